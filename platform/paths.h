@@ -1,0 +1,51 @@
+// Where files live on this platform: the drive-letter paths that the system
+// names, the per-user and machine-wide data folders, and the running program.
+#pragma once
+
+#include <string>
+
+namespace orvo::paths {
+
+// $ORVO_ROOT, else ${XDG_DATA_HOME:-$HOME/.local/share}/orvo-system. No trailing "/".
+std::string Root();
+
+// "C:\Orvo\x" -> $ORVO_ROOT/drives/c/orvo/x. Folder names are folded to lower
+// case so "C:\Orvo" and "C:\orvo" are one folder; "\" becomes "/". A path with
+// no drive letter only has its separators turned.
+std::string MapWindowsPath(const std::string& windowsPath);
+
+// The home folder: $HOME, else the password database entry.
+std::string HomeFolder();
+
+// USERPROFILE when it names an existing folder, else the home folder.
+std::string ProfileFolder();
+
+// PROGRAMDATA, else ALLUSERSPROFILE, else $ORVO_ROOT/drives/c/programdata.
+std::string ProgramDataFolder();
+
+// Full path of the running executable (/proc/self/exe).
+std::string ExecutablePath();
+
+// Joins with exactly one "/" between the two.
+std::string Join(const std::string& a, const std::string& b);
+
+// Creates the folder and its missing parents with the given mode.
+bool MakeFolders(const std::string& path, unsigned mode = 0755);
+
+// Writes a file atomically: temp file in the same folder, fsync, rename.
+// The file gets `mode`; on any failure the old file is untouched and the
+// temp file is removed.
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode = 0644);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadFile(const std::string& path, std::string* bytes);
+
+// True when a name coming from outside (host, manifest, page) is one plain
+// file name: not empty, no "/" or "\", not "." or "..", no NUL.
+bool IsPlainFileName(const std::string& name);
+
+// True when a relative path stays inside its folder: not absolute, no drive
+// letter, no ".." component, no NUL.
+bool IsContainedRelativePath(const std::string& relative);
+
+}  // namespace orvo::paths

@@ -1,0 +1,111 @@
+#include "test_env.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace orvo::test {
+
+namespace {
+std::string g_root;
+int g_counter = 0;
+}  // namespace
+
+std::string ResetTestEnvironment() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/orvo-test-XXXXXX";
+    std::string buffer = pattern;
+    if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+    g_root = buffer;
+    const std::string home = g_root + "/home";
+    const std::string root = g_root + "/root";
+    mkdir(home.c_str(), 0755);
+    mkdir(root.c_str(), 0755);
+    setenv("ORVO_ROOT", root.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("USERPROFILE", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    for (const char* name : {"ORVO_MSGBOX_LOG", "ORVO_MSGBOX_ANSWERS", "ORVO_DEBUG_OUTPUT", "PROGRAMDATA",
+                             "ALLUSERSPROFILE", "ORVO_EFS_FAIL", "ORVO_REG_FAIL_WRITES"}) {
+        unsetenv(name);
+    }
+    return g_root;
+}
+
+const std::string& TestRoot() { return g_root; }
+
+std::string MakeTempFolder(const std::string& hint) {
+    if (g_root.empty()) ResetTestEnvironment();
+    std::string path = g_root + "/" + hint + std::to_string(++g_counter);
+    mkdir(path.c_str(), 0755);
+    return path;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+int RunProgram(const std::vector<std::string>& argv, std::string* out, const std::string& input) {
+    int outPipe[2];
+    int inPipe[2];
+    if (pipe(outPipe) != 0 || pipe(inPipe) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+    posix_spawn_file_actions_addclose(&actions, inPipe[1]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(inPipe[0]);
+    if (rc != 0) {
+        close(outPipe[0]);
+        close(inPipe[1]);
+        return -1;
+    }
+    if (!input.empty()) {
+        ssize_t ignored = write(inPipe[1], input.data(), input.size());
+        (void)ignored;
+    }
+    close(inPipe[1]);
+    std::string collected;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(outPipe[0], buffer, sizeof buffer)) > 0) collected.append(buffer, static_cast<size_t>(n));
+    close(outPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (out) *out = collected;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace orvo::test

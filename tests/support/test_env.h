@@ -1,0 +1,30 @@
+// Every test runs against fresh folders: ORVO_ROOT, HOME and USERPROFILE
+// point into a temporary folder of its own, so no test touches the
+// machine's real state and tests can run in parallel.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvo::test {
+
+// Makes a fresh temporary folder and points ORVO_ROOT, HOME, USERPROFILE
+// and XDG_DATA_HOME into it; clears the message-box and debug switches.
+// Returns the folder.
+std::string ResetTestEnvironment();
+
+// The folder of the last ResetTestEnvironment.
+const std::string& TestRoot();
+
+// A fresh, empty folder under TestRoot().
+std::string MakeTempFolder(const std::string& hint = "t");
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// Runs a program (argv, no shell); returns its exit status, stdout in *out.
+int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
+               const std::string& input = std::string());
+
+}  // namespace orvo::test
