@@ -39,3 +39,10 @@ int Base64Decode(std::string_view text, std::string* bytes);
 // Stored passwords: Base64 of the ciphertext, and back ("" when anything fails).
 std::string EncryptStoredPassword(const std::string& password);
 std::string DecryptStoredPassword(const std::string& stored);
+
+// Blowfish-CBC with PKCS padding under an explicit key (16 bytes) and
+// initialisation vector (8 bytes): the building block of the calls above,
+// for a peer that must use a pair of its own. Decrypt gives all plaintext
+// bytes (NULs kept); both return false on any failure.
+bool BlowfishCbcEncrypt(std::string_view key, std::string_view iv, std::string_view data, std::string* cipher);
+bool BlowfishCbcDecrypt(std::string_view key, std::string_view iv, std::string_view cipher, std::string* plain);
