@@ -1,0 +1,186 @@
+// One TCP connection to the site's host carrying exactly one request.
+//
+// It connects, reads the host's greeting line, sends the client's identity
+// (and on a login connection the environment block), sends its request, and
+// passes every frame the host sends to one event target until a frame with an
+// awaited code arrives, the host closes the stream or reading fails. It runs
+// on two detached threads of its own (Receiver: connect, greeting, frames in;
+// Sender: frames out), reports only through EventTargetHandler and deletes
+// itself; nobody else deletes it. Every connection, even one whose address is
+// unusable, ends with EVT_CLIENT_SOCKET_CLOSED (after
+// EVT_CLIENT_SOCKET_CONNECT_FAILED when it never got through).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <wx/object.h>
+
+#include "launcher/connection/message.h"
+
+struct bio_st;
+
+class ClientSocket : public wxObject {
+public:
+    class Receiver;
+    class Sender;
+
+    // Starts the connection at once. A login request code (55, 58, 64, 65)
+    // makes a login connection: encrypted payloads, the environment block,
+    // and the request payload "user:password:<request payload text>:".
+    // Any other code makes a file connection: plain payloads, no
+    // environment, the request's session string as its string2. The caller
+    // keeps its request message.
+    ClientSocket(uint32_t targetId, const std::string& user, const std::string& password, const std::string& host,
+                 const std::string& portText, const Message& request, const std::string& name,
+                 const std::vector<std::string>& environment, const std::vector<int32_t>& awaitedCodes);
+
+    // Queues a copy of `message` for the writer; the caller keeps its own.
+    void Enqueue(const Message& message);
+
+    // Records "ClientSocket::OnError code = ..." as the last error text.
+    void OnError(int code, int detail);
+    // Diagnosis only.
+    std::string GetStatusText() const;
+
+    int GetConnectionNumber() const { return number_; }
+    const std::string& GetName() const { return name_; }
+    int GetPort() const { return port_; }
+    bool IsEncrypting() const { return encrypt_; }
+    bool IsLoginConnection() const { return !noEnvironment_; }
+    const std::string& GetGreeting() const { return greeting_; }
+    std::string GetLastErrorText() const;
+
+    // Limits of the wire, for the host's peers to rely on.
+    static constexpr int kConnectAttempts = 20;
+    static constexpr int kConnectRetryMs = 250;
+    static constexpr int kGreetingWaits = 8;
+    static constexpr int kGreetingWaitMs = 250;
+    static constexpr int kGreetingMaxBytes = 1024;
+    static constexpr const char* kProtocolVersion = "0.21";
+
+    // The identity line: client id, " ", version text, " protocol 0.21\r\n".
+    static std::string IdentityLine(const std::string& clientId, const std::string& version);
+
+protected:
+    // Only the connection itself ends its life (see Receiver).
+    ~ClientSocket() override;
+
+private:
+    friend class Receiver;
+    friend class Sender;
+
+    bool Start();
+    void QueueOpeningMessages();
+    void QueueEnvironmentBlock();
+    // Takes the oldest queued message (the caller owns it), or nullptr.
+    Message* TakeQueued();
+    bool WaitForQueued(int milliseconds);
+    void PostConnectFailed();
+
+    // identity
+    uint32_t target_;
+    int number_;
+    std::string name_;
+    // where
+    std::string host_;
+    std::string hostName_;  // the host text before its first colon
+    int port_ = 0;
+    std::string address_;   // "%s:%d" of host text and port
+    bool addressUsable_ = false;
+    // request
+    int32_t requestCode_ = 0;
+    std::string requestString1_;
+    std::string requestString2_;
+    std::string requestPayload_;
+    std::string user_;
+    std::string password_;
+    std::vector<std::string> environment_;
+    std::vector<int32_t> awaited_;
+    // transport: the connect BIO owns the socket; reads and writes go
+    // through separate socket BIOs on it so the two threads never share a
+    // BIO's retry state.
+    bio_st* connect_ = nullptr;
+    bio_st* readBio_ = nullptr;
+    bio_st* writeBio_ = nullptr;
+    int fd_ = -1;
+    // threads
+    Receiver* receiver_ = nullptr;
+    Sender* sender_ = nullptr;
+    std::atomic<bool> readerEnded_{false};
+    std::atomic<bool> writerEnded_{true};
+    std::atomic<bool> writerStop_{false};
+    std::atomic<bool> readerStop_{false};
+    // outgoing queue
+    std::mutex queueLock_;
+    std::condition_variable queued_;
+    std::deque<Message*> outgoing_;
+    // switches
+    bool encrypt_ = true;
+    bool noEnvironment_ = false;
+    std::atomic<bool> destroying_{false};
+    // diagnostics
+    mutable std::mutex diagLock_;
+    std::string greeting_;
+    std::string lastError_;
+    std::atomic<int> progress_{1};
+    std::atomic<int> connectState_{0};
+    std::atomic<int> greetingState_{0};
+    std::atomic<int> greetingReads_{0};
+    std::atomic<bool> reading_{false};
+    std::atomic<int> receivedCount_{0};
+    std::atomic<int> lastReceived_{0};
+    std::atomic<int> lastWritten_{0};
+    std::atomic<bool> endMarkSeen_{false};
+    std::atomic<int> failStage_{0};
+    std::string failText_;
+};
+
+// Connect, greeting, then the frame reader; deletes itself when done.
+class ClientSocket::Receiver {
+public:
+    explicit Receiver(ClientSocket* socket) : socket_(socket) {}
+    ~Receiver();
+    void Run();  // starts the detached thread
+    void Entry();
+    void Stop() { stop_ = true; }
+
+private:
+    bool Connect();
+    bool ReadGreeting();
+    void ReadFrames();
+    // False when reading must stop; `stage` names the read for diagnostics.
+    bool CheckRead(int result, int stage);
+    // Dispatch of a complete message; false when reading must stop.
+    bool Dispatch(Message* message);
+
+    ClientSocket* socket_;
+    std::atomic<bool> stop_{false};
+    int failures_ = 0;
+    std::string errorText_;
+};
+
+// Writes the queued messages as frames; deletes itself when done.
+class ClientSocket::Sender {
+public:
+    explicit Sender(ClientSocket* socket) : socket_(socket) {}
+    ~Sender();
+    void Run();
+    void Entry();
+    void Stop() { stop_ = true; }
+    bool IsStopping() const { return stop_; }
+
+private:
+    // Writes every byte, continuing partial writes; false when the
+    // transport failed or the writer was told to stop.
+    bool WriteAll(const char* data, size_t size);
+    bool WriteFrame(Message* message);
+
+    ClientSocket* socket_;
+    std::atomic<bool> stop_{false};
+};

@@ -1,0 +1,82 @@
+// One login attempt of the login form: logs in over a login connection (the
+// "Manifest Socket") with a "systemUpdate" request, fetches the manifest the
+// host names over a file connection (the "Resource Socket"), and reports every
+// reply as EVT_MANIFEST_FETCHER_RESPONSE to the login form:
+//   1 manifest text, 2 manifest name, 3 session string, 4 host message,
+//   5 host settings, 6 user settings ("label~string1@payload"),
+//   -1/-2/-3 refusals (52/57/58) or -2 "Failed to connect to remote host.",
+//   -4 "Failed to locate manifest on server.", 999 the last connection is gone.
+// All methods run on the GUI thread; connections reach it only by events.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <wx/event.h>
+
+class RunnerOptions;
+class Connection;
+
+class ManifestFetcher : public wxEvtHandler {
+public:
+    // Registers with EventTargetHandler. `options` is not owned; it gives
+    // the port and the WR (without it: port 4000, no WR).
+    ManifestFetcher(uint32_t targetId, RunnerOptions* options, const std::string& label);
+    ~ManifestFetcher() override;
+
+    // Starts the login with the connection's "user", "password", "host" and
+    // "wr" values; `newPassword` sends code 64 instead of 65 (the password
+    // then holds the old one, 0x1C and the new one). Once per fetcher.
+    void Fetch(const Connection* connection, bool newPassword);
+
+    // The same with the values given directly; `port` 0 or below means 4000.
+    void Fetch(const std::string& host, const std::string& user, const std::string& password, int port,
+               const std::string& wr, bool newPassword);
+
+    // The request text of a login: "%s systemUpdate compat=2056" with
+    // "zi5sandbox <wr>" or nothing in front.
+    static std::string RequestText(const std::string& wr);
+    // "4000", or the port in decimal when it is above 0.
+    static std::string PortText(int port);
+
+    uint32_t GetId() const { return id_; }
+    bool IsFinished() const { return finished_; }
+    int GetLiveCount() const { return live_; }
+    const std::string& GetSessionString() const { return session_; }
+
+    static constexpr int kManifest = 1;
+    static constexpr int kManifestName = 2;
+    static constexpr int kSession = 3;
+    static constexpr int kHostMessage = 4;
+    static constexpr int kHostSettings = 5;
+    static constexpr int kUserSettings = 6;
+    static constexpr int kRefused = -1;
+    static constexpr int kConnectFailed = -2;
+    static constexpr int kPasswordExpired = -3;
+    static constexpr int kManifestMissing = -4;
+    static constexpr int kDone = 999;
+
+private:
+    void OnSocketMessage(wxCommandEvent& event);
+    void OnSocketGone(wxCommandEvent& event);
+    void Report(int code, const std::string& text);
+    void FetchManifest(const std::string& hostName);
+
+    uint32_t target_;
+    uint32_t id_;
+    RunnerOptions* options_;
+    std::string label_;
+    std::string session_;
+    std::string host_;
+    std::string user_;
+    std::string password_;
+    std::string portText_;
+    int loginConnection_ = 0;     // connection numbers, to recognise events
+    int manifestConnection_ = 0;
+    int live_ = 0;
+    bool finished_ = false;
+    bool pending_ = false;
+    bool started_ = false;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,58 @@
+// MD5 digests of files and texts as 32 uppercase hexadecimal characters,
+// the form the manifest carries. Files are read in 16384-byte blocks through
+// one buffer, so memory does not grow with the file size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The MD5 message digest, fed any number of byte runs.
+class Md5Context {
+public:
+    Md5Context() { Reset(); }
+    void Reset();
+    void Update(const void* data, size_t size);
+    // Finishes the digest; the context must be Reset before reuse.
+    void Final(unsigned char digest[16]);
+
+private:
+    void Transform(const unsigned char block[64]);
+
+    uint32_t state_[4];
+    uint64_t bitCount_;
+    unsigned char buffer_[64];
+};
+
+class wxMD5 {
+public:
+    wxMD5() = default;
+    // The text is the source.
+    explicit wxMD5(const std::string& text);
+    virtual ~wxMD5() = default;
+
+    void SetSourceText(const std::string& text);
+    void SetSourceFile(const std::string& path);
+
+    // The digest of the current source, computed anew on every call; "" for
+    // no source, an empty text, or a file that is missing, not a regular
+    // file, unreadable or fails while being read. `yieldToGui` is accepted
+    // for callers that pass it; nothing here runs an event loop.
+    std::string Digest(bool yieldToGui = false);
+
+    static std::string DigestOfText(const std::string& text);
+    static std::string DigestOfFile(const std::string& path);
+
+    // 32 uppercase hexadecimal characters of 16 digest bytes.
+    static std::string ToHex(const unsigned char digest[16]);
+    // Digests compared without regard to letter case.
+    static bool SameDigest(std::string_view a, std::string_view b);
+
+private:
+    enum class Source { kNone, kText, kFile };
+    Source source_ = Source::kNone;
+    std::string text_;
+    std::string path_;
+    std::string hex_;
+};
