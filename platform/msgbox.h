@@ -22,6 +22,16 @@ using Presenter = std::function<Answer(const std::string& caption, const std::st
 
 void InstallPresenter(Presenter presenter);
 
+// The answer when nobody is asked: Ok for a plain box, No for yes/no
+// questions, Cancel for OK/Cancel and Retry/Cancel, so that an unattended
+// run never loops on a retry question.
+Answer DefaultAnswer(Buttons buttons);
+
+// Starts ORVO_MSGBOX_ANSWERS from its first answer again (tests). The list
+// also starts over by itself whenever its text changes. A listed answer the
+// box does not offer, or an unknown word, counts as the default.
+void ResetScriptedAnswers();
+
 Answer Show(const std::string& caption, const std::string& text, Buttons buttons = Buttons::Ok,
             Icon icon = Icon::Information);
 

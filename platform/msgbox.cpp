@@ -1,0 +1,176 @@
+#include "platform/msgbox.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace orvo::msgbox {
+
+namespace {
+
+std::mutex g_mutex;
+Presenter g_presenter;
+std::string g_answerList;  // the ORVO_MSGBOX_ANSWERS text the index counts in
+size_t g_answerIndex = 0;
+
+std::string EnvOrEmpty(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+// Keeps one box on one line of the log.
+std::string EscapeLineBreaks(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool Offers(Buttons buttons, Answer answer) {
+    switch (buttons) {
+        case Buttons::Ok:
+            return answer == Answer::Ok;
+        case Buttons::OkCancel:
+            return answer == Answer::Ok || answer == Answer::Cancel;
+        case Buttons::YesNo:
+            return answer == Answer::Yes || answer == Answer::No;
+        case Buttons::YesNoCancel:
+            return answer == Answer::Yes || answer == Answer::No || answer == Answer::Cancel;
+        case Buttons::RetryCancel:
+            return answer == Answer::Retry || answer == Answer::Cancel;
+    }
+    return false;
+}
+
+bool ParseAnswer(std::string word, Answer* answer) {
+    std::string folded;
+    for (char c : word) {
+        if (!std::isspace(static_cast<unsigned char>(c))) folded += static_cast<char>(std::tolower(c));
+    }
+    static const std::pair<const char*, Answer> kWords[] = {
+        {"ok", Answer::Ok}, {"yes", Answer::Yes}, {"no", Answer::No}, {"cancel", Answer::Cancel},
+        {"retry", Answer::Retry}};
+    for (const auto& [text, value] : kWords) {
+        if (folded == text) {
+            *answer = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> SplitList(const std::string& list) {
+    std::vector<std::string> items;
+    if (list.empty()) return items;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = list.find(',', start);
+        items.push_back(list.substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return items;
+}
+
+// The next scripted answer; the list is read anew each time, and the index
+// starts over when the list itself has changed. Caller holds g_mutex.
+Answer NextScriptedAnswer(Buttons buttons) {
+    std::string list = EnvOrEmpty("ORVO_MSGBOX_ANSWERS");
+    if (list != g_answerList) {
+        g_answerList = list;
+        g_answerIndex = 0;
+    }
+    std::vector<std::string> items = SplitList(list);
+    Answer answer = DefaultAnswer(buttons);
+    if (g_answerIndex < items.size()) {
+        Answer listed;
+        if (ParseAnswer(items[g_answerIndex], &listed) && Offers(buttons, listed)) answer = listed;
+        ++g_answerIndex;
+    }
+    return answer;
+}
+
+bool WriteAll(int fd, const std::string& line) {
+    size_t done = 0;
+    bool ok = true;
+    while (done < line.size()) {
+        ssize_t n = write(fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return ok;
+}
+
+// One write per line, so lines of several processes never interleave.
+bool AppendLine(const std::string& path, const std::string& line) {
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, line);
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+Answer DefaultAnswer(Buttons buttons) {
+    switch (buttons) {
+        case Buttons::Ok:
+            return Answer::Ok;
+        case Buttons::YesNo:
+        case Buttons::YesNoCancel:
+            return Answer::No;
+        case Buttons::OkCancel:
+        case Buttons::RetryCancel:
+            return Answer::Cancel;
+    }
+    return Answer::Ok;
+}
+
+void InstallPresenter(Presenter presenter) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_presenter = std::move(presenter);
+}
+
+void ResetScriptedAnswers() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_answerList.clear();
+    g_answerIndex = 0;
+}
+
+Answer Show(const std::string& caption, const std::string& text, Buttons buttons, Icon icon) {
+    std::string line = EscapeLineBreaks(caption) + "\t" + EscapeLineBreaks(text) + "\n";
+    Presenter presenter;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        std::string logPath = EnvOrEmpty("ORVO_MSGBOX_LOG");
+        if (!logPath.empty()) {
+            AppendLine(logPath, line);
+            return NextScriptedAnswer(buttons);
+        }
+        if (!g_presenter) {
+            WriteAll(STDERR_FILENO, line);
+            return DefaultAnswer(buttons);
+        }
+        presenter = g_presenter;
+    }
+    // A modal box runs an event loop of its own: no lock while it is up.
+    return presenter(caption, text, buttons, icon);
+}
+
+}  // namespace orvo::msgbox
