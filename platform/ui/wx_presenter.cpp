@@ -1,0 +1,101 @@
+#include "platform/ui/wx_presenter.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/string.h>
+#include <wx/thread.h>
+
+#include <future>
+#include <memory>
+
+#include "platform/debug_output.h"
+#include "platform/msgbox.h"
+
+namespace orvo::msgbox {
+
+namespace {
+
+wxString ToWx(const std::string& text) {
+    wxString converted = wxString::FromUTF8(text.data(), text.size());
+    // Text that is not UTF-8 is shown byte for byte rather than not at all.
+    if (converted.empty() && !text.empty()) converted = wxString::From8BitData(text.data(), text.size());
+    return converted;
+}
+
+long StyleFor(Buttons buttons, Icon icon) {
+    long style = 0;
+    switch (buttons) {
+        case Buttons::Ok:
+            style = wxOK;
+            break;
+        case Buttons::OkCancel:
+        case Buttons::RetryCancel:
+            style = wxOK | wxCANCEL;
+            break;
+        case Buttons::YesNo:
+            style = wxYES_NO;
+            break;
+        case Buttons::YesNoCancel:
+            style = wxYES_NO | wxCANCEL;
+            break;
+    }
+    switch (icon) {
+        case Icon::None:
+            style |= wxICON_NONE;
+            break;
+        case Icon::Information:
+            style |= wxICON_INFORMATION;
+            break;
+        case Icon::Warning:
+            style |= wxICON_WARNING;
+            break;
+        case Icon::Error:
+            style |= wxICON_ERROR;
+            break;
+        case Icon::Question:
+            style |= wxICON_QUESTION;
+            break;
+    }
+    return style;
+}
+
+Answer ShowOnGuiThread(const std::string& caption, const std::string& text, Buttons buttons, Icon icon) {
+    wxMessageDialog dialog(nullptr, ToWx(text), ToWx(caption), StyleFor(buttons, icon));
+    if (buttons == Buttons::RetryCancel) dialog.SetOKCancelLabels(_("&Retry"), _("Cancel"));
+    switch (dialog.ShowModal()) {
+        case wxID_OK:
+            return buttons == Buttons::RetryCancel ? Answer::Retry : Answer::Ok;
+        case wxID_YES:
+            return Answer::Yes;
+        case wxID_NO:
+            return Answer::No;
+        case wxID_CANCEL:
+            return Answer::Cancel;
+        default:
+            return DefaultAnswer(buttons);
+    }
+}
+
+Answer Present(const std::string& caption, const std::string& text, Buttons buttons, Icon icon) {
+    if (wxIsMainThread()) return ShowOnGuiThread(caption, text, buttons, icon);
+    if (!wxTheApp) return DefaultAnswer(buttons);
+    auto promise = std::make_shared<std::promise<Answer>>();
+    std::future<Answer> answer = promise->get_future();
+    wxTheApp->CallAfter([=] { promise->set_value(ShowOnGuiThread(caption, text, buttons, icon)); });
+    return answer.get();
+}
+
+void LogAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+    debug::Output("wx assert " + std::string(file.utf8_str()) + ":" + std::to_string(line) + " in " +
+                  std::string(func.utf8_str()) + ": " + std::string(cond.utf8_str()) + " " +
+                  std::string(msg.utf8_str()));
+}
+
+}  // namespace
+
+void InstallWxPresenter() {
+    wxSetAssertHandler(LogAssert);
+    InstallPresenter(Present);
+}
+
+}  // namespace orvo::msgbox
