@@ -1,0 +1,24 @@
+// The workstation's time zone under its Windows name, as the launcher's C
+// runtime would name the standard-time zone. Here the zone is the IANA zone
+// of TZ (else /etc/localtime), looked up backwards in the time-zone table:
+// the Windows name whose IANA zone is the same zone of the system's zone
+// database. ORVO_WINDOWS_TZ, when set, is taken as the name.
+#pragma once
+
+#include <string>
+
+// The name as the program sees it; "" when there is none.
+std::string WindowsTimeZoneName();
+
+struct ZoneSources {
+    bool tzSet = false;          // TZ present in the environment
+    std::string tz;              // its value
+    std::string localtimePath;   // normally /etc/localtime
+    std::string timezoneFile;    // normally /etc/timezone (the zone's name)
+    std::string zoneinfoDir;     // TZDIR, else /usr/share/zoneinfo
+};
+
+// The same from given sources. A zone the table does not know gives its
+// IANA name (which the table then passes through); a TZ rule that names no
+// zone file gives its standard-time abbreviation, as the C runtime does.
+std::string WindowsTimeZoneNameFrom(const ZoneSources& sources);
