@@ -1,0 +1,32 @@
+// Writing cache files so that a file at its final name is always whole: the
+// bytes go to a fresh temporary name in the same folder, which is renamed
+// over the destination only once every byte is written. Any failure leaves
+// the destination as it was and removes the temporary file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+enum class WriteOutcome {
+    kWritten,
+    kCannotCreate,  // the folder, the temporary file or the final rename failed
+    kWriteFailed,   // the first write failed
+    kShortWrite,    // only part of the bytes could be written
+};
+
+struct WriteResult {
+    WriteOutcome outcome = WriteOutcome::kCannotCreate;
+    size_t written = 0;
+    bool ok() const { return outcome == WriteOutcome::kWritten; }
+};
+
+// Creates the folder of `path` with its missing parents (0777 less umask),
+// then writes `bytes` under a temporary name and renames it to `path`.
+WriteResult WriteFileReplacing(const std::string& path, std::string_view bytes, unsigned mode = 0600);
+
+// The same with the bytes of another file.
+WriteResult CopyFileReplacing(const std::string& source, const std::string& target, unsigned mode = 0600);
+
+// The folder part of a "/"-separated path ("" when there is none).
+std::string FolderOfPath(const std::string& path);
