@@ -86,6 +86,11 @@ bool ConfigEncrypt(std::string_view data, std::string* cipher) {
     return RunCipher(true, config_cipher_internal::Key(), config_cipher_internal::IV(), data, cipher);
 }
 
+bool ConfigDecryptBytes(std::string_view cipher, std::string* plain) {
+    if (!plain || cipher.empty() || cipher.size() % kBlock != 0) return false;
+    return RunCipher(false, config_cipher_internal::Key(), config_cipher_internal::IV(), cipher, plain);
+}
+
 std::string ConfigDecrypt(std::string_view cipher) {
     if (cipher.empty() || cipher.size() % kBlock != 0) return std::string();
     std::string plain;

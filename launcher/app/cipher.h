@@ -25,6 +25,10 @@ void SetConfigCipherLibraryContext(ossl_lib_ctx_st* context);
 // as it was and false is returned.
 bool ConfigEncrypt(std::string_view data, std::string* cipher);
 
+// Decrypts to all plaintext bytes, NULs kept (wire payloads); false on any
+// failure, with `plain` left as it was.
+bool ConfigDecryptBytes(std::string_view cipher, std::string* plain);
+
 // Decrypts; the text up to the first NUL byte of the plaintext. Any failure
 // (length 0 or not a multiple of 8, bad padding, wrong key) gives "".
 std::string ConfigDecrypt(std::string_view cipher);
