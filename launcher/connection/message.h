@@ -71,6 +71,8 @@ public:
     // A length below 1 leaves the message without payload.
     void SetPayload(const char* bytes, int32_t length);
     void SetPayload(std::string_view bytes);
+    // Takes the bytes over without copying (large received payloads).
+    void TakePayload(std::string&& bytes);
     // All payload bytes (NULs included); "" without payload.
     std::string GetPayload() const;
     // The payload cut at its first NUL.
