@@ -31,7 +31,9 @@ enum class ConnectionFileState {
 
 class ConnectionFiles {
 public:
+    // The program's one object. Tests and tools may make their own.
     static ConnectionFiles& Instance();
+    ConnectionFiles() = default;
 
     // The run's options; their shared-configuration flag picks the connection
     // file at the moment of each call. Without options the user file is used.
@@ -86,8 +88,7 @@ public:
                              bool makeDefault, bool overwrite);
 
 private:
-    ConnectionFiles() = default;
-
+    ConnectionFileState Inspect(const std::string& path, ConnectionStore* store, bool report);
     bool SaveTo(const std::string& path, const ConnectionStore* store, unsigned fileMode, unsigned folderMode);
 
     const RunnerOptions* options_ = nullptr;

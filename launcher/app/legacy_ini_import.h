@@ -29,6 +29,9 @@ private:
 // All users' profile folder + "/orvo/kelvor_system.ini", with the older
 // layout's fall-backs.
 std::string GetSystemIniPath();
+// The same for a given all-users folder and program path (either may be a
+// drive-letter path).
+std::string SystemIniPathFor(const std::string& allUsersFolder, const std::string& programPath);
 // CLIENTNAME, else COMPUTERNAME, else the system's computer name.
 std::string GetClientComputerName();
 // The section of this workstation (kind 3): "<computer name> Settings".
