@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "support/test_env.h"
+
+namespace {
+
+namespace reg = orvo::reg;
+using reg::Hive;
+
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override { orvo::test::ResetTestEnvironment(); }
+};
+
+TEST_F(Registry, KeysAndNamesIgnoreLetterCase) {
+    ASSERT_TRUE(reg::SetString(Hive::CurrentUser, R"(Software\Orvo\Runner)", "Path", "/opt/kelvor"));
+    const std::pair<const char*, const char*> spellings[] = {
+        {R"(Software\Orvo\Runner)", "Path"},   {R"(SOFTWARE\ORVO\RUNNER)", "PATH"},
+        {R"(software\orvo\runner\)", "path"},  {R"(\Software\\Orvo/Runner)", "pAtH"},
+    };
+    for (const auto& [key, name] : spellings) {
+        EXPECT_TRUE(reg::KeyExists(Hive::CurrentUser, key)) << key;
+        EXPECT_EQ(reg::GetString(Hive::CurrentUser, key, name), "/opt/kelvor") << key << " " << name;
+    }
+    // Another spelling writes the same value and keeps the first spelling for listing.
+    ASSERT_TRUE(reg::SetString(Hive::CurrentUser, R"(SOFTWARE\orvo\RUNNER)", "PATH", "/new"));
+    EXPECT_EQ(reg::ListValues(Hive::CurrentUser, R"(software\orvo\runner)"), std::vector<std::string>{"Path"});
+    EXPECT_EQ(reg::ListSubkeys(Hive::CurrentUser, "software"), std::vector<std::string>{"Orvo"});
+    EXPECT_EQ(reg::GetString(Hive::CurrentUser, R"(Software\Orvo\Runner)", "Path"), "/new");
+    // Hives stay apart.
+    EXPECT_FALSE(reg::KeyExists(Hive::LocalMachine, R"(Software\Orvo\Runner)"));
+}
+
+TEST_F(Registry, ValueTypesAndNames) {
+    const std::string key = R"(Software\Orvo\Types)";
+    const std::string binary("\0\x01\xff\n %", 6);
+    ASSERT_TRUE(reg::SetDWord(Hive::LocalMachine, key, "Enabled", 0x80000001u));
+    ASSERT_TRUE(reg::SetValue(Hive::LocalMachine, key, "Blob", {reg::ValueType::Binary, binary}));
+    ASSERT_TRUE(reg::SetString(Hive::LocalMachine, key, "", "default value"));
+    ASSERT_TRUE(reg::SetString(Hive::LocalMachine, key, "odd name =\t%", std::string("cut\0here", 8)));
+
+    EXPECT_EQ(reg::GetDWord(Hive::LocalMachine, key, "enabled"), 0x80000001u);
+    EXPECT_EQ(reg::GetString(Hive::LocalMachine, key, "Enabled"), std::nullopt);  // not text
+    EXPECT_EQ(reg::GetValue(Hive::LocalMachine, key, "blob")->data, binary);
+    EXPECT_EQ(reg::GetString(Hive::LocalMachine, key, ""), "default value");
+    EXPECT_EQ(reg::GetString(Hive::LocalMachine, key, "ODD NAME =\t%"), "cut");
+    EXPECT_EQ(reg::GetDWord(Hive::LocalMachine, key, "missing"), std::nullopt);
+    EXPECT_EQ(reg::ListValues(Hive::LocalMachine, key),
+              (std::vector<std::string>{"Enabled", "Blob", "", "odd name =\t%"}));
+
+    EXPECT_TRUE(reg::DeleteValue(Hive::LocalMachine, key, "BLOB"));
+    EXPECT_FALSE(reg::DeleteValue(Hive::LocalMachine, key, "Blob"));
+    EXPECT_EQ(reg::GetValue(Hive::LocalMachine, key, "Blob"), std::nullopt);
+}
+
+TEST_F(Registry, KeyNamesOfAnyText) {
+    const std::string names[] = {"..", ".key", "a%2Eb", "with blank", "Ünïcode", std::string(300, 'k'),
+                                 std::string(300, 'k') + "x"};
+    for (const std::string& name : names) {
+        ASSERT_TRUE(reg::SetString(Hive::CurrentUser, "Odd\\" + name, "v", name)) << name;
+    }
+    for (const std::string& name : names) {
+        EXPECT_EQ(reg::GetString(Hive::CurrentUser, "Odd\\" + name, "v"), name) << name;
+    }
+    EXPECT_EQ(reg::ListSubkeys(Hive::CurrentUser, "Odd").size(), std::size(names));
+}
+
+TEST_F(Registry, ClassesRootIsMachineSoftwareClasses) {
+    ASSERT_TRUE(reg::SetString(Hive::ClassesRoot, R"(.ibd\shell)", "", "open"));
+    EXPECT_EQ(reg::GetString(Hive::LocalMachine, R"(Software\Classes\.IBD\Shell)", ""), "open");
+    EXPECT_EQ(reg::ParseHive("hkey_classes_root"), Hive::ClassesRoot);
+    EXPECT_EQ(reg::ParseHive("HkCu"), Hive::CurrentUser);
+    EXPECT_EQ(reg::ParseHive("HKLM"), Hive::LocalMachine);
+    EXPECT_EQ(reg::ParseHive("HKU"), std::nullopt);
+}
+
+TEST_F(Registry, DeleteKeyTakesTheWholeTree) {
+    const std::string debug = R"(SOFTWARE\Orvo\CLIENT\DEBUG_FILELOG_MESSAGES)";
+    ASSERT_TRUE(reg::SetString(Hive::CurrentUser, debug + R"(\Sub\Deeper)", "x", "1"));
+    ASSERT_TRUE(reg::CreateKey(Hive::CurrentUser, R"(Software\Orvo\CLIENT\NoReg)"));
+    EXPECT_TRUE(reg::DeleteKey(Hive::CurrentUser, R"(software\orvo\client\debug_filelog_messages)"));
+    EXPECT_FALSE(reg::KeyExists(Hive::CurrentUser, debug));
+    EXPECT_FALSE(reg::DeleteKey(Hive::CurrentUser, debug));
+    EXPECT_EQ(reg::ListSubkeys(Hive::CurrentUser, R"(Software\Orvo\Client)"), std::vector<std::string>{"NoReg"});
+    EXPECT_FALSE(reg::DeleteKey(Hive::CurrentUser, ""));  // never a whole hive
+}
+
+TEST_F(Registry, FailedWritesKeepTheOldState) {
+    const std::string key = R"(Software\Orvo\Runner)";
+    ASSERT_TRUE(reg::SetString(Hive::CurrentUser, key, "Path", "/old"));
+    setenv("ORVO_REG_FAIL_WRITES", "1", 1);
+    EXPECT_FALSE(reg::SetString(Hive::CurrentUser, key, "Path", "/new"));
+    EXPECT_FALSE(reg::SetDWord(Hive::CurrentUser, key, "Other", 1));
+    EXPECT_FALSE(reg::CreateKey(Hive::CurrentUser, "Software\\Fresh"));
+    EXPECT_FALSE(reg::DeleteValue(Hive::CurrentUser, key, "Path"));
+    EXPECT_FALSE(reg::DeleteKey(Hive::CurrentUser, key));
+    unsetenv("ORVO_REG_FAIL_WRITES");
+    EXPECT_EQ(reg::GetString(Hive::CurrentUser, key, "Path"), "/old");
+    EXPECT_EQ(reg::ListValues(Hive::CurrentUser, key), std::vector<std::string>{"Path"});
+    EXPECT_FALSE(reg::KeyExists(Hive::CurrentUser, "Software\\Fresh"));
+}
+
+TEST_F(Registry, DamagedKeyIsNeverOverwrittenWithLess) {
+    ASSERT_TRUE(reg::SetString(Hive::CurrentUser, "Software\\T", "a", "1"));
+    const std::string file = orvo::paths::Root() + "/registry/hkey_current_user/software/t/.key";
+    ASSERT_TRUE(orvo::test::FileExists(file));
+    orvo::test::WriteFile(file, "garbage that is not a key\n");
+    EXPECT_EQ(reg::GetString(Hive::CurrentUser, "Software\\T", "a"), std::nullopt);
+    EXPECT_FALSE(reg::SetString(Hive::CurrentUser, "Software\\T", "b", "2"));
+    EXPECT_EQ(orvo::test::ReadFile(file), "garbage that is not a key\n");
+}
+
+TEST_F(Registry, ConcurrentThreadsLoseNoValue) {
+    constexpr int kThreads = 8;
+    constexpr int kValuesEach = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kValuesEach; ++i) {
+                reg::SetDWord(Hive::CurrentUser, "Software\\Shared", "t" + std::to_string(t) + "_" + std::to_string(i),
+                              static_cast<uint32_t>(i));
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(reg::ListValues(Hive::CurrentUser, "Software\\Shared").size(), size_t{kThreads * kValuesEach});
+    EXPECT_EQ(reg::GetDWord(Hive::CurrentUser, "Software\\Shared", "t7_24"), 24u);
+}
+
+}  // namespace
