@@ -75,13 +75,16 @@ private:
     friend class Receiver;
     friend class Sender;
 
-    bool Start();
+    void Start();
     void QueueOpeningMessages();
     void QueueEnvironmentBlock();
-    // Takes the oldest queued message (the caller owns it), or nullptr.
-    Message* TakeQueued();
-    bool WaitForQueued(int milliseconds);
+    // Takes the oldest queued message (the caller owns it), waiting up to
+    // `milliseconds` for one; nullptr when there is none.
+    Message* TakeQueued(int milliseconds);
     void PostConnectFailed();
+    void RecordReadFailure(int stage, const std::string& text);
+    // Called by each thread as it ends; the last one deletes the connection.
+    void ThreadEnded();
 
     // identity
     uint32_t target_;
@@ -92,7 +95,7 @@ private:
     std::string hostName_;  // the host text before its first colon
     int port_ = 0;
     std::string address_;   // "%s:%d" of host text and port
-    bool addressUsable_ = false;
+    std::string addressProblem_;  // why the address cannot be used ("" when it can)
     // request
     int32_t requestCode_ = 0;
     std::string requestString1_;
@@ -110,12 +113,11 @@ private:
     bio_st* writeBio_ = nullptr;
     int fd_ = -1;
     // threads
-    Receiver* receiver_ = nullptr;
-    Sender* sender_ = nullptr;
+    std::atomic<int> liveThreads_{0};
     std::atomic<bool> readerEnded_{false};
-    std::atomic<bool> writerEnded_{true};
-    std::atomic<bool> writerStop_{false};
+    std::atomic<bool> writerEnded_{true};  // true until a writer exists
     std::atomic<bool> readerStop_{false};
+    std::atomic<bool> writerStop_{false};
     // outgoing queue
     std::mutex queueLock_;
     std::condition_variable queued_;
@@ -128,6 +130,7 @@ private:
     mutable std::mutex diagLock_;
     std::string greeting_;
     std::string lastError_;
+    std::string failText_;
     std::atomic<int> progress_{1};
     std::atomic<int> connectState_{0};
     std::atomic<int> greetingState_{0};
@@ -138,7 +141,6 @@ private:
     std::atomic<int> lastWritten_{0};
     std::atomic<bool> endMarkSeen_{false};
     std::atomic<int> failStage_{0};
-    std::string failText_;
 };
 
 // Connect, greeting, then the frame reader; deletes itself when done.
@@ -148,19 +150,15 @@ public:
     ~Receiver();
     void Run();  // starts the detached thread
     void Entry();
-    void Stop() { stop_ = true; }
 
 private:
     bool Connect();
     bool ReadGreeting();
     void ReadFrames();
-    // False when reading must stop; `stage` names the read for diagnostics.
-    bool CheckRead(int result, int stage);
-    // Dispatch of a complete message; false when reading must stop.
+    // Dispatch of a complete message (owned); false when reading must stop.
     bool Dispatch(Message* message);
 
     ClientSocket* socket_;
-    std::atomic<bool> stop_{false};
     int failures_ = 0;
     std::string errorText_;
 };
@@ -172,15 +170,12 @@ public:
     ~Sender();
     void Run();
     void Entry();
-    void Stop() { stop_ = true; }
-    bool IsStopping() const { return stop_; }
 
 private:
     // Writes every byte, continuing partial writes; false when the
     // transport failed or the writer was told to stop.
     bool WriteAll(const char* data, size_t size);
-    bool WriteFrame(Message* message);
+    bool WriteFrame(const Message& message);
 
     ClientSocket* socket_;
-    std::atomic<bool> stop_{false};
 };

@@ -1,0 +1,508 @@
+#include "launcher/connection/client_socket.h"
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <thread>
+
+#include "launcher/app/connection_files.h"
+#include "launcher/app/event_target_handler.h"
+#include "launcher/app/events.h"
+#include "launcher/connection/client_environment.h"
+#include "platform/debug_output.h"
+#include "platform/identity.h"
+
+namespace {
+
+std::atomic<int> g_connectionNumber{0};
+
+constexpr int kPollMs = 5;
+constexpr int kReadFailureRetryMs = 100;
+constexpr int kReadFailureLimit = 200;
+constexpr int kWriterEndWaitMs = 5000;
+constexpr size_t kReadBuffer = 64 * 1024;
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Waits until the socket is ready for `events` or `ms` passed; without a
+// socket it simply sleeps.
+void WaitSocket(int fd, short events, int ms) {
+    if (fd < 0) {
+        SleepMs(ms);
+        return;
+    }
+    pollfd p{fd, events, 0};
+    ::poll(&p, 1, ms);
+}
+
+// A peer that closes makes a write raise SIGPIPE; the connection's threads
+// take the error result instead.
+void BlockBrokenPipe() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// The number at the start of a text; 0 when it has none.
+int LeadingNumber(const std::string& text) {
+    long value = 0;
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT_MAX) return 0;
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+std::string OldestLibraryError() {
+    const unsigned long code = ERR_peek_error();
+    if (code == 0) return std::string();
+    char buffer[256];
+    ERR_error_string_n(code, buffer, sizeof buffer);
+    return buffer;
+}
+
+}  // namespace
+
+// ---- ClientSocket ----
+
+std::string ClientSocket::IdentityLine(const std::string& clientId, const std::string& version) {
+    return clientId + " " + version + " protocol " + kProtocolVersion + "\r\n";
+}
+
+ClientSocket::ClientSocket(uint32_t targetId, const std::string& user, const std::string& password,
+                           const std::string& host, const std::string& portText, const Message& request,
+                           const std::string& name, const std::vector<std::string>& environment,
+                           const std::vector<int32_t>& awaitedCodes)
+    : target_(targetId),
+      number_(++g_connectionNumber),
+      name_(name),
+      host_(host),
+      port_(LeadingNumber(portText)),
+      user_(user),
+      password_(password),
+      environment_(environment),
+      awaited_(awaitedCodes) {
+    hostName_ = host_.substr(0, host_.find(':'));
+    requestCode_ = request.GetCode();
+    requestString1_ = request.GetString1();
+    if (msgcode::IsLoginRequest(requestCode_)) {
+        encrypt_ = true;
+        noEnvironment_ = false;
+        requestPayload_ = user_ + ":" + password_ + ":" + request.GetPayloadText() + ":";
+    } else {
+        encrypt_ = false;
+        noEnvironment_ = true;
+        requestString2_ = request.GetSessionString();
+        requestPayload_ = request.GetPayloadText();
+    }
+    Start();
+}
+
+ClientSocket::~ClientSocket() {
+    // The socket BIOs only borrow the descriptor; the connect BIO closes it.
+    if (readBio_) BIO_free(readBio_);
+    if (writeBio_) BIO_free(writeBio_);
+    if (connect_) BIO_free_all(connect_);
+    EventTargetHandler::PostCommand(target_, EVT_CLIENT_SOCKET_CLOSED, 0, wxString::FromUTF8(name_), number_);
+    std::lock_guard<std::mutex> hold(queueLock_);
+    for (Message* message : outgoing_) message->Release();
+    outgoing_.clear();
+}
+
+void ClientSocket::Start() {
+    progress_ = 2;
+    address_ = host_ + ":" + std::to_string(port_);
+    // A host text that is empty or carries its own port would make an
+    // address the library reads as the local machine or cannot resolve: the
+    // connection then fails like one that cannot connect, so its owner
+    // still hears that it is gone.
+    if (hostName_.empty()) {
+        addressProblem_ = "no host name";
+        OnError(1, 10);
+    } else if (host_.find(':') != std::string::npos) {
+        addressProblem_ = "host text carries a port";
+        OnError(1, 10);
+    } else if (port_ <= 0 || port_ > 65535) {
+        addressProblem_ = "port out of range";
+        OnError(1, 10);
+    } else {
+        progress_ = 3;
+        ERR_clear_error();
+        connect_ = BIO_new_connect(address_.c_str());
+        if (!connect_) {
+            addressProblem_ = "transport cannot be created";
+            OnError(2, 11);
+        } else {
+            progress_ = 4;
+        }
+    }
+    liveThreads_ = 1;
+    (new Receiver(this))->Run();
+}
+
+void ClientSocket::Enqueue(const Message& message) {
+    auto* copy = new Message();
+    copy->CopyFrom(message);
+    {
+        std::lock_guard<std::mutex> hold(queueLock_);
+        outgoing_.push_back(copy);
+    }
+    queued_.notify_one();
+}
+
+Message* ClientSocket::TakeQueued(int milliseconds) {
+    std::unique_lock<std::mutex> hold(queueLock_);
+    if (outgoing_.empty() && milliseconds > 0) {
+        queued_.wait_for(hold, std::chrono::milliseconds(milliseconds));
+    }
+    if (outgoing_.empty()) return nullptr;
+    Message* message = outgoing_.front();
+    outgoing_.pop_front();
+    return message;
+}
+
+void ClientSocket::OnError(int code, int detail) {
+    char buffer[1024];
+    std::snprintf(buffer, sizeof buffer,
+                  "ClientSocket::OnError code = %d/%d.  Error Message: %s.  Socket: %s. Subsequent socket errors "
+                  "will be suppressed.\n",
+                  code, detail, OldestLibraryError().c_str(), name_.c_str());
+    std::lock_guard<std::mutex> hold(diagLock_);
+    lastError_ = buffer;
+}
+
+std::string ClientSocket::GetLastErrorText() const {
+    std::lock_guard<std::mutex> hold(diagLock_);
+    return lastError_;
+}
+
+std::string ClientSocket::GetStatusText() const {
+    std::lock_guard<std::mutex> hold(diagLock_);
+    char buffer[4096];
+    std::snprintf(buffer, sizeof buffer,
+                  "%s\n progress: %d\n last error: %s\n last incoming command: %d\n incoming count: %d\n in "
+                  "readmessages: %d\n in retryconnect: %d\n bad return: %d\n receiver detail: %d/%s\n got terminal "
+                  "char: %d\n receiver/sender exit: %d/%d\n handshake progress/bytes: %d/%d\n",
+                  name_.c_str(), progress_.load(), lastError_.c_str(), lastReceived_.load(), receivedCount_.load(),
+                  reading_.load() ? 1 : 0, connectState_.load(), failStage_.load(), failStage_.load(),
+                  failText_.c_str(), endMarkSeen_.load() ? 1 : 0, readerEnded_.load() ? 1 : 0,
+                  writerEnded_.load() ? 1 : 0, greetingState_.load(), greetingReads_.load());
+    return buffer;
+}
+
+void ClientSocket::RecordReadFailure(int stage, const std::string& text) {
+    std::lock_guard<std::mutex> hold(diagLock_);
+    failStage_ = stage;
+    failText_ = text;
+}
+
+void ClientSocket::PostConnectFailed() {
+    EventTargetHandler::PostCommand(target_, EVT_CLIENT_SOCKET_CONNECT_FAILED, 0, wxString::FromUTF8(name_),
+                                    number_);
+}
+
+void ClientSocket::QueueOpeningMessages() {
+    Enqueue(Message(0, msgcode::kIdentity, "", "", IdentityLine(GetClientId(), GetVersionString())));
+    progress_ = 9;
+    if (!noEnvironment_) QueueEnvironmentBlock();
+    Enqueue(Message(0, requestCode_, requestString1_, requestString2_, requestPayload_));
+}
+
+void ClientSocket::QueueEnvironmentBlock() {
+    auto value = [this](const std::string& name, const std::string& text) {
+        Enqueue(Message(0, msgcode::kEnvironmentValue, name, text, std::string()));
+    };
+    for (const std::string& entry : environment_) {
+        const size_t equals = entry.find('=');
+        if (equals == std::string::npos) continue;
+        value(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    value("SERVER_NAME", hostName_);
+    value("SERVER_PORT", std::to_string(port_));
+    Enqueue(Message(0, msgcode::kEnvironmentMark, "", "2", std::string()));
+    value("CLIENT_VERSION", GetVersionString());
+    value("CLIENT_IP", client_environment::FirstIPv4Address());
+    value("CLIENT_PC_NAME", orvo::identity::ComputerName());
+    value("CLIENT_MAC_ADDRESS", client_environment::FirstAdapterAddress());
+}
+
+void ClientSocket::ThreadEnded() {
+    if (liveThreads_.fetch_sub(1) != 1) return;
+    // The last thread out: nothing touches the connection after this.
+    destroying_ = true;
+    delete this;
+}
+
+// ---- Receiver ----
+
+void ClientSocket::Receiver::Run() {
+    std::thread([this] {
+        BlockBrokenPipe();
+        Entry();
+        delete this;
+    }).detach();
+}
+
+ClientSocket::Receiver::~Receiver() {
+    ClientSocket* socket = socket_;
+    socket->readerEnded_ = true;
+    socket->writerStop_ = true;
+    socket->queued_.notify_all();
+    // The writer polls its flag every few milliseconds and never blocks, so
+    // it ends promptly; should it not, it deletes the connection itself.
+    for (int waited = 0; !socket->writerEnded_ && waited < kWriterEndWaitMs; waited += kPollMs) SleepMs(kPollMs);
+    socket->ThreadEnded();
+}
+
+void ClientSocket::Receiver::Entry() {
+    ClientSocket* socket = socket_;
+    socket->progress_ = 5;
+    if (!Connect()) {
+        socket->connectState_ = -3;
+        socket->OnError(5, 13);
+        socket->PostConnectFailed();
+        return;
+    }
+    socket->progress_ = 6;
+    socket->connectState_ = -3;
+    // The opening messages are queued before the writer starts and before
+    // the first frame is read, so a keep-alive answer can never go first.
+    socket->QueueOpeningMessages();
+    socket->writerEnded_ = false;
+    socket->liveThreads_.fetch_add(1);
+    (new Sender(socket))->Run();
+    socket->progress_ = 8;
+    ReadFrames();
+}
+
+bool ClientSocket::Receiver::Connect() {
+    ClientSocket* socket = socket_;
+    if (!socket->connect_) {
+        errorText_ = socket->addressProblem_;
+        return false;
+    }
+    BIO_set_nbio(socket->connect_, 1);
+    socket->connectState_ = 1;
+    bool connected = false;
+    for (int attempt = 0; attempt < kConnectAttempts && !socket->readerStop_; ++attempt) {
+        ERR_clear_error();
+        if (BIO_do_connect(socket->connect_) > 0) {
+            connected = true;
+            break;
+        }
+        if (!BIO_should_retry(socket->connect_)) {
+            socket->connectState_ = -1;
+            socket->OnError(6, 14);
+            return false;
+        }
+        socket->connectState_ = 3;
+        WaitSocket(static_cast<int>(BIO_get_fd(socket->connect_, nullptr)), POLLOUT, kConnectRetryMs);
+    }
+    if (!connected) return false;
+    socket->connectState_ = 5;
+    socket->fd_ = static_cast<int>(BIO_get_fd(socket->connect_, nullptr));
+    socket->readBio_ = BIO_new_socket(socket->fd_, BIO_NOCLOSE);
+    socket->writeBio_ = BIO_new_socket(socket->fd_, BIO_NOCLOSE);
+    if (socket->fd_ < 0 || !socket->readBio_ || !socket->writeBio_) {
+        socket->OnError(6, 14);
+        return false;
+    }
+    BIO_set_nbio(socket->readBio_, 1);
+    BIO_set_nbio(socket->writeBio_, 1);
+    if (!ReadGreeting()) {
+        socket->connectState_ = -2;
+        socket->OnError(7, 15);
+        return false;
+    }
+    socket->connectState_ = 6;
+    return true;
+}
+
+bool ClientSocket::Receiver::ReadGreeting() {
+    ClientSocket* socket = socket_;
+    std::string line;
+    int empty = 0;
+    socket->greetingState_ = 1;
+    while (static_cast<int>(line.size()) < kGreetingMaxBytes) {
+        if (socket->readerStop_) return false;
+        char byte = 0;
+        const int got = BIO_read(socket->readBio_, &byte, 1);
+        socket->greetingReads_ = got;
+        if (got == 1) {
+            socket->greetingState_ = 3;
+            line += byte;
+            if (byte == '\n') break;
+            continue;
+        }
+        if (!BIO_should_retry(socket->readBio_)) {
+            // Closed or failed before the line was complete.
+            socket->greetingState_ = -1;
+            errorText_ = got == 0 ? "Closed" : "Read failed";
+            return false;
+        }
+        socket->greetingState_ = -1;
+        if (++empty > kGreetingWaits) {
+            socket->greetingState_ = -3;
+            errorText_ = "Timed out";
+            socket->OnError(8, 16);
+            if (!socket->noEnvironment_) orvo::debug::Output("ERROR: Failed to connect, timeout on handshake.");
+            return false;
+        }
+        socket->greetingState_ = 2;
+        WaitSocket(socket->fd_, POLLIN, kGreetingWaitMs);
+    }
+    socket->greetingState_ = 4;
+    std::lock_guard<std::mutex> hold(socket->diagLock_);
+    socket->greeting_ = line;
+    return true;
+}
+
+void ClientSocket::Receiver::ReadFrames() {
+    ClientSocket* socket = socket_;
+    socket->reading_ = true;
+    socket->progress_ = 7;
+    FrameReader reader;
+    std::string buffer(kReadBuffer, '\0');
+    bool go = true;
+    while (go) {
+        if (socket->readerStop_) {
+            socket->RecordReadFailure(reader.GetStage(), "TestDestroy");
+            break;
+        }
+        const int got = BIO_read(socket->readBio_, buffer.data(), static_cast<int>(buffer.size()));
+        if (got > 0) {
+            failures_ = 0;
+            size_t offset = 0;
+            while (go && offset < static_cast<size_t>(got)) {
+                size_t used = 0;
+                const FrameReader::Status status = reader.Feed(buffer.data() + offset, got - offset, &used);
+                offset += used;
+                if (status == FrameReader::Status::kMalformed) {
+                    socket->RecordReadFailure(reader.GetStage(), "malformed frame: " + reader.GetError());
+                    socket->OnError(9, reader.GetStage());
+                    go = false;
+                } else if (status == FrameReader::Status::kComplete) {
+                    go = Dispatch(reader.TakeMessage());
+                } else {
+                    break;
+                }
+            }
+            continue;
+        }
+        if (BIO_should_retry(socket->readBio_)) {
+            failures_ = 0;
+            WaitSocket(socket->fd_, POLLIN, kPollMs);
+            continue;
+        }
+        if (got == 0) {
+            // The host closed the stream; a partial frame is dropped.
+            socket->RecordReadFailure(reader.GetStage(), "retCode == 0, no retry");
+            break;
+        }
+        if (++failures_ > kReadFailureLimit) {
+            socket->OnError(9, reader.GetStage());
+            socket->RecordReadFailure(reader.GetStage(), "retCode = " + std::to_string(got));
+            break;
+        }
+        SleepMs(kReadFailureRetryMs);
+    }
+    socket->reading_ = false;
+}
+
+bool ClientSocket::Receiver::Dispatch(Message* message) {
+    ClientSocket* socket = socket_;
+    if (!message) return true;
+    if (socket->encrypt_) message->DecryptPayload();
+    const int32_t code = message->GetCode();
+    ++socket->receivedCount_;
+    socket->lastReceived_ = code;
+
+    if (code == msgcode::kEndMark) {
+        socket->endMarkSeen_ = true;
+        message->Release();
+        return true;
+    }
+    if (code == msgcode::kKeepAlive) {
+        message->SetCode(msgcode::kKeepAliveAnswer);
+        socket->Enqueue(*message);
+        message->Release();
+        return true;
+    }
+    // The received message itself travels to the handler, which owns it.
+    auto* queue = new MessageQueue();
+    queue->Push(message);
+    if (!EventTargetHandler::PostCommand(socket->target_, EVT_CLIENT_SOCKET_MESSAGE, code, wxString(), -1, socket,
+                                         queue)) {
+        delete queue;
+    }
+    return std::find(socket->awaited_.begin(), socket->awaited_.end(), code) == socket->awaited_.end();
+}
+
+// ---- Sender ----
+
+void ClientSocket::Sender::Run() {
+    std::thread([this] {
+        BlockBrokenPipe();
+        Entry();
+        delete this;
+    }).detach();
+}
+
+ClientSocket::Sender::~Sender() {
+    ClientSocket* socket = socket_;
+    socket->progress_ = 11;
+    socket->writerEnded_ = true;
+    socket->ThreadEnded();
+}
+
+void ClientSocket::Sender::Entry() {
+    ClientSocket* socket = socket_;
+    socket->progress_ = 10;
+    while (!socket->writerStop_ && !socket->destroying_) {
+        Message* message = socket->TakeQueued(kPollMs);
+        if (!message) continue;
+        if (socket->encrypt_) message->EncryptPayload();
+        WriteFrame(*message);
+        socket->lastWritten_ = message->GetCode();
+        message->Release();
+    }
+}
+
+bool ClientSocket::Sender::WriteFrame(const Message& message) {
+    unsigned char header[MessageFrameHeader::kSize];
+    MessageFrameHeader::For(message).Encode(header);
+    if (!WriteAll(reinterpret_cast<const char*>(header), sizeof header)) return false;
+    if (!WriteAll(message.GetString1().data(), message.GetString1().size())) return false;
+    if (!WriteAll(message.GetString2().data(), message.GetString2().size())) return false;
+    return WriteAll(message.GetPayloadData(), static_cast<size_t>(message.GetPayloadLength()));
+}
+
+bool ClientSocket::Sender::WriteAll(const char* data, size_t size) {
+    ClientSocket* socket = socket_;
+    while (size > 0) {
+        if (socket->writerStop_) return false;
+        const int chunk = static_cast<int>(std::min<size_t>(size, INT_MAX));
+        const int wrote = BIO_write(socket->writeBio_, data, chunk);
+        if (wrote > 0) {
+            data += wrote;
+            size -= static_cast<size_t>(wrote);
+            continue;
+        }
+        if (!BIO_should_retry(socket->writeBio_)) return false;
+        // A slow reader: wait until the stream takes more, never drop the rest.
+        WaitSocket(socket->fd_, POLLOUT, kPollMs);
+    }
+    return true;
+}
