@@ -11,7 +11,9 @@ std::string Root();
 
 // "C:\Orvo\x" -> $ORVO_ROOT/drives/c/orvo/x. Folder names are folded to lower
 // case so "C:\Orvo" and "C:\orvo" are one folder; "\" becomes "/". A path with
-// no drive letter only has its separators turned.
+// no drive letter only has its separators turned. The file name is folded
+// too (it cannot be told from a folder name), so every spelling of one
+// Windows path is one file here.
 std::string MapWindowsPath(const std::string& windowsPath);
 
 // The home folder: $HOME, else the password database entry.

@@ -13,6 +13,8 @@
 namespace orvo::process {
 
 // Windows command-line rules (backslashes before quotes, "" inside quotes).
+// The first word is the program name and follows the simpler rules of a
+// program path: a quote runs to the next quote, backslashes are literal.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 
 // The reverse: quotes each argument so SplitCommandLine gives it back.
@@ -32,7 +34,9 @@ struct StartResult {
 };
 
 // Returns once exec has succeeded in the child (the "idle for input" point):
-// a failed exec is a failed start, never a started process.
+// a failed exec is a failed start, never a started process. The child gets
+// only stdin, stdout and stderr of ours, and default signal handling. A
+// program name without "/" is looked up in PATH.
 StartResult Start(const StartOptions& options);
 
 enum class WaitStatus { Exited, TimedOut, NoSuchProcess };
@@ -59,7 +63,8 @@ struct ProcessInfo {
 
 std::vector<ProcessInfo> Snapshot();
 
-// SIGKILL, only for processes of the same user; false otherwise.
+// SIGKILL, only for processes of the same user; false otherwise, and
+// always false for ids below 2 and for the calling process itself.
 bool Terminate(int pid);
 
 bool IsRunning(int pid);
