@@ -11,11 +11,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <wx/event.h>
 
 class RunnerOptions;
 class Connection;
+class ClientSocket;
+class Message;
 
 class ManifestFetcher : public wxEvtHandler {
 public:
@@ -56,11 +59,15 @@ public:
     static constexpr int kManifestMissing = -4;
     static constexpr int kDone = 999;
 
+    // Awaited by both connections of a fetch.
+    static const std::vector<int32_t>& AwaitedCodes();
+
 private:
     void OnSocketMessage(wxCommandEvent& event);
     void OnSocketGone(wxCommandEvent& event);
     void Report(int code, const std::string& text);
     void FetchManifest(const std::string& hostName);
+    void HandleMessage(const Message& message);
 
     uint32_t target_;
     uint32_t id_;
@@ -71,8 +78,9 @@ private:
     std::string user_;
     std::string password_;
     std::string portText_;
-    int loginConnection_ = 0;     // connection numbers, to recognise events
-    int manifestConnection_ = 0;
+    // Only compared with event objects, never dereferenced: a connection
+    // deletes itself.
+    const ClientSocket* loginSocket_ = nullptr;
     int live_ = 0;
     bool finished_ = false;
     bool pending_ = false;
