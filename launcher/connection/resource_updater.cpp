@@ -1,0 +1,856 @@
+#include "launcher/connection/resource_updater.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <thread>
+
+#include "launcher/app/connection.h"
+#include "launcher/app/event_target_handler.h"
+#include "launcher/app/events.h"
+#include "launcher/app/logger.h"
+#include "launcher/app/runner_options.h"
+#include "launcher/connection/client_socket.h"
+#include "launcher/connection/md5.h"
+#include "launcher/connection/message.h"
+#include "launcher/connection/update_destinations.h"
+#include "launcher/connection/update_file_writer.h"
+#include "launcher/connection/update_hashing.h"
+#include "platform/debug_output.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int size = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+    return text;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string AfterLastSlash(const std::string& name) {
+    const size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string WithoutDotSlash(const std::string& dest) {
+    return dest.rfind("./", 0) == 0 ? dest.substr(2) : dest;
+}
+
+// The unpacked file of an archive: the path with every ".7z" removed.
+std::string WithoutArchiveSuffix(std::string path) {
+    for (size_t at = path.find(".7z"); at != std::string::npos; at = path.find(".7z", at)) path.erase(at, 3);
+    return path;
+}
+
+std::string PayloadDigest(const Message& message) {
+    Md5Context context;
+    context.Update(message.GetPayloadData(), static_cast<size_t>(message.GetPayloadLength()));
+    unsigned char digest[16];
+    context.Final(digest);
+    return wxMD5::ToHex(digest);
+}
+
+const char* const kRetryTail =
+    ".\nYou may need to close this application if already open and try again.\n\n"
+    "Press OK to retry, or CANCEL to skip update of this file.";
+
+const std::vector<int32_t> kAwaitedCodes = {msgcode::kFetched, msgcode::kNotFound, msgcode::kRefused58,
+                                            msgcode::kRefused57, msgcode::kRefused52};
+
+}  // namespace
+
+// The event target of one fetch connection: forwards its three events to
+// the updater together with which fetch they belong to.
+class ResourceUpdater::FetchTarget : public wxEvtHandler {
+public:
+    FetchTarget(ResourceUpdater* owner, size_t index) : owner_(owner), index_(index) {
+        Bind(EVT_CLIENT_SOCKET_MESSAGE, [this](wxCommandEvent& e) { owner_->OnFetchMessage(this, e); });
+        Bind(EVT_CLIENT_SOCKET_CONNECT_FAILED, [this](wxCommandEvent&) { owner_->OnFetchConnectFailed(this); });
+        Bind(EVT_CLIENT_SOCKET_CLOSED, [this](wxCommandEvent&) { owner_->OnFetchClosed(this); });
+        id_ = EventTargetHandler::Register(this);
+    }
+    ~FetchTarget() override { Retire(); }
+
+    // Its connection's later events are dropped.
+    void Retire() {
+        if (registered_) EventTargetHandler::Unregister(id_);
+        registered_ = false;
+    }
+    bool IsRetired() const { return !registered_; }
+    uint32_t GetId() const { return id_; }
+    size_t GetIndex() const { return index_; }
+
+private:
+    ResourceUpdater* owner_;
+    size_t index_;
+    uint32_t id_ = 0;
+    bool registered_ = true;
+};
+
+ResourceUpdater::ResourceUpdater(uint32_t targetId, Manifest* manifest, RunnerOptions* options,
+                                 const std::string& session)
+    : target_(targetId), manifest_(manifest), options_(options), session_(session) {
+    tracePath_ = orvo::paths::MapWindowsPath(kTraceFile);
+    if (FileExists(tracePath_)) {
+        unlink(tracePath_.c_str());
+        tracing_ = true;
+    }
+    serverConfigEntry_.Clear();
+    serverConfigEntry_.name = kServerConfigName;
+    Bind(wxEVT_THREAD, &ResourceUpdater::OnReconnectDue, this);
+    id_ = EventTargetHandler::Register(this);
+}
+
+ResourceUpdater::~ResourceUpdater() {
+    EventTargetHandler::Unregister(id_);
+    targets_.clear();
+    if (traceFile_) std::fclose(traceFile_);
+}
+
+void ResourceUpdater::Trace(bool toLogger, const std::string& text) {
+    if (toLogger) Logger::Get().Log(text, 0, false, true, false);
+    if (!tracing_) return;
+    if (!traceFile_) traceFile_ = std::fopen(tracePath_.c_str(), "ae");
+    if (!traceFile_) return;
+    std::fputs(text.c_str(), traceFile_);
+    std::fputc('\n', traceFile_);
+    std::fflush(traceFile_);
+}
+
+void ResourceUpdater::Report(int code, const std::string& text) {
+    EventTargetHandler::PostCommand(target_, EVT_RESOURCE_UPDATER_RESPONSE, code, wxString::FromUTF8(text), -1,
+                                    this);
+}
+
+void ResourceUpdater::RecordFailure(const std::string& what) { problems_.push_back(what); }
+
+size_t ResourceUpdater::GetFetchListSize() const {
+    std::lock_guard<std::mutex> guard(listLock_);
+    return fetchList_.size();
+}
+
+bool ResourceUpdater::IsInFetchList(const ManifestEntry* entry) const {
+    std::lock_guard<std::mutex> guard(listLock_);
+    return std::find(fetchList_.begin(), fetchList_.end(), entry) != fetchList_.end();
+}
+
+void ResourceUpdater::RemoveFromFetchList(const ManifestEntry* entry) {
+    std::lock_guard<std::mutex> guard(listLock_);
+    const auto found = std::find(fetchList_.begin(), fetchList_.end(), entry);
+    if (found != fetchList_.end()) fetchList_.erase(found);
+}
+
+void ResourceUpdater::ClearFetchList() {
+    std::lock_guard<std::mutex> guard(listLock_);
+    fetchList_.clear();
+    skipSelfUpdate_ = false;
+}
+
+// ---------------------------------------------------------------- phases
+
+void ResourceUpdater::Update(const Connection* connection, bool skipSelfUpdate) {
+    if (connection) {
+        Update(connection->GetValue("host"), connection->GetValue("user"), connection->GetValue("password"),
+               skipSelfUpdate);
+    } else {
+        Update(host_, user_, password_, skipSelfUpdate);
+    }
+}
+
+void ResourceUpdater::Update(const std::string& host, const std::string& user, const std::string& password,
+                             bool skipSelfUpdate) {
+    host_ = host;
+    user_ = user;
+    password_ = password;
+    const int port = options_ ? options_->GetPort() : 0;
+    portText_ = std::to_string(port > 0 ? port : kDefaultPort);
+
+    // Targets of finished batches: nothing of theirs is on the call stack here.
+    targets_.erase(std::remove_if(targets_.begin(), targets_.end(), [](const auto& t) { return t->IsRetired(); }),
+                   targets_.end());
+
+    if (!serverConfigReceived_) {
+        Trace(true, "Requesting Server Config...");
+        serverConfigEntry_.destinations.clear();
+        serverConfigEntry_.destinationHashes.clear();
+        {
+            std::lock_guard<std::mutex> guard(listLock_);
+            fetchList_.assign(1, &serverConfigEntry_);
+        }
+        configPhase_ = true;
+        FetchAll();
+        return;
+    }
+    if (!manifest_) {
+        orvo::msgbox::Message("ERROR: Manifest required to update resources.");
+        return;
+    }
+    configPhase_ = false;
+    skipSelfUpdate_ = skipSelfUpdate;
+    problems_.clear();
+    archives_.clear();
+    Purge();
+    RunSecondPhase();
+}
+
+void ResourceUpdater::RunSecondPhase() {
+    PrepareFetchList();
+    if (GetFetchListSize() > 0) {
+        ReuseOtherCaches();
+        {
+            std::lock_guard<std::mutex> guard(listLock_);
+            fetchList_.clear();
+        }
+        PrepareFetchList();
+    }
+    if (GetFetchListSize() > 0) {
+        FetchAll();
+    } else {
+        Finish();
+    }
+}
+
+void ResourceUpdater::Purge() {
+    const std::string program = manifest_->GetProgramPath();
+    for (size_t i = 0; i < manifest_->GetCount(); ++i) {
+        const ManifestEntry& entry = *manifest_->GetEntry(i);
+        if (!entry.remove) continue;
+        for (const auto& path : entry.destinations) {
+            const DestinationCheck check = CheckDestination(entry, path, manifest_->GetDirectory(), program);
+            if (check.verdict == DestinationVerdict::kRunningProgram) {
+                Trace(true, Format("Not purging %s: it is the running program", path.c_str()));
+                continue;
+            }
+            if (!check.allowed()) {
+                Trace(true, Format("REFUSED to purge %s: %s", path.c_str(), check.reason.c_str()));
+                continue;
+            }
+            Trace(true, Format("Purging %s...", path.c_str()));
+            if (FileExists(path)) unlink(path.c_str());
+        }
+    }
+}
+
+bool ResourceUpdater::EntryNeedsFetching(ManifestEntry& entry, const std::string* internalDigest) {
+    if (entry.hash.empty() || entry.destinations.empty()) return false;
+    const bool self = &entry == manifest_->FindSelfEntry();
+    for (size_t i = 0; i < entry.destinations.size(); ++i) {
+        const std::string known = i < entry.destinationHashes.size() ? entry.destinationHashes[i] : std::string();
+        if (known.empty()) {
+            entry.ComputeDestinationHashes();
+            return true;
+        }
+        if (!wxMD5::SameDigest(entry.hash, known)) return true;
+        if (self) return false;
+    }
+    if (entry.destinations[0].find(".7z") != std::string::npos && !entry.internalHash.empty()) {
+        const std::string digest =
+            internalDigest ? *internalDigest : wxMD5::DigestOfFile(WithoutArchiveSuffix(entry.destinations[0]));
+        return digest.empty() || !wxMD5::SameDigest(digest, entry.internalHash);
+    }
+    return false;
+}
+
+bool ResourceUpdater::SelfUpdateNeeded() {
+    if (skipSelfUpdate_) return false;
+    if (options_ && options_->IsNoSelfUpdate()) {
+        Trace(true, "SELF-UPDATE skipped because of COMMAND-LINE flag!!!");
+        return false;
+    }
+    ManifestEntry* self = manifest_->FindSelfEntry();
+    return self && EntryNeedsFetching(*self, nullptr);
+}
+
+void ResourceUpdater::PrepareFetchList() {
+    if (SelfUpdateNeeded()) {
+        std::lock_guard<std::mutex> guard(listLock_);
+        fetchList_.assign(1, manifest_->FindSelfEntry());
+        selfFetch_ = true;
+        return;
+    }
+    selfFetch_ = false;
+    Verify();
+}
+
+void ResourceUpdater::Verify() {
+    Trace(true, "Verifying resource cache...");
+    const ManifestEntry* self = manifest_->FindSelfEntry();
+
+    // First, without reading a file, what each entry's answer depends on;
+    // then every digest that is needed, in parallel; then the answers in
+    // manifest order, exactly as a one-by-one walk would give them.
+    enum class Need { kNo, kYes, kYesRecompute, kInternal };
+    std::vector<Need> needs(manifest_->GetCount(), Need::kNo);
+    std::vector<std::string> paths;
+    std::vector<size_t> firstPath(manifest_->GetCount(), 0);
+    for (size_t i = 0; i < manifest_->GetCount(); ++i) {
+        const ManifestEntry& entry = *manifest_->GetEntry(i);
+        if (entry.remove || &entry == self || entry.hash.empty() || entry.destinations.empty()) continue;
+        Need need = Need::kNo;
+        for (size_t d = 0; d < entry.destinations.size() && need == Need::kNo; ++d) {
+            const std::string known = d < entry.destinationHashes.size() ? entry.destinationHashes[d] : "";
+            if (known.empty()) {
+                need = Need::kYesRecompute;
+            } else if (!wxMD5::SameDigest(entry.hash, known)) {
+                need = Need::kYes;
+            }
+        }
+        if (need == Need::kNo && entry.destinations[0].find(".7z") != std::string::npos &&
+            !entry.internalHash.empty()) {
+            need = Need::kInternal;
+        }
+        needs[i] = need;
+        firstPath[i] = paths.size();
+        if (need == Need::kYesRecompute) {
+            paths.insert(paths.end(), entry.destinations.begin(), entry.destinations.end());
+        } else if (need == Need::kInternal) {
+            paths.push_back(WithoutArchiveSuffix(entry.destinations[0]));
+        }
+    }
+    const std::vector<std::string> digests = DigestFiles(paths);
+
+    std::lock_guard<std::mutex> guard(listLock_);
+    fetchList_.clear();
+    for (size_t i = 0; i < manifest_->GetCount(); ++i) {
+        ManifestEntry& entry = *manifest_->GetEntry(i);
+        switch (needs[i]) {
+            case Need::kNo:
+                break;
+            case Need::kYes:
+                fetchList_.push_back(&entry);
+                break;
+            case Need::kYesRecompute:
+                entry.destinationHashes.assign(digests.begin() + firstPath[i],
+                                               digests.begin() + firstPath[i] + entry.destinations.size());
+                fetchList_.push_back(&entry);
+                break;
+            case Need::kInternal: {
+                const std::string& digest = digests[firstPath[i]];
+                if (digest.empty() || !wxMD5::SameDigest(digest, entry.internalHash)) fetchList_.push_back(&entry);
+                break;
+            }
+        }
+    }
+}
+
+std::string ResourceUpdater::NewestOtherCache(const std::string& binFolder, const std::string& ownCache) {
+    if (!IsFolder(binFolder)) {
+        orvo::debug::Output(Format("ERROR! %s does not exist!\n", binFolder.c_str()));
+        return std::string();
+    }
+    DIR* dir = opendir(binFolder.c_str());
+    if (!dir) {
+        orvo::debug::Output(Format("ERROR! could not open %s!\n", binFolder.c_str()));
+        return std::string();
+    }
+    std::vector<std::string> names;
+    while (const dirent* item = readdir(dir)) {
+        const std::string name = item->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());  // the first found wins a tie: make "first" stable
+
+    char* ownReal = realpath(ownCache.c_str(), nullptr);
+    const std::string own = ownReal ? ownReal : ownCache;
+    std::free(ownReal);
+    std::string newest;
+    struct timespec newestTime {};
+    for (const auto& name : names) {
+        const std::string folder = binFolder + "/" + name;
+        char* real = realpath(folder.c_str(), nullptr);
+        const bool isOwn = real ? own == real : folder == ownCache;
+        std::free(real);
+        struct stat st {};
+        if (isOwn || !IsFolder(folder) || stat((folder + "/" + Manifest::kSelfName).c_str(), &st) != 0) continue;
+        const bool later = newest.empty() || st.st_mtim.tv_sec > newestTime.tv_sec ||
+                           (st.st_mtim.tv_sec == newestTime.tv_sec && st.st_mtim.tv_nsec > newestTime.tv_nsec);
+        if (later) {
+            newest = folder;
+            newestTime = st.st_mtim;
+        }
+    }
+    return newest;
+}
+
+void ResourceUpdater::ReuseOtherCaches() {
+    const ManifestEntry* self = manifest_->FindSelfEntry();
+    if (GetFetchListSize() == 0 || !self || self->destinations.empty()) return;
+    const std::string binFolder = FolderOfPath(self->destinations[0]) + "/bin";
+    const std::string cache = NewestOtherCache(binFolder, manifest_->GetDirectory());
+    if (cache.empty()) return;
+    Trace(true, "Checking other caches for needed resources...");
+
+    std::vector<ManifestEntry*> entries;
+    {
+        std::lock_guard<std::mutex> guard(listLock_);
+        entries = fetchList_;
+    }
+    std::vector<ManifestEntry*> candidates;
+    std::vector<std::string> paths;
+    for (ManifestEntry* entry : entries) {
+        if (entry == self || entry->hash.empty()) continue;
+        if (!entry->dest.empty() && entry->dest[0] == '/') continue;
+        const std::string path = entry->dest.empty()
+                                     ? cache + "/" + AfterLastSlash(entry->name)
+                                     : cache + "/" + WithoutDotSlash(entry->dest) + "/" + entry->FileName();
+        if (!IsInsideFolder(path, cache) || !FileExists(path)) continue;
+        candidates.push_back(entry);
+        paths.push_back(path);
+    }
+    const std::vector<std::string> digests = DigestFiles(paths);
+
+    const std::string program = manifest_->GetProgramPath();
+    for (size_t c = 0; c < candidates.size(); ++c) {
+        ManifestEntry& entry = *candidates[c];
+        if (digests[c].empty() || !wxMD5::SameDigest(digests[c], entry.hash)) continue;
+        for (size_t d = 0; d < entry.destinations.size(); ++d) {
+            const std::string& destination = entry.destinations[d];
+            if (!CheckDestination(entry, destination, manifest_->GetDirectory(), program).allowed()) continue;
+            if (!CopyFileReplacing(paths[c], destination).ok()) continue;
+            if (d == 0) RunIfMarked(entry, destination);
+            if (destination.find(".7z") != std::string::npos &&
+                std::find(archives_.begin(), archives_.end(), destination) == archives_.end()) {
+                archives_.push_back(destination);
+            }
+            if (entry.destinationHashes.size() < entry.destinations.size()) {
+                entry.destinationHashes.resize(entry.destinations.size());
+            }
+            entry.destinationHashes[d] = entry.hash;
+        }
+    }
+}
+
+void ResourceUpdater::Finish() {
+    if (!manifest_) return;
+    if (selfFetch_ && !problems_.empty()) {
+        // The new kelvor did not arrive intact: go on with this version.
+        Trace(true, "SELF-UPDATE abandoned: " + problems_.front());
+        selfFetch_ = false;
+        skipSelfUpdate_ = true;
+        problems_.clear();
+        RunSecondPhase();
+        return;
+    }
+    if (!problems_.empty()) {
+        std::string text = Format("Update incomplete: %zu problem(s).", problems_.size());
+        for (size_t i = 0; i < problems_.size() && i < 5; ++i) text += "\n" + problems_[i];
+        if (problems_.size() > 5) text += "\n...";
+        Trace(true, text);
+        Report(kIncomplete, text);
+        return;
+    }
+    if (!SelfUpdateNeeded()) {
+        Report(kDone, std::string());
+        return;
+    }
+    const ManifestEntry* self = manifest_->FindSelfEntry();
+    const std::string program = manifest_->GetProgramPath();
+    for (auto it = self->destinations.rbegin(); it != self->destinations.rend(); ++it) {
+        if (*it != program) {
+            Report(kSelfUpdate, *it);
+            return;
+        }
+    }
+    orvo::msgbox::Message("ERROR: could not locate cache location for replacement binary.");
+}
+
+// ---------------------------------------------------------------- fetching
+
+void ResourceUpdater::FetchAll() {
+    for (auto& target : targets_) target->Retire();
+    ++batch_;
+    {
+        std::lock_guard<std::mutex> guard(listLock_);
+        requests_.assign(fetchList_.size(), Request());
+        for (size_t i = 0; i < fetchList_.size(); ++i) requests_[i].entry = fetchList_[i];
+    }
+    window_ = FetchWindow(maxConnections_);
+    window_.Reset(requests_.size());
+    StartMore();
+}
+
+void ResourceUpdater::StartMore() {
+    for (size_t index = window_.NextToStart(); index != FetchWindow::kNone; index = window_.NextToStart()) {
+        OpenConnection(index);
+    }
+}
+
+void ResourceUpdater::OpenConnection(size_t index) {
+    Request& request = requests_[index];
+    const std::string& name = request.entry->name;
+    Trace(false, Format("REQUESTING: %s, %zu of %zu", name.c_str(), index, requests_.size()));
+    Message message(0, msgcode::kFetch, std::string(), std::string(), name);
+    message.SetSessionString(session_);
+    targets_.push_back(std::make_unique<FetchTarget>(this, index));
+    request.target = targets_.back().get();
+    ++opened_;
+    // The connection deletes itself; its events name the target.
+    new ClientSocket(request.target->GetId(), user_, password_, host_, portText_, message, name, {}, kAwaitedCodes);
+}
+
+void ResourceUpdater::OnFetchMessage(FetchTarget* target, wxCommandEvent& event) {
+    auto* queue = static_cast<MessageQueue*>(event.GetClientObject());
+    event.SetClientObject(nullptr);
+    if (!queue) return;
+    while (Message* message = queue->TryPop()) {
+        if (!target->IsRetired()) HandleReply(target->GetIndex(), *message);
+        message->Release();
+    }
+    delete queue;
+}
+
+void ResourceUpdater::HandleReply(size_t index, const Message& message) {
+    Request& request = requests_[index];
+    if (request.outcome != Outcome::kPending) return;
+    switch (message.GetCode()) {
+        case msgcode::kRefused52:
+        case msgcode::kRefused57:
+        case msgcode::kRefused58:
+            ++failures_;
+            request.outcome = Outcome::kRefused;
+            request.text = message.GetPayloadText();
+            break;
+        case msgcode::kFetched:
+            ++received_;
+            if (!IsInFetchList(request.entry)) {
+                Trace(true, Format("ERROR: could not locate entry for %s", request.entry->name.c_str()));
+                orvo::debug::Output(
+                    Format("ERROR: could not locate entry for received file: %s\n", request.entry->name.c_str()));
+                request.outcome = Outcome::kRejected;
+                request.text = "no longer wanted";
+                break;
+            }
+            ReceiveFile(request, message);
+            break;
+        case msgcode::kNotFound:
+            ++failures_;
+            request.outcome = Outcome::kNotFound;
+            request.text = message.GetString1();
+            break;
+        default:
+            return;  // not an answer to the request
+    }
+    RetireTarget(request.target);
+    window_.Finish(index);
+    HandOutFinished();
+    StartMore();
+}
+
+void ResourceUpdater::OnFetchConnectFailed(FetchTarget* target) {
+    Request& request = requests_[target->GetIndex()];
+    RetireTarget(target);  // its closed event follows and is of no interest
+    if (request.outcome != Outcome::kPending) return;
+    if (!IsInFetchList(request.entry)) {
+        orvo::msgbox::Message(Format("ERROR: Failed to connect to fetch the file %s due to a network interuption  - "
+                                     "a restart will be necessary.",
+                                     request.entry->name.c_str()));
+        return;
+    }
+    // Opened again without limit, but not in a tight loop against a host that is down.
+    request.retrying = true;
+    const uint32_t id = id_;
+    const int delay = reconnectDelayMs_;
+    wxThreadEvent due(wxEVT_THREAD);
+    due.SetInt(static_cast<int>(target->GetIndex()));
+    due.SetExtraLong(static_cast<long>(batch_));
+    if (delay <= 0) {
+        EventTargetHandler::Post(id, due);
+        return;
+    }
+    std::thread([id, delay, due]() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        EventTargetHandler::Post(id, due);
+    }).detach();
+}
+
+void ResourceUpdater::OnReconnectDue(wxThreadEvent& event) {
+    const size_t index = static_cast<size_t>(event.GetInt());
+    if (static_cast<uint64_t>(event.GetExtraLong()) != batch_ || index >= requests_.size()) return;
+    Request& request = requests_[index];
+    if (!request.retrying || request.outcome != Outcome::kPending) return;
+    request.retrying = false;
+    if (!IsInFetchList(request.entry)) return;
+    OpenConnection(index);
+}
+
+void ResourceUpdater::OnFetchClosed(FetchTarget* target) {
+    const size_t index = target->GetIndex();
+    Request& request = requests_[index];
+    RetireTarget(target);
+    if (request.outcome != Outcome::kPending || request.retrying) return;
+    // The host ended the connection before a whole answer: nothing was written.
+    ++failures_;
+    request.outcome = Outcome::kDropped;
+    window_.Finish(index);
+    HandOutFinished();
+    StartMore();
+}
+
+void ResourceUpdater::RetireTarget(FetchTarget* target) {
+    if (target) target->Retire();
+}
+
+void ResourceUpdater::ReceiveFile(Request& request, const Message& message) {
+    ManifestEntry& entry = *request.entry;
+    const bool config = &entry == &serverConfigEntry_;
+    if (config) {
+        serverConfigReceived_ = true;
+        if (entry.destinations.empty() && manifest_) {
+            entry.destinations.push_back(manifest_->GetDirectory() + "/" + AfterLastSlash(entry.name));
+            entry.destinationHashes.assign(1, std::string());
+        }
+    }
+    if (!entry.hash.empty()) {
+        const std::string digest = PayloadDigest(message);
+        if (!wxMD5::SameDigest(digest, entry.hash)) {
+            request.outcome = Outcome::kRejected;
+            request.text = Format("MD5 %s, manifest %s", digest.c_str(), entry.hash.c_str());
+            return;
+        }
+    }
+    WriteDestinations(request, std::string_view(message.GetPayloadData(), message.GetPayloadLength()));
+    if (config && !entry.destinations.empty()) entry.ComputeDestinationHashes();
+    request.outcome = Outcome::kInstalled;
+}
+
+bool ResourceUpdater::WriteDestinations(Request& request, std::string_view payload) {
+    ManifestEntry& entry = *request.entry;
+    const std::string program = manifest_ ? manifest_->GetProgramPath() : std::string();
+    const std::string cache = manifest_ ? manifest_->GetDirectory() : std::string();
+    bool complete = true;
+    for (size_t d = 0; d < entry.destinations.size(); ++d) {
+        const std::string& path = entry.destinations[d];
+        const DestinationCheck check = CheckDestination(entry, path, cache, program);
+        if (check.verdict == DestinationVerdict::kRunningProgram) continue;
+        if (!check.allowed()) {
+            Trace(true, Format("REFUSED destination %s of %s: %s", path.c_str(), entry.name.c_str(),
+                               check.reason.c_str()));
+            RecordFailure(Format("%s: destination %s refused (%s)", entry.name.c_str(), path.c_str(),
+                                 check.reason.c_str()));
+            complete = false;
+            continue;
+        }
+        bool shortBefore = false;
+        for (;;) {
+            const WriteResult result = WriteFileReplacing(path, payload);
+            if (result.ok()) break;
+            std::string question;
+            switch (result.outcome) {
+                case WriteOutcome::kCannotCreate:
+                    question = Format("Unable to write %s", path.c_str());
+                    break;
+                case WriteOutcome::kWriteFailed:
+                    question = Format("#2 Unable to write %s", path.c_str());
+                    break;
+                default:
+                    question = shortBefore ? Format("#4 Unable to write %s, wrote only %zu of %zu", path.c_str(),
+                                                    result.written, payload.size())
+                                           : Format("#3 Unable to write %s", path.c_str());
+                    shortBefore = true;
+                    break;
+            }
+            if (orvo::msgbox::Show("Retry", question + kRetryTail, orvo::msgbox::Buttons::OkCancel,
+                                   orvo::msgbox::Icon::Warning) != orvo::msgbox::Answer::Ok) {
+                // Skipped: this and the remaining destinations stay out of date.
+                RecordFailure(Format("%s: not written to %s", entry.name.c_str(), path.c_str()));
+                return false;
+            }
+        }
+        request.written.push_back(path);
+        if (entry.destinationHashes.size() < entry.destinations.size()) {
+            entry.destinationHashes.resize(entry.destinations.size());
+        }
+        if (!entry.hash.empty()) entry.destinationHashes[d] = entry.hash;
+    }
+    return complete;
+}
+
+void ResourceUpdater::HandOutFinished() {
+    for (size_t index : window_.TakeFinishedInOrder()) HandOut(requests_[index]);
+    if (window_.AllHandedOut() && GetFetchListSize() == 0) CompleteBatch();
+}
+
+void ResourceUpdater::HandOut(Request& request) {
+    ManifestEntry& entry = *request.entry;
+    if (!IsInFetchList(&entry)) return;  // the list was emptied meanwhile
+    const bool config = &entry == &serverConfigEntry_;
+    const auto remain = [this] { return static_cast<int>(GetFetchListSize()) - 1; };
+    switch (request.outcome) {
+        case Outcome::kRefused:
+            orvo::msgbox::Message(Format("ERROR: #2 Failed to connect to fetch the file %s due to a network "
+                                         "interuption  - a restart will be necessary.",
+                                         entry.name.c_str()));
+            Report(kRefused, request.text);
+            return;  // stays in the fetch list
+        case Outcome::kInstalled:
+            if (!config && !request.written.empty() && !entry.destinations.empty() &&
+                request.written.front() == entry.destinations.front()) {
+                RunIfMarked(entry, request.written.front());
+            }
+            for (const auto& path : request.written) {
+                if (path.find(".7z") != std::string::npos &&
+                    std::find(archives_.begin(), archives_.end(), path) == archives_.end()) {
+                    archives_.push_back(path);
+                }
+            }
+            Trace(true, Format("Received: %s, %d remain...", entry.name.c_str(), remain()));
+            break;
+        case Outcome::kNotFound:
+            orvo::msgbox::Message(Format("RESOURCE NOT FOUND %s", request.text.c_str()));
+            Trace(true, Format("RESOURCE NOT FOUND %s", request.text.c_str()));
+            [[fallthrough]];
+        case Outcome::kDropped:
+        case Outcome::kRejected:
+            if (request.outcome == Outcome::kRejected) {
+                Trace(true, Format("REJECTED %s: %s", entry.name.c_str(), request.text.c_str()));
+            }
+            Trace(true, Format("FAILED to receive %s, %d remain...", entry.name.c_str(), remain()));
+            if (config) {
+                serverConfigReceived_ = true;
+            } else {
+                RecordFailure(Format("%s: %s", entry.name.c_str(),
+                                     request.outcome == Outcome::kNotFound  ? "not on the host"
+                                     : request.outcome == Outcome::kDropped ? "connection lost"
+                                                                            : request.text.c_str()));
+            }
+            Report(kNotFound, entry.name);
+            break;
+        case Outcome::kPending:
+            return;
+    }
+    RemoveFromFetchList(&entry);
+}
+
+void ResourceUpdater::CompleteBatch() {
+    if (configPhase_) {
+        configPhase_ = false;
+        // A configuration the host did not deliver still ends the phase, so
+        // the login road goes on (without one) instead of waiting forever.
+        const bool arrived = !requests_.empty() && requests_.front().outcome == Outcome::kInstalled &&
+                             !serverConfigEntry_.destinations.empty() &&
+                             FileExists(serverConfigEntry_.destinations.front());
+        Report(kServerConfig, arrived ? serverConfigEntry_.destinations.front() : std::string());
+        return;
+    }
+    const std::vector<std::string> archives = std::move(archives_);
+    archives_.clear();
+    for (const auto& archive : archives) {
+        if (!UnpackArchive(archive)) RecordFailure(Format("%s: not unpacked", archive.c_str()));
+    }
+    Finish();
+}
+
+// ---------------------------------------------------------------- installing
+
+const ManifestEntry* ResourceUpdater::EntryAt(const std::string& destination) const {
+    if (!manifest_) return nullptr;
+    for (size_t i = 0; i < manifest_->GetCount(); ++i) {
+        const ManifestEntry* entry = manifest_->GetEntry(i);
+        if (entry->remove) continue;
+        if (std::find(entry->destinations.begin(), entry->destinations.end(), destination) !=
+            entry->destinations.end()) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+void ResourceUpdater::RunIfMarked(const ManifestEntry& entry, const std::string& path) {
+    if (entry.run.empty()) return;
+    const std::string digest = wxMD5::DigestOfFile(path);
+    if (digest.empty() || !wxMD5::SameDigest(digest, entry.hash)) {
+        Trace(true, Format("ERROR: %s does not match the manifest; not run", path.c_str()));
+        RecordFailure(Format("%s: not run (MD5 differs)", entry.name.c_str()));
+        return;
+    }
+    orvo::process::StartOptions start;
+    start.argv = {path};
+    if (entry.run != "true") start.argv.push_back(entry.run);
+    const orvo::process::StartResult started = orvo::process::Start(start);
+    if (!started.ok()) {
+        Trace(true, Format("ERROR: could not run %s: %s", path.c_str(), started.error.c_str()));
+        RecordFailure(Format("%s: could not be run", entry.name.c_str()));
+        return;
+    }
+    orvo::process::Wait(started.pid, -1);
+}
+
+bool ResourceUpdater::UnpackArchive(const std::string& archive) {
+    if (!FileExists(archive)) {
+        orvo::msgbox::Message(Format("ERROR: Missing compressed file: %s\n", archive.c_str()));
+        return false;
+    }
+    const std::string folder = FolderOfPath(archive);
+    const std::string tool = folder + "/" + kUnpackTool;
+    const char* const missingTool =
+        "ERROR: Missing decompress utility - the software may not run correctly. Please close this application "
+        "and reconnect.";
+    if (!FileExists(tool)) {
+        orvo::msgbox::Message(missingTool);
+        return false;
+    }
+    // The tool came from the host too: it runs only as the manifest lists it.
+    const ManifestEntry* toolEntry = EntryAt(tool);
+    const std::string toolDigest = wxMD5::DigestOfFile(tool);
+    if (!toolEntry || toolEntry->hash.empty() || !wxMD5::SameDigest(toolDigest, toolEntry->hash)) {
+        Trace(true, Format("ERROR: %s does not match the manifest; not run", tool.c_str()));
+        orvo::msgbox::Message(missingTool);
+        return false;
+    }
+    const std::string unpacked = WithoutArchiveSuffix(archive);
+    if (HasUnsafeComponent(unpacked)) return false;
+    struct stat st {};
+    if (stat(unpacked.c_str(), &st) == 0) chmod(unpacked.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    Trace(true, "Decompressing...");
+    orvo::process::StartOptions start;
+    start.argv = {tool, "x", archive};
+    start.workingDirectory = folder;
+    const orvo::process::StartResult started = orvo::process::Start(start);
+    if (!started.ok()) {
+        Trace(true, Format("ERROR: could not run %s: %s", tool.c_str(), started.error.c_str()));
+        return false;
+    }
+    const orvo::process::WaitResult ended = orvo::process::Wait(started.pid, -1);
+    if (ended.status != orvo::process::WaitStatus::Exited || ended.exitCode != 0) {
+        Trace(true, Format("ERROR: unpacking %s failed (exit %d)", archive.c_str(), ended.exitCode));
+        return false;
+    }
+    const ManifestEntry* archiveEntry = EntryAt(archive);
+    if (archiveEntry && !archiveEntry->internalHash.empty()) {
+        const std::string digest = wxMD5::DigestOfFile(unpacked);
+        if (digest.empty() || !wxMD5::SameDigest(digest, archiveEntry->internalHash)) {
+            Trace(true, Format("ERROR: %s does not match the manifest after unpacking", unpacked.c_str()));
+            return false;
+        }
+    } else if (!FileExists(unpacked)) {
+        Trace(true, Format("ERROR: unpacking %s gave no %s", archive.c_str(), unpacked.c_str()));
+        return false;
+    }
+    return true;
+}

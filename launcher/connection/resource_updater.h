@@ -1,0 +1,186 @@
+// Brings the workstation's copy of the client software in line with a parsed
+// Manifest. The login form drives it in two calls:
+//   1. Update(login connection, false): fetches the host's runner
+//      configuration "/usr1/conf/bvrunner.conf" and reports 3;
+//   2. Update(nullptr, skip): purges files marked for removal, fetches a
+//      newer kelvor alone (report 1), or verifies the cache by MD5, copies
+//      matching files from the newest other cache, fetches what is still
+//      missing, runs run-marked files, unpacks ".7z" archives with
+//      "7zdec.exe" and reports 2.
+// Everything runs on the GUI thread in event handlers; each fetch is one file
+// connection of its own, at most kMaxConnections at once, started in list
+// order, and what follows each reply happens in list order.
+//
+// Reports: EVT_RESOURCE_UPDATER_RESPONSE (id -1, the updater as event
+// object) to the login form, the code as the event's integer:
+//    1 a newer kelvor was fetched      text: path of the fetched copy
+//    2 done: every file is current     text: empty
+//    3 the runner configuration phase  text: local path of the stored file,
+//      ended                                 or "" when the host had none
+//   -2 the host refused a fetch        text: the host's payload text
+//   -4 a file could not be fetched     text: the file's name
+//   -5 the update ended incomplete     text: what is missing (files that
+//      could not be fetched, verified, written or unpacked); no 2 follows
+//
+// Files that come from the host are written whole or not at all (temporary
+// name, MD5 against the manifest, rename); nothing it sent is started unless
+// its digest matches; destinations outside the cache (other than the
+// workstation's own registry-named folders) are refused; the running program
+// is never written or deleted.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <wx/event.h>
+
+#include "launcher/connection/manifest.h"
+#include "launcher/connection/update_fetch_window.h"
+
+class Connection;
+class Message;
+class RunnerOptions;
+
+class ResourceUpdater : public wxEvtHandler {
+public:
+    // Deletes an existing trace file and then traces into it; registers with
+    // EventTargetHandler. Manifest and options are not owned.
+    ResourceUpdater(uint32_t targetId, Manifest* manifest, RunnerOptions* options, const std::string& session);
+    ~ResourceUpdater() override;
+
+    ResourceUpdater(const ResourceUpdater&) = delete;
+    ResourceUpdater& operator=(const ResourceUpdater&) = delete;
+
+    // With a connection: its "user", "password" and "host" are used for the
+    // fetches. The first call fetches the runner configuration; later calls
+    // update the cache. `skipSelfUpdate`: the user declined the new kelvor.
+    void Update(const Connection* connection, bool skipSelfUpdate);
+    // The same with the values given directly (port 0 or below: 4000).
+    void Update(const std::string& host, const std::string& user, const std::string& password, bool skipSelfUpdate);
+
+    // Empties the fetch list and clears the skip flag (before the second
+    // phase after the user declined a self update).
+    void ClearFetchList();
+
+    // Traces to the trace file when it existed at construction, and with
+    // `toLogger` to the status bar and the run's log file.
+    void Trace(bool toLogger, const std::string& text);
+
+    uint32_t GetId() const { return id_; }
+    bool IsServerConfigReceived() const { return serverConfigReceived_; }
+    size_t GetFetchListSize() const;
+    int GetOpenedCount() const { return opened_; }
+    int GetReceivedCount() const { return received_; }
+    int GetFailureCount() const { return failures_; }
+
+    // Tuning for tests and benchmarks.
+    void SetMaxConnections(size_t count) { maxConnections_ = count == 0 ? 1 : count; }
+    void SetReconnectDelayMs(int milliseconds) { reconnectDelayMs_ = milliseconds; }
+
+    static constexpr int kSelfUpdate = 1;
+    static constexpr int kDone = 2;
+    static constexpr int kServerConfig = 3;
+    static constexpr int kRefused = -2;
+    static constexpr int kNotFound = -4;
+    static constexpr int kIncomplete = -5;
+
+    static constexpr const char* kServerConfigName = "/usr1/conf/bvrunner.conf";
+    static constexpr const char* kTraceFile = "c:\\temp\\runner_resource_updater.log";
+    static constexpr const char* kUnpackTool = "7zdec.exe";
+    static constexpr size_t kMaxConnections = 16;
+    static constexpr int kDefaultPort = 4000;
+
+private:
+    class FetchTarget;
+
+    enum class Outcome { kPending, kInstalled, kNotFound, kDropped, kRefused, kRejected };
+
+    struct Request {
+        ManifestEntry* entry = nullptr;
+        FetchTarget* target = nullptr;  // of the connection fetching it now
+        bool retrying = false;
+        Outcome outcome = Outcome::kPending;
+        std::string text;    // the host's text of a refusal, why a file was rejected
+        std::vector<std::string> written;  // destinations written
+    };
+
+    // Phases of the second call.
+    void Purge();
+    bool SelfUpdateNeeded();
+    bool EntryNeedsFetching(ManifestEntry& entry, const std::string* internalDigest);
+    void PrepareFetchList();
+    void Verify();
+    void ReuseOtherCaches();
+    std::string NewestOtherCache(const std::string& binFolder, const std::string& ownCache);
+    void Finish();
+
+    // Fetching.
+    void FetchAll();
+    void StartMore();
+    void OpenConnection(size_t index);
+    void OnFetchMessage(FetchTarget* target, wxCommandEvent& event);
+    void OnFetchConnectFailed(FetchTarget* target);
+    void OnFetchClosed(FetchTarget* target);
+    void OnReconnectDue(wxThreadEvent& event);
+    void HandleReply(size_t index, const Message& message);
+    void ReceiveFile(Request& request, const Message& message);
+    void HandOutFinished();
+    void HandOut(Request& request);
+    void CompleteBatch();
+    void RunSecondPhase();
+    void RetireTarget(FetchTarget* target);
+
+    // Installing.
+    bool WriteDestinations(Request& request, std::string_view payload);
+    void RunIfMarked(const ManifestEntry& entry, const std::string& path);
+    bool UnpackArchive(const std::string& archive);
+    const ManifestEntry* EntryAt(const std::string& destination) const;
+    void RecordFailure(const std::string& what);
+
+    bool IsInFetchList(const ManifestEntry* entry) const;
+    void RemoveFromFetchList(const ManifestEntry* entry);
+    void Report(int code, const std::string& text);
+
+    uint32_t target_;
+    uint32_t id_;
+    Manifest* manifest_;
+    RunnerOptions* options_;
+    std::string session_;
+    std::string host_;
+    std::string user_;
+    std::string password_;
+    std::string portText_;
+
+    std::string tracePath_;
+    bool tracing_ = false;
+    FILE* traceFile_ = nullptr;
+
+    int opened_ = 0;
+    int received_ = 0;
+    int failures_ = 0;
+    bool serverConfigReceived_ = false;
+    bool skipSelfUpdate_ = false;
+    bool selfFetch_ = false;  // this batch fetches the new kelvor alone
+    std::vector<std::string> problems_;  // what keeps this update from being done
+
+    ManifestEntry serverConfigEntry_;
+    std::vector<std::string> archives_;
+
+    mutable std::mutex listLock_;
+    std::vector<ManifestEntry*> fetchList_;
+
+    bool configPhase_ = false;
+    std::vector<Request> requests_;
+    FetchWindow window_;
+    // One event target per connection, so every event names its fetch. A
+    // target is unregistered once its connection no longer matters and
+    // freed outside any of its own handlers.
+    std::vector<std::unique_ptr<FetchTarget>> targets_;
+    size_t maxConnections_ = kMaxConnections;
+    int reconnectDelayMs_ = 1000;
+    uint64_t batch_ = 0;  // tells reconnect timers of an old batch apart
+};
