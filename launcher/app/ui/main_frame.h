@@ -1,0 +1,36 @@
+// kelvor's only top-level window: a small fixed frame holding the login form
+// and a two-field status bar. It shows the Logger's status texts, refuses to
+// be maximized, and turns SIGUSR1 (the old window message 2022) into the
+// run's back-to-login flag.
+#pragma once
+
+#include <cstdint>
+
+#include <wx/frame.h>
+
+class LoginPanel;
+class RunnerOptions;
+
+class MainFrame : public wxFrame {
+public:
+    explicit MainFrame(RunnerOptions& options);
+    ~MainFrame() override;
+
+    uint32_t GetEventTargetId() const { return eventTargetId_; }
+    LoginPanel* GetLoginPanel() const { return loginPanel_; }
+
+    // Shows the frame and brings it to the top (the form is back after a client).
+    void Raise() override;
+
+    static const char kTitle[];
+    static const char kSharedTitle[];
+
+private:
+    void OnLogStatus(wxCommandEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMaximize(wxMaximizeEvent& event);
+
+    uint32_t eventTargetId_;
+    RunnerOptions& options_;
+    LoginPanel* loginPanel_ = nullptr;
+};
