@@ -1,0 +1,170 @@
+#include "platform/com/dispatch.h"
+
+#include <atomic>
+
+namespace orvo::com {
+
+namespace {
+
+bool SameNameFolded(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Coerces the caller's arguments to the declared parameters; omitted
+// optional ones become Missing.
+HResult BindArguments(const MemberInfo& info, const std::vector<Variant>& given, std::vector<Variant>* bound,
+                      ExceptionInfo* error) {
+    size_t required = 0;
+    for (const ParamInfo& param : info.params) {
+        if (!param.optional) ++required;
+    }
+    if (given.size() < required || given.size() > info.params.size()) return kBadParamCount;
+    bound->clear();
+    for (size_t i = 0; i < info.params.size(); ++i) {
+        const ParamInfo& param = info.params[i];
+        if (i >= given.size() || (param.optional && given[i].IsMissing())) {
+            if (!param.optional) return kParamNotFound;
+            bound->push_back(Variant::Missing());
+            continue;
+        }
+        HResult hr = kOk;
+        Variant value;
+        if (param.byRef) {
+            // The callee writes through to the caller's string: only a
+            // string passed by reference will do.
+            if (!given[i].IsByRef()) {
+                hr = kTypeMismatch;
+            } else {
+                value = given[i];
+            }
+        } else {
+            hr = ChangeType(given[i], param.type, &value);
+        }
+        if (Failed(hr)) {
+            if (error) error->badArgument = static_cast<int>(i);
+            return hr;
+        }
+        bound->push_back(std::move(value));
+    }
+    return kOk;
+}
+
+}  // namespace
+
+HResult Invocation::Raise(int32_t code, std::string source, std::string description) {
+    if (error_) {
+        error_->code = code;
+        error_->source = std::move(source);
+        error_->description = std::move(description);
+    }
+    return kException;
+}
+
+void DispatchTable::AddMethod(MemberInfo info, Handler call) {
+    info.kind = MemberKind::Method;
+    entries_.push_back(Entry{std::move(info), std::move(call), {}, {}});
+}
+
+void DispatchTable::AddProperty(MemberInfo info, Handler get, Handler put) {
+    info.kind = MemberKind::Property;
+    info.readOnly = !put;
+    entries_.push_back(Entry{std::move(info), {}, std::move(get), std::move(put)});
+}
+
+const DispatchTable::Entry* DispatchTable::Find(DispId id) const {
+    for (const Entry& entry : entries_) {
+        if (entry.info.id == id) return &entry;
+    }
+    return nullptr;
+}
+
+const DispatchTable::Entry* DispatchTable::FindByName(const std::string& name) const {
+    for (const Entry& entry : entries_) {
+        if (SameNameFolded(entry.info.name, name)) return &entry;
+    }
+    return nullptr;
+}
+
+std::atomic<long> g_liveObjects{0};
+
+DispatchObject::DispatchObject() { ++g_liveObjects; }
+
+DispatchObject::~DispatchObject() { --g_liveObjects; }
+
+long LiveObjectCount() { return g_liveObjects.load(); }
+
+HResult DispatchObject::GetIDsOfNames(const std::string& name, DispId* id) const {
+    const DispatchTable::Entry* entry = Members().FindByName(name);
+    if (!entry) {
+        if (id) *id = kDispIdUnknown;
+        return kUnknownName;
+    }
+    if (id) *id = entry->info.id;
+    return kOk;
+}
+
+HResult DispatchObject::Invoke(DispId id, unsigned kind, std::vector<Variant>& args, Variant* result,
+                               ExceptionInfo* error) {
+    const DispatchTable::Entry* entry = Members().Find(id);
+    if (!entry) return kMemberNotFound;
+    Variant ignored;
+    Variant* out = result ? result : &ignored;
+    *out = Variant();
+    std::vector<Variant> bound;
+    Invocation call(&bound, out, error);
+
+    if (kind & kInvokePropertyPut) {
+        if (entry->info.kind != MemberKind::Property || !entry->put) return kMemberNotFound;
+        if (args.size() != 1) return kBadParamCount;
+        Variant value;
+        HResult hr = ChangeType(args[0], entry->info.type, &value);
+        if (Failed(hr)) {
+            if (error) error->badArgument = 0;
+            return hr;
+        }
+        bound.push_back(std::move(value));
+        return entry->put(call);
+    }
+    if (!(kind & (kInvokeMethod | kInvokePropertyGet))) return kMemberNotFound;
+    if (entry->info.kind == MemberKind::Property) {
+        if (!args.empty()) return kBadParamCount;
+        return entry->get(call);
+    }
+    HResult hr = BindArguments(entry->info, args, &bound, error);
+    if (Failed(hr)) return hr;
+    return entry->call(call);
+}
+
+HResult DispatchObject::GetProperty(const std::string& name, Variant* value, ExceptionInfo* error) {
+    DispId id = kDispIdUnknown;
+    HResult hr = GetIDsOfNames(name, &id);
+    if (Failed(hr)) return hr;
+    std::vector<Variant> none;
+    return Invoke(id, kInvokePropertyGet, none, value, error);
+}
+
+HResult DispatchObject::PutProperty(const std::string& name, const Variant& value, ExceptionInfo* error) {
+    DispId id = kDispIdUnknown;
+    HResult hr = GetIDsOfNames(name, &id);
+    if (Failed(hr)) return hr;
+    std::vector<Variant> args{value};
+    return Invoke(id, kInvokePropertyPut, args, nullptr, error);
+}
+
+HResult DispatchObject::CallMethod(const std::string& name, std::vector<Variant> args, Variant* result,
+                                   ExceptionInfo* error) {
+    DispId id = kDispIdUnknown;
+    HResult hr = GetIDsOfNames(name, &id);
+    if (Failed(hr)) return hr;
+    return Invoke(id, kInvokeMethod | kInvokePropertyGet, args, result, error);
+}
+
+}  // namespace orvo::com

@@ -1,0 +1,325 @@
+#include "tools/comhost/script_runner.h"
+
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+
+#include "platform/com/object_loader.h"
+#include "platform/paths.h"
+
+namespace comhost {
+
+namespace com = orvo::com;
+
+namespace {
+
+std::vector<std::string> Tokenize(const std::string& line, bool* ok) {
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    *ok = true;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            ++i;
+            continue;
+        }
+        std::string token;
+        bool quoted = false;
+        while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t' && line[i] != '\r'))) {
+            if (line[i] == '\\' && quoted && i + 1 < line.size()) {
+                token += line[i++];
+            } else if (line[i] == '"') {
+                quoted = !quoted;
+            }
+            token += line[i++];
+        }
+        if (quoted) *ok = false;
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
+bool Unquote(const std::string& token, std::string* text) {
+    if (token.size() < 2 || token.front() != '"' || token.back() != '"') return false;
+    return com::UnescapeText(token.substr(1, token.size() - 2), text);
+}
+
+std::string ResultText(com::HResult hr) { return com::FormatResult(hr); }
+
+std::string Rest(const std::string& line, size_t words) {
+    size_t i = 0;
+    for (size_t w = 0; w < words; ++w) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    }
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    return line.substr(i);
+}
+
+}  // namespace
+
+class ScriptRunner::Sink : public com::EventSink {
+public:
+    explicit Sink(ScriptRunner* runner) : runner_(runner) {}
+    void Detach() { runner_ = nullptr; }
+    void OnEvent(com::DispId id, const std::string& name, std::vector<com::Variant>& args) override {
+        if (!runner_ || runner_->quiet_.count(name)) return;
+        std::string line = "event " + (name.empty() ? "#" + std::to_string(id) : name);
+        for (const com::Variant& arg : args) line += " " + com::DescribeVariant(arg);
+        runner_->Print(line);
+    }
+
+private:
+    ScriptRunner* runner_;
+};
+
+ScriptRunner::ScriptRunner(std::ostream& out) : out_(out) {}
+
+ScriptRunner::~ScriptRunner() { Release(); }
+
+void ScriptRunner::Print(const std::string& line) { out_ << line << '\n' << std::flush; }
+
+com::Control* ScriptRunner::AsControl() const { return dynamic_cast<com::Control*>(object_.get()); }
+
+void ScriptRunner::Release() {
+    if (sink_) {
+        sink_->Detach();
+        if (com::Control* control = AsControl()) control->Events().Unadvise(cookie_);
+    }
+    sink_.reset();
+    object_.reset();
+}
+
+bool ScriptRunner::Run(std::istream& script) {
+    std::string line;
+    int number = 0;
+    while (std::getline(script, line)) {
+        if (!RunLine(line, ++number)) return false;
+    }
+    return true;
+}
+
+bool ScriptRunner::ParseValue(const std::string& token, com::Variant* value, std::string* refTarget) {
+    std::string text;
+    if (Unquote(token, &text)) {
+        *value = com::Variant::BStr(text);
+        return true;
+    }
+    if (token.rfind("ref:", 0) == 0) {
+        if (!refTarget || !Unquote(token.substr(4), &text)) return false;
+        *refTarget = text;
+        *value = com::Variant::ByRefBStr(refTarget);
+        return true;
+    }
+    if (token.rfind("file:", 0) == 0) {
+        if (!orvo::paths::ReadFile(token.substr(5), &text)) return false;
+        *value = com::Variant::BStr(text);
+        return true;
+    }
+    if (token == "true" || token == "false") {
+        *value = com::Variant::Bool(token == "true");
+        return true;
+    }
+    if (token == "empty") {
+        *value = com::Variant();
+        return true;
+    }
+    if (token == "missing") {
+        *value = com::Variant::Missing();
+        return true;
+    }
+    com::VarType type = com::VarType::I4;
+    std::string number = token;
+    if (token.rfind("i2:", 0) == 0 || token.rfind("i4:", 0) == 0 || token.rfind("r8:", 0) == 0) {
+        type = token[0] == 'r' ? com::VarType::R8 : token[1] == '2' ? com::VarType::I2 : com::VarType::I4;
+        number = token.substr(3);
+    } else if (token.find_first_of(".eE") != std::string::npos) {
+        type = com::VarType::R8;
+    }
+    return com::Succeeded(com::ChangeType(com::Variant::BStr(number), type, value)) && !number.empty();
+}
+
+bool ScriptRunner::ResolveId(const std::string& name, com::DispId* id, com::HResult* hr) {
+    if (!name.empty() && name[0] == '#') {
+        char* end = nullptr;
+        long parsed = std::strtol(name.c_str() + 1, &end, 0);
+        if (*end != '\0' || name.size() < 2) return false;
+        *id = static_cast<com::DispId>(parsed);
+        *hr = com::kOk;
+        return true;
+    }
+    *hr = object_->GetIDsOfNames(name, id);
+    return true;
+}
+
+bool ScriptRunner::RunLine(const std::string& line, int number) {
+    bool ok = true;
+    std::vector<std::string> t = Tokenize(line, &ok);
+    auto error = [&](const std::string& why) {
+        Print("error line " + std::to_string(number) + ": " + why);
+        return false;
+    };
+    if (!ok) return error("unterminated text");
+    if (t.empty() || t[0][0] == '#') return true;
+    const std::string& command = t[0];
+
+    if (command == "echo") {
+        Print(Rest(line, 1));
+        return true;
+    }
+    if (command == "register" || command == "unregister") {
+        if (t.size() != 2) return error("usage: " + command + " PATH");
+        com::HResult hr = command == "register" ? com::RegisterServerModule(t[1]) : com::UnregisterServerModule(t[1]);
+        Print(command + " " + t[1] + " " + ResultText(hr));
+        return true;
+    }
+    if (command == "create") {
+        if (t.size() != 2) return error("usage: create CLSID-OR-PROGID");
+        Release();
+        com::HResult hr = com::CreateObject(t[1], &object_);
+        Print("create " + t[1] + " " + ResultText(hr));
+        if (com::Control* control = AsControl()) {
+            sink_ = std::make_shared<Sink>(this);
+            control->Events().Advise(sink_, &cookie_);
+        }
+        return true;
+    }
+    if (command == "quiet" || command == "show") {
+        if (t.size() != 2) return error("usage: " + command + " EVENT");
+        if (command == "quiet") {
+            quiet_.insert(t[1]);
+        } else {
+            quiet_.erase(t[1]);
+        }
+        return true;
+    }
+    if (!object_) return error("no object");
+
+    if (command == "release") {
+        if (t.size() != 1) return error("usage: release");
+        Release();
+        Print("release");
+        return true;
+    }
+    if (command == "id") {
+        if (t.size() != 2) return error("usage: id NAME");
+        com::DispId id = com::kDispIdUnknown;
+        com::HResult hr = object_->GetIDsOfNames(t[1], &id);
+        Print("id " + t[1] + (com::Succeeded(hr) ? " = " + std::to_string(id) : " " + ResultText(hr)));
+        return true;
+    }
+    if (command == "get" || command == "put" || command == "call") {
+        if (t.size() < 2 || (command == "get" && t.size() != 2) || (command == "put" && t.size() != 3)) {
+            return error("usage: get NAME | put NAME VALUE | call NAME [VALUE...]");
+        }
+        com::DispId id = com::kDispIdUnknown;
+        com::HResult hr = com::kOk;
+        if (!ResolveId(t[1], &id, &hr)) return error("bad id " + t[1]);
+        std::vector<std::string> refs(t.size());  // stable targets of by-reference arguments
+        std::vector<com::Variant> args;
+        for (size_t i = 2; i < t.size(); ++i) {
+            com::Variant value;
+            if (!ParseValue(t[i], &value, &refs[i])) return error("bad value " + t[i]);
+            args.push_back(value);
+        }
+        com::Variant result;
+        com::ExceptionInfo info;
+        if (com::Succeeded(hr)) {
+            unsigned kind = command == "get"   ? com::kInvokePropertyGet
+                            : command == "put" ? com::kInvokePropertyPut
+                                               : com::kInvokeMethod;
+            hr = object_->Invoke(id, kind, args, &result, &info);
+        }
+        std::string text = command + " " + t[1];
+        if (com::Failed(hr)) {
+            text += " " + ResultText(hr);
+            if (hr == com::kException) {
+                text += " code=" + std::to_string(info.code) + " source=\"" + com::EscapeText(info.source) +
+                        "\" text=\"" + com::EscapeText(info.description) + "\"";
+            } else if (info.badArgument >= 0) {
+                text += " argument=" + std::to_string(info.badArgument);
+            }
+        } else if (command != "put" && !(command == "call" && result.IsEmpty())) {
+            text += " = " + com::DescribeVariant(result);
+        } else {
+            text += " " + ResultText(hr);
+        }
+        Print(text);
+        for (size_t i = 2; i < t.size(); ++i) {
+            if (args[i - 2].IsByRef()) Print("ref " + std::to_string(i - 2) + " = " + com::DescribeVariant(args[i - 2]));
+        }
+        return true;
+    }
+    if (command == "members") {
+        for (const auto& entry : object_->Members().Entries()) {
+            const com::MemberInfo& m = entry.info;
+            std::string text = "member " + std::to_string(m.id) + " " + m.name;
+            if (m.kind == com::MemberKind::Property) {
+                text += std::string(" property ") + com::VarTypeName(m.type) + (m.readOnly ? " readonly" : "");
+            } else {
+                text += std::string(" method ") + (m.type == com::VarType::Empty ? "VOID" : com::VarTypeName(m.type)) + " (";
+                for (size_t i = 0; i < m.params.size(); ++i) {
+                    text += (i ? ", " : "") + std::string(m.params[i].optional ? "[optional] " : "") +
+                            com::VarTypeName(m.params[i].type) + (m.params[i].byRef ? "*" : "") + " " +
+                            m.params[i].name;
+                }
+                text += ")";
+            }
+            Print(text);
+        }
+        return true;
+    }
+
+    com::Control* control = AsControl();
+    if (!control) return error("not a control");
+    if (command == "verbs") {
+        std::string text = "verbs";
+        for (const std::string& verb : control->Verbs()) text += " " + verb;
+        Print(text);
+        return true;
+    }
+    if (command == "verb") {
+        if (t.size() != 2) return error("usage: verb NAME");
+        std::string outcome;
+        com::HResult hr = control->DoVerb(t[1], &outcome);
+        Print("verb " + t[1] + " " + ResultText(hr) + (outcome.empty() ? "" : " " + outcome));
+        return true;
+    }
+    if (command == "new") {
+        Print("new " + ResultText(control->InitNew()));
+        return true;
+    }
+    if (command == "save") {
+        if (t.size() != 2) return error("usage: save FILE");
+        com::PropertyBag bag;
+        com::HResult hr = control->Save(&bag, true);
+        if (com::Succeeded(hr) && !orvo::paths::WriteFileAtomic(t[1], bag.ToText(), 0600)) hr = com::kFail;
+        Print("save " + t[1] + " " + ResultText(hr));
+        return true;
+    }
+    if (command == "load") {
+        if (t.size() != 2) return error("usage: load FILE");
+        std::string text;
+        std::string why;
+        com::PropertyBag bag;
+        com::HResult hr = com::kFail;
+        if (orvo::paths::ReadFile(t[1], &text) && com::PropertyBag::FromText(text, &bag, &why)) {
+            hr = control->Load(bag);
+        }
+        Print("load " + t[1] + " " + ResultText(hr) + (why.empty() ? "" : " " + why));
+        return true;
+    }
+    if (command == "modified") {
+        Print(std::string("modified = ") + (control->IsModified() ? "true" : "false"));
+        return true;
+    }
+    if (command == "draw") {
+        if (t.size() != 3) return error("usage: draw WIDTH HEIGHT");
+        com::RecordingCanvas canvas;
+        control->OnDraw(canvas, com::Rect{0, 0, std::atoi(t[1].c_str()), std::atoi(t[2].c_str())});
+        for (const std::string& drawn : canvas.Lines()) Print("draw " + drawn);
+        return true;
+    }
+    return error("unknown command " + command);
+}
+
+}  // namespace comhost
