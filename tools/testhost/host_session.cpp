@@ -1,0 +1,321 @@
+#include "host_session.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "host_cipher.h"
+#include "host_manifest.h"
+#include "host_wire.h"
+
+namespace {
+
+constexpr int kFrameWaitMs = 30000;
+constexpr int kAfterReplyWaitMs = 10000;
+constexpr int kKeepAliveAnswerWaitMs = 3000;
+
+bool IsLoginCode(int32_t code) { return code == 55 || code == 58 || code == 64 || code == 65; }
+
+std::string ReadWholeFile(const std::string& path, bool* ok) {
+    struct stat info;
+    *ok = false;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::string();
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    *ok = true;
+    return bytes.str();
+}
+
+// "52 Some text" -> code 52, text "Some text".
+bool ParseCodeText(const std::string& value, int32_t* code, std::string* text) {
+    if (value.empty()) return false;
+    const size_t blank = value.find(' ');
+    try {
+        *code = std::stoi(value.substr(0, blank));
+    } catch (...) {
+        return false;
+    }
+    *text = blank == std::string::npos ? std::string() : value.substr(blank + 1);
+    return true;
+}
+
+class Session {
+public:
+    Session(HostContext& context, int fd, int number) : context_(context), scenario_(context.scenario), wire_(fd),
+                                                        number_(number) {}
+
+    void Run();
+
+private:
+    bool Send(int32_t code, int32_t id, const std::string& string1, const std::string& string2,
+              const std::string& payload);
+    // Reads one frame from the client and records it; false when none came.
+    bool Receive(HostFrame* frame, int timeoutMs);
+    void ReadUntilClosed(int timeoutMs);
+    // Keep-alives, end mark and unknown codes that precede the answers.
+    bool Prelude();
+    // Fault frames instead of answers; true when one was sent.
+    bool SendFault();
+    void AnswerLogin(const HostFrame& request);
+    void AnswerFile(const HostFrame& request);
+    std::string Text(const std::string& key, const std::string& fileKey);
+
+    HostContext& context_;
+    const Scenario& scenario_;
+    HostConnection wire_;
+    int number_;
+    bool login_ = false;
+};
+
+bool Session::Send(int32_t code, int32_t id, const std::string& string1, const std::string& string2,
+                   const std::string& payload) {
+    HostFrame frame;
+    frame.code = code;
+    frame.id = id;
+    frame.string1 = string1;
+    frame.string2 = string2;
+    frame.payload = payload;
+    const bool encrypt = login_ && !payload.empty();
+    if (encrypt && !host_cipher::Encrypt(payload, &frame.payload)) {
+        context_.record.Event(number_, "error", "cannot encrypt a reply");
+        return false;
+    }
+    context_.record.Frame(number_, "out", frame, encrypt, payload);
+    return wire_.WriteFrame(frame);
+}
+
+bool Session::Receive(HostFrame* frame, int timeoutMs) {
+    std::string error;
+    switch (wire_.ReadFrame(frame, timeoutMs, &error)) {
+    case HostConnection::ReadResult::kFrame:
+        break;
+    case HostConnection::ReadResult::kClosed:
+        context_.record.Event(number_, "eof");
+        return false;
+    case HostConnection::ReadResult::kTimeout:
+        context_.record.Event(number_, "timeout");
+        return false;
+    case HostConnection::ReadResult::kMalformed:
+        context_.record.Event(number_, "malformed", error);
+        return false;
+    }
+    if (IsLoginCode(frame->code)) login_ = true;
+    // On a login connection every payload but the identity's and the
+    // environment values' travels encrypted.
+    const bool decrypt = login_ && !frame->payload.empty() && frame->code != 1 && frame->code != 95;
+    std::string plain;
+    if (decrypt && !host_cipher::Decrypt(frame->payload, &plain)) {
+        context_.record.Event(number_, "error", "payload does not decrypt");
+        context_.record.Frame(number_, "in", *frame, false, std::string());
+        return true;
+    }
+    context_.record.Frame(number_, "in", *frame, decrypt, plain);
+    if (decrypt) frame->payload = plain;
+    return true;
+}
+
+void Session::ReadUntilClosed(int timeoutMs) {
+    HostFrame frame;
+    while (Receive(&frame, timeoutMs)) {
+    }
+}
+
+std::string Session::Text(const std::string& key, const std::string& fileKey) {
+    if (scenario_.Has(fileKey)) {
+        bool ok = false;
+        std::string bytes = ReadWholeFile(scenario_.GetPath(fileKey), &ok);
+        if (!ok) context_.record.Event(number_, "error", "cannot read " + fileKey);
+        return bytes;
+    }
+    return scenario_.Get(key);
+}
+
+bool Session::Prelude() {
+    const int keepAlives = scenario_.GetInt(login_ ? "login.keepalives" : "file.keepalives", 0);
+    for (int i = 0; i < keepAlives; ++i) {
+        if (!Send(6, 4242 + i, "keep", "alive", "ping")) return false;
+        HostFrame answer;
+        while (Receive(&answer, kKeepAliveAnswerWaitMs) && answer.code != 7) {
+        }
+    }
+    if (scenario_.GetInt("end_mark", 0) && !Send(2000, 0, "", "", "")) return false;
+    const int extra = scenario_.GetInt("extra_code", 0);
+    if (extra > 0 && !Send(extra, 0, "", "", "unknown")) return false;
+    return true;
+}
+
+bool Session::SendFault() {
+    if (scenario_.FaultHits("fault.close_mid_frame", login_)) {
+        context_.record.Event(number_, "fault", "close_mid_frame");
+        HostFrame frame;
+        frame.code = login_ ? 15010 : 251;
+        frame.string1 = "partial";
+        frame.payload = std::string(256, 'x');
+        const std::string bytes = EncodeHostFrame(frame);
+        wire_.WriteAll(bytes.substr(0, bytes.size() / 2));
+        wire_.Close();
+        return true;
+    }
+    if (scenario_.FaultHits("fault.oversized_length", login_)) {
+        context_.record.Event(number_, "fault", "oversized_length");
+        wire_.WriteAll(EncodeHostHeader(login_ ? 241 : 251, 0, 0, 0, 0x7FFFFFF0));
+        wire_.WriteAll(std::string(64, 'y'));
+        ReadUntilClosed(kAfterReplyWaitMs);
+        return true;
+    }
+    if (scenario_.FaultHits("fault.negative_length", login_)) {
+        context_.record.Event(number_, "fault", "negative_length");
+        wire_.WriteAll(EncodeHostHeader(login_ ? 241 : 251, 0, -5, 0, 0));
+        ReadUntilClosed(kAfterReplyWaitMs);
+        return true;
+    }
+    if (scenario_.FaultHits("fault.close_before_reply", login_)) {
+        context_.record.Event(number_, "fault", "close_before_reply");
+        wire_.Close();
+        return true;
+    }
+    return false;
+}
+
+void Session::AnswerLogin(const HostFrame& request) {
+    // "user:password:request:"; the password may itself hold the old
+    // password, 0x1C and a new one.
+    const std::string& plain = request.payload;
+    const size_t first = plain.find(':');
+    const size_t last = plain.rfind(':');
+    const size_t beforeLast = last == std::string::npos || last == 0 ? std::string::npos : plain.rfind(':', last - 1);
+    std::string user, password, text;
+    if (first != std::string::npos && beforeLast != std::string::npos && beforeLast > first) {
+        user = plain.substr(0, first);
+        password = plain.substr(first + 1, beforeLast - first - 1);
+        text = plain.substr(beforeLast + 1, last - beforeLast - 1);
+    }
+    context_.record.Event(number_, "login", user + " " + text);
+
+    if (!Prelude() || SendFault()) return;
+
+    int32_t code = 0;
+    std::string refusal;
+    if (ParseCodeText(scenario_.Get("login.reply"), &code, &refusal)) {
+        Send(code, 0, "", "", refusal);
+        ReadUntilClosed(kAfterReplyWaitMs);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(context_.usersLock);
+        if (!context_.users.empty()) {
+            std::string oldPassword = password;
+            std::string newPassword;
+            const size_t separator = password.find('\x1c');
+            if (separator != std::string::npos) {
+                oldPassword = password.substr(0, separator);
+                newPassword = password.substr(separator + 1);
+            }
+            auto known = context_.users.find(user);
+            if (known == context_.users.end() || known->second != oldPassword) {
+                Send(52, 0, "", "", scenario_.Get("login.bad_password_text", "Invalid user name or password."));
+                ReadUntilClosed(kAfterReplyWaitMs);
+                return;
+            }
+            if (request.code == 64 && !newPassword.empty()) known->second = newPassword;
+        }
+    }
+
+    const std::string session = scenario_.Get("session");
+    if (!session.empty() && !Send(56, 0, "", "", session)) return;
+    const std::string message = scenario_.Get("host_message");
+    if (!message.empty() && !Send(15010, 0, "", "", message)) return;
+    if (scenario_.Has("host_settings") || scenario_.Has("host_settings.text")) {
+        if (!Send(241, 0, "", "", Text("host_settings.text", "host_settings"))) return;
+    }
+    if (scenario_.Has("user_settings") || scenario_.Has("user_settings.text")) {
+        if (!Send(242, 0, user, "", Text("user_settings.text", "user_settings"))) return;
+    }
+    Send(20, 0, scenario_.Get("manifest.request", "/usr1/manifests/orvo_manifest.xml"),
+         scenario_.Get("manifest.name", "testsite"), "");
+    ReadUntilClosed(kAfterReplyWaitMs);
+}
+
+void Session::AnswerFile(const HostFrame& request) {
+    const std::string name = request.payload.substr(0, request.payload.find('\0'));
+    context_.record.Event(number_, "fetch", name);
+    if (!Prelude() || SendFault()) return;
+
+    int32_t code = 0;
+    std::string refusal;
+    if (ParseCodeText(scenario_.Get("fault.refuse_file"), &code, &refusal)) {
+        Send(code, 0, name, "", refusal);
+        ReadUntilClosed(kAfterReplyWaitMs);
+        return;
+    }
+    bool missing = false;
+    for (const std::string& item : SplitList(scenario_.Get("fault.missing"), ',')) missing = missing || item == name;
+
+    if (!missing && name == scenario_.Get("manifest.request", "/usr1/manifests/orvo_manifest.xml")) {
+        std::string manifest, error;
+        if (BuildHostManifest(scenario_, &manifest, &error)) {
+            Send(251, 0, name, "", manifest);
+        } else {
+            context_.record.Event(number_, "error", error);
+            Send(1201, 0, name, "", "");
+        }
+    } else {
+        bool ok = false;
+        const std::string bytes = missing ? std::string() : ReadWholeFile(ServedPath(scenario_, name), &ok);
+        if (ok) {
+            Send(251, 0, name, "", bytes);
+        } else {
+            Send(1201, 0, name, "", "");
+        }
+    }
+    ReadUntilClosed(kAfterReplyWaitMs);
+}
+
+void Session::Run() {
+    context_.record.Event(number_, "accept");
+    const std::vector<std::string> slow = SplitList(scenario_.Get("fault.slow_read"), ':');
+    if (slow.size() == 2) {
+        try {
+            wire_.SetSlowRead(std::stoi(slow[0]), std::stoi(slow[1]));
+        } catch (...) {
+            context_.record.Event(number_, "error", "fault.slow_read wants BYTES:MS");
+        }
+    }
+
+    if (scenario_.GetInt("fault.no_greeting", 0)) {
+        context_.record.Event(number_, "fault", "no_greeting");
+        wire_.DrainUntilClosed(kFrameWaitMs);
+        context_.record.Event(number_, "closed");
+        return;
+    }
+    std::string greeting = scenario_.Get("greeting", "ORVO test host ready");
+    if (greeting.empty() || greeting.back() != '\n') greeting += '\n';
+    wire_.WriteAll(greeting);
+    context_.record.Event(number_, "greeting");
+
+    HostFrame frame;
+    while (Receive(&frame, kFrameWaitMs)) {
+        if (frame.code == 1 || frame.code == 95 || frame.code == 25 || frame.code == 7) continue;
+        if (login_) {
+            AnswerLogin(frame);
+        } else if (frame.code == 250) {
+            AnswerFile(frame);
+        } else {
+            context_.record.Event(number_, "error", "unknown request code " + std::to_string(frame.code));
+        }
+        break;
+    }
+    wire_.Close();
+    context_.record.Event(number_, "closed");
+}
+
+}  // namespace
+
+void ServeConnection(HostContext& context, int fd, int number) {
+    Session session(context, fd, number);
+    session.Run();
+}
