@@ -309,8 +309,10 @@ bool DeleteSettingsFile(const std::string& title, const std::string& user) {
     return errno == ENOENT;
 }
 
-bool CopyDefaultConnectionFile() {
-    if (ConnectionFiles::Instance().IsShared()) return false;
+bool CopyDefaultConnectionFile() { return ConnectionFiles::Instance().CopyDefaultConnectionFile(); }
+
+bool ConnectionFiles::CopyDefaultConnectionFile() {
+    if (IsShared()) return false;
     const std::string source = GetConnectionFilePath(true);
     if (!PathExists(source)) return false;
     const std::string target = GetConnectionFilePath(false);

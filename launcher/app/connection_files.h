@@ -74,6 +74,9 @@ public:
     // else a copy of the shared default file. True when it wrote or copied
     // the user file. Nothing with "--shared-config" or when the user file exists.
     bool Migrate();
+    // Copies the shared default file to the user file, never replacing an
+    // existing user file. Nothing with "--shared-config".
+    bool CopyDefaultConnectionFile();
 
     // Start-up pass: load the connection file into `store`, migrate, and load
     // again into an emptied `store` when the migration wrote the file. The
@@ -106,8 +109,7 @@ std::string GetSettingsFilePath(const std::string& title, const std::string& use
 // only when title or user is refused or the file could not be removed.
 bool DeleteSettingsFile(const std::string& title, const std::string& user);
 
-// Copies the shared default file to the user file, never replacing an
-// existing user file. Nothing with "--shared-config".
+// ConnectionFiles::Instance().CopyDefaultConnectionFile().
 bool CopyDefaultConnectionFile();
 
 // The JSON text of a store: "parameters" (bools, then strings), then
