@@ -171,8 +171,8 @@ bool CreateSession(const std::string& text, RunnerOptions& options) {
     if (request.title.empty() || request.host.empty()) return request.select;
     ConnectionFiles& files = ConnectionFiles::Instance();
     files.SetRunnerOptions(&options);
-    files.LoadAndMigrate(nullptr);
     if (request.select) options.SetSession(request.title);
+    // Loads the file (with its first-start migration) and writes it once.
     files.WriteCreatedSession(request.title, request.host, request.user, request.makeDefault, request.overwrite);
     return request.select;
 }

@@ -279,15 +279,16 @@ bool LoginFormModel::RefreshApplications(const Connection* connection, const std
         if (const SupportedApplication* row = table->Find(title)) executables_[title] = row->GetExecutable();
     }
 
+    // An empty source is reported even when the list was already empty.
+    if (titles.empty()) {
+        orvo::msgbox::Message("Error: No apps defined");
+        return false;
+    }
     const std::string select = !preferred.empty() && Contains(titles, preferred) ? preferred : preferredDefault;
     const std::string joined = Join(titles);
     if (joined == previousListText_ && state_.applications.size() == titles.size()) {
         if (Contains(titles, select)) state_.application = select;
         UpdateAboutTooltip();
-        return false;
-    }
-    if (titles.empty()) {
-        orvo::msgbox::Message("Error: No apps defined");
         return false;
     }
     SetApplicationList(titles, select);
