@@ -16,6 +16,8 @@ public:
     // Queues a copy of the event on the target; false when the id names nothing.
     static bool Post(uint32_t id, const wxEvent& event);
     // Convenience: a command event of `kind` with event id `eventId`, code and text.
+    // The client data travels by pointer; when false is returned (the event
+    // was dropped) the caller still owns it.
     static bool PostCommand(uint32_t id, wxEventType kind, int code, const wxString& text = wxString(),
                             int eventId = -1, wxObject* eventObject = nullptr, wxClientData* clientData = nullptr);
 };

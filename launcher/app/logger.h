@@ -20,9 +20,12 @@ public:
 
     // Opens (truncating, "w+") the log file; a second call closes the first
     // file. A path that cannot be opened leaves no log file, silently. The
-    // stream is never closed under a running worker: it is only swapped
-    // under a lock and finally closed at process exit.
+    // stream is only replaced or closed under the lock every writer holds,
+    // so no thread ever writes to a closed stream.
     void OpenLogFile(const std::string& path);
+    // Closes the log file (the options' end); a line logged at the same
+    // moment is either written whole before it or dropped.
+    void CloseLogFile();
     bool HasLogFile() const;
 
     // "%m-%d-%Y %H:%M:%S text\n" in local time.

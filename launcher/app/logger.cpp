@@ -1,0 +1,105 @@
+// The log file is shared by every thread that logs. Writers and the calls
+// that replace or close the stream hold one mutex, so a stream is never
+// closed while another thread is writing to it; each line is one write
+// followed by a flush, so a crash loses nothing already logged.
+#include "launcher/app/logger.h"
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include <wx/string.h>
+
+#include "launcher/app/event_target_handler.h"
+#include "launcher/app/events.h"
+#include "platform/debug_output.h"
+
+namespace {
+
+struct LogState {
+    std::mutex fileLock;
+    FILE* file = nullptr;
+    std::atomic<uint32_t> statusTarget{kNoEventTarget};
+};
+
+// Never destroyed: workers may still log while the program exits.
+LogState& State() {
+    static LogState* const state = new LogState;
+    return *state;
+}
+
+// Log texts are UTF-8; anything else is shown byte for byte rather than lost.
+wxString ToWx(const std::string& text) {
+    wxString converted = wxString::FromUTF8(text.data(), text.size());
+    if (converted.empty() && !text.empty()) converted = wxString(text.data(), wxConvISO8859_1, text.size());
+    return converted;
+}
+
+}  // namespace
+
+Logger& Logger::Get() {
+    static Logger instance;
+    return instance;
+}
+
+void Logger::SetStatusTarget(uint32_t id) { State().statusTarget.store(id); }
+
+uint32_t Logger::GetStatusTarget() const { return State().statusTarget.load(); }
+
+void Logger::OpenLogFile(const std::string& path) {
+    // "e": the descriptor is not inherited by the programs kelvor starts.
+    FILE* opened = std::fopen(path.c_str(), "w+e");
+    LogState& state = State();
+    std::lock_guard<std::mutex> guard(state.fileLock);
+    if (state.file) std::fclose(state.file);
+    state.file = opened;
+}
+
+void Logger::CloseLogFile() {
+    LogState& state = State();
+    std::lock_guard<std::mutex> guard(state.fileLock);
+    if (state.file) std::fclose(state.file);
+    state.file = nullptr;
+}
+
+bool Logger::HasLogFile() const {
+    LogState& state = State();
+    std::lock_guard<std::mutex> guard(state.fileLock);
+    return state.file != nullptr;
+}
+
+std::string Logger::FormatLine(const std::string& text, long long unixTime) {
+    const std::time_t when = static_cast<std::time_t>(unixTime);
+    std::tm local{};
+    char stamp[32] = {};
+    if (!localtime_r(&when, &local) || std::strftime(stamp, sizeof stamp, "%m-%d-%Y %H:%M:%S", &local) == 0) {
+        stamp[0] = '\0';
+    }
+    std::string line = stamp;
+    line += ' ';
+    line += text;
+    line += '\n';
+    return line;
+}
+
+void Logger::Log(const std::string& text, int level, bool toLoginForm, bool toFile, bool toDebugger) {
+    const uint32_t target = GetStatusTarget();
+    if (target != kNoEventTarget && (level == 0 || level == 1 || toLoginForm)) {
+        const wxString shown = ToWx(text);
+        if (level == 0 || level == 1) EventTargetHandler::PostCommand(target, EVT_LOG_STATUS, level == 0 ? 1 : 2, shown);
+        if (toLoginForm) EventTargetHandler::PostCommand(target, EVT_LOG_STATUS, 3, shown);
+    }
+    if (!toFile && !toDebugger) return;
+
+    const std::string line = FormatLine(text, static_cast<long long>(std::time(nullptr)));
+    if (toFile) {
+        LogState& state = State();
+        std::lock_guard<std::mutex> guard(state.fileLock);
+        if (state.file) {
+            std::fwrite(line.data(), 1, line.size(), state.file);
+            std::fflush(state.file);
+        }
+    }
+    if (toDebugger) orvo::debug::Output(line);
+}
