@@ -184,6 +184,16 @@ TEST_F(LegacyImportTest, MinimalFileAndUndecryptablePassword) {
     EXPECT_TRUE(Messages().empty()) << "a missing file is not an error";
 }
 
+// An ini file as saved by a "Unicode" editor: byte-order mark, UTF-16LE.
+std::string Utf16Le(const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
 class LegacyIniTest : public profiles_test::ProfilesTest {
 protected:
     void SetUp() override {
@@ -215,7 +225,7 @@ TEST_F(LegacyIniTest, StartupModeOfThisWorkstation) {
         {"section left again", "[WS01 Settings]\n[Other]\nFUNCTION=3\n", 0},
         {"blank in key", "[WS01 Settings]\nFUNCTION =3\n", 0},
         {"utf-8 bom", "\xEF\xBB\xBF[WS01 Settings]\nFUNCTION=5\n", 5},
-        {"utf-16 bom", std::string("\xFF\xFE[\0W\0S\0\x30\0\x31\0 \0S\0e\0t\0t\0i\0n\0g\0s\0]\0\n\0F\0U\0N\0C\0T\0I\0O\0N\0=\0\x36\0\n\0", 62), 6},
+        {"utf-16 bom", Utf16Le("[WS01 Settings]\r\nFUNCTION=6\r\n"), 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
