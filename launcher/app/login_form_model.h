@@ -129,6 +129,8 @@ public:
     bool IsStartupMode() const { return startupMode_ == 2 || startupMode_ == 3; }
     int GetStartupMode() const { return startupMode_; }
     void SetBusy(bool busy);
+    // Connect pressed or the countdown ran out: off until the next update.
+    void DisableConnect() { state_.connectEnabled = false; }
     bool IsBusy() const { return busy_; }
     void SetManifestName(const std::string& name) { manifestName_ = name; }
     const std::string& GetManifestName() const { return manifestName_; }

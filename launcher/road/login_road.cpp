@@ -1,0 +1,560 @@
+#include "launcher/road/login_road.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "launcher/app/connection.h"
+#include "launcher/app/connection_files.h"
+#include "launcher/app/connection_store.h"
+#include "launcher/app/logger.h"
+#include "launcher/app/login_form_model.h"
+#include "launcher/app/remote_config.h"
+#include "launcher/app/runner_options.h"
+#include "launcher/app/supported_applications.h"
+#include "launcher/connection/manifest.h"
+#include "launcher/road/road_workers.h"
+#include "platform/debug_output.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+
+const char LoginRoad::kFailedToConnect[] = "Failed to connect.";
+
+namespace {
+
+constexpr char kManifestMissingText[] = "Failed to locate manifest on server.";
+constexpr char kUpdateFailedText[] = "The client software could not be updated.";
+constexpr char kSelfUpdateNotStartedText[] = "The software update could not be started.";
+constexpr char kSelfUpdateQuestion[] =
+    "There is a software update available. It is highly recommended that you update at this time. Would you "
+    "like to update now?";
+constexpr char kSetupNotice[] = "You must login once with username/password to complete session setup";
+constexpr char kRemoteConfigUnreadable[] = "ERROR: could not read remote config";
+
+std::string Printf(const char* format, int value) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+std::string CountdownText(int seconds) {
+    return Printf("Client will connect in %d seconds. Click to cancel.", seconds);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// The first IPv4 address of a host name, dotted; "" when the lookup fails.
+std::string ResolveIPv4(const std::string& host) {
+    if (host.empty()) return std::string();
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return std::string();
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const bool ok = inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr;
+    freeaddrinfo(found);
+    return ok ? text : std::string();
+}
+
+// "<profile>~<user>@<xml>". Profile and user are free texts that may hold
+// "~" or "@" themselves, so the ones this login sent are recognised first.
+void SplitUserSettings(const std::string& text, const std::string& label, const std::string& user,
+                       std::string* profile, std::string* hostUser, std::string* xml) {
+    size_t userStart;
+    if (text.compare(0, label.size() + 1, label + "~") == 0) {
+        *profile = label;
+        userStart = label.size() + 1;
+    } else {
+        const size_t tilde = text.find('~');
+        *profile = text.substr(0, tilde);
+        userStart = tilde == std::string::npos ? text.size() : tilde + 1;
+    }
+    size_t at;
+    if (!user.empty() && text.compare(userStart, user.size() + 1, user + "@") == 0) {
+        at = userStart + user.size();
+    } else {
+        at = text.find('@', userStart);
+    }
+    *hostUser = text.substr(userStart, at == std::string::npos ? std::string::npos : at - userStart);
+    *xml = at == std::string::npos ? std::string() : text.substr(at + 1);
+}
+
+// The whole file, or false for a short read.
+bool ReadWhole(const std::string& path, size_t size, std::string* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return bytes->size() >= size;
+}
+
+}  // namespace
+
+LoginRoad::LoginRoad(LoginFormModel& model, RunnerOptions& options, LoginRoadView& view, RoadWorkers& workers)
+    : model_(model),
+      options_(options),
+      view_(view),
+      workers_(workers),
+      launcherFolder_(FolderOf(orvo::paths::ExecutablePath())) {}
+
+LoginRoad::~LoginRoad() = default;
+
+std::string LoginRoad::SessionTitle() const { return model_.State().session; }
+
+void LoginRoad::Log(const std::string& text) { Logger::Get().Log(text, 0, false, true, false); }
+
+void LoginRoad::ShowPopup(const std::string& text, int lifetimeMs) {
+    orvo::debug::Output("popup: " + text + "\n");
+    view_.ShowPopup(text, lifetimeMs);
+}
+
+// ------------------------------------------------------------------ controls
+
+void LoginRoad::DisableChildren() {
+    if (childrenDisabled_) {
+        orvo::debug::Output("ERROR: must restore children enablement before disabling them again.\n");
+        return;
+    }
+    view_.DisableChildren();
+    childrenDisabled_ = true;
+}
+
+void LoginRoad::EnableChildren() {
+    view_.EnableChildren();
+    childrenDisabled_ = false;
+    view_.ShowState();
+}
+
+void LoginRoad::EndRoad() {
+    inProgress_ = false;
+    model_.UpdateConnectButton();
+    EnableChildren();
+}
+
+void LoginRoad::EndRoadWithPopup(const std::string& text) {
+    ShowPopup(text, kPopupMs);
+    EndRoad();
+}
+
+// ------------------------------------------------------------------ connect
+
+void LoginRoad::OnConnectButton() {
+    model_.DisableConnect();
+    buttonPressed_ = true;
+    DisableChildren();
+    Connect();
+    StopCountdown();
+    buttonPressed_ = false;
+    view_.ShowState();
+}
+
+void LoginRoad::Connect() {
+    blocked_ = false;
+    configurationApplied_ = false;
+    userSettingsReceived_ = false;
+    inProgress_ = true;
+    if (model_.IsLocalHost() || (model_.IsStartupMode() && !buttonPressed_)) {
+        StartClient();
+        return;
+    }
+    const LoginFormState& state = model_.State();
+    StartRemoteLogin(state.newPasswordRowsShown ? state.newPassword.value : std::string());
+}
+
+void LoginRoad::StartRemoteLogin(const std::string& newPassword) {
+    const LoginFormState& state = model_.State();
+    Connection login;
+    login.SetValue("host", state.host.value);
+    login.SetValue("user", state.user.value);
+    login.SetValue("password", newPassword.empty() ? state.password.value
+                                                   : state.password.value + '\x1c' + newPassword);
+    if (!state.wr.value.empty()) login.SetValue("wr", state.wr.value);
+
+    if (state.host.value.empty() || state.user.value.empty() || state.password.value.empty()) {
+        EndRoad();
+        return;
+    }
+    Log("Connecting to remote host...");
+    loginUser_ = state.user.value;
+    attemptConcluded_ = false;
+    workers_.Fetch(login, !newPassword.empty(), SessionTitle());
+    model_.SetBusy(true);
+    view_.ShowState();
+}
+
+// ------------------------------------------------------------------ login replies
+
+void LoginRoad::OnFetcherResponse(int code, const std::string& text) {
+    switch (code) {
+        case 1:
+            Log("Received manifest...");
+            attemptConcluded_ = true;
+            ParseAndUpdate(text);
+            break;
+        case 2:
+            OnManifestName(text);
+            break;
+        case 3:
+            hostSession_ = text;
+            break;
+        case 4:
+            ShowPopup(text, kPopupMs);
+            break;
+        case 5:
+            OnHostSettings(text);
+            break;
+        case 6:
+            OnUserSettings(text);
+            break;
+        case 999:
+            OnFetcherDone();
+            break;
+        case -1:
+        case -2: {
+            const std::string shown = text.empty() ? std::string(kFailedToConnect) : text;
+            attemptConcluded_ = true;
+            Log(shown);
+            EndRoadWithPopup(shown);
+            break;
+        }
+        case -3:
+            attemptConcluded_ = true;
+            Log("Password expired.");
+            ShowPopup(text, kPopupMs);
+            if (!model_.State().newPasswordRowsShown) model_.OnChangePasswordClicked();
+            EndRoad();
+            break;
+        case -4:
+            attemptConcluded_ = true;
+            Log("Manifest not found.");
+            EndRoadWithPopup(text);
+            break;
+        default:
+            orvo::debug::Output(Printf("WARNING: unhandled manifest fetcher response %d\n", code));
+            break;
+    }
+}
+
+void LoginRoad::OnManifestName(const std::string& name) {
+    // The name becomes a folder below bin: one plain name, nothing else.
+    if (!name.empty() && !orvo::paths::IsPlainFileName(name)) {
+        orvo::debug::Output("ERROR: refused manifest name from host: " + name + "\n");
+        manifestFolder_.clear();
+        attemptConcluded_ = true;
+        Log("Manifest not found.");
+        EndRoadWithPopup(kManifestMissingText);
+        return;
+    }
+    model_.SetManifestName(name);
+    if (model_.GetRemoteHost() != name) {
+        model_.SetRemoteHost(name);
+        model_.UpdateSessionAfterLogin();
+    }
+    if (!name.empty()) manifestFolder_ = launcherFolder_ + "/bin/" + name;
+    view_.ShowState();
+}
+
+void LoginRoad::ApplyServerSettingsText(const std::string& text) {
+    RemoteConfig config;
+    if (!config.Parse(text)) return;
+    options_.SetServerSettings(&config);
+    ConnectionFiles::Instance().ApplyServerSettings(options_.GetServerSettings(), SessionTitle());
+    model_.ApplyAdvancedFlags();
+    configurationApplied_ = true;
+}
+
+void LoginRoad::OnHostSettings(const std::string& text) {
+    if (!userSettingsReceived_) DeleteSettingsFile(SessionTitle(), model_.State().user.value);
+    if (!text.empty()) {
+        ApplyServerSettingsText(text);
+        if (!configurationApplied_) Log("WARNING: could not parse host config from server.");
+    }
+    if (blocked_) configurationApplied_ = false;
+    view_.ShowState();
+}
+
+void LoginRoad::OnUserSettings(const std::string& text) {
+    userSettingsReceived_ = true;
+    std::string profile, user, xml;
+    SplitUserSettings(text, SessionTitle(), loginUser_, &profile, &user, &xml);
+    if (xml.empty()) return;
+
+    RemoteConfig config;
+    if (!config.Parse(xml)) {
+        orvo::msgbox::Message("WARNING: could not parse user config from server.");
+        orvo::debug::Output("ERROR: failed to parse user config: " + xml + "\n");
+        return;
+    }
+    const std::string applications = config.GetString("supported_applications");
+    ConnectionFiles& files = ConnectionFiles::Instance();
+    ConnectionStore settings;
+    files.LoadSettings(profile, user, &settings);
+    settings.SetParameter("supported_applications", applications);
+    files.SaveSettings(profile, user, &settings);
+
+    SupportedApplications allowed;
+    allowed.SetFromText(applications, false);
+    const std::string application = model_.State().application;
+    if (!allowed.Contains(application)) {
+        blocked_ = true;
+        ShowPopup("You are not authorized to connect to this server with " + application +
+                      ". Please select a different application.",
+                  kPopupMs);
+        EndRoad();
+    }
+}
+
+void LoginRoad::OnFetcherDone() {
+    workers_.DeleteFetcher();
+    model_.SetBusy(false);
+    if (inProgress_ && !attemptConcluded_) {
+        // The attempt ended without a manifest and without a reply that said
+        // why (the manifest connection failed): the user must hear of it.
+        Log(kFailedToConnect);
+        EndRoadWithPopup(kFailedToConnect);
+    } else if (inProgress_) {
+        // The road goes on with the update; Connect waits for its end.
+        model_.DisableConnect();
+    }
+    view_.ShowState();
+}
+
+void LoginRoad::ParseAndUpdate(const std::string& text) {
+    manifest_.reset();
+    if (!manifestFolder_.empty()) manifest_ = std::make_unique<Manifest>(manifestFolder_);
+    if (!manifest_ || !manifest_->Parse(text)) {
+        manifest_.reset();
+        orvo::msgbox::Show("ERROR", "Failed to parse manifest.", orvo::msgbox::Buttons::Ok,
+                           orvo::msgbox::Icon::Error);
+        EndRoad();
+        return;
+    }
+    if (!manifest_->Save(text)) orvo::debug::Output("ERROR: could not save the manifest in " + manifestFolder_ + "\n");
+
+    const LoginFormState& state = model_.State();
+    Connection update;
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"host", &state.host.value}, {"user", &state.user.value}, {"password", &state.password.value},
+        {"wr", &state.wr.value}};
+    for (const auto& [key, value] : fields) {
+        if (!value->empty()) update.SetValue(key, *value);
+    }
+    workers_.StartUpdate(manifest_.get(), hostSession_, update);
+}
+
+// ------------------------------------------------------------------ update
+
+void LoginRoad::OnUpdaterResponse(int code, const std::string& text) {
+    switch (code) {
+        case 1:
+            OnSelfUpdate(text);
+            break;
+        case 2:
+            Log("Execute client application...");
+            StartClient();
+            break;
+        case 3:
+            OnRunnerConfiguration(text);
+            break;
+        case -2:
+            // A refused fetch stays unfetched: the update cannot finish.
+            Log(text.empty() ? std::string(kFailedToConnect) : text);
+            EndRoadWithPopup(text.empty() ? std::string(kFailedToConnect) : text);
+            break;
+        case -4:
+            // One file is missing; the updater has said so and its final report follows.
+            break;
+        case -5:
+            Log(text);
+            EndRoadWithPopup(text.empty() ? std::string(kUpdateFailedText) : text);
+            break;
+        default:
+            orvo::debug::Output(Printf("WARNING: unhandled resource updater response %d\n", code));
+            Log(kUpdateFailedText);
+            EndRoadWithPopup(kUpdateFailedText);
+            break;
+    }
+}
+
+void LoginRoad::OnSelfUpdate(const std::string& path) {
+    Log("Self update detected...");
+    if (!options_.IsNoSelfUpdate() && orvo::msgbox::AskYesNo("Software Update", kSelfUpdateQuestion)) {
+        const ManifestEntry* self = manifest_ ? manifest_->FindSelfEntry() : nullptr;
+        if (self && view_.Relaunch(path, self->hash)) {
+            // The fetched copy takes over and this program ends: nothing more
+            // is fetched or started here.
+            inProgress_ = false;
+            return;
+        }
+        Log(kSelfUpdateNotStartedText);
+        ShowPopup(kSelfUpdateNotStartedText, kPopupMs);
+    }
+    workers_.ContinueUpdate(true);
+}
+
+void LoginRoad::OnRunnerConfiguration(const std::string& path) {
+    struct stat info {};
+    if (!configurationApplied_ && !path.empty() && stat(path.c_str(), &info) == 0 && info.st_size > 0) {
+        std::string text;
+        if (!ReadWhole(path, static_cast<size_t>(info.st_size), &text)) {
+            orvo::msgbox::Message(kRemoteConfigUnreadable);
+        } else {
+            ApplyServerSettingsText(text);
+            if (!configurationApplied_) orvo::msgbox::Message(kRemoteConfigUnreadable);
+        }
+        view_.ShowState();
+    }
+    Log("Checking PC Requirements...");
+    if (!workers_.CheckRequirements()) return;  // its event ends the road
+    workers_.ContinueUpdate(false);
+}
+
+void LoginRoad::OnRequirementsResponse(int code, const std::string& text) {
+    if (code == 1 || code == 2 || code == 3) {
+        EndRoadWithPopup(text);
+        return;
+    }
+    orvo::debug::Output(Printf("unhandled pcrc response: %d\n", code));
+}
+
+// ------------------------------------------------------------------ client
+
+void LoginRoad::OnBackgroundOperations(int code) {
+    if (code == 2) workers_.DeleteDataDirectoryManager();
+}
+
+Connection LoginRoad::BuildClientConnection() const {
+    const LoginFormState& state = model_.State();
+    const std::string title = SessionTitle();
+    ConnectionStore store;
+    ConnectionFiles::Instance().Load(&store);
+    Connection connection;
+    if (const Connection* saved = store.FindConnection(title)) saved->CopyTo(&connection);
+
+    connection.SetValue("application", state.application);
+    const auto& executables = model_.GetApplicationExecutables();
+    const auto executable = executables.find(state.application);
+    connection.SetValue("application_exe", executable == executables.end() ? std::string() : executable->second);
+    connection.SetValue("host", ResolveIPv4(state.host.value));
+    connection.SetValue("user", state.user.value);
+    const bool newPassword =
+        !state.newPassword.value.empty() && state.newPassword.value == state.newPasswordAgain.value;
+    connection.SetValue("password", newPassword ? state.newPassword.value : state.password.value);
+    connection.SetValue("program", state.program.value);
+    const std::string& manifestName = model_.GetManifestName();
+    connection.SetValue("uname", manifestName.empty() ? model_.GetRemoteHost() : manifestName);
+    connection.SetValue("wr", state.wr.value);
+    connection.SetValue("title", state.wr.value.empty() ? title : title + " (" + state.wr.value + ")");
+    return connection;
+}
+
+void LoginRoad::StartClient() {
+    if (blocked_) return;
+    const std::string manifestName = model_.GetManifestName();
+    const std::string version = manifest_ ? manifest_->GetCacheVersion() : std::string();
+    const bool workRequest = !model_.State().wr.value.empty() || !options_.GetWR().empty();
+    const bool current = workers_.IsCacheVersionCurrent(manifestName, version);
+    if ((workRequest || !current) && !workers_.MoveExpiredCache(manifestName, version)) {
+        // Its message boxes told the user why.
+        Log("Please reconnect");
+        EndRoad();
+        return;
+    }
+
+    const Connection connection = BuildClientConnection();
+    if (workers_.ExecuteClient(connection, model_.IsLocalHost(), model_.IsStartupMode())) {
+        workers_.StartBackgroundOperations();
+        model_.OnPasswordChanged(std::string());
+        view_.ShowState();
+        return;
+    }
+    // No client: its message box or the -1 event told the user why.
+    Log("Please reconnect");
+    EndRoad();
+}
+
+void LoginRoad::OnExecuterResponse(int code, const std::string& text) {
+    switch (code) {
+        case 1:
+            view_.HideWindow();
+            Log(text);
+            break;
+        case 2:
+            view_.ExitApplication();
+            break;
+        case 3:
+            Log(std::string());
+            BackToForm();
+            break;
+        case -1:
+            BackToForm();
+            ShowPopup(text, kPopupMs);
+            model_.SelectSession(SessionTitle());
+            view_.ShowState();
+            break;
+        default:
+            orvo::debug::Output(Printf("unhandled client executer response: %d\n", code));
+            break;
+    }
+}
+
+void LoginRoad::BackToForm() {
+    view_.ShowWindow();
+    model_.SelectSession(SessionTitle());
+    inProgress_ = false;
+    EnableChildren();
+    model_.UpdateConnectButton();
+    view_.ShowState();
+    if (model_.IsStartupMode()) StartCountdown();
+}
+
+// ------------------------------------------------------------------ countdown and popup
+
+void LoginRoad::StartCountdown() {
+    StopCountdown();
+    if (model_.GetRemoteHost().empty()) {
+        ShowPopup(kSetupNotice, kPopupMs);
+        return;
+    }
+    view_.StartCountdownTimer(kCountdownTickMs);
+}
+
+void LoginRoad::StopCountdown() {
+    view_.StopCountdownTimer();
+    countdown_ = 0;
+}
+
+void LoginRoad::OnCountdownTick() {
+    ++countdown_;
+    if (countdown_ == kCountdownNoticeTick) {
+        ShowPopup(CountdownText(kCountdownConnectTick - kCountdownNoticeTick), kCountdownNoticeMs);
+    } else if (countdown_ > kCountdownNoticeTick && countdown_ < kCountdownConnectTick) {
+        view_.SetPopupText(CountdownText(kCountdownConnectTick - countdown_));
+    } else if (countdown_ >= kCountdownConnectTick) {
+        StopCountdown();
+        model_.DisableConnect();
+        DisableChildren();
+        Connect();
+        view_.ShowState();
+    }
+}
+
+void LoginRoad::OnPopupClosed(bool cancel) {
+    if (cancel) StopCountdown();
+    if (blocked_) {
+        model_.RefreshApplications(nullptr, std::string());
+        model_.UpdateConnectButton();
+        view_.ShowState();
+    } else {
+        view_.FitFrame();
+    }
+}
