@@ -170,7 +170,7 @@ bool ConnectionFiles::SaveTo(const std::string& path, const ConnectionStore* sto
     if (existing != ConnectionFileState::Missing && existing != ConnectionFileState::Loaded &&
         existing != ConnectionFileState::Empty) {
         orvo::msgbox::Message("ERROR: config file " + path +
-                              " could not be read; it was kept and the changes were not saved.");
+                              " could not be read cleanly; it was kept and the changes were not saved.");
         return false;
     }
 

@@ -4,10 +4,13 @@
 #include <strings.h>
 #include <tinyxml.h>
 
+#include <string>
+
 
 #include "launcher/app/cipher.h"
 #include "launcher/app/connection_store.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -20,6 +23,49 @@ std::string Attribute(const TiXmlElement* element, const char* name) {
 
 bool IsAsciiAlnum(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The legacy parser recurses once per nested element; a file nested deeper
+// than any real configuration (a few levels) would overflow the stack, so
+// the nesting is measured before parsing. Comments, CDATA, declarations and
+// quoted attribute values are skipped.
+constexpr int kMaxNesting = 256;
+
+bool NestsTooDeep(const std::string& text) {
+    int depth = 0;
+    std::string::size_type i = 0;
+    auto skipPast = [&text, &i](const char* end) {
+        const std::string::size_type at = text.find(end, i);
+        i = at == std::string::npos ? text.size() : at + std::char_traits<char>::length(end);
+    };
+    while ((i = text.find('<', i)) != std::string::npos) {
+        if (text.compare(i, 4, "<!--") == 0) {
+            skipPast("-->");
+        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+            skipPast("]]>");
+        } else if (i + 1 < text.size() && (text[i + 1] == '?' || text[i + 1] == '!')) {
+            skipPast(">");
+        } else if (i + 1 < text.size() && text[i + 1] == '/') {
+            --depth;
+            skipPast(">");
+        } else {
+            char quote = 0;
+            std::string::size_type j = i + 1;
+            for (; j < text.size(); ++j) {
+                if (quote) {
+                    if (text[j] == quote) quote = 0;
+                } else if (text[j] == '"' || text[j] == '\'') {
+                    quote = text[j];
+                } else if (text[j] == '>') {
+                    break;
+                }
+            }
+            const bool selfClosing = j < text.size() && text[j - 1] == '/';
+            if (!selfClosing && ++depth > kMaxNesting) return true;
+            i = j;
+        }
+    }
+    return false;
 }
 
 bool ValueIs(const TiXmlElement* element, const char* text) {
@@ -68,8 +114,9 @@ LegacyConfig::LegacyConfig(const std::string& path) : path_(path) {
 }
 
 bool LegacyConfig::Read() {
+    std::string text;
     TiXmlDocument document;
-    if (!document.LoadFile(path_.c_str())) {
+    if (!orvo::paths::ReadFile(path_, &text) || NestsTooDeep(text) || !document.LoadFile(path_.c_str())) {
         orvo::msgbox::Show("Error", "Invalid config file", orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Error);
         return false;
     }

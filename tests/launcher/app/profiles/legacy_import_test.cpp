@@ -167,6 +167,37 @@ TEST_F(LegacyImportTest, BrokenFileGivesOneErrorAndOnlyTheParameters) {
               std::string::npos);
 }
 
+TEST_F(LegacyImportTest, NestingIsMeasuredBeforeParsing) {
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t sessions;
+    };
+    std::string deep = "<config><sessions><s name=\"A\"/>";
+    for (int i = 0; i < 200000; ++i) deep += "<x>";
+    std::string deepClosed = "<config><sessions><s name=\"A\"/>";
+    for (int i = 0; i < 300; ++i) deepClosed += "<x>";
+    for (int i = 0; i < 300; ++i) deepClosed += "</x>";
+    deepClosed += "</sessions></config>";
+    const Case cases[] = {
+        {"hostile depth", deep, 0},
+        {"closed but deeper than any configuration", deepClosed, 0},
+        {"markup-like text in values, comments and CDATA",
+         "<?xml version=\"1.0\"?><!-- <a><b><c> --><config><sessions>"
+         "<s name=\"a>b\" prog='<x>'/><s name=\"c\"><![CDATA[<y><z>]]></s></sessions></config>",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string path = orvo::test::MakeTempFolder("legacy") + "/orvo.cfg";
+        orvo::test::WriteFile(path, c.text);
+        LegacyConfig legacy(path);
+        EXPECT_EQ(legacy.GetSessions().size(), c.sessions);
+        EXPECT_EQ(Messages().size(), c.sessions ? 0u : 1u);
+    }
+}
+
 TEST_F(LegacyImportTest, MinimalFileAndUndecryptablePassword) {
     const std::string path = orvo::test::MakeTempFolder("legacy") + "/orvo.cfg";
     orvo::test::WriteFile(path, R"(<config><sessions><s name="P" pass="bm90IGNpcGhlcnRleHQ="/></sessions></config>)");
