@@ -13,6 +13,7 @@
 #include "launcher/app/event_target_handler.h"
 #include "launcher/app/runner_options.h"
 #include "launcher/app/ui/control_ids.h"
+#include "launcher/app/ui/login_road_view.h"
 #include "launcher/app/ui/main_app.h"
 #include "platform/msgbox.h"
 
@@ -72,6 +73,7 @@ LoginPanel::LoginPanel(wxWindow* parent, RunnerOptions& options)
     model_ = std::make_unique<LoginFormModel>(options_, this);
     BuildControls();
     BindEvents();
+    road_ = std::make_unique<LoginRoadWxView>(this);
     Forward([this] {
         model_->ApplyAdvancedFlags();
         model_->LoadSessions();
@@ -302,6 +304,7 @@ void LoginPanel::ShowState() {
     about_->SetToolTip(ToWx(s.aboutTooltip));
 
     if (relayout) Layout();
+    if (road_) road_->KeepChildrenDisabled();
 }
 
 void LoginPanel::FitFrame() {
@@ -356,13 +359,29 @@ void LoginPanel::ShowPopup(const std::string& text, int lifetimeMs) {
     if (lifetimeMs > 0) popupTimer_->StartOnce(lifetimeMs);
 }
 
-void LoginPanel::ClosePopup(bool /*cancel*/) {
+void LoginPanel::ClosePopup(bool cancel) {
     if (popupTimer_) popupTimer_->Stop();
     if (!popup_) return;
     popup_->Hide();
     // It may be closing from its own click handler.
     wxTheApp->ScheduleForDestruction(popup_);
     popup_ = nullptr;
+    if (road_) road_->Road().OnPopupClosed(cancel);
+}
+
+void LoginPanel::SetPopupText(const std::string& text) {
+    if (!popup_) return;
+    for (wxWindow* child : popup_->GetChildren()) {
+        if (auto* message = wxDynamicCast(child, wxStaticText)) {
+            message->SetLabel(ToWx(text));
+            message->Wrap(GetSize().GetWidth() - 40);
+        }
+    }
+    popup_->Fit();
+}
+
+void LoginPanel::StartCountdown() {
+    if (road_) road_->Road().StartCountdown();
 }
 
 void LoginPanel::OnPopupTimer(wxTimerEvent&) { ClosePopup(false); }
@@ -376,6 +395,6 @@ void LoginPanel::OnConnectButton(wxCommandEvent&) {
     Connect();
 }
 
-void LoginPanel::Connect() { ShowPopup(_("Connecting to a host is not available in this build.").utf8_string(), 3000); }
+void LoginPanel::Connect() { road_->Road().OnConnectButton(); }
 
 void LoginPanel::OnAboutButton(wxCommandEvent&) { orvo::msgbox::Show("Morwen", LoginFormModel::AboutText()); }

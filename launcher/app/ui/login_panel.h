@@ -21,6 +21,8 @@ class wxSizer;
 class wxStaticText;
 class wxTextCtrl;
 
+class LoginRoadWxView;
+
 class LoginPanel : public wxPanel, public LoginFormView {
 public:
     LoginPanel(wxWindow* parent, RunnerOptions& options);
@@ -34,11 +36,13 @@ public:
     void FitFrame() override;
     void Focus(Field field) override;
     void ShowPopup(const std::string& text, int lifetimeMs) override;
-    void StartCountdown() override {}
+    void StartCountdown() override;
 
     // Closes the popup; `cancel` is a click on it (it also stops a countdown).
     void ClosePopup(bool cancel);
     bool HasPopup() const { return popup_ != nullptr; }
+    // Replaces the open popup's text (the countdown); nothing without one.
+    void SetPopupText(const std::string& text);
 
     // Shows the model's state in the controls.
     void ShowState();
@@ -94,4 +98,6 @@ private:
 
     wxPopupWindow* popup_ = nullptr;
     std::unique_ptr<wxTimer> popupTimer_;
+    // The login road: what Connect starts, and the workers' events.
+    std::unique_ptr<LoginRoadWxView> road_;
 };
