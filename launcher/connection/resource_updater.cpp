@@ -484,6 +484,7 @@ void ResourceUpdater::Finish() {
 
 void ResourceUpdater::FetchAll() {
     for (auto& target : targets_) target->Retire();
+    openNow_ = 0;
     ++batch_;
     {
         std::lock_guard<std::mutex> guard(listLock_);
@@ -510,6 +511,7 @@ void ResourceUpdater::OpenConnection(size_t index) {
     targets_.push_back(std::make_unique<FetchTarget>(this, index));
     request.target = targets_.back().get();
     ++opened_;
+    mostOpen_ = std::max(mostOpen_, ++openNow_);
     // The connection deletes itself; its events name the target.
     new ClientSocket(request.target->GetId(), user_, password_, host_, portText_, message, name, {}, kAwaitedCodes);
 }
@@ -546,6 +548,7 @@ void ResourceUpdater::HandleReply(size_t index, const Message& message) {
                 request.text = "no longer wanted";
                 break;
             }
+            // Written now, so no payload waits in memory for its turn.
             ReceiveFile(request, message);
             break;
         case msgcode::kNotFound:
@@ -554,30 +557,40 @@ void ResourceUpdater::HandleReply(size_t index, const Message& message) {
             request.text = message.GetString1();
             break;
         default:
-            return;  // not an answer to the request
+            break;  // not an answer to the request
     }
-    RetireTarget(request.target);
-    window_.Finish(index);
-    HandOutFinished();
-    StartMore();
+    // The rest follows when the connection has closed and frees its place.
 }
 
 void ResourceUpdater::OnFetchConnectFailed(FetchTarget* target) {
-    Request& request = requests_[target->GetIndex()];
+    const size_t index = target->GetIndex();
+    Request& request = requests_[index];
     RetireTarget(target);  // its closed event follows and is of no interest
-    if (request.outcome != Outcome::kPending) return;
+    --openNow_;
+    if (request.outcome != Outcome::kPending) {
+        window_.Finish(index);
+        HandOutFinished();
+        StartMore();
+        return;
+    }
     if (!IsInFetchList(request.entry)) {
         orvo::msgbox::Message(Format("ERROR: Failed to connect to fetch the file %s due to a network interuption  - "
                                      "a restart will be necessary.",
                                      request.entry->name.c_str()));
+        request.outcome = Outcome::kRejected;
+        request.text = "no longer wanted";
+        window_.Finish(index);
+        HandOutFinished();
+        StartMore();
         return;
     }
-    // Opened again without limit, but not in a tight loop against a host that is down.
+    // Opened again without limit, keeping its place in the pool, but not in
+    // a tight loop against a host that is down.
     request.retrying = true;
     const uint32_t id = id_;
     const int delay = reconnectDelayMs_;
     wxThreadEvent due(wxEVT_THREAD);
-    due.SetInt(static_cast<int>(target->GetIndex()));
+    due.SetInt(static_cast<int>(index));
     due.SetExtraLong(static_cast<long>(batch_));
     if (delay <= 0) {
         EventTargetHandler::Post(id, due);
@@ -595,18 +608,27 @@ void ResourceUpdater::OnReconnectDue(wxThreadEvent& event) {
     Request& request = requests_[index];
     if (!request.retrying || request.outcome != Outcome::kPending) return;
     request.retrying = false;
-    if (!IsInFetchList(request.entry)) return;
-    OpenConnection(index);
+    if (IsInFetchList(request.entry)) {
+        OpenConnection(index);
+        return;
+    }
+    request.outcome = Outcome::kRejected;
+    request.text = "no longer wanted";
+    window_.Finish(index);
+    HandOutFinished();
+    StartMore();
 }
 
 void ResourceUpdater::OnFetchClosed(FetchTarget* target) {
     const size_t index = target->GetIndex();
     Request& request = requests_[index];
     RetireTarget(target);
-    if (request.outcome != Outcome::kPending || request.retrying) return;
-    // The host ended the connection before a whole answer: nothing was written.
-    ++failures_;
-    request.outcome = Outcome::kDropped;
+    --openNow_;
+    if (request.outcome == Outcome::kPending) {
+        // The host ended the connection before a whole answer: nothing was written.
+        ++failures_;
+        request.outcome = Outcome::kDropped;
+    }
     window_.Finish(index);
     HandOutFinished();
     StartMore();

@@ -76,6 +76,8 @@ public:
     int GetOpenedCount() const { return opened_; }
     int GetReceivedCount() const { return received_; }
     int GetFailureCount() const { return failures_; }
+    // The most fetch connections that were open at one time.
+    int GetMostOpenAtOnce() const { return mostOpen_; }
 
     // Tuning for tests and benchmarks.
     void SetMaxConnections(size_t count) { maxConnections_ = count == 0 ? 1 : count; }
@@ -162,6 +164,8 @@ private:
     int opened_ = 0;
     int received_ = 0;
     int failures_ = 0;
+    int openNow_ = 0;
+    int mostOpen_ = 0;
     bool serverConfigReceived_ = false;
     bool skipSelfUpdate_ = false;
     bool selfFetch_ = false;  // this batch fetches the new kelvor alone
