@@ -2,7 +2,7 @@
 // started with (arguments and working folder) to the file named by
 // ORVO_RECORD_FILE and ends with the exit code in ORVO_RECORD_EXIT (0 when
 // unset). One record per start:
-//   start <program name>
+//   start <argv[0]>
 //   arg <escaped argument>      (one line per argument after argv[0])
 //   cwd <folder>
 //   end
@@ -36,15 +36,10 @@ std::string Escape(const std::string& text) {
     return out;
 }
 
-std::string BaseName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string record = "start " + Escape(BaseName(argc > 0 ? argv[0] : "")) + "\n";
+    std::string record = "start " + Escape(argc > 0 ? argv[0] : "") + "\n";
     for (int i = 1; i < argc; ++i) record += "arg " + Escape(argv[i]) + "\n";
     char cwd[4096];
     record += std::string("cwd ") + (getcwd(cwd, sizeof cwd) ? Escape(cwd) : "?") + "\nend\n";
