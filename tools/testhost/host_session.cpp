@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -141,6 +142,31 @@ bool Session::Prelude() {
         HostFrame answer;
         while (Receive(&answer, kKeepAliveAnswerWaitMs) && answer.code != 7) {
         }
+    }
+    const std::vector<std::string> flood = SplitList(scenario_.Get(login_ ? "login.flood" : "file.flood"), ':');
+    if (flood.size() == 2) {
+        // Many frames at once, written in batches and recorded as one event.
+        int count = 0;
+        size_t bytes = 0;
+        try {
+            count = std::stoi(flood[0]);
+            bytes = static_cast<size_t>(std::stoul(flood[1]));
+        } catch (...) {
+            context_.record.Event(number_, "error", "flood wants COUNT:BYTES");
+        }
+        HostFrame frame;
+        frame.code = 26;
+        frame.payload = std::string(bytes, 'f');
+        if (login_ && !frame.payload.empty()) host_cipher::Encrypt(frame.payload, &frame.payload);
+        const std::string one = EncodeHostFrame(frame);
+        const int perBatch = std::max(1, static_cast<int>((1 << 20) / one.size()));
+        std::string batch;
+        for (int i = 0; i < perBatch; ++i) batch += one;
+        for (int sent = 0; sent < count; sent += perBatch) {
+            const int now = std::min(perBatch, count - sent);
+            if (!wire_.WriteAll(now == perBatch ? batch : batch.substr(0, one.size() * now))) return false;
+        }
+        context_.record.Event(number_, "flood", std::to_string(count) + " frames of code 26");
     }
     if (scenario_.GetInt("end_mark", 0) && !Send(2000, 0, "", "", "")) return false;
     const int extra = scenario_.GetInt("extra_code", 0);

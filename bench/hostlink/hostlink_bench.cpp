@@ -1,0 +1,215 @@
+// Prints figures for the host link; asserts nothing about speed.
+//   1. MD5 of a large file: wxMD5 against the system's md5sum on the same
+//      file (warm page cache for both).
+//   2. Frames per second over loopback: a connection reading a flood of
+//      frames from the test host and posting each one as an event, against a
+//      bare socket reading the same stream.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher/app/event_target_handler.h"
+#include "launcher/app/events.h"
+#include "launcher/connection/client_socket.h"
+#include "launcher/connection/md5.h"
+#include "platform/crypto.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Runs a program, gives its standard output.
+std::string Run(std::vector<std::string> args, pid_t* keep = nullptr) {
+    int out[2];
+    if (pipe(out) != 0) return std::string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    if (spawned == 0) {
+        char c;
+        // A kept process (the host) is read up to its first line only.
+        while (read(out[0], &c, 1) == 1) {
+            text += c;
+            if (keep && c == '\n') break;
+        }
+        if (keep) {
+            *keep = pid;
+        } else {
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+    }
+    close(out[0]);
+    return text;
+}
+
+void Md5Figure(size_t megabytes) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/hostlink_bench_md5.bin";
+    {
+        std::ofstream out(path, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 2654435761u >> 13);
+        for (size_t m = 0; m < megabytes; ++m) {
+            block[m % block.size()] ^= 0x5A;
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+    }
+    wxMD5::DigestOfFile(path);  // warm the page cache
+
+    auto start = Clock::now();
+    const std::string ours = wxMD5::DigestOfFile(path);
+    const double oursSeconds = Seconds(start);
+    start = Clock::now();
+    std::string tool = Run({"/usr/bin/md5sum", path}).substr(0, 32);
+    const double toolSeconds = Seconds(start);
+    for (char& c : tool) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::remove(path.c_str());
+
+    std::printf("MD5 of %zu MiB: wxMD5 %.0f MiB/s, md5sum %.0f MiB/s, ratio wxMD5/md5sum %.2f%s\n", megabytes,
+                megabytes / oursSeconds, megabytes / toolSeconds, toolSeconds / oursSeconds,
+                ours == tool ? "" : "  (DIGESTS DIFFER)");
+}
+
+class Counter : public wxEvtHandler {
+public:
+    Counter() {
+        Bind(wxEventTypeTag<wxCommandEvent>(EVT_CLIENT_SOCKET_MESSAGE), &Counter::OnMessage, this);
+        Bind(wxEventTypeTag<wxCommandEvent>(EVT_CLIENT_SOCKET_CLOSED), &Counter::OnClosed, this);
+    }
+    long frames = 0;
+    bool closed = false;
+
+private:
+    void OnMessage(wxCommandEvent& event) {
+        delete static_cast<MessageQueue*>(event.GetClientObject());
+        ++frames;
+    }
+    void OnClosed(wxCommandEvent&) { closed = true; }
+};
+
+std::string Frame(int32_t code, const std::string& s2, const std::string& payload) {
+    int32_t header[6] = {175, code, 0, 0, static_cast<int32_t>(s2.size()), static_cast<int32_t>(payload.size())};
+    std::string out(reinterpret_cast<char*>(header), sizeof header);  // little-endian machine
+    return out + s2 + payload;
+}
+
+// The same stream read by a bare socket: greeting, two frames out, then
+// frames in until the host's 1201.
+double BareFramesPerSecond(int port, long count) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.2", &where.sin_addr);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) return 0;
+    const auto start = Clock::now();
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n') {
+    }
+    const std::string out = Frame(1, "", "bench\r\n") + Frame(250, "", "missing");
+    if (write(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) return 0;
+    std::string buffer;
+    std::vector<char> chunk(1 << 16);
+    long frames = 0;
+    size_t at = 0;
+    for (;;) {
+        while (buffer.size() - at >= 24) {
+            int32_t h[6];
+            std::memcpy(h, buffer.data() + at, sizeof h);
+            const size_t length = 24 + static_cast<size_t>(h[3]) + h[4] + h[5];
+            if (buffer.size() - at < length) break;
+            at += length;
+            ++frames;
+            if (h[1] == 1201) {
+                close(fd);
+                return frames >= count ? count / Seconds(start) : 0;
+            }
+        }
+        buffer.erase(0, at);
+        at = 0;
+        const ssize_t got = read(fd, chunk.data(), chunk.size());
+        if (got <= 0) break;
+        buffer.append(chunk.data(), static_cast<size_t>(got));
+    }
+    close(fd);
+    return 0;
+}
+
+void FramesFigure(long count, int payloadBytes) {
+    pid_t host = -1;
+    const std::string line =
+        Run({std::string(ORVO_BIN_DIR) + "/testhost", "--record", "/dev/null", "--set", "cipher_key=BenchKey16-chars",
+             "--set", "cipher_iv=BenchIV8", "--set",
+             "file.flood=" + std::to_string(count) + ":" + std::to_string(payloadBytes)},
+            &host);
+    const int port = std::atoi(line.c_str() + line.rfind(':') + 1);
+    if (host <= 0 || port <= 0) {
+        std::printf("frames: the test host did not start\n");
+        return;
+    }
+
+    Counter counter;
+    const uint32_t id = EventTargetHandler::Register(&counter);
+    const auto start = Clock::now();
+    Message request(0, 250, "", "", "missing");
+    new ClientSocket(id, "", "", "127.0.0.2", std::to_string(port), request, "Bench", {}, {1201});
+    while (!counter.closed && Seconds(start) < 120) {
+        wxTheApp->ProcessPendingEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double ours = counter.frames / Seconds(start);
+    EventTargetHandler::Unregister(id);
+    const double bare = BareFramesPerSecond(port, count);
+
+    kill(host, SIGTERM);
+    int status = 0;
+    waitpid(host, &status, 0);
+    std::printf("Frames of %d payload bytes over loopback: connection %.0f frames/s (%ld frames), bare socket %.0f "
+                "frames/s, ratio connection/bare %.2f\n",
+                payloadBytes, ours, counter.frames, bare, bare > 0 ? ours / bare : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 512;
+    const long frames = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 200000;
+    orvo::crypto::LoadDefaultProviders();
+    wxInitializer toolkit;
+    if (!toolkit.IsOk()) return 1;
+    Md5Figure(megabytes);
+    FramesFigure(frames, 16);
+    FramesFigure(frames / 20, 4096);
+    return 0;
+}

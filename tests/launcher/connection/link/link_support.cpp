@@ -1,0 +1,242 @@
+#include "link_support.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "launcher/app/event_target_handler.h"
+#include "launcher/app/events.h"
+#include "launcher/connection/message.h"
+#include "platform/crypto.h"
+#include "platform/registry.h"
+#include "support/test_env.h"
+
+extern char** environ;
+
+namespace link_test {
+
+void EnsureToolkit() {
+    static wxInitializer* const toolkit = [] {
+        orvo::crypto::LoadDefaultProviders();
+        auto* init = new wxInitializer;
+        wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
+                              const wxString& msg) {
+            ADD_FAILURE() << "toolkit assertion " << cond << " " << msg << " at " << file << ":" << line;
+        });
+        return init;
+    }();
+    ASSERT_TRUE(toolkit->IsOk());
+    orvo::reg::SetString(orvo::reg::Hive::LocalMachine, "Software\\Orvo\\Security", "ConfigCipherKey", kCipherKey);
+    orvo::reg::SetString(orvo::reg::Hive::LocalMachine, "Software\\Orvo\\Security", "ConfigCipherIV", kCipherIv);
+}
+
+void DeliverPending() {
+    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+}
+
+// ---- TestHost ----
+
+TestHost::~TestHost() { Stop(); }
+
+void TestHost::Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+bool TestHost::Start(const std::string& scenario, const std::string& filesFolder) {
+    const std::string folder = orvo::test::MakeTempFolder("host");
+    const std::string scenarioPath = folder + "/scenario.txt";
+    record_ = folder + "/record.jsonl";
+    std::string text = scenario + "\ncipher_key = " + kCipherKey + "\ncipher_iv = " + kCipherIv + "\n";
+    if (!filesFolder.empty()) text += "files = " + filesFolder + "\n";
+    orvo::test::WriteFile(scenarioPath, text);
+
+    int out[2];
+    if (::pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string program = std::string(ORVO_BIN_DIR) + "/testhost";
+    std::vector<std::string> args = {program, "--scenario", scenarioPath, "--record", record_};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        pid_ = -1;
+        return false;
+    }
+    // "testhost listening on 127.0.0.2:PORT"
+    std::string line;
+    char c;
+    pollfd p{out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1) line += c;
+    ::close(out[0]);
+    const size_t colon = line.rfind(':');
+    if (colon == std::string::npos) return false;
+    port_ = std::atoi(line.c_str() + colon + 1);
+    return port_ > 0;
+}
+
+std::vector<RecordLine> TestHost::Record() const {
+    std::vector<RecordLine> lines;
+    std::ifstream in(record_);
+    for (std::string text; std::getline(in, text);) {
+        rapidjson::Document json;
+        if (json.Parse(text.c_str()).HasParseError() || !json.IsObject()) continue;
+        RecordLine line;
+        auto text_of = [&json](const char* name) {
+            return json.HasMember(name) && json[name].IsString()
+                       ? std::string(json[name].GetString(), json[name].GetStringLength())
+                       : std::string();
+        };
+        // The record escapes each byte as \u00XX; back to bytes.
+        auto bytes_of = [&text_of](const char* name) {
+            const std::string utf8 = text_of(name);
+            std::string bytes;
+            for (size_t i = 0; i < utf8.size(); ++i) {
+                const auto c = static_cast<unsigned char>(utf8[i]);
+                if (c >= 0xC0 && i + 1 < utf8.size()) {
+                    bytes += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+                } else {
+                    bytes += static_cast<char>(c);
+                }
+            }
+            return bytes;
+        };
+        line.conn = json.HasMember("conn") ? json["conn"].GetInt() : 0;
+        line.event = text_of("event");
+        line.detail = text_of("detail");
+        line.dir = text_of("dir");
+        if (json.HasMember("code")) line.code = json["code"].GetInt();
+        if (json.HasMember("id")) line.id = json["id"].GetInt();
+        if (json.HasMember("marker")) line.marker = json["marker"].GetInt();
+        line.string1 = bytes_of("string1");
+        line.string2 = bytes_of("string2");
+        line.payload = bytes_of("payload");
+        line.decrypted = json.HasMember("plain");
+        line.plain = line.decrypted ? bytes_of("plain") : line.payload;
+        if (json.HasMember("payload_len")) line.payloadLen = json["payload_len"].GetUint64();
+        line.plainMd5 = text_of("plain_md5");
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<RecordLine> TestHost::Frames(int conn, const std::string& dir) const {
+    std::vector<RecordLine> frames;
+    for (const RecordLine& line : Record()) {
+        if (line.conn == conn && line.event.empty() && line.dir == dir) frames.push_back(line);
+    }
+    return frames;
+}
+
+bool TestHost::WaitFor(const std::function<bool(const RecordLine&)>& match, int seconds) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        for (const RecordLine& line : Record()) {
+            if (match(line)) return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// ---- ReportCollector ----
+
+ReportCollector::ReportCollector() {
+    EnsureToolkit();
+    Bind(EVT_MANIFEST_FETCHER_RESPONSE, &ReportCollector::OnReport, this);
+    for (wxEventType kind : {EVT_CLIENT_SOCKET_MESSAGE, EVT_CLIENT_SOCKET_CLOSED, EVT_CLIENT_SOCKET_CONNECT_FAILED}) {
+        Bind(wxEventTypeTag<wxCommandEvent>(kind), &ReportCollector::OnSocket, this);
+    }
+    id_ = EventTargetHandler::Register(this);
+}
+
+ReportCollector::~ReportCollector() {
+    EventTargetHandler::Unregister(id_);
+    DeliverPending();
+}
+
+void ReportCollector::OnReport(wxCommandEvent& event) {
+    reports.emplace_back(event.GetInt(), event.GetString().utf8_string());
+}
+
+void ReportCollector::OnSocket(wxCommandEvent& event) {
+    if (event.GetEventType() == EVT_CLIENT_SOCKET_MESSAGE) {
+        auto* queue = dynamic_cast<MessageQueue*>(event.GetClientObject());
+        event.SetClientObject(nullptr);
+        if (queue) {
+            while (Message* message = queue->TryPop()) {
+                socketMessages.push_back(message->GetCode());
+                message->Release();
+            }
+            delete queue;
+        }
+    } else if (event.GetEventType() == EVT_CLIENT_SOCKET_CLOSED) {
+        ++closed;
+    } else {
+        ++connectFailed;
+    }
+}
+
+bool ReportCollector::WaitUntil(const std::function<bool()>& done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        DeliverPending();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool ReportCollector::WaitForReport(int code, int seconds) {
+    return WaitUntil(
+        [this, code] {
+            for (const auto& report : reports) {
+                if (report.first == code) return true;
+            }
+            return false;
+        },
+        seconds);
+}
+
+bool ReportCollector::WaitForClosed(int seconds) {
+    return WaitUntil([this] { return closed > 0; }, seconds);
+}
+
+int UnusedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    ::inet_pton(AF_INET, "127.0.0.2", &where.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where);
+    socklen_t length = sizeof where;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length);
+    const int port = ntohs(where.sin_port);
+    ::close(fd);  // bound, never listened: connecting is refused
+    return port;
+}
+
+}  // namespace link_test

@@ -1,0 +1,100 @@
+// Shared pieces of the host-link tests: the toolkit and cipher set-up, the
+// test host as a child process with its record, and a target that collects
+// the fetcher's reports.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/event.h>
+
+namespace link_test {
+
+// The pair the tests give both the client (as settings) and the test host.
+constexpr const char* kCipherKey = "LinkTestKey-16ch";
+constexpr const char* kCipherIv = "LinkIV08";
+
+// wx once per process, the cipher's providers, and the test pair as the
+// site's cipher settings (read when the cipher is first used).
+void EnsureToolkit();
+
+// Delivers every queued event on this thread.
+void DeliverPending();
+
+// One line of the test host's record.
+struct RecordLine {
+    int conn = 0;
+    std::string event;  // set for events, empty for frames
+    std::string detail;
+    std::string dir;    // "in" from the client, "out" to it
+    int code = 0;
+    int id = 0;
+    int marker = 0;
+    std::string string1;
+    std::string string2;
+    std::string payload;
+    std::string plain;
+    bool decrypted = false;
+    size_t payloadLen = 0;
+    std::string plainMd5;
+};
+
+class TestHost {
+public:
+    TestHost() = default;
+    ~TestHost();
+    TestHost(const TestHost&) = delete;
+    TestHost& operator=(const TestHost&) = delete;
+
+    // Starts the host with the scenario text (the cipher pair, files and
+    // record are added); false when it did not come up.
+    bool Start(const std::string& scenario, const std::string& filesFolder = std::string());
+    void Stop();
+
+    int Port() const { return port_; }
+    std::string Address() const { return "127.0.0.2"; }
+    const std::string& RecordPath() const { return record_; }
+
+    std::vector<RecordLine> Record() const;
+    // Frames of one direction on one connection, in order.
+    std::vector<RecordLine> Frames(int conn, const std::string& dir) const;
+    // Waits (bounded) until the record holds a line that `match` accepts.
+    bool WaitFor(const std::function<bool(const RecordLine&)>& match, int seconds = 20) const;
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::string record_;
+};
+
+// Collects EVT_MANIFEST_FETCHER_RESPONSE reports and socket events in order.
+class ReportCollector : public wxEvtHandler {
+public:
+    ReportCollector();
+    ~ReportCollector() override;
+
+    uint32_t Id() const { return id_; }
+    // Delivers events until `done` holds or the bound runs out.
+    bool WaitUntil(const std::function<bool()>& done, int seconds = 20);
+    bool WaitForReport(int code, int seconds = 20);
+    bool WaitForClosed(int seconds = 20);
+
+    std::vector<std::pair<int, std::string>> reports;  // fetcher reports
+    std::vector<int> socketMessages;                   // codes of EVT_CLIENT_SOCKET_MESSAGE
+    int closed = 0;
+    int connectFailed = 0;
+
+private:
+    void OnReport(wxCommandEvent& event);
+    void OnSocket(wxCommandEvent& event);
+    uint32_t id_;
+};
+
+// A port on 127.0.0.2 that nothing listens on.
+int UnusedPort();
+
+}  // namespace link_test

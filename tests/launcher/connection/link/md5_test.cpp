@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "launcher/connection/md5.h"
+#include "support/test_env.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(Md5, TextDigestsAreTheReferenceValuesInUppercase) {
+    const struct {
+        std::string text;
+        const char* digest;
+    } cases[] = {
+        {"", ""},  // an empty text has no digest
+        {"a", "0CC175B9C0F1B6A831C399E269772661"},
+        {"abc", "900150983CD24FB0D6963F7D28E17F72"},
+        {"message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
+        {"abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "D174AB98D277D9F5A5611C2C9F419D9F"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57EDF4A22BE3C955AC49DA2E2107B67A"},
+        {"abc\0def"s, "900150983CD24FB0D6963F7D28E17F72"},  // hashed up to the NUL
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(wxMD5::DigestOfText(c.text), c.digest);
+        wxMD5 md5(c.text);
+        EXPECT_EQ(md5.Digest(), c.digest);
+    }
+    EXPECT_EQ(wxMD5().Digest(), "");
+}
+
+TEST(Md5, ContextGivesTheSameDigestWhateverThePieces) {
+    std::string data;
+    for (int i = 0; i < 1000; ++i) data += static_cast<char>(i * 7 + 3);
+    unsigned char whole[16];
+    Md5Context context;
+    context.Update(data.data(), data.size());
+    context.Final(whole);
+    for (size_t step : {1u, 3u, 63u, 64u, 65u, 127u, 999u}) {
+        SCOPED_TRACE(step);
+        Md5Context pieces;
+        for (size_t at = 0; at < data.size(); at += step) pieces.Update(data.data() + at, std::min(step, data.size() - at));
+        unsigned char digest[16];
+        pieces.Final(digest);
+        EXPECT_EQ(wxMD5::ToHex(digest), wxMD5::ToHex(whole));
+    }
+}
+
+TEST(Md5, DigestsCompareWithoutRegardToCase) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"900150983CD24FB0D6963F7D28E17F72", "900150983cd24fb0d6963f7d28e17f72", true},
+        {"900150983CD24FB0D6963F7D28E17F72", "900150983CD24FB0D6963F7D28E17F73", false},
+        {"900150983CD24FB0D6963F7D28E17F72", "900150983CD24FB0D6963F7D28E17F7", false},
+        {"", "", true},
+        {"", "D41D8CD98F00B204E9800998ECF8427E", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wxMD5::SameDigest(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
+class Md5File : public ::testing::Test {
+protected:
+    void SetUp() override { folder_ = orvo::test::MakeTempFolder("md5"); }
+    std::string folder_;
+};
+
+TEST_F(Md5File, FilesMissingEmptyChangedAndNotRegular) {
+    const std::string path = folder_ + "/f.bin";
+    EXPECT_EQ(wxMD5::DigestOfFile(path), "") << "missing";
+    orvo::test::WriteFile(path, "");
+    EXPECT_EQ(wxMD5::DigestOfFile(path), "D41D8CD98F00B204E9800998ECF8427E") << "existing and empty";
+
+    wxMD5 md5;
+    md5.SetSourceFile(path);
+    orvo::test::WriteFile(path, "abc");
+    EXPECT_EQ(md5.Digest(), "900150983CD24FB0D6963F7D28E17F72");
+    orvo::test::WriteFile(path, "a");
+    EXPECT_EQ(md5.Digest(), "0CC175B9C0F1B6A831C399E269772661") << "computed anew";
+
+    EXPECT_EQ(wxMD5::DigestOfFile(folder_), "") << "a folder";
+    EXPECT_EQ(wxMD5::DigestOfFile("/dev/zero"), "") << "a device never ends";
+    const std::string fifo = folder_ + "/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(wxMD5::DigestOfFile(fifo), "") << "a pipe nobody writes";
+}
+
+TEST_F(Md5File, UnreadableFileHasNoDigest) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const std::string path = folder_ + "/locked";
+    orvo::test::WriteFile(path, "secret");
+    ::chmod(path.c_str(), 0);
+    EXPECT_EQ(wxMD5::DigestOfFile(path), "");
+}
+
+TEST_F(Md5File, LargeFileIsStreamedAndMatchesTheSystemTool) {
+    // Not a multiple of the block size, with every byte value.
+    const std::string path = folder_ + "/large.bin";
+    {
+        std::ofstream out(path, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (int round = 0; round < 40; ++round) {
+            for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 131 + round) & 0xFF);
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+        out.write("tail!", 5);
+    }
+    std::string tool;
+    ASSERT_EQ(orvo::test::RunProgram({"/usr/bin/md5sum", path}, &tool), 0);
+    std::string expected = tool.substr(0, 32);
+    for (char& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(wxMD5::DigestOfFile(path), expected);
+}
+
+}  // namespace
