@@ -262,6 +262,67 @@ TEST_F(UpdaterTest, ManyFilesGoThroughABoundedPoolAndRunInManifestOrder) {
     EXPECT_EQ(ran, runOrder);
 }
 
+TEST_F(UpdaterTest, NoSelfUpdateFlagLeavesKelvorAloneAndTracesWhy) {
+    const std::string trace = orvo::paths::MapWindowsPath(ResourceUpdater::kTraceFile);
+    orvo::paths::MakeFolders(trace.substr(0, trace.find_last_of('/')));
+    orvo::test::WriteFile(trace, "from an earlier run\n");
+    Serve("lib/a.dll", "library a");
+    Serve("bin/kelvor.exe", "the new kelvor, version 2");
+    TestHost host;
+    ASSERT_TRUE(host.Start(served_));
+    Manifest manifest(cache_);
+    manifest.SetProgramPath(program_);
+    ASSERT_TRUE(manifest.Parse(ManifestXml(ServedEntry("lib/a.dll") + ServedEntry("bin/kelvor.exe"))));
+    RunnerOptions options;
+    options.SetPort(host.Port());
+    options.SetNoSelfUpdate(true);
+    ReportCollector collector;
+    ResourceUpdater updater(collector.Id(), &manifest, &options, "S-1");
+    updater.Update(TestHost::Address(), "alice", "secret", false);
+    ASSERT_TRUE(collector.WaitForAny({ResourceUpdater::kServerConfig}));
+    updater.Update(nullptr, false);
+    ASSERT_TRUE(collector.WaitForAny({ResourceUpdater::kDone, ResourceUpdater::kIncomplete}, 1));
+    EXPECT_EQ(collector.reports.back().first, ResourceUpdater::kDone);
+    EXPECT_EQ(host.Fetches(), (std::vector<std::string>{"/usr1/conf/bvrunner.conf", "lib/a.dll"}));
+    const std::string traced = ReadFile(trace);
+    EXPECT_EQ(traced.find("from an earlier run"), std::string::npos);
+    EXPECT_NE(traced.find("SELF-UPDATE skipped because of COMMAND-LINE flag!!!"), std::string::npos);
+    EXPECT_NE(traced.find("REQUESTING: lib/a.dll, 0 of 1"), std::string::npos);
+}
+
+TEST_F(UpdaterTest, MatchingFilesComeFromTheNewestOtherCacheAndArchivesAreCheckedInside) {
+    Serve("lib/a.dll", "library a");
+    Serve("lib/b.dll", "library b");
+    Serve("tools/7zdec.exe", ReadFile(std::string(ORVO_BIN_DIR) + "/7zdec.exe"));
+    const std::string source = orvo::test::MakeTempFolder("src") + "/big.txt";
+    orvo::test::WriteFile(source, "archive content");
+    orvo::paths::MakeFolders(served_ + "/client/pack");
+    ASSERT_EQ(orvo::test::RunProgram({"7zz", "a", "-bso0", "-bsp0", served_ + "/client/pack/big.txt.7z", source}), 0);
+    // Two other caches: the newer one holds the right a.dll.
+    const std::string bin = cache_.substr(0, cache_.find_last_of('/'));
+    for (const char* other : {"older", "newer"}) {
+        orvo::paths::MakeFolders(bin + "/" + other);
+        orvo::test::WriteFile(bin + "/" + other + "/a.dll", other == std::string("newer") ? "library a" : "stale a");
+        orvo::test::WriteFile(bin + "/" + other + "/kelvor.exe", "some kelvor");
+    }
+    orvo::test::RunProgram({"/usr/bin/touch", "-d", "2001-01-01", bin + "/older/kelvor.exe"});
+    // The archive is current, but what it unpacks to is missing.
+    orvo::test::WriteFile(cache_ + "/big.txt.7z", ReadFile(served_ + "/client/pack/big.txt.7z"));
+    orvo::test::WriteFile(cache_ + "/7zdec.exe", ReadFile(std::string(ORVO_BIN_DIR) + "/7zdec.exe"));
+
+    TestHost host;
+    ASSERT_TRUE(host.Start(served_));
+    const Reports reports = RunUpdate(
+        ManifestXml(ServedEntry("lib/a.dll") + ServedEntry("lib/b.dll") + ServedEntry("tools/7zdec.exe") +
+                    ServedEntry("pack/big.txt.7z", {{"internal_hash", wxMD5::DigestOfText("archive content")}}) +
+                    Entry("bin/kelvor.exe", wxMD5::DigestOfFile(program_))),
+        host);
+    EXPECT_EQ(reports.back().first, ResourceUpdater::kDone);
+    EXPECT_EQ(host.Fetches(), (std::vector<std::string>{"/usr1/conf/bvrunner.conf", "lib/b.dll", "pack/big.txt.7z"}));
+    EXPECT_EQ(ReadFile(cache_ + "/a.dll"), "library a");
+    EXPECT_EQ(ReadFile(cache_ + "/big.txt"), "archive content");
+}
+
 // Each case is one hostile or broken thing in an otherwise good manifest.
 TEST_F(UpdaterTest, HostileOrBrokenEntriesAreRefusedAndTheUpdateIsNotDone) {
     const std::string outside = orvo::test::MakeTempFolder("outside");
