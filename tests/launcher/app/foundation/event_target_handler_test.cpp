@@ -1,6 +1,7 @@
 #include "launcher/app/event_target_handler.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -31,7 +32,7 @@ TEST(EventTargetHandlerDeathTest, IdsCountFromZeroInEachRun) {
             wxEvtHandler first;
             wxEvtHandler second;
             const bool ok = EventTargetHandler::Register(&first) == 0 && EventTargetHandler::Register(&second) == 1;
-            std::exit(ok ? 0 : 1);
+            _exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
