@@ -123,7 +123,7 @@ DataDirectoryManager::DataDirectoryManager(RunnerOptions* options, uint32_t targ
 
 DataDirectoryManager::~DataDirectoryManager() = default;
 
-std::string DataDirectoryManager::DataFolderPath() {
+std::string DataDirectoryManager::DataFolderPath() const {
     std::string folder = GetDataFolder();
     if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
     return folder;
@@ -132,7 +132,7 @@ std::string DataDirectoryManager::DataFolderPath() {
 std::string DataDirectoryManager::CacheFolder(const std::string& manifestName, int kind) const {
     // The manifest name comes from the host: one plain folder name or none.
     if (!manifestName.empty() && !orvo::paths::IsPlainFileName(manifestName)) return std::string();
-    std::string folder = GetDataFolder();
+    std::string folder = DataFolderPath() + "/";
     if (!manifestName.empty()) folder += manifestName + "/";
     return folder + (kind == kClientCache ? "cache_5" : "data_5/cef_cache");
 }

@@ -59,8 +59,8 @@ public:
 
     // The cache folder of a kind, "" when the manifest name is not one plain name.
     std::string CacheFolder(const std::string& manifestName, int kind) const;
-    // The data folder without its final separator.
-    static std::string DataFolderPath();
+    // The data folder without its final separator (GetDataFolder's folder).
+    virtual std::string DataFolderPath() const;
 
     int GetBv4PurgeDays() const { return bv4PurgeDays_; }
     int GetZi5PurgeDays() const { return zi5PurgeDays_; }
