@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
 #include <utility>
 
 #include "launcher/app/connection_json.h"
