@@ -40,7 +40,7 @@ std::string Slashes(std::string text) {
 }
 
 void ShowMessage(const std::string& text) {
-    orvo::msgbox::Show(kMessageBoxCaption, text, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::None);
+    orvo::msgbox::Show(kMessageBoxCaption, text, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Warning);
 }
 
 std::vector<std::string> Split(const std::string& commandLine) {

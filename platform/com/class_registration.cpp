@@ -30,6 +30,9 @@ struct Writer {
 
 HResult RegisterClassKeys(const ClassRegistration& info, const std::string& modulePath) {
     if (!IsGuidText(info.clsid)) return kInvalidArg;
+    for (const auto& category : info.categories) {
+        if (!IsGuidText(category.first)) return kInvalidArg;
+    }
     const std::string clsid = CanonicalGuid(info.clsid);
     const std::string key = "CLSID\\" + clsid;
     Writer w;
@@ -46,6 +49,11 @@ HResult RegisterClassKeys(const ClassRegistration& info, const std::string& modu
             w.Default(key + "\\TypeLib", CanonicalGuid(info.typeLibId));
             w.Default(key + "\\Version", info.typeLibVersion);
         }
+    }
+    for (const auto& [category, description] : info.categories) {
+        // Descriptions are kept to 127 characters, per locale (0x409 here).
+        w.Named("Component Categories\\" + CanonicalGuid(category), "409", description.substr(0, 127));
+        w.Default(key + "\\Implemented Categories\\" + CanonicalGuid(category), "");
     }
     if (!info.progId.empty()) {
         w.Default(info.progId, info.typeName);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/com/hresult.h"
 
@@ -20,6 +22,10 @@ struct ClassRegistration {
     std::string threadingModel = "Apartment";
     std::string typeLibId;       // controls: the library that describes the class
     std::string typeLibVersion;  // "1.0"
+    // Component categories the class implements: (category id, description).
+    // The category's own key stays when the class is unregistered, as other
+    // classes may name it.
+    std::vector<std::pair<std::string, std::string>> categories;
 };
 
 // Writes the class's keys; on a failed write takes back what it wrote and

@@ -173,6 +173,24 @@ TEST_F(Registration, UnregisteringLeavesNoKeys) {
     EXPECT_EQ(UnregisterClassKeys(Class()), kOk);
 }
 
+TEST_F(Registration, CategoriesOutliveTheClass) {
+    ClassRegistration info = Class();
+    info.categories = {{"{7DD95801-9882-11CF-9FA9-00AA006C42C4}", "Controls that are safely scriptable"},
+                       {"{7DD95802-9882-11CF-9FA9-00AA006C42C4}", std::string(200, 'd')}};
+    ASSERT_EQ(RegisterClassKeys(info, "/opt/test/Test.so"), kOk);
+    const std::string category = "Component Categories\\{7DD95802-9882-11CF-9FA9-00AA006C42C4}";
+    EXPECT_EQ(reg::GetString(reg::Hive::ClassesRoot, category, "409"), std::string(127, 'd'));
+    EXPECT_TRUE(reg::KeyExists(reg::Hive::ClassesRoot, "CLSID\\{CCCCCCCC-2222-3333-4444-555555555555}\\"
+                                                        "Implemented Categories\\{7DD95801-9882-11CF-9FA9-00AA006C42C4}"));
+    ASSERT_EQ(UnregisterClassKeys(info), kOk);
+    EXPECT_FALSE(reg::KeyExists(reg::Hive::ClassesRoot, "CLSID\\{CCCCCCCC-2222-3333-4444-555555555555}"));
+    EXPECT_TRUE(reg::KeyExists(reg::Hive::ClassesRoot, category));
+
+    info.categories = {{"not a guid", "x"}};
+    EXPECT_EQ(RegisterClassKeys(info, "/opt/test/Test.so"), kInvalidArg);
+    EXPECT_FALSE(reg::KeyExists(reg::Hive::ClassesRoot, "CLSID\\{CCCCCCCC-2222-3333-4444-555555555555}"));
+}
+
 TEST_F(Registration, FailedWritesLeaveNothingBehind) {
     setenv("ORVO_REG_FAIL_WRITES", "1", 1);
     EXPECT_EQ(RegisterTypeLibrary(Library(), "/opt/test/Test.so"), kRegistryAccess);
