@@ -2,7 +2,6 @@
 // object, creates the control through the registry and drives it.
 #include <gtest/gtest.h>
 
-#include <functional>
 
 #include "controls/launcher/lanvik_ciphers.h"
 #include "controls/launcher/launch_operations.h"

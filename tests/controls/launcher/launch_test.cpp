@@ -75,7 +75,7 @@ TEST_F(Launch, AllowTestIsACaseSensitiveSubstringTestOfWholeArguments) {
 TEST_F(Launch, AllowTestTracesTheCipherAndTheList) {
     strings.allowedApps = test::ProviderEncryptAppList("c:\\tools\\a.exe;");
     operations.IsAllowedApp("c:\\tools\\a.exe");
-    ASSERT_EQ(events.traces.size() >= 4, true);
+    ASSERT_GE(events.traces.size(), 4u);
     EXPECT_EQ(events.traces[0].rfind("base64_encode len=", 0), 0u);
     EXPECT_EQ(events.traces[1].rfind("len=24 ", 0), 0u) << events.traces[1];
     EXPECT_EQ(events.traces[2], "allowedApps (encrypted) = " + strings.allowedApps);
