@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
+#include "launcher/app/connection_files.h"
 #include "launcher/app/event_target_handler.h"
 #include "launcher/app/events.h"
 #include "launcher/app/runner_options.h"
@@ -24,6 +26,7 @@ struct KeptAnswer {
 
 KeptAnswer g_efs;
 KeptAnswer g_fips;
+std::mutex g_fipsLock;
 
 constexpr const char* kFipsPolicyKey = "System\\CurrentControlSet\\Control\\Lsa\\FIPSAlgorithmPolicy";
 constexpr const char* kLsaKey = "System\\CurrentControlSet\\Control\\Lsa\\";
@@ -96,6 +99,7 @@ bool PcRequirementsCheck::TestEfs() {
 }
 
 bool PcRequirementsCheck::IsFipsMode() {
+    std::lock_guard<std::mutex> guard(g_fipsLock);
     if (g_fips.tested) return g_fips.result;
     g_fips = {true, false};
     // With NoReg the registry is not read and FIPS counts as off, for this
@@ -117,5 +121,10 @@ bool PcRequirementsCheck::HasNoRegKey() {
 
 void PcRequirementsCheck::ResetKeptAnswers() {
     g_efs = {};
+    std::lock_guard<std::mutex> guard(g_fipsLock);
     g_fips = {};
+}
+
+void InstallFipsModeQuery() {
+    SetFipsModeQuery([] { return PcRequirementsCheck(0, nullptr).IsFipsMode(); });
 }

@@ -26,7 +26,8 @@ public:
 
     // Encrypts a fresh temporary file once per process and keeps the answer.
     bool TestEfs();
-    // From the registry's FIPS policy values, once per process.
+    // From the registry's FIPS policy values, once per process. Safe from
+    // any thread: connections build their identity on their own threads.
     bool IsFipsMode();
     // HKCU\SOFTWARE\Orvo\CLIENT\NoReg exists (a key; its content is not read).
     bool HasNoRegKey();
@@ -38,3 +39,7 @@ private:
     uint32_t targetId_;
     RunnerOptions* options_;
 };
+
+// Makes the client identity of every host connection ask IsFipsMode (once
+// at start-up, before a connection is made).
+void InstallFipsModeQuery();

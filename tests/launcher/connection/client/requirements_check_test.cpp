@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "event_recorder.h"
+#include "launcher/app/connection_files.h"
 #include "launcher/app/events.h"
 #include "launcher/app/remote_config.h"
 #include "launcher/app/runner_options.h"
@@ -149,6 +150,14 @@ TEST_F(RequirementsCheck, FipsModeFromThePolicyValues) {
         orvo::reg::SetDWord(Hive::LocalMachine, policyKey, "Enabled", c.fips ? 0 : 1);
         EXPECT_EQ(PcRequirementsCheck(0, nullptr).IsFipsMode(), c.fips) << c.what;
     }
+}
+
+TEST_F(RequirementsCheck, ClientIdentityCarriesTheFipsAnswer) {
+    ASSERT_TRUE(orvo::reg::SetDWord(Hive::LocalMachine, "System\\CurrentControlSet\\Control\\Lsa\\FIPSAlgorithmPolicy",
+                                    "Enabled", 1));
+    InstallFipsModeQuery();
+    EXPECT_NE(GetClientId().find("FIPS1;"), std::string::npos);
+    SetFipsModeQuery(nullptr);
 }
 
 }  // namespace
