@@ -2,6 +2,7 @@
 // object, creates the control through the registry and drives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 
 #include "controls/launcher/lanvik_ciphers.h"
 #include "controls/launcher/launch_operations.h"
