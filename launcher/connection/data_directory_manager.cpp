@@ -431,8 +431,7 @@ void DataDirectoryManager::PurgeDataFiles() {
     LogInfo("  BV4 data files purge over " + std::to_string(bv4PurgeDays_) + " day(s)");
     LogInfo("  ZI5 data files purge over " + std::to_string(zi5PurgeDays_) + " day(s)");
     LogInfo("  other files purge over 1 day");
-    // The shown total is the examined count less one, as this log line has always shown it.
-    std::string shownTotal = std::to_string(examined - 1);
+    std::string shownTotal = std::to_string(examined);
     if (attempted == 0)
         LogInfo("Nothing to purge among the " + shownTotal + " file(s)...");
     else

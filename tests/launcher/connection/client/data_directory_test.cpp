@@ -239,6 +239,7 @@ TEST_F(DataDirectory, DataFilesArePurgedByTheirAges) {
         for (const File& f : c.files) EXPECT_EQ(Has(f.path), f.kept) << f.path << " bv4 " << c.bv4;
     }
     EXPECT_TRUE(Logged("  ZI5 data files purge over 0 day(s)"));
+    EXPECT_TRUE(Logged("Attempted to purge 4 old file(s) of 7 total file(s)"));
 }
 
 TEST_F(DataDirectory, DataFilePurgeDisabledWithoutPeriods) {
