@@ -41,6 +41,10 @@ void LoginRoadWxView::BindWorkerEvents() {
 }
 
 void LoginRoadWxView::DisableChildren() {
+    // Where the user was typing, to put the focus back when the form is
+    // usable again (a disabled control loses it).
+    wxWindow* focus = wxWindow::FindFocus();
+    focus_ = focus && focus->GetParent() == panel_ ? focus : nullptr;
     for (wxWindow* child : panel_->GetChildren()) {
         if (child->GetId() == ID_EXIT || child->IsTopLevel() || wxDynamicCast(child, wxPopupWindow)) continue;
         if (!child->IsEnabled()) continue;
@@ -52,6 +56,8 @@ void LoginRoadWxView::DisableChildren() {
 void LoginRoadWxView::EnableChildren() {
     for (wxWindow* child : disabled_) child->Enable();
     disabled_.clear();
+    if (focus_ && focus_->IsEnabled() && focus_->IsShownOnScreen()) focus_->SetFocus();
+    focus_ = nullptr;
 }
 
 void LoginRoadWxView::KeepChildrenDisabled() {

@@ -50,5 +50,6 @@ private:
     RealRoadWorkers workers_;
     LoginRoad road_;
     std::vector<wxWindow*> disabled_;
+    wxWindow* focus_ = nullptr;
     std::unique_ptr<wxTimer> countdown_;
 };
