@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,7 +22,17 @@ using foundation_test::EventRecorder;
 
 namespace {
 
-const std::regex kLine(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d (.*)\n)");
+// "MM-DD-YYYY hh:mm:ss text\n": true with the text when the line has that form.
+bool SplitLine(const std::string& line, std::string* text) {
+    const std::string shape = "00-00-0000 00:00:00 ";
+    if (line.size() < shape.size() + 1 || line.back() != '\n') return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(line[i])) != 0;
+        if (shape[i] == '0' ? !digit : line[i] != shape[i]) return false;
+    }
+    *text = line.substr(shape.size(), line.size() - shape.size() - 1);
+    return text->find('\n') == std::string::npos;
+}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -118,9 +128,9 @@ TEST_F(LoggerTest, WithoutStatusTargetOnlyFileAndDebuggerAreWritten) {
     EXPECT_TRUE(bystander.received.empty());
     const auto fileLines = Lines(orvo::test::ReadFile(log));
     ASSERT_EQ(fileLines.size(), 1u);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(fileLines[0], m, kLine)) << fileLines[0];
-    EXPECT_EQ(m[1], "Command Line: --log x");
+    std::string text;
+    ASSERT_TRUE(SplitLine(fileLines[0], &text)) << fileLines[0];
+    EXPECT_EQ(text, "Command Line: --log x");
     EXPECT_EQ(orvo::test::ReadFile(debugFile_), fileLines[0]);
     EventTargetHandler::Unregister(other);
 }
@@ -148,7 +158,9 @@ TEST_F(LoggerTest, SecondLogFileTakesOverAndFirstStaysEmpty) {
     EXPECT_EQ(orvo::test::ReadFile(first), "");
     const auto lines = Lines(orvo::test::ReadFile(second));
     ASSERT_EQ(lines.size(), 2u) << "the file is truncated at open";
-    EXPECT_TRUE(std::regex_match(lines[1], kLine));
+    std::string text;
+    EXPECT_TRUE(SplitLine(lines[1], &text));
+    EXPECT_EQ(text, "two");
 
     Logger::Get().OpenLogFile(orvo::test::TestRoot() + "/no/such/folder/x.log");
     EXPECT_FALSE(Logger::Get().HasLogFile());
@@ -188,9 +200,8 @@ TEST_F(LoggerTest, LinesStayWholeWhileFilesChangeUnderWorkers) {
     size_t total = 0;
     for (const auto& file : files) {
         for (const auto& line : Lines(orvo::test::ReadFile(file))) {
-            std::smatch m;
-            ASSERT_TRUE(std::regex_match(line, m, kLine)) << line;
-            const std::string text = m[1];
+            std::string text;
+            ASSERT_TRUE(SplitLine(line, &text)) << line;
             ASSERT_EQ(text.size(), std::string("worker 0 ").size() + 200) << line;
             ++total;
         }
