@@ -203,6 +203,21 @@ bool IsVisible(int pid) {
     return !Trim(out).empty();
 }
 
+std::string FindAnyWindow(int timeoutMs, int* pid) {
+    std::string window;
+    WaitUntil(
+        [&] {
+            std::string out;
+            Run({"xdotool", "search", "--onlyvisible", "--name", "^Solvane"}, &out);
+            window = Trim(out.substr(0, out.find('\n')));
+            return !window.empty();
+        },
+        timeoutMs);
+    std::string out;
+    if (!window.empty() && Run({"xdotool", "getwindowpid", window}, &out) == 0) *pid = std::atoi(out.c_str());
+    return window;
+}
+
 void PressKeys(const std::string& window, const std::vector<std::string>& keys) {
     Run({"xdotool", "windowfocus", "--sync", window});
     std::vector<std::string> argv = {"xdotool", "key", "--clearmodifiers"};

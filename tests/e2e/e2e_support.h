@@ -65,6 +65,9 @@ namespace xdo {
 // appeared within the time.
 std::string FindWindow(int pid, int timeoutMs);
 bool IsVisible(int pid);
+// The same for any process of the display (one that is not our child);
+// *pid gets its process id.
+std::string FindAnyWindow(int timeoutMs, int* pid);
 // Focuses the window and presses the keys (xdotool key names).
 void PressKeys(const std::string& window, const std::vector<std::string>& keys);
 void Type(const std::string& window, const std::string& text);

@@ -13,6 +13,7 @@
 #include "launcher/app/connection_files.h"
 #include "launcher/app/connection_store.h"
 #include "platform/crypto.h"
+#include "platform/process.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -193,6 +194,37 @@ TEST_F(EndToEnd, LoginUpdateAndClientStartThenKelvorEndsWithTheClient) {
     EXPECT_EQ(Saved(kSession).at("uname"), kSiteName);
     EXPECT_EQ(Saved(kSession).at("password"), "pw");
     EXPECT_EQ(Saved("Other"), otherBefore);
+}
+
+TEST_F(EndToEnd, AnAcceptedSelfUpdateHandsOverAndTheNewProgramLogsIn) {
+    // A newer kelvor on the site: another build, so another digest.
+    orvo::test::WriteFile(root + "/site/client/kelvor.exe",
+                          orvo::test::ReadFile(root + "/app/kelvor") + "\n# a newer build\n");
+    ASSERT_TRUE(StartHost(""));
+    WriteSessions();
+    StartKelvor({}, {{"ORVO_MSGBOX_ANSWERS", "yes"}});
+
+    PressConnect();
+
+    // The old program ends without fetching on or starting the client.
+    int status = -1;
+    ASSERT_TRUE(kelvor.WaitForExit(kWaitMs, &status)) << orvo::test::ReadFile(log);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(LinesWith(boxes, "Software Update\tThere is a software update available.").empty());
+    EXPECT_TRUE(ClientRecords().empty());
+
+    // The fetched copy moved itself over the old file and started it.
+    int newPid = -1;
+    const std::string newWindow = xdo::FindAnyWindow(kWaitMs, &newPid);
+    ASSERT_FALSE(newWindow.empty()) << orvo::test::ReadFile(debug);
+    EXPECT_EQ(orvo::test::ReadFile(root + "/app/kelvor"), orvo::test::ReadFile(root + "/site/client/kelvor.exe"));
+
+    xdo::PressKeys(newWindow, {"Return"});
+    EXPECT_TRUE(WaitUntil([&] { return ClientRecords().size() == 1; }, kWaitMs)) << host.RecordText();
+    EXPECT_TRUE(WaitUntil([&] { return newPid > 0 && !orvo::process::IsRunning(newPid); }, kWaitMs));
+    if (newPid > 0) orvo::process::Terminate(newPid);
+    EXPECT_EQ(host.CountEvents("login"), 2);
+    EXPECT_EQ(ClientRecords().size(), 1u);
 }
 
 struct ReturnCase {
