@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "launcher/connection/md5.h"
+#include "launcher/connection/update_hashing.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
@@ -111,6 +112,16 @@ bool Manifest::Parse(const std::string& text) {
         }
     }
     for (const auto& entry : entries_) Resolve(*entry);
+    // Every destination's digest at once, spread over a few threads; the
+    // results land in entry order as if taken one by one.
+    std::vector<std::string> paths;
+    for (const auto& entry : entries_) paths.insert(paths.end(), entry->destinations.begin(), entry->destinations.end());
+    const std::vector<std::string> digests = DigestFiles(paths);
+    size_t next = 0;
+    for (const auto& entry : entries_) {
+        entry->destinationHashes.assign(digests.begin() + next, digests.begin() + next + entry->destinations.size());
+        next += entry->destinations.size();
+    }
     return true;
 }
 
@@ -164,7 +175,6 @@ void Manifest::Resolve(ManifestEntry& entry) const {
             add(directory_ + "/" + fileName);
         }
     }
-    entry.ComputeDestinationHashes();
 }
 
 bool Manifest::Save(const std::string& text) const {

@@ -21,6 +21,7 @@
 #include "launcher/connection/update_destinations.h"
 #include "launcher/connection/update_file_writer.h"
 #include "launcher/connection/update_hashing.h"
+#include "launcher/connection/update_install.h"
 #include "platform/debug_output.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -67,13 +68,10 @@ std::string WithoutArchiveSuffix(std::string path) {
     return path;
 }
 
-std::string PayloadDigest(const Message& message) {
-    Md5Context context;
-    context.Update(message.GetPayloadData(), static_cast<size_t>(message.GetPayloadLength()));
-    unsigned char digest[16];
-    context.Final(digest);
-    return wxMD5::ToHex(digest);
-}
+
+constexpr int kReconnectEvent = 1;
+constexpr int kInstallDoneEvent = 2;
+constexpr unsigned kInstallThreads = 4;
 
 const char* const kRetryTail =
     ".\nYou may need to close this application if already open and try again.\n\n"
@@ -122,12 +120,14 @@ ResourceUpdater::ResourceUpdater(uint32_t targetId, Manifest* manifest, RunnerOp
     }
     serverConfigEntry_.Clear();
     serverConfigEntry_.name = kServerConfigName;
-    Bind(wxEVT_THREAD, &ResourceUpdater::OnReconnectDue, this);
+    Bind(wxEVT_THREAD, &ResourceUpdater::OnReconnectDue, this, kReconnectEvent);
+    Bind(wxEVT_THREAD, &ResourceUpdater::OnInstallDone, this, kInstallDoneEvent);
     id_ = EventTargetHandler::Register(this);
 }
 
 ResourceUpdater::~ResourceUpdater() {
     EventTargetHandler::Unregister(id_);
+    installers_.reset();  // writes under way finish; their results find no target
     targets_.clear();
     if (traceFile_) std::fclose(traceFile_);
 }
@@ -521,45 +521,110 @@ void ResourceUpdater::OnFetchMessage(FetchTarget* target, wxCommandEvent& event)
     event.SetClientObject(nullptr);
     if (!queue) return;
     while (Message* message = queue->TryPop()) {
-        if (!target->IsRetired()) HandleReply(target->GetIndex(), *message);
-        message->Release();
+        const bool kept = !target->IsRetired() && HandleReply(target->GetIndex(), message);
+        if (!kept) message->Release();
     }
     delete queue;
 }
 
-void ResourceUpdater::HandleReply(size_t index, const Message& message) {
+bool ResourceUpdater::HandleReply(size_t index, Message* message) {
     Request& request = requests_[index];
-    if (request.outcome != Outcome::kPending) return;
-    switch (message.GetCode()) {
+    if (request.outcome != Outcome::kPending || request.installing) return false;
+    switch (message->GetCode()) {
         case msgcode::kRefused52:
         case msgcode::kRefused57:
         case msgcode::kRefused58:
             ++failures_;
             request.outcome = Outcome::kRefused;
-            request.text = message.GetPayloadText();
-            break;
-        case msgcode::kFetched:
-            ++received_;
-            if (!IsInFetchList(request.entry)) {
-                Trace(true, Format("ERROR: could not locate entry for %s", request.entry->name.c_str()));
-                orvo::debug::Output(
-                    Format("ERROR: could not locate entry for received file: %s\n", request.entry->name.c_str()));
-                request.outcome = Outcome::kRejected;
-                request.text = "no longer wanted";
-                break;
-            }
-            // Written now, so no payload waits in memory for its turn.
-            ReceiveFile(request, message);
-            break;
+            request.text = message->GetPayloadText();
+            return false;
         case msgcode::kNotFound:
             ++failures_;
             request.outcome = Outcome::kNotFound;
-            request.text = message.GetString1();
+            request.text = message->GetString1();
+            return false;
+        case msgcode::kFetched:
             break;
         default:
-            break;  // not an answer to the request
+            return false;  // not an answer to the request
     }
-    // The rest follows when the connection has closed and frees its place.
+    ++received_;
+    if (!IsInFetchList(request.entry)) {
+        Trace(true, Format("ERROR: could not locate entry for %s", request.entry->name.c_str()));
+        orvo::debug::Output(
+            Format("ERROR: could not locate entry for received file: %s\n", request.entry->name.c_str()));
+        request.outcome = Outcome::kRejected;
+        request.text = "no longer wanted";
+        return false;
+    }
+    if (request.entry == &serverConfigEntry_) {
+        ReceiveConfig(request, *message);
+        return false;
+    }
+    // Digest and writes run on a worker, so the GUI stays free and several
+    // files are hashed and written at once; the connection keeps its place
+    // in the pool until they are done, so payloads in memory stay bounded.
+    if (!installers_) installers_ = std::make_unique<WorkerPool>(kInstallThreads);
+    request.installing = true;
+    auto job = std::make_shared<InstallJob>();
+    job->entry = *request.entry;
+    job->cacheFolder = manifest_ ? manifest_->GetDirectory() : std::string();
+    job->programPath = manifest_ ? manifest_->GetProgramPath() : std::string();
+    job->message.reset(message);
+    const uint32_t id = id_;
+    const long batch = static_cast<long>(batch_);
+    installers_->Submit([job, id, batch, index]() {
+        wxThreadEvent done(wxEVT_THREAD, kInstallDoneEvent);
+        done.SetInt(static_cast<int>(index));
+        done.SetExtraLong(batch);
+        done.SetPayload(std::make_shared<InstallResult>(InstallPayload(std::move(*job))));
+        EventTargetHandler::Post(id, done);
+    });
+    return true;
+}
+
+void ResourceUpdater::OnInstallDone(wxThreadEvent& event) {
+    const size_t index = static_cast<size_t>(event.GetInt());
+    if (static_cast<uint64_t>(event.GetExtraLong()) != batch_ || index >= requests_.size()) return;
+    auto result = event.GetPayload<std::shared_ptr<InstallResult>>();
+    Request& request = requests_[index];
+    if (!request.installing || !result) return;
+    request.installing = false;
+    ApplyInstallResult(request, *result);
+    if (request.closed) FinishRequest(index);
+}
+
+void ResourceUpdater::ApplyInstallResult(Request& request, InstallResult& result) {
+    ManifestEntry& entry = *request.entry;
+    if (!result.digestMatches) {
+        request.outcome = Outcome::kRejected;
+        request.text = Format("MD5 %s, manifest %s", result.digest.c_str(), entry.hash.c_str());
+        return;
+    }
+    request.outcome = Outcome::kInstalled;
+    const std::string_view payload(result.message->GetPayloadData(),
+                                   static_cast<size_t>(result.message->GetPayloadLength()));
+    if (entry.destinationHashes.size() < entry.destinations.size()) {
+        entry.destinationHashes.resize(entry.destinations.size());
+    }
+    for (const DestinationWrite& write : result.writes) {
+        const std::string& path = entry.destinations[write.index];
+        if (write.check.verdict == DestinationVerdict::kRunningProgram) continue;
+        if (!write.check.allowed()) {
+            Trace(true, Format("REFUSED destination %s of %s: %s", path.c_str(), entry.name.c_str(),
+                               write.check.reason.c_str()));
+            RecordFailure(Format("%s: destination %s refused (%s)", entry.name.c_str(), path.c_str(),
+                                 write.check.reason.c_str()));
+            continue;
+        }
+        if (!write.write.ok() && !RetryWrite(path, payload, write.write)) {
+            // Skipped: this and the remaining destinations stay out of date.
+            RecordFailure(Format("%s: not written to %s", entry.name.c_str(), path.c_str()));
+            return;
+        }
+        request.written.push_back(path);
+        entry.destinationHashes[write.index] = entry.hash;
+    }
 }
 
 void ResourceUpdater::OnFetchConnectFailed(FetchTarget* target) {
@@ -568,9 +633,7 @@ void ResourceUpdater::OnFetchConnectFailed(FetchTarget* target) {
     RetireTarget(target);  // its closed event follows and is of no interest
     --openNow_;
     if (request.outcome != Outcome::kPending) {
-        window_.Finish(index);
-        HandOutFinished();
-        StartMore();
+        FinishRequest(index);
         return;
     }
     if (!IsInFetchList(request.entry)) {
@@ -579,9 +642,7 @@ void ResourceUpdater::OnFetchConnectFailed(FetchTarget* target) {
                                      request.entry->name.c_str()));
         request.outcome = Outcome::kRejected;
         request.text = "no longer wanted";
-        window_.Finish(index);
-        HandOutFinished();
-        StartMore();
+        FinishRequest(index);
         return;
     }
     // Opened again without limit, keeping its place in the pool, but not in
@@ -589,7 +650,7 @@ void ResourceUpdater::OnFetchConnectFailed(FetchTarget* target) {
     request.retrying = true;
     const uint32_t id = id_;
     const int delay = reconnectDelayMs_;
-    wxThreadEvent due(wxEVT_THREAD);
+    wxThreadEvent due(wxEVT_THREAD, kReconnectEvent);
     due.SetInt(static_cast<int>(index));
     due.SetExtraLong(static_cast<long>(batch_));
     if (delay <= 0) {
@@ -614,9 +675,7 @@ void ResourceUpdater::OnReconnectDue(wxThreadEvent& event) {
     }
     request.outcome = Outcome::kRejected;
     request.text = "no longer wanted";
-    window_.Finish(index);
-    HandOutFinished();
-    StartMore();
+    FinishRequest(index);
 }
 
 void ResourceUpdater::OnFetchClosed(FetchTarget* target) {
@@ -624,11 +683,17 @@ void ResourceUpdater::OnFetchClosed(FetchTarget* target) {
     Request& request = requests_[index];
     RetireTarget(target);
     --openNow_;
+    request.closed = true;
+    if (request.installing) return;  // finished when its writes are done
     if (request.outcome == Outcome::kPending) {
         // The host ended the connection before a whole answer: nothing was written.
         ++failures_;
         request.outcome = Outcome::kDropped;
     }
+    FinishRequest(index);
+}
+
+void ResourceUpdater::FinishRequest(size_t index) {
     window_.Finish(index);
     HandOutFinished();
     StartMore();
@@ -638,79 +703,47 @@ void ResourceUpdater::RetireTarget(FetchTarget* target) {
     if (target) target->Retire();
 }
 
-void ResourceUpdater::ReceiveFile(Request& request, const Message& message) {
+void ResourceUpdater::ReceiveConfig(Request& request, const Message& message) {
     ManifestEntry& entry = *request.entry;
-    const bool config = &entry == &serverConfigEntry_;
-    if (config) {
-        serverConfigReceived_ = true;
-        if (entry.destinations.empty() && manifest_) {
-            entry.destinations.push_back(manifest_->GetDirectory() + "/" + AfterLastSlash(entry.name));
-            entry.destinationHashes.assign(1, std::string());
-        }
-    }
-    if (!entry.hash.empty()) {
-        const std::string digest = PayloadDigest(message);
-        if (!wxMD5::SameDigest(digest, entry.hash)) {
-            request.outcome = Outcome::kRejected;
-            request.text = Format("MD5 %s, manifest %s", digest.c_str(), entry.hash.c_str());
-            return;
-        }
-    }
-    WriteDestinations(request, std::string_view(message.GetPayloadData(), message.GetPayloadLength()));
-    if (config && !entry.destinations.empty()) entry.ComputeDestinationHashes();
+    serverConfigReceived_ = true;
     request.outcome = Outcome::kInstalled;
+    if (!manifest_) return;  // nowhere to keep it
+    if (entry.destinations.empty()) {
+        entry.destinations.push_back(manifest_->GetDirectory() + "/" + AfterLastSlash(entry.name));
+        entry.destinationHashes.assign(1, std::string());
+    }
+    const std::string& path = entry.destinations.front();
+    const std::string_view payload(message.GetPayloadData(), static_cast<size_t>(message.GetPayloadLength()));
+    const WriteResult result = WriteFileReplacing(path, payload);
+    if (!result.ok() && !RetryWrite(path, payload, result)) return;
+    request.written.push_back(path);
+    entry.ComputeDestinationHashes();
 }
 
-bool ResourceUpdater::WriteDestinations(Request& request, std::string_view payload) {
-    ManifestEntry& entry = *request.entry;
-    const std::string program = manifest_ ? manifest_->GetProgramPath() : std::string();
-    const std::string cache = manifest_ ? manifest_->GetDirectory() : std::string();
-    bool complete = true;
-    for (size_t d = 0; d < entry.destinations.size(); ++d) {
-        const std::string& path = entry.destinations[d];
-        const DestinationCheck check = CheckDestination(entry, path, cache, program);
-        if (check.verdict == DestinationVerdict::kRunningProgram) continue;
-        if (!check.allowed()) {
-            Trace(true, Format("REFUSED destination %s of %s: %s", path.c_str(), entry.name.c_str(),
-                               check.reason.c_str()));
-            RecordFailure(Format("%s: destination %s refused (%s)", entry.name.c_str(), path.c_str(),
-                                 check.reason.c_str()));
-            complete = false;
-            continue;
+bool ResourceUpdater::RetryWrite(const std::string& path, std::string_view payload, WriteResult failed) {
+    bool shortBefore = false;
+    for (WriteResult result = failed; !result.ok(); result = WriteFileReplacing(path, payload)) {
+        std::string question;
+        switch (result.outcome) {
+            case WriteOutcome::kCannotCreate:
+                question = Format("Unable to write %s", path.c_str());
+                break;
+            case WriteOutcome::kWriteFailed:
+                question = Format("#2 Unable to write %s", path.c_str());
+                break;
+            default:
+                question = shortBefore ? Format("#4 Unable to write %s, wrote only %zu of %zu", path.c_str(),
+                                                result.written, payload.size())
+                                       : Format("#3 Unable to write %s", path.c_str());
+                shortBefore = true;
+                break;
         }
-        bool shortBefore = false;
-        for (;;) {
-            const WriteResult result = WriteFileReplacing(path, payload);
-            if (result.ok()) break;
-            std::string question;
-            switch (result.outcome) {
-                case WriteOutcome::kCannotCreate:
-                    question = Format("Unable to write %s", path.c_str());
-                    break;
-                case WriteOutcome::kWriteFailed:
-                    question = Format("#2 Unable to write %s", path.c_str());
-                    break;
-                default:
-                    question = shortBefore ? Format("#4 Unable to write %s, wrote only %zu of %zu", path.c_str(),
-                                                    result.written, payload.size())
-                                           : Format("#3 Unable to write %s", path.c_str());
-                    shortBefore = true;
-                    break;
-            }
-            if (orvo::msgbox::Show("Retry", question + kRetryTail, orvo::msgbox::Buttons::OkCancel,
-                                   orvo::msgbox::Icon::Warning) != orvo::msgbox::Answer::Ok) {
-                // Skipped: this and the remaining destinations stay out of date.
-                RecordFailure(Format("%s: not written to %s", entry.name.c_str(), path.c_str()));
-                return false;
-            }
+        if (orvo::msgbox::Show("Retry", question + kRetryTail, orvo::msgbox::Buttons::OkCancel,
+                               orvo::msgbox::Icon::Warning) != orvo::msgbox::Answer::Ok) {
+            return false;
         }
-        request.written.push_back(path);
-        if (entry.destinationHashes.size() < entry.destinations.size()) {
-            entry.destinationHashes.resize(entry.destinations.size());
-        }
-        if (!entry.hash.empty()) entry.destinationHashes[d] = entry.hash;
     }
-    return complete;
+    return true;
 }
 
 void ResourceUpdater::HandOutFinished() {

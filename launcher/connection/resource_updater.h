@@ -40,10 +40,13 @@
 
 #include "launcher/connection/manifest.h"
 #include "launcher/connection/update_fetch_window.h"
+#include "launcher/connection/update_file_writer.h"
 
 class Connection;
 class Message;
 class RunnerOptions;
+class WorkerPool;
+struct InstallResult;
 
 class ResourceUpdater : public wxEvtHandler {
 public:
@@ -105,6 +108,8 @@ private:
         ManifestEntry* entry = nullptr;
         FetchTarget* target = nullptr;  // of the connection fetching it now
         bool retrying = false;
+        bool installing = false;  // its payload is being checked and written
+        bool closed = false;      // its connection has ended
         Outcome outcome = Outcome::kPending;
         std::string text;    // the host's text of a refusal, why a file was rejected
         std::vector<std::string> written;  // destinations written
@@ -128,8 +133,12 @@ private:
     void OnFetchConnectFailed(FetchTarget* target);
     void OnFetchClosed(FetchTarget* target);
     void OnReconnectDue(wxThreadEvent& event);
-    void HandleReply(size_t index, const Message& message);
-    void ReceiveFile(Request& request, const Message& message);
+    void OnInstallDone(wxThreadEvent& event);
+    // Returns whether it kept the message (handed to an installer).
+    bool HandleReply(size_t index, Message* message);
+    void ReceiveConfig(Request& request, const Message& message);
+    void ApplyInstallResult(Request& request, InstallResult& result);
+    void FinishRequest(size_t index);
     void HandOutFinished();
     void HandOut(Request& request);
     void CompleteBatch();
@@ -137,7 +146,8 @@ private:
     void RetireTarget(FetchTarget* target);
 
     // Installing.
-    bool WriteDestinations(Request& request, std::string_view payload);
+    // Asks the user to retry a failed write until it succeeds or is skipped.
+    bool RetryWrite(const std::string& path, std::string_view payload, WriteResult failed);
     void RunIfMarked(const ManifestEntry& entry, const std::string& path);
     bool UnpackArchive(const std::string& archive);
     const ManifestEntry* EntryAt(const std::string& destination) const;
@@ -184,6 +194,7 @@ private:
     // target is unregistered once its connection no longer matters and
     // freed outside any of its own handlers.
     std::vector<std::unique_ptr<FetchTarget>> targets_;
+    std::unique_ptr<WorkerPool> installers_;
     size_t maxConnections_ = kMaxConnections;
     int reconnectDelayMs_ = 1000;
     uint64_t batch_ = 0;  // tells reconnect timers of an old batch apart
