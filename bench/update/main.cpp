@@ -5,8 +5,10 @@
 //   cold   ResourceUpdater filling an empty cache   vs  curl (16 in parallel)
 //          fetching the same files from python3 -m http.server
 //   warm   Manifest parse + verification of the filled cache   vs  md5sum -c
-// and prints the times and ratios. Defaults are small enough to run in a
-// minute or two; --files 2000 --mb 500 is the full-size case.
+// and prints the times and ratios (below 1: faster than the peer). The
+// defaults are the full-size case (2,000 files, 500 MB: about a minute,
+// mostly spent generating the files); smaller sizes run in seconds. The
+// machine's load shows in every figure: compare the ratios of one run.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -134,8 +136,8 @@ public:
 };
 
 struct Options {
-    int files = 400;
-    int megabytes = 100;
+    int files = 2000;
+    int megabytes = 500;
     int connections = 16;
     std::string folder;
     bool keep = false;
