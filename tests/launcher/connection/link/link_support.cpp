@@ -45,7 +45,7 @@ void EnsureToolkit() {
 }
 
 void DeliverPending() {
-    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    if (wxAppConsole* app = wxAppConsole::GetInstance()) app->ProcessPendingEvents();
 }
 
 // ---- TestHost ----
