@@ -153,7 +153,7 @@ TEST_F(UpdaterTest, MixedManifestLeavesTheCacheExactlyAsListed) {
                                 {ResourceUpdater::kDone, ""}}))
         << ReadFile(boxes_);
     std::vector<std::string> fetched = host.Fetches();
-    std::sort(fetched.begin(), fetched.end());
+    std::sort(fetched.begin(), fetched.end());  // requests of one batch arrive in any order
     EXPECT_EQ(fetched, (std::vector<std::string>{"/usr1/conf/bvrunner.conf", "lib/a.dll", "lib/c.dll",
                                                  "pack/big.txt.7z", "setup/runme.sh", "tools/7zdec.exe"}));
 
@@ -318,7 +318,9 @@ TEST_F(UpdaterTest, MatchingFilesComeFromTheNewestOtherCacheAndArchivesAreChecke
                     Entry("bin/kelvor.exe", wxMD5::DigestOfFile(program_))),
         host);
     EXPECT_EQ(reports.back().first, ResourceUpdater::kDone);
-    EXPECT_EQ(host.Fetches(), (std::vector<std::string>{"/usr1/conf/bvrunner.conf", "lib/b.dll", "pack/big.txt.7z"}));
+    std::vector<std::string> fetched = host.Fetches();
+    std::sort(fetched.begin(), fetched.end());  // requests of one batch arrive in any order
+    EXPECT_EQ(fetched, (std::vector<std::string>{"/usr1/conf/bvrunner.conf", "lib/b.dll", "pack/big.txt.7z"}));
     EXPECT_EQ(ReadFile(cache_ + "/a.dll"), "library a");
     EXPECT_EQ(ReadFile(cache_ + "/big.txt"), "archive content");
 }
