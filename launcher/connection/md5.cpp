@@ -22,11 +22,6 @@ constexpr uint32_t kSine[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
-constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                            5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                            4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                            6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
-
 inline uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 int HexValue(char c) {
@@ -48,40 +43,101 @@ void Md5Context::Reset() {
     bitCount_ = 0;
 }
 
+// The four rounds written out: the compiler keeps everything in registers.
+#define ORVO_MD5_STEP(f, a, b, c, d, x, t, s) \
+    a += f(b, c, d) + (x) + (t);             \
+    a = RotateLeft(a, s) + b;
+#define ORVO_MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
+#define ORVO_MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
+#define ORVO_MD5_H(x, y, z) ((x) ^ (y) ^ (z))
+#define ORVO_MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
+
 void Md5Context::Transform(const unsigned char block[64]) {
     uint32_t x[16];
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(x, block, sizeof x);
+#else
     for (int i = 0; i < 16; ++i) {
         x[i] = static_cast<uint32_t>(block[i * 4]) | (static_cast<uint32_t>(block[i * 4 + 1]) << 8) |
                (static_cast<uint32_t>(block[i * 4 + 2]) << 16) | (static_cast<uint32_t>(block[i * 4 + 3]) << 24);
     }
+#endif
     uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-    for (int i = 0; i < 64; ++i) {
-        uint32_t f;
-        int g;
-        if (i < 16) {
-            f = d ^ (b & (c ^ d));
-            g = i;
-        } else if (i < 32) {
-            f = c ^ (d & (b ^ c));
-            g = (5 * i + 1) & 15;
-        } else if (i < 48) {
-            f = b ^ c ^ d;
-            g = (3 * i + 5) & 15;
-        } else {
-            f = c ^ (b | ~d);
-            g = (7 * i) & 15;
-        }
-        const uint32_t next = d;
-        d = c;
-        c = b;
-        b = b + RotateLeft(a + f + kSine[i] + x[g], kShift[i]);
-        a = next;
-    }
+    ORVO_MD5_STEP(ORVO_MD5_F, a, b, c, d, x[0], kSine[0], 7)
+    ORVO_MD5_STEP(ORVO_MD5_F, d, a, b, c, x[1], kSine[1], 12)
+    ORVO_MD5_STEP(ORVO_MD5_F, c, d, a, b, x[2], kSine[2], 17)
+    ORVO_MD5_STEP(ORVO_MD5_F, b, c, d, a, x[3], kSine[3], 22)
+    ORVO_MD5_STEP(ORVO_MD5_F, a, b, c, d, x[4], kSine[4], 7)
+    ORVO_MD5_STEP(ORVO_MD5_F, d, a, b, c, x[5], kSine[5], 12)
+    ORVO_MD5_STEP(ORVO_MD5_F, c, d, a, b, x[6], kSine[6], 17)
+    ORVO_MD5_STEP(ORVO_MD5_F, b, c, d, a, x[7], kSine[7], 22)
+    ORVO_MD5_STEP(ORVO_MD5_F, a, b, c, d, x[8], kSine[8], 7)
+    ORVO_MD5_STEP(ORVO_MD5_F, d, a, b, c, x[9], kSine[9], 12)
+    ORVO_MD5_STEP(ORVO_MD5_F, c, d, a, b, x[10], kSine[10], 17)
+    ORVO_MD5_STEP(ORVO_MD5_F, b, c, d, a, x[11], kSine[11], 22)
+    ORVO_MD5_STEP(ORVO_MD5_F, a, b, c, d, x[12], kSine[12], 7)
+    ORVO_MD5_STEP(ORVO_MD5_F, d, a, b, c, x[13], kSine[13], 12)
+    ORVO_MD5_STEP(ORVO_MD5_F, c, d, a, b, x[14], kSine[14], 17)
+    ORVO_MD5_STEP(ORVO_MD5_F, b, c, d, a, x[15], kSine[15], 22)
+    ORVO_MD5_STEP(ORVO_MD5_G, a, b, c, d, x[1], kSine[16], 5)
+    ORVO_MD5_STEP(ORVO_MD5_G, d, a, b, c, x[6], kSine[17], 9)
+    ORVO_MD5_STEP(ORVO_MD5_G, c, d, a, b, x[11], kSine[18], 14)
+    ORVO_MD5_STEP(ORVO_MD5_G, b, c, d, a, x[0], kSine[19], 20)
+    ORVO_MD5_STEP(ORVO_MD5_G, a, b, c, d, x[5], kSine[20], 5)
+    ORVO_MD5_STEP(ORVO_MD5_G, d, a, b, c, x[10], kSine[21], 9)
+    ORVO_MD5_STEP(ORVO_MD5_G, c, d, a, b, x[15], kSine[22], 14)
+    ORVO_MD5_STEP(ORVO_MD5_G, b, c, d, a, x[4], kSine[23], 20)
+    ORVO_MD5_STEP(ORVO_MD5_G, a, b, c, d, x[9], kSine[24], 5)
+    ORVO_MD5_STEP(ORVO_MD5_G, d, a, b, c, x[14], kSine[25], 9)
+    ORVO_MD5_STEP(ORVO_MD5_G, c, d, a, b, x[3], kSine[26], 14)
+    ORVO_MD5_STEP(ORVO_MD5_G, b, c, d, a, x[8], kSine[27], 20)
+    ORVO_MD5_STEP(ORVO_MD5_G, a, b, c, d, x[13], kSine[28], 5)
+    ORVO_MD5_STEP(ORVO_MD5_G, d, a, b, c, x[2], kSine[29], 9)
+    ORVO_MD5_STEP(ORVO_MD5_G, c, d, a, b, x[7], kSine[30], 14)
+    ORVO_MD5_STEP(ORVO_MD5_G, b, c, d, a, x[12], kSine[31], 20)
+    ORVO_MD5_STEP(ORVO_MD5_H, a, b, c, d, x[5], kSine[32], 4)
+    ORVO_MD5_STEP(ORVO_MD5_H, d, a, b, c, x[8], kSine[33], 11)
+    ORVO_MD5_STEP(ORVO_MD5_H, c, d, a, b, x[11], kSine[34], 16)
+    ORVO_MD5_STEP(ORVO_MD5_H, b, c, d, a, x[14], kSine[35], 23)
+    ORVO_MD5_STEP(ORVO_MD5_H, a, b, c, d, x[1], kSine[36], 4)
+    ORVO_MD5_STEP(ORVO_MD5_H, d, a, b, c, x[4], kSine[37], 11)
+    ORVO_MD5_STEP(ORVO_MD5_H, c, d, a, b, x[7], kSine[38], 16)
+    ORVO_MD5_STEP(ORVO_MD5_H, b, c, d, a, x[10], kSine[39], 23)
+    ORVO_MD5_STEP(ORVO_MD5_H, a, b, c, d, x[13], kSine[40], 4)
+    ORVO_MD5_STEP(ORVO_MD5_H, d, a, b, c, x[0], kSine[41], 11)
+    ORVO_MD5_STEP(ORVO_MD5_H, c, d, a, b, x[3], kSine[42], 16)
+    ORVO_MD5_STEP(ORVO_MD5_H, b, c, d, a, x[6], kSine[43], 23)
+    ORVO_MD5_STEP(ORVO_MD5_H, a, b, c, d, x[9], kSine[44], 4)
+    ORVO_MD5_STEP(ORVO_MD5_H, d, a, b, c, x[12], kSine[45], 11)
+    ORVO_MD5_STEP(ORVO_MD5_H, c, d, a, b, x[15], kSine[46], 16)
+    ORVO_MD5_STEP(ORVO_MD5_H, b, c, d, a, x[2], kSine[47], 23)
+    ORVO_MD5_STEP(ORVO_MD5_I, a, b, c, d, x[0], kSine[48], 6)
+    ORVO_MD5_STEP(ORVO_MD5_I, d, a, b, c, x[7], kSine[49], 10)
+    ORVO_MD5_STEP(ORVO_MD5_I, c, d, a, b, x[14], kSine[50], 15)
+    ORVO_MD5_STEP(ORVO_MD5_I, b, c, d, a, x[5], kSine[51], 21)
+    ORVO_MD5_STEP(ORVO_MD5_I, a, b, c, d, x[12], kSine[52], 6)
+    ORVO_MD5_STEP(ORVO_MD5_I, d, a, b, c, x[3], kSine[53], 10)
+    ORVO_MD5_STEP(ORVO_MD5_I, c, d, a, b, x[10], kSine[54], 15)
+    ORVO_MD5_STEP(ORVO_MD5_I, b, c, d, a, x[1], kSine[55], 21)
+    ORVO_MD5_STEP(ORVO_MD5_I, a, b, c, d, x[8], kSine[56], 6)
+    ORVO_MD5_STEP(ORVO_MD5_I, d, a, b, c, x[15], kSine[57], 10)
+    ORVO_MD5_STEP(ORVO_MD5_I, c, d, a, b, x[6], kSine[58], 15)
+    ORVO_MD5_STEP(ORVO_MD5_I, b, c, d, a, x[13], kSine[59], 21)
+    ORVO_MD5_STEP(ORVO_MD5_I, a, b, c, d, x[4], kSine[60], 6)
+    ORVO_MD5_STEP(ORVO_MD5_I, d, a, b, c, x[11], kSine[61], 10)
+    ORVO_MD5_STEP(ORVO_MD5_I, c, d, a, b, x[2], kSine[62], 15)
+    ORVO_MD5_STEP(ORVO_MD5_I, b, c, d, a, x[9], kSine[63], 21)
     state_[0] += a;
     state_[1] += b;
     state_[2] += c;
     state_[3] += d;
 }
+
+#undef ORVO_MD5_STEP
+#undef ORVO_MD5_F
+#undef ORVO_MD5_G
+#undef ORVO_MD5_H
+#undef ORVO_MD5_I
 
 void Md5Context::Update(const void* data, size_t size) {
     const auto* in = static_cast<const unsigned char*>(data);
