@@ -319,7 +319,7 @@ void Session::Run() {
         return;
     }
     std::string greeting = scenario_.Get("greeting", "ORVO test host ready");
-    if (greeting.empty() || greeting.back() != '\n') greeting += '\n';
+    if (!scenario_.GetInt("greeting_raw", 0) && (greeting.empty() || greeting.back() != '\n')) greeting += '\n';
     wire_.WriteAll(greeting);
     context_.record.Event(number_, "greeting");
 

@@ -52,6 +52,16 @@ TEST_F(ClientSocketTest, FileConnectionSendsIdentityThenTheRequestAndEndsOnAnAwa
     EXPECT_EQ(in[1].payload, "client/missing.dll") << "file connections carry plain payloads";
 }
 
+TEST_F(ClientSocketTest, GreetingStopsAtItsLimitWithoutALineFeed) {
+    ASSERT_TRUE(host_.Start("greeting_raw = 1\ngreeting = " + std::string(ClientSocket::kGreetingMaxBytes, 'G'),
+                            orvo::test::MakeTempFolder("files")));
+    link_test::ReportCollector collector;
+    Fetch(collector.Id(), "x");
+    ASSERT_TRUE(collector.WaitForClosed());
+    EXPECT_EQ(collector.connectFailed, 0);
+    EXPECT_EQ(collector.socketMessages, std::vector<int>{1201}) << "the next bytes were read as frames";
+}
+
 TEST_F(ClientSocketTest, KeepAliveIsAnsweredEvenWithoutAHandlerAndNeverPassedOn) {
     ASSERT_TRUE(host_.Start("file.keepalives = 2", orvo::test::MakeTempFolder("files")));
     link_test::ReportCollector collector;

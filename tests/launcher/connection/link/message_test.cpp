@@ -72,6 +72,15 @@ TEST(Message, PayloadBytesSurviveCopiesAndOnlyTextCutsAtNul) {
     EXPECT_GT(copy.GetSequenceNumber(), message.GetSequenceNumber());
 }
 
+TEST(Message, TheToolkitCreatesAnEmptyOneByName) {
+    wxObject* made = wxCreateDynamicObject("Message");
+    auto* message = dynamic_cast<Message*>(made);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->GetCode(), 0);
+    EXPECT_EQ(message->GetRefCount(), 1);
+    message->Release();
+}
+
 TEST(Message, ConstructorsAndSetPayloadLengths) {
     Message toNul(0, 65, "", "", "abc\0def", -1);
     EXPECT_EQ(toNul.GetPayload(), "abc");
