@@ -51,7 +51,13 @@ int main(int argc, char** argv) {
         } else if (arg == "--address" && hasValue) {
             scenario.Set("address", argv[++i]);
         } else if (arg == "--files" && hasValue) {
-            scenario.Set("files", argv[++i]);
+            // A folder given here is taken from the current folder.
+            std::string files = argv[++i];
+            if (!files.empty() && files[0] != '/') {
+                char here[4096];
+                if (::getcwd(here, sizeof here)) files = std::string(here) + "/" + files;
+            }
+            scenario.Set("files", files);
         } else if (arg == "--cipher-key" && hasValue) {
             scenario.Set("cipher_key", argv[++i]);
         } else if (arg == "--cipher-iv" && hasValue) {
