@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/tooltip.h>
+#include <wx/uiaction.h>
+
+#include "launcher/app/command_line.h"
+#include "launcher/app/connection_files.h"
+#include "launcher/app/connection_store.h"
+#include "launcher/app/launch_token.h"
+#include "launcher/app/runner_options.h"
+#include "launcher/app/ui/control_ids.h"
+#include "launcher/app/ui/login_panel.h"
+#include "launcher/app/ui/main_frame.h"
+#include "platform/paths.h"
+#include "support/test_env.h"
+#include "ui_support.h"
+
+namespace {
+
+using orvo::uitest::Click;
+using orvo::uitest::PumpUntil;
+using orvo::uitest::TypeInto;
+
+class LoginPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ORVO_REQUIRE_DISPLAY();
+        root_ = orvo::test::ResetTestEnvironment();
+        messageLog_ = root_ + "/msgbox.log";
+        setenv("ORVO_MSGBOX_LOG", messageLog_.c_str(), 1);
+        options_ = std::make_unique<RunnerOptions>();
+        ConnectionFiles::Instance().SetRunnerOptions(options_.get());
+    }
+
+    void TearDown() override {
+        if (frame_) {
+            frame_->Destroy();
+            orvo::uitest::Pump();
+        }
+        ConnectionFiles::Instance().SetRunnerOptions(nullptr);
+    }
+
+    void WriteSessions(const std::vector<std::map<std::string, std::string>>& sessions, const std::string& def) {
+        ConnectionStore store;
+        for (const auto& fields : sessions) {
+            for (const auto& [key, value] : fields) store.SetConnectionValue(fields.at("title"), key, value);
+        }
+        store.SetParameter("default_connection", def);
+        ASSERT_TRUE(ConnectionFiles::Instance().Save(&store));
+    }
+
+    std::string Saved(const std::string& title, const std::string& key) {
+        ConnectionStore store;
+        ConnectionFiles::Instance().Load(&store);
+        return store.GetConnectionValue(title, key);
+    }
+
+    void Open() {
+        frame_ = new MainFrame(*options_);
+        frame_->Move(10, 10);
+        frame_->Show();
+        frame_->Raise();
+        ASSERT_TRUE(PumpUntil([this] { return frame_->IsShownOnScreen(); }));
+    }
+
+    template <typename T>
+    T* Control(int id) {
+        return dynamic_cast<T*>(frame_->FindWindow(id));
+    }
+
+    std::string root_;
+    std::string messageLog_;
+    std::unique_ptr<RunnerOptions> options_;
+    MainFrame* frame_ = nullptr;
+};
+
+const std::map<std::string, std::string> kLab = {
+    {"title", "Lab"},          {"host", "labhost"},  {"user", "bob"},
+    {"password", "pw1"},       {"savePassword", "true"}, {"application", "Solvane UX"}};
+const std::map<std::string, std::string> kClinic = {{"title", "Clinic"}, {"host", "10.0.0.5"}, {"user", "alice"}};
+
+TEST_F(LoginPanelTest, ControlsCarryTheirIdsAndTooltips) {
+    WriteSessions({kLab, kClinic}, "Lab");
+    Open();
+    const struct {
+        int id;
+        const char* tooltip;
+    } cases[] = {
+        {ID_SESSION, "Create a unique name for this session"},
+        {ID_HOST, "Enter the host name or ip address for this session"},
+        {ID_REMOTE_HOST, "Select the Remote Server"},
+        {ID_USER, "Enter the user name for this session"},
+        {ID_PASSWORD, "Enter your password"},
+        {ID_REMEMBER, "You must click Save to store the password!"},
+        {ID_APPLICATION, "Select the application to run"},
+        {ID_PROGRAM, "(Advanced) Enter a program to run"},
+        {ID_SAVE, "Save this session (passwords will not be saved)"},
+        {ID_DELETE, "Delete this saved session"},
+        {ID_ABOUT, "Application: Solvane UX"},
+        {ID_CONNECT, nullptr},
+        {ID_CHANGE_PASSWORD, nullptr},
+        {ID_EXIT, nullptr},
+        {ID_DEFAULT, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        wxWindow* window = frame_->FindWindow(c.id);
+        ASSERT_NE(window, nullptr);
+        if (c.tooltip) {
+            EXPECT_EQ(window->GetToolTipText(), c.tooltip);
+        }
+    }
+    EXPECT_EQ(frame_->GetTitle(), "Solvane");
+    EXPECT_EQ(frame_->GetName(), "frame");
+    EXPECT_EQ(frame_->GetLoginPanel()->GetName(), "panel");
+    EXPECT_TRUE(Control<wxButton>(ID_CONNECT)->IsThisEnabled());
+
+    std::vector<std::string> labels;
+    for (wxWindow* child : frame_->GetLoginPanel()->GetChildren()) {
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) labels.push_back(label->GetLabel().utf8_string());
+    }
+    for (const char* label : {"Session:", "Host:", "Remote Host:                 ", "User:",
+                              "Password:                      ", "New Password:", "New Password (again):",
+                              "Application:", "WR #:", "Program:"}) {
+        EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << label;
+    }
+    auto* session = Control<wxComboBox>(ID_SESSION);
+    EXPECT_EQ(session->GetValue(), "Lab");
+    ASSERT_EQ(session->GetCount(), 2u);
+    EXPECT_EQ(session->GetString(0), "Clinic");
+    EXPECT_FALSE(Control<wxComboBox>(ID_REMOTE_HOST)->IsShown());
+}
+
+TEST_F(LoginPanelTest, TypingLocalhostSwitchesToTheRemoteHostList) {
+    orvo::paths::MakeFolders(root_ + "/bin/rhA");
+    orvo::paths::MakeFolders(root_ + "/bin/rhB");
+    WriteSessions({kLab}, "Lab");
+    Open();
+    frame_->GetLoginPanel()->Model().SetBinFolder(root_ + "/bin");
+    auto* host = Control<wxTextCtrl>(ID_HOST);
+    auto* password = Control<wxTextCtrl>(ID_PASSWORD);
+    auto* remoteHost = Control<wxComboBox>(ID_REMOTE_HOST);
+    auto* connect = Control<wxButton>(ID_CONNECT);
+
+    TypeInto(host, "localhost");
+    ASSERT_EQ(host->GetValue(), "localhost");
+    EXPECT_FALSE(password->IsThisEnabled());
+    EXPECT_TRUE(remoteHost->IsShown());
+    EXPECT_FALSE(Control<wxComboBox>(ID_APPLICATION)->IsShown());
+    ASSERT_EQ(remoteHost->GetCount(), 2u);
+    EXPECT_FALSE(connect->IsThisEnabled());
+
+    // Open the list with the mouse, pick an entry with the keyboard.
+    Click(remoteHost);
+    wxUIActionSimulator sim;
+    sim.Char(WXK_DOWN);
+    orvo::uitest::Pump();
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([remoteHost] { return remoteHost->GetSelection() != wxNOT_FOUND; }));
+    EXPECT_TRUE(PumpUntil([connect] { return connect->IsThisEnabled(); }));
+
+    TypeInto(host, "labhost");
+    EXPECT_TRUE(password->IsThisEnabled());
+    EXPECT_FALSE(remoteHost->IsShown());
+    EXPECT_TRUE(Control<wxComboBox>(ID_APPLICATION)->IsShown());
+}
+
+TEST_F(LoginPanelTest, SaveAndDeleteThroughTheButtons) {
+    WriteSessions({kLab, kClinic}, "Lab");
+    Open();
+    auto* save = Control<wxButton>(ID_SAVE);
+    auto* remove = Control<wxButton>(ID_DELETE);
+    EXPECT_FALSE(save->IsThisEnabled());
+    EXPECT_TRUE(remove->IsThisEnabled());
+
+    TypeInto(Control<wxTextCtrl>(ID_USER), "bobby");
+    ASSERT_TRUE(PumpUntil([save] { return save->IsThisEnabled(); }));
+    Click(save);
+    ASSERT_TRUE(PumpUntil([this] { return Saved("Lab", "user") == "bobby"; }));
+    EXPECT_FALSE(save->IsThisEnabled());
+
+    setenv("ORVO_MSGBOX_ANSWERS", "yes", 1);
+    Click(remove);
+    ASSERT_TRUE(PumpUntil([this] { return Saved("Lab", "title").empty(); }));
+    unsetenv("ORVO_MSGBOX_ANSWERS");
+    EXPECT_EQ(Control<wxComboBox>(ID_SESSION)->GetValue(), "Clinic");
+    EXPECT_EQ(Control<wxComboBox>(ID_SESSION)->GetCount(), 1u);
+    EXPECT_EQ(orvo::uitest::MessageLines(messageLog_).back(),
+              "Delete Session\tAre you sure you want to permanently delete Lab?");
+}
+
+TEST_F(LoginPanelTest, ConnectWaitsForMatchingNewPasswords) {
+    WriteSessions({kLab}, "Lab");
+    Open();
+    auto* connect = Control<wxButton>(ID_CONNECT);
+    ASSERT_TRUE(connect->IsThisEnabled());
+    Click(frame_->FindWindow(ID_CHANGE_PASSWORD));
+    ASSERT_TRUE(PumpUntil([connect] { return !connect->IsThisEnabled(); }));
+
+    std::vector<wxTextCtrl*> newPasswords;
+    for (wxWindow* child : frame_->GetLoginPanel()->GetChildren()) {
+        auto* field = dynamic_cast<wxTextCtrl*>(child);
+        if (field && child->GetId() < 0 && field->HasFlag(wxTE_PASSWORD)) newPasswords.push_back(field);
+    }
+    ASSERT_EQ(newPasswords.size(), 2u);
+    EXPECT_TRUE(newPasswords[0]->IsShown());
+    TypeInto(newPasswords[0], "n3w");
+    TypeInto(newPasswords[1], "n3x");
+    EXPECT_FALSE(connect->IsThisEnabled());
+    TypeInto(newPasswords[1], "n3w");
+    EXPECT_TRUE(connect->IsThisEnabled());
+}
+
+TEST_F(LoginPanelTest, LaunchTokenFillsTheForm) {
+    WriteSessions({kLab}, "Lab");
+    LaunchToken token;
+    token.SetValue("user", "tokenuser");
+    token.SetValue("host", "tokenhost:4100");
+    token.SetValue("pass", "tokenpass");
+    token.SetValue("application", "Solvane Portal");
+    const std::string id = token.Save();
+    ASSERT_FALSE(id.empty());
+
+    HandOverTexts texts;
+    ASSERT_TRUE(ParseCommandLine({"--token", id, "--user", "cmduser"}, *options_, texts));
+    ASSERT_TRUE(ApplyLaunchToken(*options_, texts));
+    EXPECT_FALSE(orvo::test::FileExists(GetTokenFolder() + "tkn." + id));
+    Open();
+
+    auto* host = Control<wxTextCtrl>(ID_HOST);
+    auto* user = Control<wxTextCtrl>(ID_USER);
+    auto* application = Control<wxComboBox>(ID_APPLICATION);
+    EXPECT_EQ(host->GetValue(), "tokenhost");
+    EXPECT_FALSE(host->IsThisEnabled());
+    EXPECT_EQ(user->GetValue(), "tokenuser");
+    EXPECT_FALSE(user->IsThisEnabled());
+    EXPECT_EQ(Control<wxTextCtrl>(ID_PASSWORD)->GetValue(), "tokenpass");
+    ASSERT_EQ(application->GetCount(), 1u);
+    EXPECT_EQ(application->GetValue(), "Solvane Portal");
+    EXPECT_FALSE(Control<wxComboBox>(ID_SESSION)->IsShown());
+    EXPECT_TRUE(Control<wxButton>(ID_CONNECT)->IsThisEnabled());
+}
+
+}  // namespace

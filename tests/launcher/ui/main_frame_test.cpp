@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+#include <wx/statusbr.h>
+
+#include "launcher/app/connection_files.h"
+#include "launcher/app/event_target_handler.h"
+#include "launcher/app/events.h"
+#include "launcher/app/runner_options.h"
+#include "launcher/app/ui/login_panel.h"
+#include "launcher/app/ui/main_frame.h"
+#include "support/test_env.h"
+#include "ui_support.h"
+
+namespace {
+
+using orvo::uitest::PumpUntil;
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ORVO_REQUIRE_DISPLAY();
+        const std::string root = orvo::test::ResetTestEnvironment();
+        setenv("ORVO_MSGBOX_LOG", (root + "/msgbox.log").c_str(), 1);
+        options_ = std::make_unique<RunnerOptions>();
+        ConnectionFiles::Instance().SetRunnerOptions(options_.get());
+    }
+
+    void TearDown() override {
+        if (frame_) {
+            frame_->Destroy();
+            orvo::uitest::Pump();
+        }
+        ConnectionFiles::Instance().SetRunnerOptions(nullptr);
+    }
+
+    void Open() {
+        frame_ = new MainFrame(*options_);
+        frame_->Move(10, 10);
+        frame_->Show();
+        ASSERT_TRUE(PumpUntil([this] { return frame_->IsShownOnScreen(); }));
+    }
+
+    std::unique_ptr<RunnerOptions> options_;
+    MainFrame* frame_ = nullptr;
+};
+
+TEST_F(MainFrameTest, StatusEventsReachTheirPlace) {
+    Open();
+    wxStatusBar* bar = frame_->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetName(), "statusBar");
+    ASSERT_EQ(bar->GetFieldsCount(), 2);
+    EXPECT_EQ(bar->GetStatusWidth(0), -3);
+    EXPECT_EQ(bar->GetStatusWidth(1), -1);
+
+    const struct {
+        int code;
+        const char* text;
+        const char* left;
+        const char* right;
+        bool popup;
+    } cases[] = {
+        {1, "left text", "left text", "", false},
+        {2, "right text", "left text", "right text", false},
+        {7, "ignored", "left text", "right text", false},
+        {3, "over the form", "left text", "right text", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(EventTargetHandler::PostCommand(frame_->GetEventTargetId(), EVT_LOG_STATUS, c.code, c.text));
+        PumpUntil([&] { return bar->GetStatusText(0) == c.left && bar->GetStatusText(1) == c.right &&
+                               frame_->GetLoginPanel()->HasPopup() == c.popup; });
+        EXPECT_EQ(bar->GetStatusText(0), c.left);
+        EXPECT_EQ(bar->GetStatusText(1), c.right);
+        EXPECT_EQ(frame_->GetLoginPanel()->HasPopup(), c.popup);
+    }
+    // The popup closes on its own.
+    EXPECT_TRUE(PumpUntil([this] { return !frame_->GetLoginPanel()->HasPopup(); }));
+}
+
+TEST_F(MainFrameTest, TitleNamesTheSharedConfiguration) {
+    options_->SetSharedConfig(true);
+    Open();
+    EXPECT_EQ(frame_->GetTitle(), "Solvane - Using Shared Configuration");
+}
+
+TEST_F(MainFrameTest, RegistersAfterItsLoginForm) {
+    Open();
+    EXPECT_EQ(frame_->GetEventTargetId(), frame_->GetLoginPanel()->GetEventTargetId() + 1);
+    EXPECT_EQ(EventTargetHandler::Lookup(frame_->GetEventTargetId()), frame_);
+}
+
+TEST_F(MainFrameTest, SignalAsksForTheLoginFormBack) {
+    Open();
+    EXPECT_FALSE(options_->IsBackToLogin());
+    ASSERT_EQ(kill(getpid(), SIGUSR1), 0);
+    EXPECT_TRUE(PumpUntil([this] { return options_->IsBackToLogin(); }));
+}
+
+TEST_F(MainFrameTest, MaximizeIsUndone) {
+    Open();
+    const wxSize size = frame_->GetSize();
+    frame_->Maximize(true);
+    orvo::uitest::Pump();
+    EXPECT_TRUE(PumpUntil([this] { return !frame_->IsMaximized(); }));
+    EXPECT_EQ(frame_->GetSize(), size);
+}
+
+}  // namespace

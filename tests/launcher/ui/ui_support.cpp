@@ -1,0 +1,94 @@
+#include "ui_support.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include <wx/app.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include "platform/crypto.h"
+#include "support/test_env.h"
+
+namespace orvo::uitest {
+
+namespace {
+
+bool g_haveDisplay = false;
+
+// One wx application for the whole test process, started after the tests
+// are listed so that listing needs no display.
+class WxEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        orvo::crypto::LoadDefaultProviders();
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) return;
+        static int argc = 1;
+        static char name[] = "ui_tests";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp);
+        g_haveDisplay = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    }
+    // No toolkit clean-up: it hangs under the test display, and the process
+    // ends right after anyway.
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+}  // namespace
+
+bool HaveDisplay() { return g_haveDisplay; }
+
+void Pump() {
+    for (int i = 0; i < 5; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        wxMilliSleep(5);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        if (done()) return true;
+        wxMilliSleep(10);
+    }
+    return done();
+}
+
+void Click(wxWindow* window) {
+    wxUIActionSimulator sim;
+    const wxRect rect = window->GetScreenRect();
+    sim.MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
+    Pump();
+    sim.MouseClick();
+    Pump();
+}
+
+void TypeInto(wxTextCtrl* field, const std::string& text) {
+    Click(field);
+    PumpUntil([field] { return field->HasFocus(); });
+    wxUIActionSimulator sim;
+    sim.Char('a', wxMOD_CONTROL);
+    Pump();
+    if (text.empty()) {
+        sim.Char(WXK_DELETE);
+    } else {
+        sim.Text(text.c_str());
+    }
+    PumpUntil([field, &text] { return field->GetValue().utf8_string() == text; });
+}
+
+std::vector<std::string> MessageLines(const std::string& logPath) {
+    std::vector<std::string> lines;
+    if (!orvo::test::FileExists(logPath)) return lines;
+    std::istringstream in(orvo::test::ReadFile(logPath));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace orvo::uitest

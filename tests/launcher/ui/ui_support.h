@@ -1,0 +1,36 @@
+// Helpers of the GUI suite: a wx application for the whole process, event
+// pumping with a bound, and real mouse and keyboard input.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class wxWindow;
+class wxTextCtrl;
+
+namespace orvo::uitest {
+
+// False when there is no display (the suite then skips).
+bool HaveDisplay();
+
+// Runs the event loop until `done` holds or a generous bound passes.
+bool PumpUntil(const std::function<bool()>& done);
+void Pump();
+
+// Moves the pointer to the middle of the window and clicks it.
+void Click(wxWindow* window);
+// Clicks into the field, selects what it holds and types `text` over it.
+void TypeInto(wxTextCtrl* field, const std::string& text);
+
+// Message boxes written to a file: their "caption<TAB>text" lines.
+std::vector<std::string> MessageLines(const std::string& logPath);
+
+}  // namespace orvo::uitest
+
+#define ORVO_REQUIRE_DISPLAY()                                        \
+    do {                                                              \
+        if (!orvo::uitest::HaveDisplay()) GTEST_SKIP() << "no display"; \
+    } while (0)
