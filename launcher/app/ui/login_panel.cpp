@@ -233,8 +233,12 @@ void LoginPanel::BindEvents() {
     session_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         Forward([&] { model_->OnSessionTextChanged(ToUtf8(session_->GetValue())); });
     });
-    host_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Forward([&] { model_->OnHostChanged(ToUtf8(host_->GetValue())); }); });
-    user_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Forward([&] { model_->OnUserChanged(ToUtf8(user_->GetValue())); }); });
+    host_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        Forward([&] { model_->OnHostChanged(ToUtf8(host_->GetValue())); });
+    });
+    user_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        Forward([&] { model_->OnUserChanged(ToUtf8(user_->GetValue())); });
+    });
     password_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         Forward([&] { model_->OnPasswordChanged(ToUtf8(password_->GetValue())); });
     });
@@ -244,7 +248,9 @@ void LoginPanel::BindEvents() {
     newPasswordAgain_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         Forward([&] { model_->OnNewPasswordAgainChanged(ToUtf8(newPasswordAgain_->GetValue())); });
     });
-    wr_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Forward([&] { model_->OnWorkRequestChanged(ToUtf8(wr_->GetValue())); }); });
+    wr_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        Forward([&] { model_->OnWorkRequestChanged(ToUtf8(wr_->GetValue())); });
+    });
     program_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         Forward([&] { model_->OnProgramChanged(ToUtf8(program_->GetValue())); });
     });

@@ -14,9 +14,13 @@
 
 MainApp::MainApp() : options_(std::make_unique<RunnerOptions>()), statusTarget_(kNoEventTarget) {}
 
-// Nothing is joined or saved at exit; the options close the "--log" file.
-// The cryptographic library cleans up after itself (workers may still run).
-MainApp::~MainApp() = default;
+// Nothing is joined or saved at exit. The cryptographic library is left to
+// clean up after itself: workers may still be running.
+MainApp::~MainApp() {
+    options_.reset();
+    // A worker logging at this moment writes its line whole or not at all.
+    Logger::Get().CloseLogFile();
+}
 
 bool MainApp::OnInit() {
     // Blowfish lives in the legacy provider: load it before anything encrypts.

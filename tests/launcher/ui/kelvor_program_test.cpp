@@ -61,8 +61,9 @@ protected:
     bool WaitForWindow() {
         for (int i = 0; i < 300; ++i) {
             std::string out;
-            orvo::test::RunProgram({"/usr/bin/xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid_),
-                                    "--name", "^Solvane$"},
+            // --all: every condition must hold (xdotool's default is any).
+            orvo::test::RunProgram({"/usr/bin/xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                    std::to_string(pid_), "--name", "^Solvane$"},
                                    &out);
             if (!out.empty()) return true;
             if (!orvo::process::IsRunning(pid_)) return false;

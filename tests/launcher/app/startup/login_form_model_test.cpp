@@ -32,8 +32,9 @@ public:
     int countdowns = 0;
 };
 
-const Fields kLab = {{"title", "Lab"},   {"host", "labhost"},   {"user", "bob"},        {"password", "pw1"},
-                     {"uname", "rh1"},   {"wr", "12"},          {"program", "run.sh"},  {"application", "Solvane Portal"},
+const Fields kLab = {{"title", "Lab"},          {"host", "labhost"},     {"user", "bob"},
+                     {"password", "pw1"},       {"uname", "rh1"},        {"wr", "12"},
+                     {"program", "run.sh"},     {"application", "Solvane Portal"},
                      {"savePassword", "true"}, {"setProgram", "true"}};
 const Fields kClinic = {{"title", "Clinic"}, {"host", "10.0.0.5"}, {"user", "alice"}, {"password", "pw2"}};
 const Fields kAcme = {{"title", "acme"}, {"host", "acmehost"}, {"user", "carol"}};
