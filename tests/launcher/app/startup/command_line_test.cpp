@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,10 @@ struct ParseCase {
     std::vector<std::string> messages;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    for (const std::string& arg : c.args) *os << '[' << arg << ']';
+}
+
 const char kUsage[] = "See documentation for valid options.";
 
 const ParseCase kParseCases[] = {
@@ -103,7 +109,19 @@ TEST_P(ParseCommandLineTest, SetsOptionsAndShowsMessages) {
     EXPECT_EQ(Messages(), c.messages);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ParseCommandLineTest, ::testing::ValuesIn(kParseCases));
+// Case names from the arguments: letters and digits only, as gtest asks.
+std::string CaseName(const ::testing::TestParamInfo<ParseCase>& info) {
+    std::string name = "Case" + std::to_string(info.index);
+    for (const std::string& arg : info.param.args) {
+        name += '_';
+        for (char c : arg) {
+            if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParseCommandLineTest, ::testing::ValuesIn(kParseCases), CaseName);
 
 TEST_F(StartupTest, LogOptionOpensTheLastFileGiven) {
     const std::string first = root_ + "/first.log";
