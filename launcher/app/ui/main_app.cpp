@@ -8,6 +8,7 @@
 #include "launcher/app/self_replace.h"
 #include "launcher/app/startup.h"
 #include "launcher/app/ui/main_frame.h"
+#include "launcher/connection/pc_requirements_check.h"
 #include "platform/crypto.h"
 #include "platform/debug_output.h"
 #include "platform/ui/wx_presenter.h"
@@ -26,6 +27,8 @@ bool MainApp::OnInit() {
     // Blowfish lives in the legacy provider: load it before anything encrypts.
     if (!orvo::crypto::LoadDefaultProviders()) orvo::debug::Output("ERROR: could not load the crypto providers\n");
     orvo::msgbox::InstallWxPresenter();
+    // The identity line of every host connection carries the FIPS policy.
+    InstallFipsModeQuery();
 
     wxInitAllImageHandlers();
     UpdateRunnerRegistry();
