@@ -2,11 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -24,8 +20,6 @@
 #include "platform/crypto.h"
 #include "platform/registry.h"
 #include "support/test_env.h"
-
-extern char** environ;
 
 namespace link_test {
 
@@ -50,58 +44,15 @@ void DeliverPending() {
 
 // ---- TestHost ----
 
-TestHost::~TestHost() { Stop(); }
-
-void TestHost::Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-}
-
 bool TestHost::Start(const std::string& scenario, const std::string& filesFolder) {
-    const std::string folder = orvo::test::MakeTempFolder("host");
-    const std::string scenarioPath = folder + "/scenario.txt";
-    record_ = folder + "/record.jsonl";
     std::string text = scenario + "\ncipher_key = " + kCipherKey + "\ncipher_iv = " + kCipherIv + "\n";
     if (!filesFolder.empty()) text += "files = " + filesFolder + "\n";
-    orvo::test::WriteFile(scenarioPath, text);
-
-    int out[2];
-    if (::pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string program = std::string(ORVO_BIN_DIR) + "/testhost";
-    std::vector<std::string> args = {program, "--scenario", scenarioPath, "--record", record_};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        pid_ = -1;
-        return false;
-    }
-    // "testhost listening on 127.0.0.2:PORT"
-    std::string line;
-    char c;
-    pollfd p{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1) line += c;
-    ::close(out[0]);
-    const size_t colon = line.rfind(':');
-    if (colon == std::string::npos) return false;
-    port_ = std::atoi(line.c_str() + colon + 1);
-    return port_ > 0;
+    return process_.Start(text);
 }
 
 std::vector<RecordLine> TestHost::Record() const {
     std::vector<RecordLine> lines;
-    std::ifstream in(record_);
+    std::ifstream in(process_.RecordPath());
     for (std::string text; std::getline(in, text);) {
         rapidjson::Document json;
         if (json.Parse(text.c_str()).HasParseError() || !json.IsObject()) continue;

@@ -3,14 +3,14 @@
 // the fetcher's reports.
 #pragma once
 
-#include <sys/types.h>
-
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <wx/event.h>
+
+#include "support/test_host_process.h"
 
 namespace link_test {
 
@@ -45,19 +45,14 @@ struct RecordLine {
 
 class TestHost {
 public:
-    TestHost() = default;
-    ~TestHost();
-    TestHost(const TestHost&) = delete;
-    TestHost& operator=(const TestHost&) = delete;
-
     // Starts the host with the scenario text (the cipher pair, files and
     // record are added); false when it did not come up.
     bool Start(const std::string& scenario, const std::string& filesFolder = std::string());
-    void Stop();
+    void Stop() { process_.Stop(); }
 
-    int Port() const { return port_; }
+    int Port() const { return process_.Port(); }
     std::string Address() const { return "127.0.0.2"; }
-    const std::string& RecordPath() const { return record_; }
+    const std::string& RecordPath() const { return process_.RecordPath(); }
 
     std::vector<RecordLine> Record() const;
     // Frames of one direction on one connection, in order.
@@ -66,9 +61,7 @@ public:
     bool WaitFor(const std::function<bool(const RecordLine&)>& match, int seconds = 20) const;
 
 private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-    std::string record_;
+    orvo::test::TestHostProcess process_;
 };
 
 // Collects EVT_MANIFEST_FETCHER_RESPONSE reports and socket events in order.

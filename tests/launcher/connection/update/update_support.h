@@ -3,14 +3,14 @@
 // updater's reports.
 #pragma once
 
-#include <sys/types.h>
-
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <wx/event.h>
+
+#include "support/test_host_process.h"
 
 namespace update_test {
 
@@ -20,17 +20,12 @@ void DeliverPending();
 
 class TestHost {
 public:
-    TestHost() = default;
-    ~TestHost() { Stop(); }
-    TestHost(const TestHost&) = delete;
-    TestHost& operator=(const TestHost&) = delete;
-
     // Serves `files` with the scenario text (a cipher pair and the record
     // are added); false when it did not come up.
     bool Start(const std::string& files, const std::string& scenario = std::string());
-    void Stop();
+    void Stop() { process_.Stop(); }
 
-    int Port() const { return port_; }
+    int Port() const { return process_.Port(); }
     static const char* Address() { return "127.0.0.2"; }
 
     // The names of the host's "fetch" events, in the order it read them.
@@ -38,9 +33,7 @@ public:
 
 private:
     std::vector<std::string> RecordLines() const;
-    pid_t pid_ = -1;
-    int port_ = 0;
-    std::string record_;
+    orvo::test::TestHostProcess process_;
 };
 
 // Collects EVT_RESOURCE_UPDATER_RESPONSE reports in order.
