@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -267,16 +269,28 @@ TEST_F(ConnectionFilesTest, UserFilesArePrivateAndReplacedAtomically) {
     ASSERT_TRUE(files.SaveSettings("Main", "u1", &store));
     EXPECT_EQ(ModeOf(GetSettingsFilePath("Main", "u1")), 0600);
 
-    // A save that cannot complete leaves the old file whole (the folder is
-    // made read-only so no temp file can be created beside it).
+    // A save that cannot complete leaves the old file whole: the folder is
+    // made read-only so no temp file can be created beside it, then (which
+    // holds for root too) the new text is cut short by the file-size limit.
     const std::string before = orvo::test::ReadFile(UserFile());
+    store.SetConnectionValue("Main", "host", "other");
     if (geteuid() != 0) {
         chmod(GetDataFolder().c_str(), 0500);
-        store.SetConnectionValue("Main", "host", "other");
         EXPECT_FALSE(files.Save(&store));
         chmod(GetDataFolder().c_str(), 0700);
         EXPECT_EQ(orvo::test::ReadFile(UserFile()), before);
     }
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = files.Save(&store);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(orvo::test::ReadFile(UserFile()), before);
     // No temp file is left beside the file.
     std::string out;
     orvo::test::RunProgram({"ls", "-A", GetDataFolder()}, &out);
