@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -30,6 +31,9 @@ public:
         static char* argv[] = {name, nullptr};
         wxApp::SetInstance(new wxApp);
         g_haveDisplay = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+        // The program registers its image handlers first thing; without them
+        // the window icon opens a log dialog that keeps the process alive.
+        if (g_haveDisplay) wxInitAllImageHandlers();
     }
     // No toolkit clean-up: it hangs under the test display, and the process
     // ends right after anyway.
