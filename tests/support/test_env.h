@@ -23,6 +23,9 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
+// Lower-case hex of the bytes, two digits each.
+std::string Hex(const std::string& bytes);
+
 // Runs a program (argv, no shell); returns its exit status, stdout in *out.
 int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
                const std::string& input = std::string());

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "controls/launcher/lanvik_events.h"
+#include "support/test_env.h"
 
 namespace lanvik::test {
 
-std::string Hex(const std::string& bytes);
+using orvo::test::Hex;
 std::string Trim(const std::string& text);
 
 // Runs `openssl enc` with the arguments (providers for DES added); the

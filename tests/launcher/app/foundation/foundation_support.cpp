@@ -15,16 +15,6 @@ const char kTestKey[] = "Foundation-Key16";
 const char kTestIv[] = "TestIV08";
 const char kProbeVariable[] = "FOUNDATION_CIPHER_PROBE";
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 std::string Unhex(const std::string& hex) {
     std::string out;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {

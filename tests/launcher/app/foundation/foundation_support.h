@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_env.h"
+
 namespace foundation_test {
 
 // 16 and 8 printable characters, installed under HKLM\Software\Orvo\Security.
@@ -15,7 +17,7 @@ extern const char kTestIv[];
 // Set in the environment of a child run that must start without the test pair.
 extern const char kProbeVariable[];
 
-std::string Hex(const std::string& bytes);
+using orvo::test::Hex;
 std::string Unhex(const std::string& hex);
 
 // openssl enc -bf-cbc with the given key/IV (text), plus any extra arguments,
