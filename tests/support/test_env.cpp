@@ -119,15 +119,3 @@ int RunProgram(const std::vector<std::string>& argv, std::string* out, const std
 }
 
 }  // namespace orvo::test
-
-// The cryptographic providers stay loaded for the life of the process, so
-// the leak checker of an address-sanitizer build reports them at exit; that
-// one cause is excused and the rest of the library still checked. Full
-// stacks are needed to see it. Every test binary links this file (see
-// tests/CMakeLists.txt), with or without the shared main.
-extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:OSSL_PROVIDER_try_load\n";
-}
-extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
