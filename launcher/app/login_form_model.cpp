@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <strings.h>
 
 #include "launcher/app/connection.h"
@@ -608,16 +607,22 @@ void LoginFormModel::OnWorkRequestChanged(const std::string& text) {
 }
 
 void LoginFormModel::OnProgramChanged(const std::string& text) {
-    static const std::regex kSandboxPrefix("zi5sandbox ");
+    static const std::string kSandboxPrefix = "zi5sandbox ";
     state_.program.value = text;
-    if (std::regex_search(text, kSandboxPrefix)) {
+    if (text.find(kSandboxPrefix) != std::string::npos) {
         if (view_) {
             view_->ShowPopup(
                 "Do not include zi5sandbox in the Program field. Please use the WR field instead, and this "
                 "application will ensure that zi5sandbox is used as needed.",
                 3000);
         }
-        state_.program.value = std::regex_replace(text, kSandboxPrefix, "");
+        // Every occurrence in one pass: joined remains are not searched again.
+        std::string program;
+        size_t from = 0;
+        for (size_t at; (at = text.find(kSandboxPrefix, from)) != std::string::npos; from = at + kSandboxPrefix.size()) {
+            program.append(text, from, at - from);
+        }
+        state_.program.value = program + text.substr(from);
     }
     // Save compares the program too.
     UpdateSaveButton();
