@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launcher/app/connection_files.h"
@@ -40,8 +41,10 @@ protected:
         }
     }
 
-    int Start(const std::vector<std::string>& args) {
+    int Start(const std::vector<std::string>& args,
+              const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         orvo::process::StartOptions start;
+        start.environment = environment;
         start.argv = {kKelvor};
         start.argv.insert(start.argv.end(), args.begin(), args.end());
         pid_ = orvo::process::Start(start).pid;
@@ -115,6 +118,33 @@ TEST_F(KelvorProgramTest, CreateSessionWritesTheFileAndEndsWithoutAWindow) {
     EXPECT_EQ(store.GetConnectionValue("Main", "user"), "u1");
     EXPECT_EQ(store.GetParameter("default_connection"), "Main");
     EXPECT_TRUE(Messages().empty());
+}
+
+// A run that ends during its command line needs no window, so it works on a
+// machine without a display too; one that needs the form says why it ends.
+TEST_F(KelvorProgramTest, RunsThatEndInTheCommandLineNeedNoDisplay) {
+    const std::vector<std::pair<std::string, std::string>> headless = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {{"--createsession", "Main|hostA|u1|y"}, 0},
+        {{"--session"}, 2},
+        {{"--user", "u1"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        ASSERT_GT(Start(c.args, headless), 0);
+        const orvo::process::WaitResult result = orvo::process::Wait(pid_, 60000);
+        ASSERT_EQ(result.status, orvo::process::WaitStatus::Exited);
+        pid_ = -1;
+        EXPECT_EQ(result.exitCode, c.exitCode);
+    }
+    ConnectionStore store;
+    ASSERT_TRUE(ConnectionFiles::Instance().Load(&store));
+    EXPECT_EQ(store.GetConnectionValue("Main", "host"), "hostA");
+    EXPECT_EQ(store.GetParameter("default_connection"), "Main");
 }
 
 TEST_F(KelvorProgramTest, LoggedCommandLineHidesThePassword) {
