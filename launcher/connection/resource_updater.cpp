@@ -70,6 +70,8 @@ std::string WithoutArchiveSuffix(std::string path) {
 
 
 constexpr int kReconnectEvent = 1;
+// About half a minute of a host that does not answer at the default delay.
+constexpr int kMaxFailedConnects = 30;
 constexpr int kInstallDoneEvent = 2;
 constexpr unsigned kInstallThreads = 4;
 
@@ -636,17 +638,20 @@ void ResourceUpdater::OnFetchConnectFailed(FetchTarget* target) {
         FinishRequest(index);
         return;
     }
-    if (!IsInFetchList(request.entry)) {
+    // A host that stays unreachable ends the file's fetch with the same
+    // message instead of keeping the road busy for ever.
+    const bool givenUp = ++request.failedConnects >= kMaxFailedConnects;
+    if (givenUp || !IsInFetchList(request.entry)) {
         orvo::msgbox::Message(Format("ERROR: Failed to connect to fetch the file %s due to a network interuption  - "
                                      "a restart will be necessary.",
                                      request.entry->name.c_str()));
         request.outcome = Outcome::kRejected;
-        request.text = "no longer wanted";
+        request.text = givenUp ? "the host could not be reached" : "no longer wanted";
         FinishRequest(index);
         return;
     }
-    // Opened again without limit, keeping its place in the pool, but not in
-    // a tight loop against a host that is down.
+    // Opened again, keeping its place in the pool, but not in a tight loop
+    // against a host that is down.
     request.retrying = true;
     const uint32_t id = id_;
     const int delay = reconnectDelayMs_;

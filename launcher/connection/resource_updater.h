@@ -108,6 +108,7 @@ private:
         ManifestEntry* entry = nullptr;
         FetchTarget* target = nullptr;  // of the connection fetching it now
         bool retrying = false;
+        int failedConnects = 0;   // in a row, for this file
         bool installing = false;  // its payload is being checked and written
         bool closed = false;      // its connection has ended
         Outcome outcome = Outcome::kPending;

@@ -422,4 +422,28 @@ TEST_F(UpdaterTest, RefusedFetchIsReportedAndStaysInTheList) {
     EXPECT_FALSE(updater.IsServerConfigReceived());
 }
 
+// A host that goes away mid-road ends the update as not done; it never
+// leaves the road waiting for a host that does not come back.
+TEST_F(UpdaterTest, HostGoneAfterTheConfigurationEndsTheUpdateAsNotDone) {
+    Serve("lib/a.dll", "library a");
+    TestHost host;
+    ASSERT_TRUE(host.Start(served_));
+    Manifest manifest(cache_);
+    manifest.SetProgramPath(program_);
+    ASSERT_TRUE(manifest.Parse(ManifestXml(ServedEntry("lib/a.dll"))));
+    RunnerOptions options;
+    options.SetPort(host.Port());
+    ReportCollector collector;
+    ResourceUpdater updater(collector.Id(), &manifest, &options, "S-1");
+    updater.SetReconnectDelayMs(1);
+    updater.Update(TestHost::Address(), "alice", "secret", false);
+    ASSERT_TRUE(collector.WaitForAny({ResourceUpdater::kServerConfig}));
+    host.Stop();
+    const size_t firstPhase = collector.reports.size();
+    updater.Update(nullptr, false);
+    ASSERT_TRUE(collector.WaitForAny({ResourceUpdater::kDone, ResourceUpdater::kIncomplete}, firstPhase));
+    EXPECT_EQ(collector.reports.back().first, ResourceUpdater::kIncomplete);
+    EXPECT_FALSE(orvo::test::FileExists(cache_ + "/a.dll"));
+}
+
 }  // namespace
