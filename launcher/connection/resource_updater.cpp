@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -629,6 +631,27 @@ void ResourceUpdater::ApplyInstallResult(Request& request, InstallResult& result
     }
 }
 
+namespace {
+
+std::atomic<bool> g_processExiting{false};
+
+bool ProcessExiting() { return g_processExiting.load(); }
+
+// Registered after the toolkit's statics exist, so it runs before they go.
+void WatchProcessExit() {
+    static const bool registered = std::atexit([] { g_processExiting.store(true); }) == 0;
+    (void)registered;
+}
+
+void PostReconnectDue(uint32_t id, size_t index, long batch) {
+    wxThreadEvent due(wxEVT_THREAD, kReconnectEvent);
+    due.SetInt(static_cast<int>(index));
+    due.SetExtraLong(batch);
+    EventTargetHandler::Post(id, due);
+}
+
+}  // namespace
+
 void ResourceUpdater::OnFetchConnectFailed(FetchTarget* target) {
     const size_t index = target->GetIndex();
     Request& request = requests_[index];
@@ -655,16 +678,18 @@ void ResourceUpdater::OnFetchConnectFailed(FetchTarget* target) {
     request.retrying = true;
     const uint32_t id = id_;
     const int delay = reconnectDelayMs_;
-    wxThreadEvent due(wxEVT_THREAD, kReconnectEvent);
-    due.SetInt(static_cast<int>(index));
-    due.SetExtraLong(static_cast<long>(batch_));
+    const long batch = static_cast<long>(batch_);
     if (delay <= 0) {
-        EventTargetHandler::Post(id, due);
+        PostReconnectDue(id, index, batch);
         return;
     }
-    std::thread([id, delay, due]() {
+    // The waiting thread holds no toolkit object: the event is made only when
+    // it is due, and not at all once the process has begun to exit (the
+    // toolkit's statics may be gone by then).
+    WatchProcessExit();
+    std::thread([id, delay, index, batch]() {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        EventTargetHandler::Post(id, due);
+        if (!ProcessExiting()) PostReconnectDue(id, index, batch);
     }).detach();
 }
 
