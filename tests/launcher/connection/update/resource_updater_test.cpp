@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -86,7 +87,9 @@ protected:
 
     // Both phases as the login form drives them; stops at the first final
     // report (1, 2, -5) or, when `until` is given, at that code.
-    Reports RunUpdate(const std::string& xml, TestHost& host, int until = 0) {
+    // `betweenPhases` runs once the runner configuration has arrived.
+    Reports RunUpdate(const std::string& xml, TestHost& host, int until = 0,
+                      const std::function<void()>& betweenPhases = {}) {
         Manifest manifest(cache_);
         manifest.SetProgramPath(program_);
         EXPECT_TRUE(manifest.Parse(xml));
@@ -97,6 +100,7 @@ protected:
         updater.SetReconnectDelayMs(20);
         updater.Update(TestHost::Address(), "alice", "secret", false);
         EXPECT_TRUE(collector.WaitForAny({ResourceUpdater::kServerConfig}));
+        if (betweenPhases) betweenPhases();
         const size_t firstPhase = collector.reports.size();
         updater.Update(nullptr, false);
         const std::vector<int> finals = until ? std::vector<int>{until}
@@ -428,21 +432,8 @@ TEST_F(UpdaterTest, HostGoneAfterTheConfigurationEndsTheUpdateAsNotDone) {
     Serve("lib/a.dll", "library a");
     TestHost host;
     ASSERT_TRUE(host.Start(served_));
-    Manifest manifest(cache_);
-    manifest.SetProgramPath(program_);
-    ASSERT_TRUE(manifest.Parse(ManifestXml(ServedEntry("lib/a.dll"))));
-    RunnerOptions options;
-    options.SetPort(host.Port());
-    ReportCollector collector;
-    ResourceUpdater updater(collector.Id(), &manifest, &options, "S-1");
-    updater.SetReconnectDelayMs(1);
-    updater.Update(TestHost::Address(), "alice", "secret", false);
-    ASSERT_TRUE(collector.WaitForAny({ResourceUpdater::kServerConfig}));
-    host.Stop();
-    const size_t firstPhase = collector.reports.size();
-    updater.Update(nullptr, false);
-    ASSERT_TRUE(collector.WaitForAny({ResourceUpdater::kDone, ResourceUpdater::kIncomplete}, firstPhase));
-    EXPECT_EQ(collector.reports.back().first, ResourceUpdater::kIncomplete);
+    const Reports reports = RunUpdate(ManifestXml(ServedEntry("lib/a.dll")), host, 0, [&host] { host.Stop(); });
+    EXPECT_EQ(reports.back().first, ResourceUpdater::kIncomplete);
     EXPECT_FALSE(orvo::test::FileExists(cache_ + "/a.dll"));
 }
 
