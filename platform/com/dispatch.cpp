@@ -1,22 +1,11 @@
 #include "platform/com/dispatch.h"
+#include "platform/com/names.h"
 
 #include <atomic>
 
 namespace orvo::com {
 
 namespace {
-
-bool SameNameFolded(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // Coerces the caller's arguments to the declared parameters; omitted
 // optional ones become Missing.

@@ -1,4 +1,5 @@
 #include "platform/com/property_bag.h"
+#include "platform/com/names.h"
 
 #include <sstream>
 
@@ -7,18 +8,6 @@ namespace orvo::com {
 namespace {
 
 constexpr const char* kHeader = "orvo-property-bag 1";
-
-bool SameNameFolded(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 bool Storable(VarType type) {
     return type == VarType::Empty || type == VarType::I2 || type == VarType::I4 || type == VarType::R8 ||
