@@ -32,25 +32,8 @@ using orvo::uitest::Click;
 using orvo::uitest::PumpUntil;
 using orvo::uitest::TypeInto;
 
-class LoginPanelTest : public ::testing::Test {
+class LoginPanelTest : public orvo::uitest::FrameTest {
 protected:
-    void SetUp() override {
-        ORVO_REQUIRE_DISPLAY();
-        root_ = orvo::test::ResetTestEnvironment();
-        messageLog_ = root_ + "/msgbox.log";
-        setenv("ORVO_MSGBOX_LOG", messageLog_.c_str(), 1);
-        options_ = std::make_unique<RunnerOptions>();
-        ConnectionFiles::Instance().SetRunnerOptions(options_.get());
-    }
-
-    void TearDown() override {
-        if (frame_) {
-            frame_->Destroy();
-            orvo::uitest::Pump();
-        }
-        ConnectionFiles::Instance().SetRunnerOptions(nullptr);
-    }
-
     void WriteSessions(const std::vector<std::map<std::string, std::string>>& sessions, const std::string& def) {
         ConnectionStore store;
         for (const auto& fields : sessions) {
@@ -66,23 +49,10 @@ protected:
         return store.GetConnectionValue(title, key);
     }
 
-    void Open() {
-        frame_ = new MainFrame(*options_);
-        frame_->Move(10, 10);
-        frame_->Show();
-        frame_->Raise();
-        ASSERT_TRUE(PumpUntil([this] { return frame_->IsShownOnScreen(); }));
-    }
-
     template <typename T>
     T* Control(int id) {
         return dynamic_cast<T*>(frame_->FindWindow(id));
     }
-
-    std::string root_;
-    std::string messageLog_;
-    std::unique_ptr<RunnerOptions> options_;
-    MainFrame* frame_ = nullptr;
 };
 
 const std::map<std::string, std::string> kLab = {

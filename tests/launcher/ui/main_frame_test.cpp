@@ -19,34 +19,7 @@ namespace {
 
 using orvo::uitest::PumpUntil;
 
-class MainFrameTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ORVO_REQUIRE_DISPLAY();
-        const std::string root = orvo::test::ResetTestEnvironment();
-        setenv("ORVO_MSGBOX_LOG", (root + "/msgbox.log").c_str(), 1);
-        options_ = std::make_unique<RunnerOptions>();
-        ConnectionFiles::Instance().SetRunnerOptions(options_.get());
-    }
-
-    void TearDown() override {
-        if (frame_) {
-            frame_->Destroy();
-            orvo::uitest::Pump();
-        }
-        ConnectionFiles::Instance().SetRunnerOptions(nullptr);
-    }
-
-    void Open() {
-        frame_ = new MainFrame(*options_);
-        frame_->Move(10, 10);
-        frame_->Show();
-        ASSERT_TRUE(PumpUntil([this] { return frame_->IsShownOnScreen(); }));
-    }
-
-    std::unique_ptr<RunnerOptions> options_;
-    MainFrame* frame_ = nullptr;
-};
+class MainFrameTest : public orvo::uitest::FrameTest {};
 
 TEST_F(MainFrameTest, StatusEventsReachTheirPlace) {
     Open();

@@ -9,6 +9,8 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include "launcher/app/connection_files.h"
+#include "launcher/app/ui/main_frame.h"
 #include "platform/crypto.h"
 #include "support/test_env.h"
 
@@ -93,6 +95,31 @@ std::vector<std::string> MessageLines(const std::string& logPath) {
     std::istringstream in(orvo::test::ReadFile(logPath));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+void FrameTest::SetUp() {
+    ORVO_REQUIRE_DISPLAY();
+    root_ = orvo::test::ResetTestEnvironment();
+    messageLog_ = root_ + "/msgbox.log";
+    setenv("ORVO_MSGBOX_LOG", messageLog_.c_str(), 1);
+    options_ = std::make_unique<RunnerOptions>();
+    ConnectionFiles::Instance().SetRunnerOptions(options_.get());
+}
+
+void FrameTest::TearDown() {
+    if (frame_) {
+        frame_->Destroy();
+        Pump();
+    }
+    ConnectionFiles::Instance().SetRunnerOptions(nullptr);
+}
+
+void FrameTest::Open() {
+    frame_ = new MainFrame(*options_);
+    frame_->Move(10, 10);
+    frame_->Show();
+    frame_->Raise();
+    ASSERT_TRUE(PumpUntil([this] { return frame_->IsShownOnScreen(); }));
 }
 
 }  // namespace orvo::uitest

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class wxWindow;
 class wxTextCtrl;
+class MainFrame;
+
+#include "launcher/app/runner_options.h"
 
 namespace orvo::uitest {
 
@@ -27,6 +31,21 @@ void TypeInto(wxTextCtrl* field, const std::string& text);
 
 // Message boxes written to a file: their "caption<TAB>text" lines.
 std::vector<std::string> MessageLines(const std::string& logPath);
+
+// Fresh folders, message boxes to a file, run options the connection files
+// read, and a main window opened on demand and destroyed after the test.
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Shows the main window and waits until it is on screen.
+    void Open();
+
+    std::string root_;
+    std::string messageLog_;
+    std::unique_ptr<RunnerOptions> options_;
+    MainFrame* frame_ = nullptr;
+};
 
 }  // namespace orvo::uitest
 
