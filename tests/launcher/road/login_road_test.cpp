@@ -54,6 +54,13 @@ protected:
         road->OnFetcherResponse(1, manifest);
     }
 
+    // A fresh road, view and workers for each row of a table.
+    void Restart() {
+        SetUp();
+        view = RecordingRoadView();
+        workers = RecordingWorkers();
+    }
+
     RecordingRoadView view;
     RecordingWorkers workers;
 };
@@ -74,9 +81,7 @@ TEST_F(LoginRoadTest, ConnectTakesTheRoadTheHostAndFieldsCall) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.host) + " savePassword=" + c.savePassword);
-        SetUp();
-        view = RecordingRoadView();
-        workers = RecordingWorkers();
+        Restart();
         OpenWith({With(kSite, {{"host", c.host}, {"savePassword", c.savePassword}})});
 
         road->OnConnectButton();
@@ -143,9 +148,7 @@ TEST_F(LoginRoadTest, LoginErrorsEndTheRoadWithTheirTextAndUsableControls) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        SetUp();
-        view = RecordingRoadView();
-        workers = RecordingWorkers();
+        Restart();
         OpenWith({kSite});
         road->OnConnectButton();
 
@@ -197,9 +200,7 @@ TEST_F(LoginRoadTest, ManifestNameIsRememberedInTheSessionAndNothingElseChanges)
     } cases[] = {{"true", "", "pw"}, {"false", "typed", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.savePassword);
-        SetUp();
-        view = RecordingRoadView();
-        workers = RecordingWorkers();
+        Restart();
         OpenWith({With(kSite, {{"savePassword", c.savePassword}}), kOther});
         if (*c.typed) {
             model->OnPasswordChanged(c.typed);
@@ -221,9 +222,7 @@ TEST_F(LoginRoadTest, ManifestNameIsRememberedInTheSessionAndNothingElseChanges)
 TEST_F(LoginRoadTest, AManifestNameThatLeavesTheCacheFolderIsRefused) {
     for (const char* name : {"../up", "a/b", "..", "a\\b"}) {
         SCOPED_TRACE(name);
-        SetUp();
-        view = RecordingRoadView();
-        workers = RecordingWorkers();
+        Restart();
         OpenWith({kSite});
         road->OnConnectButton();
 
@@ -285,9 +284,7 @@ TEST_F(LoginRoadTest, HostSettingsAreAppliedWhenTheyParse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        SetUp();
-        view = RecordingRoadView();
-        workers = RecordingWorkers();
+        Restart();
         OpenWith({kSite});
         const std::string settingsFile = GetSettingsFilePath("Site", "ann");
         orvo::test::WriteFile(settingsFile, "{}");
@@ -332,9 +329,7 @@ TEST_F(LoginRoadTest, UserSettingsDecideWhetherTheApplicationMayRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " " + c.xml);
-        SetUp();
-        view = RecordingRoadView();
-        workers = RecordingWorkers();
+        Restart();
         OpenWith({With(kSite, {{"user", c.user}})});
         road->OnConnectButton();
 
@@ -396,9 +391,7 @@ TEST_F(LoginRoadTest, UpdaterResultsEitherGoOnOrEndTheRoad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        SetUp();
-        view = RecordingRoadView();
-        workers = RecordingWorkers();
+        Restart();
         OpenWith({kSite});
         LogInToManifest();
 
@@ -436,9 +429,7 @@ TEST_F(LoginRoadTest, RunnerConfigurationIsAppliedThenTheRequirementsAreChecked)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file ? c.file : "(none)");
-        SetUp();
-        view = RecordingRoadView();
-        workers = RecordingWorkers();
+        Restart();
         workers.requirementsPass = c.requirementsPass;
         OpenWith({kSite});
         road->OnConnectButton();
@@ -483,9 +474,7 @@ TEST_F(LoginRoadTest, SelfUpdateAskedThenRelaunchedOrSkipped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.answer) + (c.relaunchStarts ? " starts" : " fails"));
-        SetUp();
-        view = RecordingRoadView();
-        workers = RecordingWorkers();
+        Restart();
         view.relaunchStarts = c.relaunchStarts;
         setenv("ORVO_MSGBOX_ANSWERS", c.answer, 1);
         options->SetNoSelfUpdate(c.noSelfUpdate);
@@ -525,9 +514,7 @@ TEST_F(LoginRoadTest, RequirementRefusalsEndTheRoadWithTheirText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        SetUp();
-        view = RecordingRoadView();
-        workers = RecordingWorkers();
+        Restart();
         OpenWith({kSite});
         LogInToManifest();
 
@@ -562,9 +549,7 @@ TEST_F(LoginRoadTest, ClientStartPreparesTheCacheFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cacheCurrent << c.wr << c.moveSucceeds << c.executeSucceeds);
-        SetUp();
-        view = RecordingRoadView();
-        workers = RecordingWorkers();
+        Restart();
         workers.cacheCurrent = c.cacheCurrent;
         workers.moveSucceeds = c.moveSucceeds;
         workers.executeSucceeds = c.executeSucceeds;
@@ -593,9 +578,7 @@ TEST_F(LoginRoadTest, TheClientGetsTheFormsFieldsOverTheSavedSession) {
     } cases[] = {{"127.0.0.2", "127.0.0.2"}, {"localhost", "127.0.0.1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
-        SetUp();
-        view = RecordingRoadView();
-        workers = RecordingWorkers();
+        Restart();
         OpenWith({With(kSite, {{"host", c.host}, {"remotehost", "kept"}})});
         const bool local = model->IsLocalHost();
         model->OnWorkRequestChanged("123");
@@ -643,9 +626,7 @@ TEST_F(LoginRoadTest, ClientOutcomesHideExitOrBringTheFormBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        SetUp();
-        view = RecordingRoadView();
-        workers = RecordingWorkers();
+        Restart();
         OpenWith({kSite, kOther});
         LogInToManifest();
         road->OnFetcherResponse(999, "");
