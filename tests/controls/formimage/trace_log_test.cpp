@@ -14,9 +14,15 @@ using orvo::paths::MapWindowsPath;
 using orvo::test::FileExists;
 using orvo::test::ReadFile;
 
+// Each case starts without a mapped C:\temp of an earlier case.
+class TraceLogTest : public ::testing::Test {
+protected:
+    void SetUp() override { orvo::test::ResetTestEnvironment(); }
+};
+
 void MakeTempFolderOfDriveC() { ASSERT_TRUE(orvo::paths::MakeFolders(MapWindowsPath("C:\\temp"))); }
 
-TEST(TraceLog, OffWritesNothingAnywhere) {
+TEST_F(TraceLogTest, OffWritesNothingAnywhere) {
     MakeTempFolderOfDriveC();
     TraceLog log;
     EXPECT_TRUE(log.WriteLog("Disable!!!!!!!!!!!!!!!!"));
@@ -24,7 +30,7 @@ TEST(TraceLog, OffWritesNothingAnywhere) {
     EXPECT_FALSE(FileExists(MapWindowsPath(kDefaultLogFile)));
 }
 
-TEST(TraceLog, LinesGoToTheMappedFileAndTheText) {
+TEST_F(TraceLogTest, LinesGoToTheMappedFileAndTheText) {
     MakeTempFolderOfDriveC();
     TraceLog log;
     log.enabled = true;
@@ -39,7 +45,7 @@ TEST(TraceLog, LinesGoToTheMappedFileAndTheText) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-TEST(TraceLog, MissingFolderFailsButTheTextKeepsTheLine) {
+TEST_F(TraceLogTest, MissingFolderFailsButTheTextKeepsTheLine) {
     TraceLog log;
     log.enabled = true;
     FileError error;
@@ -52,7 +58,7 @@ TEST(TraceLog, MissingFolderFailsButTheTextKeepsTheLine) {
     EXPECT_EQ(error.number, 52);
 }
 
-TEST(TraceLog, TextKeepsLinesAcrossFileChanges) {
+TEST_F(TraceLogTest, TextKeepsLinesAcrossFileChanges) {
     MakeTempFolderOfDriveC();
     TraceLog log;
     log.enabled = true;
@@ -64,7 +70,7 @@ TEST(TraceLog, TextKeepsLinesAcrossFileChanges) {
     EXPECT_EQ(ReadFile(MapWindowsPath("C:\\temp\\other.txt")).find("one"), std::string::npos);
 }
 
-TEST(TraceLog, AnOpenFileGroupOrOthersCouldReadIsNarrowed) {
+TEST_F(TraceLogTest, AnOpenFileGroupOrOthersCouldReadIsNarrowed) {
     MakeTempFolderOfDriveC();
     const std::string path = MapWindowsPath(kDefaultLogFile);
     orvo::test::WriteFile(path, "earlier\r\n");
