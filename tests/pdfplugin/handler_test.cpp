@@ -16,24 +16,33 @@ struct AnswerCase {
     const char* name;
     const char* build;   // "" = current
     const char* before;  // script lines after init
-    const char* call;    // the call whose answer counts (the last call line)
+    const char* call;    // the call whose answer counts
     std::string answer;
 };
 
 HostRun RunCase(const AnswerCase& c) {
     const std::string tables = *c.build ? c.build : "full";
-    return RunHost(LoadAndInit(c.build, TablesPath(tables)) + c.before + c.call + "\nunload\n");
+    // An engine the case made is the viewer's to destroy.
+    const std::string cleanup = std::string(c.before).find("call 20") != std::string::npos ? "call 24 e1\n" : "";
+    return RunHost(LoadAndInit(c.build, TablesPath(tables)) + c.before + c.call + "\n" + cleanup + "unload\n");
 }
 
 class HandlerAnswers : public ::testing::TestWithParam<AnswerCase> {};
 
-TEST_P(HandlerAnswers, LastCallAnswers) {
+size_t CallsIn(const std::string& script) {
+    size_t count = 0;
+    for (size_t at = script.find("call "); at != std::string::npos; at = script.find("call ", at + 1)) ++count;
+    return count;
+}
+
+TEST_P(HandlerAnswers, CallAnswers) {
     const AnswerCase& c = GetParam();
     const HostRun run = RunCase(c);
     ASSERT_EQ(run.status, 0) << run.Text();
     const auto answers = run.CallAnswers();
-    ASSERT_FALSE(answers.empty()) << run.Text();
-    EXPECT_EQ(answers.back(), c.answer) << run.Text();
+    const size_t at = CallsIn(c.before);
+    ASSERT_GT(answers.size(), at) << run.Text();
+    EXPECT_EQ(answers[at], c.answer) << run.Text();
     EXPECT_TRUE(run.Starting("fault").empty()) << run.Text();
 }
 

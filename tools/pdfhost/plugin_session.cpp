@@ -21,6 +21,10 @@ std::optional<PvBool> CallLifecycle(PvCallback callback) {
 PluginSession::~PluginSession() { Close(); }
 
 void PluginSession::Close() {
+    for (PvCallback callback : lifecycle_) {
+        if (Viewer::Instance().ProcOf(callback)) Viewer::Instance().DestroyCallback(callback);
+    }
+    lifecycle_.clear();
     // Unloaded plug-ins stay mapped: the viewer may still hold their texts.
     library_ = nullptr;
 }
@@ -54,12 +58,17 @@ bool PluginSession::Load(const std::string& path, const LoadOptions& options) {
     viewer.Say("setup " + Answer(setupAnswer));
     if (!setupAnswer) return Refuse("setup refused");
 
+    lifecycle_.push_back(setupData.handshakeCallback);
     PvProc handshakeProc = viewer.ProcOf(setupData.handshakeCallback);
     if (!handshakeProc) return Refuse("no handshake callback");
     const uint32_t handshakeVersion = options.handshakeVersion.value_or(handshake);
     PvHandshakeData handshakeData{handshakeVersion, viewer.Atom("Viewer"), kPvNullAtom, nullptr, nullptr, nullptr,
                                   nullptr};
     const PvBool handshakeAnswer = reinterpret_cast<PvHandshakeProc>(handshakeProc)(handshakeVersion, &handshakeData);
+    for (PvCallback callback : {handshakeData.exportCallback, handshakeData.importCallback,
+                                handshakeData.initCallback, handshakeData.unloadCallback}) {
+        if (callback) lifecycle_.push_back(callback);
+    }
     const char* extension = viewer.AtomString(handshakeData.extensionName);
     viewer.Say("handshake " + Answer(handshakeAnswer) + " extension " + (extension ? extension : "none"));
     if (!handshakeAnswer) return Refuse("handshake refused");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/pdfviewer/plugin_entry.h"
 
@@ -38,6 +39,9 @@ private:
     bool initialised_ = false;
     PvCallback init_ = nullptr;
     PvCallback unload_ = nullptr;
+    // The handshake and life-cycle callbacks the plug-in had made: the
+    // viewer's to destroy once the plug-in is gone.
+    std::vector<PvCallback> lifecycle_;
 };
 
 }  // namespace pdfhost
