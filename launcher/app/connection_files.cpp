@@ -14,6 +14,7 @@
 #include "launcher/app/runner_options.h"
 #include "launcher/app/server_settings.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -33,16 +34,6 @@ constexpr unsigned kSharedFolderMode = 0755;
 std::function<bool()>& FipsModeQuery() {
     static std::function<bool()> query;
     return query;
-}
-
-bool PathExists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::string::size_type slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 // Reads exactly `size` bytes; `*count` is what arrived.
@@ -70,7 +61,7 @@ bool ReadBytes(const std::string& path, off_t size, std::string* bytes, long lon
 bool CopyWithoutReplacing(const std::string& source, const std::string& target, unsigned mode) {
     std::string bytes;
     if (!orvo::paths::ReadFile(source, &bytes)) return false;
-    std::string temp = FolderOf(target) + "/.copy.tmp-XXXXXX";
+    std::string temp = orvo::files::FolderOf(target) + "/.copy.tmp-XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return false;
     bool ok = fchmod(fd, mode) == 0;
@@ -112,8 +103,9 @@ ConnectionFileState ConnectionFiles::ReadFile(const std::string& path, Connectio
     return Inspect(path, store, true);
 }
 
-ConnectionFileState ConnectionFiles::Inspect(const std::string& path, ConnectionStore* store, bool report) {
-    if (!PathExists(path)) return ConnectionFileState::Missing;
+ConnectionFileState ConnectionFiles::Inspect(const std::string& path, ConnectionStore* store, bool report,
+                                             std::string* text) {
+    if (!orvo::files::Exists(path, true)) return ConnectionFileState::Missing;
 
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || st.st_size <= 0) {
@@ -132,7 +124,15 @@ ConnectionFileState ConnectionFiles::Inspect(const std::string& path, Connection
         return ConnectionFileState::Unreadable;
     }
 
-    const ConnectionFileState state = ParseConnectionJson(bytes, store);
+    std::vector<std::string> unreadable;
+    const ConnectionFileState state = ParseConnectionJson(bytes, store, &unreadable);
+    if (text) *text = bytes;
+    if (!unreadable.empty() && report && !passwordErrorShown_) {
+        // The stored text stays in the file until a new password is typed.
+        passwordErrorShown_ = true;
+        orvo::msgbox::Message("The saved password of session " + unreadable.front() + " in " + path +
+                              " could not be read; it was kept as it was. Please enter the password.");
+    }
     if (state == ConnectionFileState::Invalid && report && !formatErrorShown_) {
         formatErrorShown_ = true;
         orvo::msgbox::Message("ERROR: invalid format for config file " + path);
@@ -165,7 +165,8 @@ bool ConnectionFiles::SaveTo(const std::string& path, const ConnectionStore* sto
     // Never replace a file that does not load cleanly by what was built
     // without it: keep it for the user to mend. An empty file holds nothing.
     ConnectionStore scratch;
-    const ConnectionFileState existing = Inspect(path, &scratch, false);
+    std::string previous;
+    const ConnectionFileState existing = Inspect(path, &scratch, false, &previous);
     if (existing != ConnectionFileState::Missing && existing != ConnectionFileState::Loaded &&
         existing != ConnectionFileState::Empty) {
         orvo::msgbox::Message("ERROR: config file " + path +
@@ -174,7 +175,7 @@ bool ConnectionFiles::SaveTo(const std::string& path, const ConnectionStore* sto
     }
 
     std::string text;
-    if (!WriteConnectionJson(store, true, &text)) {
+    if (!WriteConnectionJson(store, true, previous, &text)) {
         orvo::msgbox::Message("ERROR: could not encrypt a password; config file " + path + " was not saved.");
         return false;
     }
@@ -253,9 +254,9 @@ bool ConnectionFiles::ApplyServerSettings(const ServerSettings* settings, const 
 
 bool ConnectionFiles::Migrate() {
     if (IsShared()) return false;
-    if (PathExists(GetConnectionFilePath(false))) return false;
+    if (orvo::files::Exists(GetConnectionFilePath(false), true)) return false;
     const std::string legacyPath = GetLegacyConfigPath();
-    if (!PathExists(legacyPath)) return CopyDefaultConnectionFile();
+    if (!orvo::files::Exists(legacyPath, true)) return CopyDefaultConnectionFile();
 
     LegacyConfig legacy(legacyPath);
     ConnectionStore store;
@@ -313,14 +314,14 @@ bool CopyDefaultConnectionFile() { return ConnectionFiles::Instance().CopyDefaul
 bool ConnectionFiles::CopyDefaultConnectionFile() {
     if (IsShared()) return false;
     const std::string source = GetConnectionFilePath(true);
-    if (!PathExists(source)) return false;
+    if (!orvo::files::Exists(source, true)) return false;
     const std::string target = GetConnectionFilePath(false);
-    if (!orvo::paths::MakeFolders(FolderOf(target), kUserFolderMode)) return false;
+    if (!orvo::paths::MakeFolders(orvo::files::FolderOf(target), kUserFolderMode)) return false;
     return CopyWithoutReplacing(source, target, kUserFileMode);
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& text, unsigned fileMode, unsigned folderMode) {
-    if (!orvo::paths::MakeFolders(FolderOf(path), folderMode)) return false;
+    if (!orvo::paths::MakeFolders(orvo::files::FolderOf(path), folderMode)) return false;
     return orvo::paths::WriteFileAtomic(path, text, fileMode);
 }
 
