@@ -1,6 +1,7 @@
 #include "platform/msgbox.h"
 
 #include "platform/files.h"
+#include "platform/prompts.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -140,7 +141,50 @@ void ResetScriptedAnswers() {
     g_answerIndex = 0;
 }
 
+namespace {
+
+const char* ButtonsName(Buttons buttons) {
+    switch (buttons) {
+        case Buttons::Ok: return "Ok";
+        case Buttons::YesNo: return "YesNo";
+        case Buttons::YesNoCancel: return "YesNoCancel";
+        case Buttons::OkCancel: return "OkCancel";
+        case Buttons::RetryCancel: return "RetryCancel";
+    }
+    return "?";
+}
+
+const char* IconName(Icon icon) {
+    switch (icon) {
+        case Icon::None: return "None";
+        case Icon::Information: return "Information";
+        case Icon::Warning: return "Warning";
+        case Icon::Error: return "Error";
+        case Icon::Question: return "Question";
+    }
+    return "?";
+}
+
+const char* AnswerName(Answer answer) {
+    switch (answer) {
+        case Answer::Ok: return "ok";
+        case Answer::Yes: return "yes";
+        case Answer::No: return "no";
+        case Answer::Cancel: return "cancel";
+        case Answer::Retry: return "retry";
+    }
+    return "?";
+}
+
+}  // namespace
+
 Answer Show(const std::string& caption, const std::string& text, Buttons buttons, Icon icon) {
+    Answer answer = ShowUnrecorded(caption, text, buttons, icon);
+    prompt::Record("msgbox", caption, text, ButtonsName(buttons), IconName(icon), AnswerName(answer));
+    return answer;
+}
+
+Answer ShowUnrecorded(const std::string& caption, const std::string& text, Buttons buttons, Icon icon) {
     std::string line = EscapeLineBreaks(caption) + "\t" + EscapeLineBreaks(text) + "\n";
     Presenter presenter;
     {

@@ -34,6 +34,8 @@ void ResetScriptedAnswers();
 
 Answer Show(const std::string& caption, const std::string& text, Buttons buttons = Buttons::Ok,
             Icon icon = Icon::Information);
+// Show without the ORVO_PROMPT_LOG record (see platform/prompts.h) that Show adds.
+Answer ShowUnrecorded(const std::string& caption, const std::string& text, Buttons buttons, Icon icon);
 
 // Shorthands.
 inline void Message(const std::string& text) { Show("Message", text); }

@@ -7,7 +7,10 @@
 #include <mutex>
 
 #include "platform/com/class_registration.h"
+#include "platform/com/local_server.h"
 #include "platform/com/type_library.h"
+#include "platform/process.h"
+#include "platform/registry.h"
 
 namespace orvo::com {
 
@@ -108,6 +111,14 @@ HResult CreateObject(const std::string& classIdOrProgId, std::shared_ptr<Dispatc
     }
     std::string modulePath;
     HResult hr = ServerModuleOfClass(clsid, &modulePath);
+    if (hr == kClassNotRegistered) {
+        // A class served by a program of its own: one process per object.
+        std::optional<std::string> command =
+            reg::GetString(reg::Hive::ClassesRoot, "CLSID\\" + clsid + "\\LocalServer32", "");
+        if (command && !command->empty()) {
+            return CreateLocalServerObject(process::SplitCommandLine(*command), clsid, object);
+        }
+    }
     if (Failed(hr)) return hr;
     return CreateObjectFromModule(modulePath, clsid, object);
 }

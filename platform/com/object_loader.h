@@ -21,7 +21,9 @@ void SetHostServices(const HostServices& services);
 HResult RegisterServerModule(const std::string& modulePath);
 HResult UnregisterServerModule(const std::string& modulePath);
 
-// `classIdOrProgId` is "{...}" or a ProgID. Results: kInvalidClassString
+// `classIdOrProgId` is "{...}" or a ProgID. A class with no in-process
+// module but a LocalServer32 command line is created out of process (see
+// local_server.h). Results: kInvalidClassString
 // (unknown ProgID), kClassNotRegistered (no server for the class id),
 // kModuleNotFound, kErrorInModule, kClassNotAvailable (the module does not
 // serve the class), or the factory's result.

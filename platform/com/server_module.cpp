@@ -27,7 +27,10 @@ private:
 
 HResult InstallHostServices(const HostServices* services, uint32_t containerLayerVersion) {
     if (containerLayerVersion != kComLayerVersion) return kLayerVersionMismatch;
-    if (services && services->messageBox) msgbox::InstallPresenter(services->messageBox);
+    if (!services) return kOk;
+    if (services->messageBox) msgbox::InstallPresenter(services->messageBox);
+    if (services->prompts) prompt::ForwardAllTo(services->prompts);
+    if (services->loop) InstallContainerLoop(services->loop);
     return kOk;
 }
 

@@ -17,7 +17,9 @@
 #include "platform/com/class_registration.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/type_library.h"
+#include "platform/com/container_loop.h"
 #include "platform/msgbox.h"
+#include "platform/prompts.h"
 
 namespace orvo::com {
 
@@ -38,6 +40,8 @@ constexpr uint32_t kComLayerVersion = 2;
 // presenter over explicitly.
 struct HostServices {
     msgbox::Presenter messageBox;
+    prompt::Presenter prompts;  // usually prompt::Present of the container
+    EventLoop* loop = nullptr;  // the container's loop: timers, clock, completions
 };
 
 // In a module: checks the container's layer version, then takes its

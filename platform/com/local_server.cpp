@@ -1,0 +1,192 @@
+#include "platform/com/local_server.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/com/dispatch_wire.h"
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace orvo::com {
+
+namespace {
+
+enum Op : uint8_t { kOpGetIds = 1, kOpInvoke = 2, kOpRelease = 3 };
+enum RefKind : uint8_t { kByValue = 0, kTypedRef = 1, kAnyRef = 2 };
+
+class Proxy : public DispatchObject {
+public:
+    Proxy(int fd, int pid) : fd_(fd), pid_(pid) {}
+    ~Proxy() override {
+        if (fd_ >= 0) {
+            wire::Writer request;
+            request.U8(kOpRelease);
+            wire::SendFrame(fd_, request.bytes());
+            close(fd_);
+        }
+        // The server ends on release; one that does not is ended here, so
+        // no process outlives its object.
+        if (process::Wait(pid_, 5000).status == process::WaitStatus::TimedOut) {
+            kill(pid_, SIGKILL);
+            process::Wait(pid_, 5000);
+        }
+    }
+
+    int pid() const { return pid_; }
+
+    HResult GetIDsOfNames(const std::string& name, DispId* id) const override {
+        wire::Writer request;
+        request.U8(kOpGetIds);
+        request.Text(name);
+        std::string reply;
+        if (!Call(request.bytes(), &reply)) return kServerDied;
+        wire::Reader in(reply);
+        int32_t hr = 0;
+        int32_t found = kDispIdUnknown;
+        if (!in.I32(&hr) || !in.I32(&found)) return kServerDied;
+        if (id) *id = found;
+        return hr;
+    }
+
+    HResult Invoke(DispId id, unsigned kind, std::vector<Variant>& args, Variant* result,
+                   ExceptionInfo* error) override {
+        wire::Writer request;
+        request.U8(kOpInvoke);
+        request.U32(static_cast<uint32_t>(id));
+        request.U32(kind);
+        request.U32(static_cast<uint32_t>(args.size()));
+        for (const Variant& arg : args) {
+            request.U8(!arg.IsByRef() ? kByValue : arg.IsAnyTypeRef() ? kAnyRef : kTypedRef);
+            request.Value(arg);
+        }
+        std::string reply;
+        if (!Call(request.bytes(), &reply)) return kServerDied;
+        wire::Reader in(reply);
+        int32_t hr = 0;
+        Variant value;
+        ExceptionInfo info;
+        uint32_t refs = 0;
+        if (!in.I32(&hr) || !in.Value(&value) || !in.I32(&info.code) || !in.Text(&info.source) ||
+            !in.Text(&info.description) || !in.I32(&info.badArgument) || !in.U32(&refs)) {
+            return kServerDied;
+        }
+        for (Variant& arg : args) {
+            if (!arg.IsByRef()) continue;
+            Variant written;
+            if (refs-- == 0 || !in.Value(&written)) return kServerDied;
+            arg.SetByRef(written);
+        }
+        if (result) *result = value;
+        if (error) *error = info;
+        return hr;
+    }
+
+private:
+    bool Call(const std::string& request, std::string* reply) const {
+        if (fd_ < 0 || dead_) return false;
+        if (!wire::SendFrame(fd_, request) || !wire::ReceiveFrame(fd_, reply)) {
+            dead_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    int fd_;
+    int pid_;
+    mutable bool dead_ = false;
+};
+
+}  // namespace
+
+HResult CreateLocalServerObject(const std::vector<std::string>& argv, const std::string& clsid,
+                                std::shared_ptr<DispatchObject>* object) {
+    object->reset();
+    if (argv.empty()) return kModuleNotFound;
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return kOutOfMemory;
+    std::vector<std::string> args = argv;
+    if (!clsid.empty()) {
+        args.push_back("-Embedding");
+        args.push_back(clsid);
+    }
+    std::vector<char*> raw;
+    for (std::string& arg : args) raw.push_back(arg.data());
+    raw.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
+    pid_t pid = -1;
+    int failed = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pair[1]);
+    if (failed != 0) {
+        close(pair[0]);
+        return kModuleNotFound;
+    }
+    *object = std::make_shared<Proxy>(pair[0], pid);
+    return kOk;
+}
+
+int LocalServerPid(const DispatchObject& object) {
+    const Proxy* proxy = dynamic_cast<const Proxy*>(&object);
+    return proxy ? proxy->pid() : 0;
+}
+
+int ServeObject(const std::shared_ptr<DispatchObject>& object, int fd) {
+    signal(SIGPIPE, SIG_IGN);
+    std::string frame;
+    while (wire::ReceiveFrame(fd, &frame)) {
+        wire::Reader in(frame);
+        wire::Writer out;
+        uint8_t op = 0;
+        if (!in.U8(&op) || op == kOpRelease) return 0;
+        if (op == kOpGetIds) {
+            std::string name;
+            if (!in.Text(&name)) return 2;
+            DispId id = kDispIdUnknown;
+            out.U32(static_cast<uint32_t>(object->GetIDsOfNames(name, &id)));
+            out.U32(static_cast<uint32_t>(id));
+        } else if (op == kOpInvoke) {
+            uint32_t id = 0;
+            uint32_t kind = 0;
+            uint32_t count = 0;
+            if (!in.U32(&id) || !in.U32(&kind) || !in.U32(&count) || count > 1024) return 2;
+            // The referenced values live here for the call; the callee writes them.
+            std::vector<Variant> held(count);
+            std::vector<uint8_t> refKinds(count);
+            std::vector<Variant> args;
+            for (uint32_t i = 0; i < count; ++i) {
+                if (!in.U8(&refKinds[i]) || refKinds[i] > kAnyRef || !in.Value(&held[i])) return 2;
+            }
+            for (uint32_t i = 0; i < count; ++i) {
+                args.push_back(refKinds[i] == kByValue ? held[i] : Variant::ByRef(&held[i], refKinds[i] == kAnyRef));
+            }
+            Variant result;
+            ExceptionInfo info;
+            HResult hr = object->Invoke(static_cast<DispId>(id), kind, args, &result, &info);
+            out.U32(static_cast<uint32_t>(hr));
+            out.Value(result);
+            out.U32(static_cast<uint32_t>(info.code));
+            out.Text(info.source);
+            out.Text(info.description);
+            out.U32(static_cast<uint32_t>(info.badArgument));
+            uint32_t refs = 0;
+            for (uint8_t kindOfRef : refKinds) refs += kindOfRef != kByValue;
+            out.U32(refs);
+            for (uint32_t i = 0; i < count; ++i) {
+                if (refKinds[i] != kByValue) out.Value(held[i]);
+            }
+        } else {
+            return 2;
+        }
+        if (!wire::SendFrame(fd, out.bytes())) return 1;
+    }
+    return 0;
+}
+
+}  // namespace orvo::com

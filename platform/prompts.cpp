@@ -1,0 +1,200 @@
+#include "platform/prompts.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+#include "platform/files.h"
+
+namespace orvo::prompt {
+
+namespace {
+
+std::mutex g_mutex;
+Presenter g_presenter;
+std::deque<std::string> g_scripted;
+bool g_fileRead = false;
+bool g_forward = false;
+constexpr char kCancel[] = "<cancel>";
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Tabs and line breaks would split a record.
+std::string Field(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        char next = text[++i];
+        out += next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+    }
+    return out;
+}
+
+// The next scripted answer: the in-process list first, then the answer file
+// (read once). nullopt when there is none.
+std::optional<std::string> NextScripted(bool* scripted) {
+    *scripted = false;
+    if (!g_fileRead) {
+        g_fileRead = true;
+        std::string path = Env("ORVO_PROMPT_ANSWERS");
+        std::string bytes;
+        if (!path.empty() && files::ReadFile(path, &bytes)) {
+            size_t start = 0;
+            while (start < bytes.size()) {
+                size_t end = bytes.find('\n', start);
+                if (end == std::string::npos) end = bytes.size();
+                std::string line = bytes.substr(start, end - start);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                g_scripted.push_back(Unescape(line));
+                start = end + 1;
+            }
+        }
+    }
+    if (g_scripted.empty()) return std::nullopt;
+    *scripted = true;
+    std::string answer = g_scripted.front();
+    g_scripted.pop_front();
+    if (answer == kCancel) return std::nullopt;
+    return answer;
+}
+
+const char* KindName(Kind kind) {
+    switch (kind) {
+        case Kind::Input: return "input";
+        case Kind::Choice: return "choice";
+        case Kind::Form: return "form";
+    }
+    return "?";
+}
+
+std::optional<std::string> Ask(const Request& request) {
+    std::optional<std::string> answer;
+    Presenter presenter;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        bool scripted = false;
+        if (g_forward) {
+            presenter = g_presenter;
+        } else {
+            answer = NextScripted(&scripted);
+            if (!scripted) presenter = g_presenter;
+        }
+    }
+    // A modal dialog runs an event loop of its own: no lock while it is up.
+    if (presenter) answer = presenter(request);
+    if (g_forward) return answer;
+    std::string shown = request.text;
+    for (const std::string& choice : request.choices) shown += "|" + choice;
+    Record(KindName(request.kind), request.caption, shown, "OkCancel", "Question", answer ? *answer : kCancel);
+    return answer;
+}
+
+}  // namespace
+
+void InstallPresenter(Presenter presenter) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_presenter = std::move(presenter);
+}
+
+void ForwardAllTo(Presenter presenter) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_presenter = std::move(presenter);
+    g_forward = static_cast<bool>(g_presenter);
+}
+
+// The container's side of ForwardAllTo: the whole seam as one presenter.
+std::optional<std::string> Present(const Request& request) { return Ask(request); }
+
+void SetScriptedAnswers(std::vector<std::string> answers) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_scripted.assign(answers.begin(), answers.end());
+}
+
+void Record(const std::string& kind, const std::string& caption, const std::string& text, const std::string& buttons,
+            const std::string& icon, const std::string& answer) {
+    std::string path = Env("ORVO_PROMPT_LOG");
+    if (path.empty()) return;
+    std::string line = Field(kind) + "\t" + Field(caption) + "\t" + Field(text) + "\t" + Field(buttons) + "\t" +
+                       Field(icon) + "\t" + Field(answer) + "\n";
+    // One write per line, so lines of several processes never interleave.
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    files::WriteAll(fd, line);
+    close(fd);
+}
+
+std::optional<std::string> InputBox(const std::string& caption, const std::string& text,
+                                    const std::string& defaultText) {
+    Request request;
+    request.kind = Kind::Input;
+    request.caption = caption;
+    request.text = text;
+    request.defaultText = defaultText;
+    return Ask(request);
+}
+
+int Choose(const std::string& caption, const std::string& text, const std::vector<std::string>& choices,
+           int initialChoice) {
+    Request request;
+    request.kind = Kind::Choice;
+    request.caption = caption;
+    request.text = text;
+    request.choices = choices;
+    request.initialChoice = initialChoice;
+    std::optional<std::string> answer = Ask(request);
+    if (!answer || answer->empty() || answer->size() > 9) return -1;
+    int index = 0;
+    for (char c : *answer) {
+        if (c < '0' || c > '9') return -1;
+        index = index * 10 + (c - '0');
+    }
+    return index < static_cast<int>(choices.size()) ? index : -1;
+}
+
+std::optional<std::map<std::string, std::string>> Form(const std::string& caption,
+                                                       const std::map<std::string, std::string>& fields) {
+    Request request;
+    request.kind = Kind::Form;
+    request.caption = caption;
+    for (const auto& [name, value] : fields) request.choices.push_back(name + "=" + value);
+    std::optional<std::string> answer = Ask(request);
+    if (!answer) return std::nullopt;
+    std::map<std::string, std::string> result = fields;
+    size_t start = 0;
+    while (start <= answer->size()) {
+        size_t end = answer->find('\n', start);
+        if (end == std::string::npos) end = answer->size();
+        std::string line = answer->substr(start, end - start);
+        size_t equals = line.find('=');
+        if (equals != std::string::npos && result.count(line.substr(0, equals))) {
+            result[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+}  // namespace orvo::prompt

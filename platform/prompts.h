@@ -1,0 +1,64 @@
+// The seam for every modal question beyond the message box: input boxes,
+// choosers (a list to pick from, a colour, a file) and modal forms.
+//
+// A user interface installs a presenter. Tests and unattended runs script
+// the answers: SetScriptedAnswers in the same process, or ORVO_PROMPT_ANSWERS
+// naming a file with one answer per line (escaped as EscapeText does;
+// "<cancel>" cancels), read in order. Every prompt, message boxes included,
+// is recorded when ORVO_PROMPT_LOG names a file, one line each:
+//   kind<TAB>caption<TAB>text<TAB>buttons<TAB>icon<TAB>answer
+// (message boxes: kind "msgbox", buttons and icon by name; the old
+// ORVO_MSGBOX_LOG line stays as it was).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvo::prompt {
+
+enum class Kind { Input, Choice, Form };
+
+struct Request {
+    Kind kind = Kind::Input;
+    std::string caption;
+    std::string text;                  // the question
+    std::string defaultText;           // input boxes: the text offered
+    std::vector<std::string> choices;  // choosers: the entries; forms: the field names
+    int initialChoice = -1;
+};
+
+// nullopt: cancelled. Input: the text entered. Choice: the entry's index as
+// text. Form: the fields as "name=value" lines joined by "\n".
+using Presenter = std::function<std::optional<std::string>(const Request&)>;
+
+void InstallPresenter(Presenter presenter);
+// In a module: every prompt goes to the container's presenter, which
+// scripts, records and shows it; this copy of the seam does none of that.
+void ForwardAllTo(Presenter presenter);
+
+// The container's side of ForwardAllTo: the whole seam (scripted answers,
+// record, presenter) as one presenter to hand to modules.
+std::optional<std::string> Present(const Request& request);
+
+// Answers used before any presenter or answer file, in order (tests).
+void SetScriptedAnswers(std::vector<std::string> answers);
+
+std::optional<std::string> InputBox(const std::string& caption, const std::string& text,
+                                    const std::string& defaultText = "");
+// The index chosen, or -1 when cancelled or the answer is not an index.
+int Choose(const std::string& caption, const std::string& text, const std::vector<std::string>& choices,
+           int initialChoice = -1);
+// The fields as entered, or nullopt when cancelled. Fields the answer does
+// not name keep the values given.
+std::optional<std::map<std::string, std::string>> Form(const std::string& caption,
+                                                       const std::map<std::string, std::string>& fields);
+
+// Appends one record to ORVO_PROMPT_LOG when it is set (the message-box
+// seam calls this too).
+void Record(const std::string& kind, const std::string& caption, const std::string& text, const std::string& buttons,
+            const std::string& icon, const std::string& answer);
+
+}  // namespace orvo::prompt

@@ -1,0 +1,247 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/com/container_loop.h"
+#include "platform/com/data_path.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/prompts.h"
+#include "support/test_env.h"
+
+namespace orvo::com {
+namespace {
+
+TEST(ManualClock, TimersRunAtEveryDueTimeInNoRealTime) {
+    EventLoop loop(true);
+    int fast = 0;
+    int slow = 0;
+    std::vector<std::string> order;
+    uint32_t fastId = loop.SetTimer(200, [&] { ++fast; });
+    loop.SetTimer(1000, [&] {
+        ++slow;
+        order.push_back("slow@" + std::to_string(loop.NowMs()));
+    });
+    auto started = std::chrono::steady_clock::now();
+    loop.Advance(25000);
+    EXPECT_EQ(fast, 125);
+    EXPECT_EQ(slow, 25);
+    EXPECT_EQ(order.front(), "slow@1000");
+    EXPECT_EQ(order.back(), "slow@25000");
+    EXPECT_EQ(loop.NowMs(), 25000);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+
+    loop.KillTimer(fastId);
+    loop.Advance(1000);
+    EXPECT_EQ(fast, 125);
+
+    // A tick that kills its own timer runs once; one that sets another is fine.
+    int once = 0;
+    uint32_t self = 0;
+    self = loop.SetTimer(10, [&] {
+        ++once;
+        loop.KillTimer(self);
+        loop.SetTimer(5, [] {});
+    });
+    loop.Advance(100);
+    EXPECT_EQ(once, 1);
+}
+
+TEST(ManualClock, WaitsEndAtTheirDeadlineOrWhenDone) {
+    EventLoop loop(true);
+    bool flag = false;
+    loop.SetTimer(300, [&] { flag = true; });
+    EXPECT_TRUE(loop.WaitFor([&] { return flag; }, 1000));
+    EXPECT_EQ(loop.NowMs(), 300);
+    EXPECT_FALSE(loop.WaitFor([] { return false; }, 2000));
+    EXPECT_EQ(loop.NowMs(), 2300);
+
+    // Work posted from another thread ends a wait that has no timer to jump to.
+    EventLoop quiet(true);
+    std::atomic<bool> arrived{false};
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        quiet.Post([&] { arrived = true; });
+    });
+    EXPECT_TRUE(quiet.WaitFor([&] { return arrived.load(); }, 60000));
+    poster.join();
+}
+
+class Prompts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvo::test::ResetTestEnvironment();
+        log_ = orvo::test::TestRoot() + "/prompts.log";
+        setenv("ORVO_PROMPT_LOG", log_.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("ORVO_PROMPT_LOG");
+        prompt::SetScriptedAnswers({});
+    }
+    std::string log_;
+};
+
+TEST_F(Prompts, ScriptedAnswersAndRecords) {
+    prompt::SetScriptedAnswers({"typed text", "<cancel>", "2", "9", "Name=Ada\nBogus=x"});
+    EXPECT_EQ(prompt::InputBox("Exe String", "PSCP Debug Enabled", "pscp -2"), "typed text");
+    EXPECT_EQ(prompt::InputBox("Caption", "Again?"), std::nullopt);
+    EXPECT_EQ(prompt::Choose("Pad", "Which pad?", {"a", "b", "c"}), 2);
+    EXPECT_EQ(prompt::Choose("Pad", "Which pad?", {"a", "b", "c"}), -1) << "no such entry";
+    auto form = prompt::Form("Reason", {{"Name", ""}, {"Reason", "none"}});
+    ASSERT_TRUE(form);
+    EXPECT_EQ((*form)["Name"], "Ada");
+    EXPECT_EQ((*form)["Reason"], "none");
+    EXPECT_EQ(form->count("Bogus"), 0u);
+    // No answer left and no presenter: cancelled.
+    EXPECT_EQ(prompt::InputBox("Caption", "Nobody"), std::nullopt);
+
+    setenv("ORVO_MSGBOX_LOG", (orvo::test::TestRoot() + "/msgbox.log").c_str(), 1);
+    msgbox::Show("Title", "line1\nline2", msgbox::Buttons::YesNo, msgbox::Icon::Warning);
+    unsetenv("ORVO_MSGBOX_LOG");
+    EXPECT_EQ(orvo::test::ReadFile(orvo::test::TestRoot() + "/msgbox.log"), "Title\tline1\\nline2\n");
+
+    EXPECT_EQ(orvo::test::ReadFile(log_),
+              "input\tExe String\tPSCP Debug Enabled\tOkCancel\tQuestion\ttyped text\n"
+              "input\tCaption\tAgain?\tOkCancel\tQuestion\t<cancel>\n"
+              "choice\tPad\tWhich pad?|a|b|c\tOkCancel\tQuestion\t2\n"
+              "choice\tPad\tWhich pad?|a|b|c\tOkCancel\tQuestion\t9\n"
+              "form\tReason\t|Name=|Reason=none\tOkCancel\tQuestion\tName=Ada\\nBogus=x\n"
+              "input\tCaption\tNobody\tOkCancel\tQuestion\t<cancel>\n"
+              "msgbox\tTitle\tline1\\nline2\tYesNo\tWarning\tno\n");
+}
+
+// A loopback server that answers each request by its path: /ok gives the
+// body "page", anything else 404. It stops when the test ends.
+class LoopbackHttp {
+public:
+    LoopbackHttp() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        listen(listener_, 8);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~LoopbackHttp() {
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        thread_.join();
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    void Serve() {
+        for (;;) {
+            int client = accept(listener_, nullptr, nullptr);
+            if (client < 0) return;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                ssize_t got = read(client, buffer, sizeof buffer);
+                if (got <= 0) break;
+                request.append(buffer, static_cast<size_t>(got));
+            }
+            bool ok = request.rfind("GET /ok ", 0) == 0;
+            std::string response = ok ? "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\npage"
+                                      : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            ssize_t ignored = write(client, response.data(), response.size());
+            (void)ignored;
+            close(client);
+        }
+    }
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST(DataPathReads, EveryReadCompletesOnceOnTheLoop) {
+    orvo::test::ResetTestEnvironment();
+    const std::string file = orvo::test::TestRoot() + "/page one.jpg";
+    orvo::test::WriteFile(file, "jpeg bytes");
+    const std::string drivePath = paths::MapWindowsPath("C:\\Pages\\p.jpg");
+    ASSERT_TRUE(files::MakeFolders(files::FolderOf(drivePath)));
+    orvo::test::WriteFile(drivePath, "drive bytes");
+    LoopbackHttp server;
+    // A port nothing listens on: bound, then closed.
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";
+    close(probe);
+
+    struct Case {
+        std::string url;
+        bool ok;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {file, true, "jpeg bytes"},
+        {"file://" + orvo::test::TestRoot() + "/page%20one.jpg", true, "jpeg bytes"},
+        {"file:///C:/Pages/p.jpg", true, "drive bytes"},
+        {"C:\\Pages\\P.JPG", true, "drive bytes"},
+        {server.Url("/ok"), true, "page"},
+        {server.Url("/missing"), false, ""},
+        {refused, false, ""},
+        {orvo::test::TestRoot() + "/none.jpg", false, ""},
+        {"file://otherhost/x", false, ""},
+        {"ftp://127.0.0.1/x", false, ""},
+    };
+    EventLoop loop(true);
+    std::vector<int> calls(std::size(cases), 0);
+    std::vector<DataResult> results(std::size(cases));
+    {
+        DataPath path(loop);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            path.Read(cases[i].url, [&, i](const DataResult& result) {
+                ++calls[i];
+                results[i] = result;
+            });
+        }
+        auto all = [&] {
+            for (int count : calls) {
+                if (count == 0) return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(loop.WaitFor(all, 600000));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(calls[i], 1) << cases[i].url;
+        EXPECT_EQ(results[i].ok, cases[i].ok) << cases[i].url << " " << results[i].error;
+        EXPECT_EQ(results[i].bytes, cases[i].bytes) << cases[i].url;
+        if (!cases[i].ok) {
+            EXPECT_FALSE(results[i].error.empty()) << cases[i].url;
+        }
+    }
+}
+
+TEST(DataPathReads, CompletionsOfAPathThatWentAwayAreDropped) {
+    orvo::test::ResetTestEnvironment();
+    EventLoop loop(true);
+    int calls = 0;
+    {
+        DataPath path(loop);
+        path.Read(orvo::test::TestRoot() + "/nothing", [&](const DataResult&) { ++calls; });
+    }
+    loop.RunPending();
+    EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace orvo::com
