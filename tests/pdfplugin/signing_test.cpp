@@ -303,6 +303,53 @@ INSTANTIATE_TEST_SUITE_P(Builds, OlderBuildsSign,
                              return name;
                          });
 
+TEST_F(PadSigning, UnnamedFieldReachesTheCaptureAsNoFieldName) {
+    ASSERT_EQ(RunPdfhost({"sign", PluginPath(""), TablesPath("full"), MakePdf(folder_, 0), folder_ + "/signed.pdf",
+                          "--unnamed"})
+                  .status,
+              0);
+    EXPECT_TRUE(InOrder(Record(), {"capture call 9 BSTR \"NoFieldName\""})) << Joined(Record());
+}
+
+TEST_F(PadSigning, SecondValueIsEmptyAfterTheFirstFreedTheSignature) {
+    const HostRun sign = RunPdfhost({"sign", PluginPath(""), TablesPath("full"), MakePdf(folder_, 0),
+                                     folder_ + "/signed.pdf", "--value-twice"});
+    ASSERT_EQ(sign.status, 0) << sign.Text();
+    EXPECT_TRUE(sign.Has("second value 1 size 4 04820000")) << sign.Text();
+}
+
+// The value's bytes after its header are zero when the pad cannot be had.
+TEST_F(PadSigning, MissingPadAtValueTimeGivesAZeroFilledValue) {
+    Script(std::string("capture = accept\nstrokes = ") + kStrokes + "\npad-limit = 1\n");
+    const std::string out = folder_ + "/signed.pdf";
+    const HostRun sign = Sign("", MakePdf(folder_, 0), out);
+    ASSERT_EQ(sign.status, 0) << sign.Text();
+    const auto sizes = sign.Starting("value 1 size ");
+    ASSERT_EQ(sizes.size(), 1u) << sign.Text();
+    const int size = std::atoi(sizes[0].substr(13).c_str());
+    const std::string bytes = ReadFile(out);
+    const size_t contents = bytes.find("/Contents <");
+    ASSERT_NE(contents, std::string::npos);
+    char header[16];
+    std::snprintf(header, sizeof header, "0482%04X", size - 4);
+    EXPECT_EQ(bytes.substr(contents + 11, 8 + 2 * (size - 4)), header + std::string(2 * (size - 4), '0'));
+    EXPECT_TRUE(Validate("", out).Has("validate 1 result empty"));
+}
+
+TEST_F(PadSigning, ValueShorterThanItsHeaderIsNotValidated) {
+    const std::string out = folder_ + "/signed.pdf";
+    ASSERT_EQ(Sign("", MakePdf(folder_, 0), out).status, 0);
+    std::string bytes = ReadFile(out);
+    const size_t open = bytes.find("/Contents <") + 10;
+    const size_t close = bytes.find('>', open);
+    bytes.replace(open, close - open + 1, "<0482>" + std::string(close - open + 1 - 6, ' '));
+    WriteFile(out, bytes);
+    WriteFile(record_, "");
+    const HostRun valid = Validate("", out);
+    EXPECT_TRUE(valid.Has("validate 1 result empty")) << valid.Text();
+    EXPECT_FALSE(InOrder(Record(), {"pad created"})) << Joined(Record());
+}
+
 TEST_F(PadSigning, MissingPadFailsTheCapture) {
     Script(std::string("capture = accept\nstrokes = ") + kStrokes + "\nrefuse-create = pad\n");
     const std::string out = folder_ + "/signed.pdf";
