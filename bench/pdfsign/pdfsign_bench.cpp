@@ -7,57 +7,18 @@
 
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "tools/pdfhost/sample_pdf.h"
 
 namespace {
 
 std::string Bin() { return ORVO_BIN_DIR; }
 std::string Lib() { return ORVO_LIB_DIR; }
 std::string Source() { return ORVO_SOURCE_DIR; }
-
-// A one-page PDF whose page carries an unused form of `megabytes` of comment lines.
-std::string MakePdf(size_t megabytes) {
-    std::mt19937 random(7);
-    std::string filler;
-    filler.reserve(megabytes << 20);
-    while (filler.size() < (megabytes << 20)) {
-        filler += "% ";
-        for (int i = 0; i < 76; ++i) filler.push_back(static_cast<char>('A' + random() % 26));
-        filler += "\n";
-    }
-    const std::string content = "BT /F1 24 Tf 72 700 Td (Contract) Tj ET";
-    const std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-        "/Resources << /Font << /F1 5 0 R >> /XObject << /Bulk 6 0 R >> >> >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length " + std::to_string(filler.size()) +
-            " >>\nstream\n" + filler + "\nendstream",
-    };
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
-}
 
 // Seconds the program took, or -1 when it failed.
 double Timed(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env = {}) {
@@ -82,7 +43,7 @@ int main(int argc, char** argv) {
     setenv("ORVO_ROOT", root.c_str(), 1);
     setenv("HOME", root.c_str(), 1);
     const std::string in = root + "/big.pdf";
-    if (!orvo::files::WriteFileAtomic(in, MakePdf(megabytes))) return 1;
+    if (!orvo::files::WriteFileAtomic(in, pdfhost::SamplePdf(0, megabytes << 20))) return 1;
     orvo::files::WriteFileAtomic(root + "/register.script", "register " + Lib() + "/padcontrol.so\n");
     orvo::files::WriteFileAtomic(root + "/pad.script", "capture = accept\nstrokes = 100,100 400,500 800,100\n");
     const std::vector<std::pair<std::string, std::string>> env = {{"ORVO_PAD_SCRIPT", root + "/pad.script"}};

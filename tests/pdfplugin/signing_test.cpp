@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/private_profile.h"
 #include "support/test_env.h"
+#include "tools/pdfhost/sample_pdf.h"
 
 namespace pdfplugin_test {
 namespace {
@@ -21,34 +22,9 @@ using orvo::test::WriteFile;
 
 constexpr char kStrokes[] = "100,100 300,400 500,100 700,400; 900,300 1200,300 1500,100";
 
-// A one-page PDF with a line of text, its page turned by `rotate` degrees.
 std::string MakePdf(const std::string& folder, int rotate) {
-    const std::string content = "BT /F1 24 Tf 72 700 Td (Contract) Tj ET";
-    const std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(rotate) +
-            " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
     const std::string path = folder + "/in.pdf";
-    WriteFile(path, pdf);
+    WriteFile(path, pdfhost::SamplePdf(rotate));
     return path;
 }
 
