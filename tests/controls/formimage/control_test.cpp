@@ -125,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ControlTest, InitResetsTheMarkerSettingsButNotTheCanvas) {
     auto c = Make();
     c->PutProperty("CurrentShape", Variant::I4(2));
-    c->PutProperty("DELIM1", Variant::BStr(";"));
     c->CallMethod("SetMarkers", {Variant::BStr("1500,1500:-1,-1:4:1:0:True:|")});
+    c->PutProperty("DELIM1", Variant::BStr(";"));
     c->CallMethod("Init", {});
     EXPECT_EQ(Get(*c, "CurrentShape").i4(), 1);
     EXPECT_EQ(Get(*c, "DELIM1").bstr(), ":");
