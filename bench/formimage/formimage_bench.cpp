@@ -60,7 +60,17 @@ int main(int argc, char** argv) {
     ppm.clear();
     ppm.shrink_to_fit();
 
+    // cjpeg first, while this process is small: a started program's peak
+    // counts the memory it shared with us before its exec.
     auto start = Clock::now();
+    orvo::process::StartOptions cjpegRun;
+    cjpegRun.argv = {"cjpeg", "-quality", "90", "-outfile", folder + "/cjpeg.jpg", page};
+    const auto started = orvo::process::Start(cjpegRun);
+    const int status = started.ok() ? orvo::process::Wait(started.pid, -1).exitCode : -1;
+    const double cjpeg = Seconds(start);
+    const long cjpegPeak = PeakKilobytes(RUSAGE_CHILDREN);
+
+    start = Clock::now();
     auto picture = plenvo::LoadPictureFile(page);
     if (!picture) {
         std::fprintf(stderr, "could not load the page\n");
@@ -96,13 +106,6 @@ int main(int argc, char** argv) {
     const double save = Seconds(start);
     const long ownPeak = PeakKilobytes(RUSAGE_SELF);
 
-    start = Clock::now();
-    orvo::process::StartOptions cjpegRun;
-    cjpegRun.argv = {"cjpeg", "-quality", "90", "-outfile", folder + "/cjpeg.jpg", page};
-    const auto started = orvo::process::Start(cjpegRun);
-    const int status = started.ok() ? orvo::process::Wait(started.pid, -1).exitCode : -1;
-    const double cjpeg = Seconds(start);
-    const long cjpegPeak = PeakKilobytes(RUSAGE_CHILDREN);
 
     std::printf("page %dx%d, %d markers\n", width, height, markers);
     std::printf("load            %8.3f s\n", load);
