@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace orvo::ini {
@@ -119,7 +120,7 @@ Load LoadProfile(const std::string& path, Profile* profile) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? Load::Missing : Load::Unreadable;
     std::string bytes;
-    if (!paths::ReadFile(path, &bytes)) return Load::Unreadable;
+    if (!files::ReadFile(path, &bytes)) return Load::Unreadable;
     *profile = Parse(bytes);
     return Load::Ok;
 }
@@ -206,12 +207,6 @@ std::vector<std::string> KeyEntries(const Profile& profile, const std::string& s
         entries.push_back(withValues && line.hasValue ? line.name + "=" + line.value : line.name);
     }
     return entries;
-}
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Holds writers of one folder apart: a thread mutex here, an flock on the
@@ -302,8 +297,8 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     if (!section || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
     if (key && std::strchr(key, '=')) return false;
     std::string path = ResolveProfilePath(fileName);
-    std::string folder = FolderOf(path);
-    if (!paths::MakeFolders(folder)) return false;
+    std::string folder = files::FolderOf(path);
+    if (!files::MakeFolders(folder)) return false;
     FolderLock lock(folder);
 
     Profile profile;
@@ -319,14 +314,14 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         if (header == std::string::npos) return true;
         profile.lines.erase(profile.lines.begin() + static_cast<std::ptrdiff_t>(header),
                             profile.lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(profile, header)));
-        return paths::WriteFileAtomic(path, Serialize(profile), mode);
+        return files::WriteFileAtomic(path, Serialize(profile), mode);
     }
     std::string keyName = Trim(key);
     size_t found = header == std::string::npos ? header : FindKey(profile, header, keyName);
     if (!value) {
         if (found == std::string::npos) return true;
         profile.lines.erase(profile.lines.begin() + static_cast<std::ptrdiff_t>(found));
-        return paths::WriteFileAtomic(path, Serialize(profile), mode);
+        return files::WriteFileAtomic(path, Serialize(profile), mode);
     }
     if (found != std::string::npos) {
         // The key keeps the spelling it was first written with.
@@ -342,7 +337,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         profile.lines.push_back(ParseLine(keyName + "=" + value));
     }
     profile.endsWithNewline = true;
-    return paths::WriteFileAtomic(path, Serialize(profile), mode);
+    return files::WriteFileAtomic(path, Serialize(profile), mode);
 }
 
 std::string ReadProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,

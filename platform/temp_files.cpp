@@ -10,16 +10,12 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace orvo::temp {
 
 namespace {
-
-bool IsFolder(const char* path) {
-    struct stat st {};
-    return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string FormName(const std::string& folder, const std::string& prefix, uint32_t number) {
     std::string name = folder;
@@ -42,7 +38,7 @@ uint32_t RandomStart() {
 std::string TempFolder() {
     for (const char* variable : {"TMP", "TEMP", "TMPDIR"}) {
         const char* value = std::getenv(variable);
-        if (IsFolder(value)) {
+        if (value && *value && files::IsFolder(value)) {
             std::string folder = value;
             if (folder.back() != '/') folder += '/';
             return folder;
