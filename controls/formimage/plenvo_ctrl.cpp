@@ -55,6 +55,16 @@ std::optional<std::string> OptionalText(const Invocation& call, size_t index) {
     return TextOf(call.Arg(index));
 }
 
+// Without a container data path only local pages can be read: a path or
+// a file: URL. Anything else completes as a failed read.
+std::optional<Picture> ReadLocalPicture(const std::string& url) {
+    std::string path = url;
+    if (path.rfind("file://", 0) == 0) path.erase(0, 7);
+    else if (path.rfind("file:", 0) == 0) path.erase(0, 5);
+    else if (path.find("://") != std::string::npos) return std::nullopt;
+    return LoadPictureFile(path);
+}
+
 HResult RaiseFileError(Invocation& call, const FileError& error) {
     return call.Raise(error.number, "Plenvo", error.description);
 }
@@ -357,7 +367,7 @@ void PlenvoCtrl::PutPictureFromUrl(const std::string& url) {
     if (host_->UserMode() && !url.empty()) {
         pictureLoading_ = true;
         if (startRead_) startRead_(url, "PictureFromURL");
-        else OnReadComplete("PictureFromURL", std::nullopt);
+        else OnReadComplete("PictureFromURL", ReadLocalPicture(url));
     }
     host_->PropertyChanged("PictureFromURL");
 }

@@ -303,6 +303,22 @@ TEST_F(ControlTest, PictureFromUrlStartsAReadOnlyInAPage) {
     EXPECT_EQ(host.size, (std::pair<int32_t, int32_t>{600, 450}));
 }
 
+TEST_F(ControlTest, WithoutADataPathLocalPagesStillLoad) {
+    const std::string folder = orvo::test::MakeTempFolder();
+    ASSERT_EQ(orvo::test::RunProgram({"convert", "-size", "40x20", "xc:blue", folder + "/p.png"}), 0);
+    for (const std::string& url : {folder + "/p.png", "file://" + folder + "/p.png"}) {
+        auto c = Make();
+        ASSERT_EQ(c->PutProperty("PictureFromURL", Variant::BStr(url)), kOk);
+        EXPECT_FALSE(c->PictureLoading());
+        EXPECT_EQ(c->WidthTwips(), 600) << url;
+        EXPECT_EQ(c->Canvas().Image().Pixel(5, 5), 0x0000FFu);
+    }
+    auto c = Make();
+    c->PutProperty("PictureFromURL", Variant::BStr("http://127.0.0.1:1/p.png"));
+    EXPECT_FALSE(c->PictureLoading());  // completed as a failed read
+    EXPECT_EQ(c->WidthTwips(), PageCanvas::kDefaultWidth * 15);
+}
+
 TEST_F(ControlTest, SavesTheCanvasWithMarkersAsAnUprightJpeg) {
     const std::string folder = orvo::test::MakeTempFolder();
     ASSERT_EQ(orvo::test::RunProgram({"convert", "-size", "200x100", "xc:white", folder + "/page.png"}), 0);
