@@ -3,10 +3,9 @@
 // them with a script.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "support/comhost_script.h"
 #include "support/test_env.h"
 
 namespace plenvo {
@@ -26,24 +25,11 @@ protected:
         unsetenv("TMP");
         unsetenv("ORVO_MSGBOX_LOG");
     }
-    std::vector<std::string> Run(const std::vector<std::string>& script) {
-        std::string text = "register " + kModule + "\n";
-        for (const std::string& line : script) text += line + "\n";
-        const std::string file = folder + "/script.txt";
-        orvo::test::WriteFile(file, text);
-        std::string out;
-        EXPECT_EQ(orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/comhost", file}, &out), 0) << out;
-        std::vector<std::string> lines;
-        size_t start = 0;
-        while (start < out.size()) {
-            size_t end = out.find('\n', start);
-            lines.push_back(out.substr(start, end - start));
-            start = end == std::string::npos ? out.size() : end + 1;
-        }
-        return lines;
-    }
-    static bool Has(const std::vector<std::string>& lines, const std::string& line) {
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    orvo::test::ComhostRun Run(std::vector<std::string> script) {
+        script.insert(script.begin(), "register " + kModule);
+        orvo::test::ComhostRun run = orvo::test::RunComhostScript(script);
+        EXPECT_EQ(run.status, 0) << run.output;
+        return run;
     }
     std::string root;
     std::string folder;
@@ -51,7 +37,7 @@ protected:
 
 TEST_F(PlenvoComhost, PageMarkersAndJpegThroughTheContainer) {
     ASSERT_EQ(orvo::test::RunProgram({"convert", "-size", "200x100", "xc:white", folder + "/page.png"}), 0);
-    auto lines = Run({
+    auto run = Run({
         "create OrvoPlenvo.Plenvo",
         "call LoadImageFile \"" + folder + "/page.png\"",
         "call SetMarkers \"300,300:-1,-1:4:2:255:True:|2700,1200:-1,-1:4:1:16711680:True:AZ\"",
@@ -61,14 +47,14 @@ TEST_F(PlenvoComhost, PageMarkersAndJpegThroughTheContainer) {
         "call SendFileToHost \"1\" \"\" \"h\" \"a\" \"b\"",
         "call RemoveFile \"" + folder + "/page.png\"",
     });
-    EXPECT_TRUE(Has(lines, "create OrvoPlenvo.Plenvo 0x00000000"));
-    EXPECT_TRUE(Has(lines, "get MarkerString = BSTR \"300,300:-1,-1:4:2:255:True:|2700,1200:-1,-1:4:1:16711680:True:AZ|\""));
-    EXPECT_TRUE(Has(lines, "get Version = BSTR \"4.24.1\""));
-    EXPECT_TRUE(Has(lines, "call SendFileToHost = BOOL false"));
-    EXPECT_TRUE(Has(lines, "call RemoveFile = BOOL false"));
+    EXPECT_TRUE(run.Has("create OrvoPlenvo.Plenvo 0x00000000"));
+    EXPECT_TRUE(run.Has("get MarkerString = BSTR \"300,300:-1,-1:4:2:255:True:|2700,1200:-1,-1:4:1:16711680:True:AZ|\""));
+    EXPECT_TRUE(run.Has("get Version = BSTR \"4.24.1\""));
+    EXPECT_TRUE(run.Has("call SendFileToHost = BOOL false"));
+    EXPECT_TRUE(run.Has("call RemoveFile = BOOL false"));
     EXPECT_FALSE(orvo::test::FileExists(folder + "/page.png"));
     // Clear, two markers, the end of SetMarkers.
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "event onmarkerchange"), 4);
+    EXPECT_EQ(run.Count("event onmarkerchange"), 4);
     std::string size;
     ASSERT_EQ(orvo::test::RunProgram({"identify", "-format", "%w %h", folder + "/out.jpg"}, &size), 0);
     EXPECT_EQ(size, "200 100");
@@ -77,7 +63,7 @@ TEST_F(PlenvoComhost, PageMarkersAndJpegThroughTheContainer) {
 }
 
 TEST_F(PlenvoComhost, ScriptWritesTypedRegistryValues) {
-    auto lines = Run({
+    auto run = Run({
         "create OrvoPlenvo.cRegistry",
         "put ClassKey -2147483647",
         "put SectionKey \"Software\\\\Orvo\\\\Test\"",
@@ -92,8 +78,8 @@ TEST_F(PlenvoComhost, ScriptWritesTypedRegistryValues) {
         "get Value",
         "get KeyExists",
     });
-    EXPECT_TRUE(Has(lines, "get Value = BSTR \"x\""));
-    EXPECT_TRUE(Has(lines, "get KeyExists = BOOL true"));
+    EXPECT_TRUE(run.Has("get Value = BSTR \"x\""));
+    EXPECT_TRUE(run.Has("get KeyExists = BOOL true"));
     std::string listing;
     ASSERT_EQ(orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/orvo-reg", "list", "HKCU", "Software\\Orvo\\Test", "--types"},
                                      &listing),
