@@ -133,6 +133,11 @@ void SetScriptedAnswers(std::vector<std::string> answers) {
     g_scripted.assign(answers.begin(), answers.end());
 }
 
+void QueueScriptedAnswer(std::string answer) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_scripted.push_back(std::move(answer));
+}
+
 void Record(const std::string& kind, const std::string& caption, const std::string& text, const std::string& buttons,
             const std::string& icon, const std::string& answer) {
     std::string path = Env("ORVO_PROMPT_LOG");

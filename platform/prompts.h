@@ -45,6 +45,7 @@ std::optional<std::string> Present(const Request& request);
 
 // Answers used before any presenter or answer file, in order (tests).
 void SetScriptedAnswers(std::vector<std::string> answers);
+void QueueScriptedAnswer(std::string answer);
 
 std::optional<std::string> InputBox(const std::string& caption, const std::string& text,
                                     const std::string& defaultText = "");

@@ -1,11 +1,14 @@
 // comhost: a container for controls, driven by a script (a file, or "-"
 // for standard input). Prints one stable line per command and per event;
 // message boxes print as "msgbox CAPTION<TAB>TEXT" unless ORVO_MSGBOX_LOG
-// takes them.
+// takes them. Prompts take the answers the script gives ("answer TEXT");
+// the clock moves only by "advance MS".
 #include <fstream>
 #include <iostream>
 
+#include "platform/com/container_loop.h"
 #include "platform/com/object_loader.h"
+#include "platform/prompts.h"
 #include "tools/comhost/script_runner.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +23,13 @@ int main(int argc, char** argv) {
         runner.Print("msgbox " + caption + "\t" + text);
         return orvo::msgbox::DefaultAnswer(buttons);
     };
+    // The container's clock only moves when the script says "advance", so
+    // controls' timers and waits take no real time.
+    orvo::com::EventLoop loop(true);
+    orvo::com::InstallContainerLoop(&loop);
+    runner.SetLoop(&loop);
+    services.loop = &loop;
+    services.prompts = orvo::prompt::Present;
     orvo::com::SetHostServices(services);
 
     const std::string source = argv[1];

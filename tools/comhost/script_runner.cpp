@@ -1,10 +1,13 @@
 #include "tools/comhost/script_runner.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <istream>
 #include <ostream>
 
+#include "platform/com/local_server.h"
 #include "platform/com/object_loader.h"
+#include "platform/prompts.h"
 #include "platform/paths.h"
 
 namespace comhost {
@@ -98,16 +101,15 @@ bool ScriptRunner::Run(std::istream& script) {
     return true;
 }
 
-bool ScriptRunner::ParseValue(const std::string& token, com::Variant* value, std::string* refTarget) {
+bool ScriptRunner::ParseValue(const std::string& token, com::Variant* value, com::Variant* refTarget) {
     std::string text;
-    if (Unquote(token, &text)) {
-        *value = com::Variant::BStr(text);
+    if (token.rfind("ref:", 0) == 0) {
+        if (!refTarget || !ParseValue(token.substr(4), refTarget, nullptr)) return false;
+        *value = com::Variant::ByRef(refTarget);
         return true;
     }
-    if (token.rfind("ref:", 0) == 0) {
-        if (!refTarget || !Unquote(token.substr(4), &text)) return false;
-        *refTarget = text;
-        *value = com::Variant::ByRefBStr(refTarget);
+    if (Unquote(token, &text)) {
+        *value = com::Variant::BStr(text);
         return true;
     }
     if (token.rfind("file:", 0) == 0) {
@@ -115,27 +117,52 @@ bool ScriptRunner::ParseValue(const std::string& token, com::Variant* value, std
         *value = com::Variant::BStr(text);
         return true;
     }
+    if (token.rfind("bytes:", 0) == 0) {
+        std::string hex = token.substr(6);
+        if (hex.size() % 2 != 0) return false;
+        for (size_t i = 0; i < hex.size(); i += 2) {
+            char* end = nullptr;
+            std::string pair = hex.substr(i, 2);
+            long byte = std::strtol(pair.c_str(), &end, 16);
+            if (*end != '\0' || !std::isxdigit(static_cast<unsigned char>(pair[0]))) return false;
+            text += static_cast<char>(byte);
+        }
+        *value = com::Variant::Array(com::SafeArray::Bytes(text));
+        return true;
+    }
+    if (token.rfind("strings:", 0) == 0) {
+        std::vector<std::string> items;
+        std::string rest = token.substr(8);
+        size_t at = 0;
+        while (at < rest.size()) {
+            size_t end = at + 1;
+            while (end < rest.size() && !(rest[end] == '"' && rest[end - 1] != '\\')) ++end;
+            if (end >= rest.size() || !Unquote(rest.substr(at, end - at + 1), &text)) return false;
+            items.push_back(text);
+            at = end + 1;
+            if (at < rest.size() && rest[at++] != ',') return false;
+        }
+        *value = com::Variant::Array(com::SafeArray::Strings(items));
+        return true;
+    }
     if (token == "true" || token == "false") {
         *value = com::Variant::Bool(token == "true");
         return true;
     }
-    if (token == "empty") {
-        *value = com::Variant();
-        return true;
-    }
-    if (token == "missing") {
-        *value = com::Variant::Missing();
+    if (token == "empty" || token == "null" || token == "missing") {
+        *value = token == "empty" ? com::Variant() : token == "null" ? com::Variant::Null() : com::Variant::Missing();
         return true;
     }
     com::VarType type = com::VarType::I4;
     std::string number = token;
-    if (token.rfind("i2:", 0) == 0 || token.rfind("i4:", 0) == 0 || token.rfind("r8:", 0) == 0) {
-        type = token[0] == 'r' ? com::VarType::R8 : token[1] == '2' ? com::VarType::I2 : com::VarType::I4;
-        number = token.substr(3);
+    size_t colon = token.find(':');
+    if (colon != std::string::npos) {
+        if (!com::ParseVarTypeName(token.substr(0, colon), &type)) return false;
+        number = token.substr(colon + 1);
     } else if (token.find_first_of(".eE") != std::string::npos) {
         type = com::VarType::R8;
     }
-    return com::Succeeded(com::ChangeType(com::Variant::BStr(number), type, value)) && !number.empty();
+    return !number.empty() && com::Succeeded(com::ChangeType(com::Variant::BStr(number), type, value));
 }
 
 bool ScriptRunner::ResolveId(const std::string& name, com::DispId* id, com::HResult* hr) {
@@ -183,6 +210,27 @@ bool ScriptRunner::RunLine(const std::string& line, int number) {
         }
         return true;
     }
+    if (command == "create-local") {
+        if (t.size() < 2) return error("usage: create-local PROGRAM [ARG...]");
+        Release();
+        com::HResult hr = com::CreateLocalServerObject(std::vector<std::string>(t.begin() + 1, t.end()), "", &object_);
+        Print("create-local " + t[1] + " " + ResultText(hr));
+        return true;
+    }
+    if (command == "advance") {
+        if (t.size() != 2 || !loop_) return error("usage: advance MS");
+        loop_->Advance(std::atoll(t[1].c_str()));
+        Print("advance " + t[1] + " now " + std::to_string(loop_->NowMs()));
+        return true;
+    }
+    if (command == "timers") {
+        Print("timers " + std::to_string(loop_ ? loop_->TimerCount() : 0));
+        return true;
+    }
+    if (command == "answer") {
+        orvo::prompt::QueueScriptedAnswer(Rest(line, 1));
+        return true;
+    }
     if (command == "quiet" || command == "show") {
         if (t.size() != 2) return error("usage: " + command + " EVENT");
         if (command == "quiet") {
@@ -214,7 +262,7 @@ bool ScriptRunner::RunLine(const std::string& line, int number) {
         com::DispId id = com::kDispIdUnknown;
         com::HResult hr = com::kOk;
         if (!ResolveId(t[1], &id, &hr)) return error("bad id " + t[1]);
-        std::vector<std::string> refs(t.size());  // stable targets of by-reference arguments
+        std::vector<com::Variant> refs(t.size());  // stable targets of by-reference arguments
         std::vector<com::Variant> args;
         for (size_t i = 2; i < t.size(); ++i) {
             com::Variant value;

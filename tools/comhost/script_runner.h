@@ -11,8 +11,14 @@
 //   draw WIDTH HEIGHT                    the control's drawing, as lines
 //   quiet EVENT | show EVENT             stop or resume printing an event
 //   echo TEXT                            prints TEXT
-// Values: "text" (escapes \n \t \\ \" \xHH), ref:"text", 12 (I4), i2:12,
-// r8:1.5, true, false, empty, missing, file:PATH (the file's bytes).
+//   create-local PROGRAM [ARG...]        an object served by a program of its own
+//   advance MS | timers                  moves the container's clock (timers run)
+//   answer TEXT                          the next prompt's answer ("<cancel>" cancels)
+// Values: "text" (escapes \n \t \\ \" \xHH), 12 (I4), i2:12, r8:1.5, and
+// likewise i1: ui1: ui2: ui4: i8: ui8: r4: cy: date:; true, false, empty,
+// null, missing, file:PATH (the file's bytes), bytes:HEX (a byte array from
+// index 0), strings:"a","b" (a string array from index 0); ref:VALUE passes
+// any of these by reference and prints it back after the call.
 #pragma once
 
 #include <iosfwd>
@@ -21,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/container_loop.h"
 #include "platform/com/control.h"
 
 namespace comhost {
@@ -28,6 +35,9 @@ namespace comhost {
 class ScriptRunner {
 public:
     explicit ScriptRunner(std::ostream& out);
+
+    // The container's loop that "advance" moves (a manual one in comhost).
+    void SetLoop(orvo::com::EventLoop* loop) { loop_ = loop; }
     ~ScriptRunner();
 
     // Runs every line; false when a line could not be understood (an
@@ -39,7 +49,7 @@ public:
 
 private:
     class Sink;
-    bool ParseValue(const std::string& token, orvo::com::Variant* value, std::string* refTarget);
+    bool ParseValue(const std::string& token, orvo::com::Variant* value, orvo::com::Variant* refTarget);
     bool ResolveId(const std::string& name, orvo::com::DispId* id, orvo::com::HResult* hr);
     void Release();
     orvo::com::Control* AsControl() const;
@@ -49,6 +59,7 @@ private:
     std::shared_ptr<Sink> sink_;
     uint32_t cookie_ = 0;
     std::set<std::string> quiet_;
+    orvo::com::EventLoop* loop_ = nullptr;
 };
 
 }  // namespace comhost
