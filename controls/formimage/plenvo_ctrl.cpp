@@ -6,6 +6,7 @@
 #include "controls/formimage/logic/temp_services.h"
 #include "controls/formimage/logic/twips.h"
 #include "platform/com/file_version.h"
+#include "platform/com/object_safety.h"
 #include "platform/com/server_module.h"
 
 namespace plenvo {
@@ -404,6 +405,21 @@ void PlenvoCtrl::CanvasDoubleClick() {
 
 void PlenvoCtrl::CanvasMouseUp() {
     if (children_.pictureEnabled) markers_.MouseUp();
+}
+
+std::atomic<bool>& SafeForScripting() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+std::atomic<bool>& SafeForInitialising() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+orvo::com::ObjectSafety* PlenvoCtrl::Safety() {
+    static orvo::com::FlagObjectSafety safety(&SafeForScripting(), &SafeForInitialising());
+    return &safety;
 }
 
 void PlenvoCtrl::OnDraw(orvo::com::Canvas& canvas, const orvo::com::Rect& bounds) {

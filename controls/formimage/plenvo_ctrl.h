@@ -4,6 +4,7 @@
 // answer as a control without a pad.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -60,6 +61,9 @@ public:
     void OnDraw(orvo::com::Canvas& canvas, const orvo::com::Rect& bounds) override;
 
     void SetHost(ControlHost* host) { host_ = host ? host : &UnattendedHost(); }
+    // Safe for scripting and initialising as long as the module's two
+    // process-wide flags say so.
+    orvo::com::ObjectSafety* Safety() override;
 
     // The routines behind the members, for the window and the tests.
     void Init();
@@ -149,6 +153,11 @@ private:
     std::unique_ptr<RegistryClass> settingsRegistry_;
     ReadStarter startRead_;
 };
+
+// The process-wide scripting-safety flags; the module sets both when it
+// starts serving objects.
+std::atomic<bool>& SafeForScripting();
+std::atomic<bool>& SafeForInitialising();
 
 // The answers of `DisplayMessage`'s style number: buttons and icon.
 orvo::msgbox::Buttons MessageButtons(int style);

@@ -52,6 +52,12 @@ RegData ToRegData(const Variant& value) {
             return value.IsTrue();
         case VarType::BStr:
             return value.bstr();
+        case VarType::Array:
+            if (value.array()->elementType() == VarType::UI1) {
+                const std::string& bytes = value.array()->bytes();
+                return Bytes(bytes.begin(), bytes.end());
+            }
+            return std::monostate{};
         default:
             return std::monostate{};
     }
@@ -65,7 +71,9 @@ Variant FromRegData(const RegData& value) {
         Variant operator()(double v) const { return Variant::R8(v); }
         Variant operator()(bool v) const { return Variant::Bool(v); }
         Variant operator()(const std::string& v) const { return Variant::BStr(v); }
-        Variant operator()(const Bytes& v) const { return Variant::BStr(std::string(v.begin(), v.end())); }
+        Variant operator()(const Bytes& v) const {
+            return Variant::Array(orvo::com::SafeArray::Bytes(std::string(v.begin(), v.end())));
+        }
     };
     return std::visit(Visitor{}, value);
 }
@@ -142,6 +150,39 @@ void RegistryObject::BuildMembers() {
                     if (given(11)) a.defaultIconIndex = call.Arg(11).i4();
                     ClassError error;
                     if (!r.CreateEXEAssociation(a, &error)) return RaiseClassError(call, error);
+                    return kOk;
+                });
+    // The names at indexes 1 to count, and the count, into the caller's variables.
+    auto enumerate = [&t](orvo::com::DispId id, const char* name, bool (RegistryClass::*list)(std::vector<std::string>*),
+                          RegistryClass* target) {
+        ParamInfo names = Param("names", VarType::Array);
+        names.byRef = true;
+        names.elementType = VarType::BStr;
+        ParamInfo count = Param("count", VarType::I4);
+        count.byRef = true;
+        t.AddMethod(Member(id, name, MemberKind::Method, VarType::Bool, {names, count}),
+                    [target, list](Invocation& call) {
+                        std::vector<std::string> found;
+                        const bool ok = (target->*list)(&found);
+                        call.SetRef(0, Variant::Array(orvo::com::SafeArray::Strings(found, 1)));
+                        call.SetRef(1, Variant::I4(static_cast<int32_t>(found.size())));
+                        call.SetResult(Variant::Bool(ok));
+                        return kOk;
+                    });
+    };
+    enumerate(0x6003000C, "EnumerateValues", &RegistryClass::EnumerateValues, &r);
+    enumerate(0x6003000D, "EnumerateSections", &RegistryClass::EnumerateSections, &r);
+    ParamInfo items = Param("vItems", VarType::Array);
+    items.byRef = true;
+    t.AddMethod(Member(0x60030010, "CreateAdditionalEXEAssociations", MemberKind::Method, VarType::Empty,
+                       {Param("sClassName", VarType::BStr), items}),
+                [&r](Invocation& call) {
+                    const orvo::com::SafeArray* array = call.Arg(1).array();
+                    std::vector<std::string> texts = array ? array->ToStrings() : std::vector<std::string>{};
+                    ClassError error;
+                    if (!r.CreateAdditionalEXEAssociations(call.Arg(0).bstr(), texts, array != nullptr, &error)) {
+                        return RaiseClassError(call, error);
+                    }
                     return kOk;
                 });
     t.AddField(0x68030005, "ValueType", &r.valueType);
