@@ -82,6 +82,8 @@ TEST_F(ControlTest, EveryTypeLibraryMemberIsServedUnderItsId) {
         EXPECT_EQ(id, member.id) << member.name;
     }
     EXPECT_EQ(c->Members().Entries().size(), control->members.size());
+    EXPECT_EQ(c->MemberProblems(), std::vector<std::string>{});
+    EXPECT_EQ(RegistryObject().MemberProblems(), std::vector<std::string>{});
     const orvo::com::TypeInterface* source = library.FindInterface("__Plenvo");
     ASSERT_TRUE(source);
     ASSERT_EQ(source->members.size(), c->Events().Events().size());
