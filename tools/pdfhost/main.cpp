@@ -1,7 +1,7 @@
 // pdfhost: a stand-in PDF viewer that loads a signature plug-in the way the
 // real viewer does and reports every step and answer.
 //   pdfhost run SCRIPT                        (SCRIPT "-" reads standard input; see script.h)
-//   pdfhost sign PLUGIN TABLES IN OUT [--field NAME] [--page N] [--rect L B R T]
+//   pdfhost sign PLUGIN TABLES IN OUT [--field NAME] [--page N] [--rect L B R T] [--unnamed] [--value-twice]
 //   pdfhost validate PLUGIN TABLES FILE
 // sign: 0 signed, 1 cancelled (no file written), 2 failure.
 #include <fstream>
@@ -18,7 +18,8 @@ namespace {
 
 int Usage() {
     std::cerr << "usage: pdfhost run SCRIPT\n"
-                 "       pdfhost sign PLUGIN TABLES IN OUT [--field NAME] [--page N] [--rect L B R T]\n"
+                 "       pdfhost sign PLUGIN TABLES IN OUT [--field NAME] [--page N] [--rect L B R T] [--unnamed]\n"
+                 "                    [--value-twice]\n"
                  "       pdfhost validate PLUGIN TABLES FILE\n";
     return 2;
 }
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
                     options.field = args[++i];
                 } else if (args[i] == "--page" && i + 1 < args.size()) {
                     options.page = std::stoi(args[++i]);
+                } else if (args[i] == "--unnamed") {
+                    options.unnamed = true;
+                } else if (args[i] == "--value-twice") {
+                    options.valueTwice = true;
                 } else if (args[i] == "--rect" && i + 4 < args.size()) {
                     for (double& edge : options.rect) edge = std::stod(args[++i]);
                 } else {
