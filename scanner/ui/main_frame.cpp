@@ -9,6 +9,7 @@
 #include "scanner/ui/imbrel_document.h"
 #include "scanner/ui/imbrel_view.h"
 #include "scanner/ui/options_dlg.h"
+#include "scanner/ui/image_adj_dlg.h"
 #include "scanner/core/window_placement.h"
 
 namespace imbrel {
@@ -118,7 +119,16 @@ CMainFrame::CMainFrame(wxDocManager* manager)
         auto* view = CurrentView(manager);
         e.Enable(view && view->Model() && view->Model()->CanCrop());
     }, kIdCrop);
-    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, kIdAdjust);
+    Bind(wxEVT_MENU, [this, manager](wxCommandEvent&) {
+        auto* doc = CurrentDocument(manager);
+        auto* view = CurrentView(manager);
+        if (!doc || !view || !view->Model()) return;
+        OnAdjust(this, doc->Core(), *view->Model(), [view] { view->Refresh(); });
+    }, kIdAdjust);
+    Bind(wxEVT_UPDATE_UI, [manager](wxUpdateUIEvent& e) {
+        auto* view = CurrentView(manager);
+        e.Enable(view && view->Model() && view->Model()->CanAdjust());
+    }, kIdAdjust);
 
     Bind(wxEVT_MENU, [manager](wxCommandEvent&) {
         auto* doc = CurrentDocument(manager);
