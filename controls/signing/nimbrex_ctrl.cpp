@@ -78,8 +78,14 @@ void ShowMessage(const std::string& text) {
 }  // namespace
 
 NimbrexCtrl::NimbrexCtrl()
-    : baseTransferPassword_(BaseTransferPassword()), transfer_(&p_, this), files_(this), dialogs_(MakeSigningDialogs()) {
+    : baseTransferPassword_(BaseTransferPassword()),
+      transfer_(&p_, this),
+      files_(this),
+      dialogs_(MakeSigningDialogs()),
+      timers_(std::make_unique<NoTimers>()),
+      word_(this, {}) {
     p_.ftpPassword = baseTransferPassword_;
+    RebuildEngine();
     Events().SetEvents(EventMembers());
     BuildMembers();
     ShowMessage(p_.installPath);
@@ -89,7 +95,39 @@ NimbrexCtrl::NimbrexCtrl()
     ShowMessage(p_.ubl);
 }
 
-NimbrexCtrl::~NimbrexCtrl() = default;
+NimbrexCtrl::~NimbrexCtrl() { engine_->StopWord(); }
+
+void NimbrexCtrl::RebuildEngine() {
+    StatusReport* status = this;
+    EngineEvents* events = this;
+    engine_ = std::make_unique<EditEngine>(&p_, status, events, dialogs_.get(), &word_, timers_.get());
+}
+
+void NimbrexCtrl::SetDialogs(std::unique_ptr<SigningDialogs> dialogs) {
+    dialogs_ = std::move(dialogs);
+    RebuildEngine();
+}
+
+void NimbrexCtrl::SetTimers(std::unique_ptr<ControlTimers> timers) {
+    timers_ = std::move(timers);
+    RebuildEngine();
+}
+
+void NimbrexCtrl::DoneList() { FireEvent(kEventDoneList, {}); }
+
+void NimbrexCtrl::CloseDoc(const std::string& fileName, const std::string& key, const std::string& docAction,
+                           const std::string& editMethod, const std::string& userAction, const std::string& notes1,
+                           const std::string& notes2, const std::string& notes3, const std::string& notes4,
+                           const std::string& title) {
+    FireEvent(kEventOnCloseDoc, {Variant::BStr(fileName), Variant::BStr(key), Variant::BStr(docAction),
+                                 Variant::BStr(editMethod), Variant::BStr(userAction), Variant::BStr(notes1),
+                                 Variant::BStr(notes2), Variant::BStr(notes3), Variant::BStr(notes4),
+                                 Variant::BStr(title)});
+}
+
+void NimbrexCtrl::OpenUrl(const std::string& url, const std::string& title, const std::string& message) {
+    FireEvent(kEventOnOpenURL, {Variant::BStr(url), Variant::BStr(title), Variant::BStr(message)});
+}
 
 void NimbrexCtrl::BuildMembers() {
     AddProperties();
@@ -227,37 +265,75 @@ void NimbrexCtrl::AddDialogMethods() {
 }
 
 void NimbrexCtrl::AddEditMethods() {
-    // The document list and the word processor come with the edit engine;
-    // until then their members exist with their ids and answer "not
-    // implemented".
     auto& t = table();
-    auto notYet = [](Invocation&) { return orvo::com::kNotImplemented; };
-    const std::vector<ParamInfo> addDoc = {{"FileName", VarType::BStr},        {"Title", VarType::BStr},
-                                           {"Message", VarType::BStr},         {"Key", VarType::BStr},
-                                           {"DocAction", VarType::BStr},       {"ShowAmmendAddend", VarType::Bool},
-                                           {"CanEdit", VarType::Bool},         {"ViewOnly", VarType::Bool}};
+    auto boolean = [](Invocation& call, bool value) {
+        call.SetResult(Variant::Bool(value));
+        return kOk;
+    };
+    const std::vector<ParamInfo> addDoc = {{"FileName", VarType::BStr},  {"Title", VarType::BStr},
+                                           {"Message", VarType::BStr},   {"Key", VarType::BStr},
+                                           {"DocAction", VarType::BStr}, {"ShowAmmendAddend", VarType::Bool},
+                                           {"CanEdit", VarType::Bool},   {"ViewOnly", VarType::Bool}};
     std::vector<ParamInfo> addDoc2 = addDoc;
     addDoc2[5].name = "bAmmendAddend";
     addDoc2[6].name = "bCanEdit";
     addDoc2[7].name = "bViewOnly";
     addDoc2.push_back({"Toolbar", VarType::BStr});
     addDoc2.push_back({"Flags", VarType::BStr});
-    t.AddMethod(Method(kIdStartWord, "StartWord", {}, VarType::Bool), notYet);
-    t.AddMethod(Method(kIdStopWord, "StopWord", {}, VarType::Bool), notYet);
-    t.AddMethod(Method(kIdAddDoc, "AddDoc", addDoc, VarType::Bool), notYet);
+    auto item = [](Invocation& call) {
+        DocItem doc;
+        doc.fileName = call.Arg(0).bstr();
+        doc.title = call.Arg(1).bstr();
+        doc.message = call.Arg(2).bstr();
+        doc.key = call.Arg(3).bstr();
+        doc.docAction = call.Arg(4).bstr();
+        doc.amendAddend = call.Arg(5).IsTrue();
+        doc.canEdit = call.Arg(6).IsTrue();
+        doc.viewOnly = call.Arg(7).IsTrue();
+        if (call.ArgCount() > 9) {
+            doc.toolbar = call.Arg(8).bstr();
+            doc.flags = call.Arg(9).bstr();
+        }
+        return doc;
+    };
+    t.AddMethod(Method(kIdStartWord, "StartWord", {}, VarType::Bool),
+                [this, boolean](Invocation& call) { return boolean(call, engine_->StartWord()); });
+    t.AddMethod(Method(kIdStopWord, "StopWord", {}, VarType::Bool),
+                [this, boolean](Invocation& call) { return boolean(call, engine_->StopWord()); });
+    t.AddMethod(Method(kIdAddDoc, "AddDoc", addDoc, VarType::Bool),
+                [this, boolean, item](Invocation& call) { return boolean(call, engine_->AddDoc(item(call), false)); });
     t.AddMethod(Method(kIdEditList, "EditList", {{"CloseWhenComplete", VarType::Bool}, {"ReturnFile", VarType::Bool}},
                        VarType::Bool),
-                notYet);
-    t.AddMethod(Method(kIdClearList, "ClearList", {}, VarType::Bool), notYet);
-    t.AddMethod(Method(kIdIsWordRunning, "IsWordRunning", {}, VarType::Bool), notYet);
+                [this, boolean](Invocation& call) {
+                    return boolean(call, engine_->EditList(call.Arg(0).IsTrue(), call.Arg(1).IsTrue()));
+                });
+    t.AddMethod(Method(kIdClearList, "ClearList", {}, VarType::Bool),
+                [this, boolean](Invocation& call) { return boolean(call, engine_->ClearList()); });
+    t.AddMethod(Method(kIdIsWordRunning, "IsWordRunning", {}, VarType::Bool),
+                [this, boolean](Invocation& call) { return boolean(call, engine_->IsWordRunning()); });
     t.AddMethod(Method(kIdEditDocument, "EditDocument", Strings({"FileName", "Title", "Message"}), VarType::Bool),
-                notYet);
-    t.AddMethod(Method(kIdGetWordVersion, "GetWordVersion", {}, VarType::BStr), notYet);
-    t.AddMethod(Method(kIdShowWord, "ShowWord", {}, VarType::Bool), notYet);
-    t.AddMethod(Method(kIdHideWord, "HideWord", {}, VarType::Bool), notYet);
-    t.AddMethod(Method(kIdPauseEditList, "PauseEditList", {}, VarType::Bool), notYet);
-    t.AddMethod(Method(kIdResumeEditList, "ResumeEditList", {}, VarType::Bool), notYet);
-    t.AddMethod(Method(kIdAddDoc2, "AddDoc2", addDoc2, VarType::Bool), notYet);
+                [this](Invocation& call) {
+                    AutomationError error;
+                    const bool ok =
+                        engine_->EditDocument(call.Arg(0).bstr(), call.Arg(1).bstr(), call.Arg(2).bstr(), &error);
+                    if (error.raised) return call.Raise(orvo::com::kException, "Nimbrex", error.text);
+                    call.SetResult(Variant::Bool(ok));
+                    return kOk;
+                });
+    t.AddMethod(Method(kIdGetWordVersion, "GetWordVersion", {}, VarType::BStr), [this](Invocation& call) {
+        call.SetResult(Variant::BStr(Format("%d", engine_->WordVersion())));
+        return kOk;
+    });
+    t.AddMethod(Method(kIdShowWord, "ShowWord", {}, VarType::Bool),
+                [this, boolean](Invocation& call) { return boolean(call, engine_->ShowWord(true)); });
+    t.AddMethod(Method(kIdHideWord, "HideWord", {}, VarType::Bool),
+                [this, boolean](Invocation& call) { return boolean(call, engine_->ShowWord(false)); });
+    t.AddMethod(Method(kIdPauseEditList, "PauseEditList", {}, VarType::Bool),
+                [this, boolean](Invocation& call) { return boolean(call, engine_->PauseEditList()); });
+    t.AddMethod(Method(kIdResumeEditList, "ResumeEditList", {}, VarType::Bool),
+                [this, boolean](Invocation& call) { return boolean(call, engine_->ResumeEditList()); });
+    t.AddMethod(Method(kIdAddDoc2, "AddDoc2", addDoc2, VarType::Bool),
+                [this, boolean, item](Invocation& call) { return boolean(call, engine_->AddDoc(item(call), true)); });
 }
 
 bool NimbrexCtrl::GetPassphrase() {

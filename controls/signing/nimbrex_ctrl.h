@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/signing/edit_engine.h"
 #include "controls/signing/host_transfer.h"
 #include "controls/signing/nimbrex_properties.h"
 #include "controls/signing/nimbrex_status.h"
@@ -88,7 +89,7 @@ enum NimbrexEventId : orvo::com::DispId {
     kEventOnOpenURL,
 };
 
-class NimbrexCtrl : public orvo::com::Control, private StatusReport {
+class NimbrexCtrl : public orvo::com::Control, private StatusReport, private EngineEvents {
 public:
     NimbrexCtrl();
     ~NimbrexCtrl() override;
@@ -100,7 +101,12 @@ public:
 
     const NimbrexProperties& Properties() const { return p_; }
     // Tests and containers without a window system answer the dialogs.
-    void SetDialogs(std::unique_ptr<SigningDialogs> dialogs) { dialogs_ = std::move(dialogs); }
+    void SetDialogs(std::unique_ptr<SigningDialogs> dialogs);
+    // The container's timers (the edit engine's 200 ms ticks and its waits).
+    void SetTimers(std::unique_ptr<ControlTimers> timers);
+    // How "Word.Application" is created (the container's creation by default).
+    void SetWordCreator(WordDriver::Creator create) { word_.SetCreator(std::move(create)); }
+    EditEngine& Engine() { return *engine_; }
 
     // The methods of the dispatch interface that do not move documents.
     bool GetPassphrase();
@@ -121,6 +127,15 @@ private:
     void Report(const std::string& text) override;
     bool DebugEnabled() const override { return p_.debug; }
 
+    void DoneList() override;
+    void CloseDoc(const std::string& fileName, const std::string& key, const std::string& docAction,
+                  const std::string& editMethod, const std::string& userAction, const std::string& notes1,
+                  const std::string& notes2, const std::string& notes3, const std::string& notes4,
+                  const std::string& title) override;
+    void OpenUrl(const std::string& url, const std::string& title, const std::string& message) override;
+    void AskReturnEditNotes(const std::string& title) override { GetRENotes(title); }
+    void RebuildEngine();
+
     void BuildMembers();
     void AddProperties();
     void AddTransferMethods();
@@ -135,6 +150,21 @@ private:
     HostTransfer transfer_;
     WorkFolderFiles files_;
     std::unique_ptr<SigningDialogs> dialogs_;
+    std::unique_ptr<ControlTimers> timers_;
+    WordDriver word_;
+    std::unique_ptr<EditEngine> engine_;
+};
+
+// Timers of a container without a clock of its own: none can be set, and a
+// wait passes at once.
+class NoTimers : public ControlTimers {
+public:
+    bool SetTimer(int, int, std::function<void()>) override { return false; }
+    bool KillTimer(int, int* errorCode) override {
+        *errorCode = 0;
+        return true;
+    }
+    void Wait(int) override {}
 };
 
 // The property page: a placeholder with the caption "General" and no controls.

@@ -27,6 +27,7 @@ const char kInitializable[] = "Component Categories\\{7DD95802-9882-11CF-9FA9-00
 class Comhost : public ::testing::Test {
 protected:
     void SetUp() override {
+        orvo::test::ResetTestEnvironment();
         temp = orvo::test::MakeTempFolder("os") + "/Temp";
         ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);
         setenv("TMP", temp.c_str(), 1);

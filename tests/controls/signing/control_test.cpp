@@ -42,6 +42,7 @@ public:
 class Control : public ::testing::Test {
 protected:
     void SetUp() override {
+        orvo::test::ResetTestEnvironment();
         temp = orvo::test::MakeTempFolder("os") + "/Temp";
         ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);
         setenv("TMP", temp.c_str(), 1);

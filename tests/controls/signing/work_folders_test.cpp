@@ -25,6 +25,7 @@ using Texts = std::vector<std::string>;
 class WorkFolders : public ::testing::Test {
 protected:
     void SetUp() override {
+        orvo::test::ResetTestEnvironment();
         temp = orvo::test::MakeTempFolder("os") + "/Temp";
         ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);
         setenv("TMP", temp.c_str(), 1);
