@@ -29,6 +29,5 @@ constexpr int kAmendAddendDialog = 104;
 constexpr int kAmendAddendTitle = 206;
 constexpr int kAmendButton = 203;
 constexpr int kAddendButton = 204;
-constexpr int kBanner = 202;
 
 }  // namespace nimbrex::dialog

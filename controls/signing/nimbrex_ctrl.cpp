@@ -82,7 +82,7 @@ NimbrexCtrl::NimbrexCtrl()
       transfer_(&p_, this),
       files_(this),
       dialogs_(MakeSigningDialogs()),
-      timers_(std::make_unique<NoTimers>()),
+      timers_(MakeContainerTimers()),
       word_(this, {}) {
     p_.ftpPassword = baseTransferPassword_;
     RebuildEngine();

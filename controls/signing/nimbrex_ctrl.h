@@ -167,6 +167,9 @@ public:
     void Wait(int) override {}
 };
 
+// The toolkit's timers when it runs, else NoTimers.
+std::unique_ptr<ControlTimers> MakeContainerTimers();
+
 // The property page: a placeholder with the caption "General" and no controls.
 class NimbrexPropPage : public orvo::com::DispatchObject {
 public:

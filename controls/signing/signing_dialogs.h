@@ -36,5 +36,7 @@ public:
 // The dialogs for this process: scripted when ORVO_MSGBOX_LOG is set,
 // otherwise the window system's when the toolkit runs, otherwise scripted.
 std::unique_ptr<SigningDialogs> MakeSigningDialogs();
+// The toolkit's modal dialogs (the toolkit must be running).
+std::unique_ptr<SigningDialogs> MakeWxDialogs();
 
 }  // namespace nimbrex

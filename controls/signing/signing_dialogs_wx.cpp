@@ -25,9 +25,9 @@ namespace {
 using orvo::ui::FromWx;
 using orvo::ui::ToWx;
 
-// The banner: a band in the product's colour with its name.
+// The banner (bitmap resource 202 of the original): a band with the product's name.
 wxWindow* Banner(wxWindow* parent) {
-    auto* banner = new wxPanel(parent, dialog::kBanner, wxDefaultPosition, wxSize(-1, 36));
+    auto* banner = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 36));
     banner->SetBackgroundColour(wxColour(0x1f, 0x3a, 0x68));
     auto* name = new wxStaticText(banner, wxID_ANY, "Nimbrex");
     name->SetForegroundColour(*wxWHITE);
@@ -210,6 +210,8 @@ public:
 };
 
 }  // namespace
+
+std::unique_ptr<SigningDialogs> MakeWxDialogs() { return std::make_unique<WxDialogs>(); }
 
 std::unique_ptr<SigningDialogs> MakeSigningDialogs() {
     const char* log = std::getenv("ORVO_MSGBOX_LOG");
