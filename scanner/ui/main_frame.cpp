@@ -8,6 +8,8 @@
 #include "scanner/ui/command_ids.h"
 #include "scanner/ui/imbrel_document.h"
 #include "scanner/ui/imbrel_view.h"
+#include "scanner/ui/options_dlg.h"
+#include "scanner/core/window_placement.h"
 
 namespace imbrel {
 
@@ -161,8 +163,41 @@ CMainFrame::CMainFrame(wxDocManager* manager)
         SetStatusText(model.SizePaneText(), 2);
         SetStatusText(model.ZoomPaneText(), 3);
     });
+    Bind(wxEVT_MENU, [this, manager](wxCommandEvent&) {
+        if (auto* doc = CurrentDocument(manager)) OnViewOptions(this, doc->Core());
+    }, kIdOptions);
     DragAcceptFiles(true);
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
+
+    // The placement of the last run: its normal rectangle now, its state
+    // when the window is first shown (ShowAtStart).
+    placement_ = LoadWindowPlacement();
+    if (placement_) {
+        const WindowPlacement& p = *placement_;
+        SetSize(p.normalLeft, p.normalTop, p.normalRight - p.normalLeft, p.normalBottom - p.normalTop);
+    }
+    normalRect_ = GetRect();
+    auto track = [this](wxEvent& e) {
+        e.Skip();
+        if (!IsMaximized() && !IsIconized() && IsShown()) normalRect_ = GetRect();
+    };
+    Bind(wxEVT_SIZE, track);
+    Bind(wxEVT_MOVE, track);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+        WindowPlacement p;
+        p.showCmd = IsMaximized() ? kShowMaximized : IsIconized() ? kShowMinimized : kShowNormal;
+        p.normalLeft = normalRect_.x;
+        p.normalTop = normalRect_.y;
+        p.normalRight = normalRect_.x + normalRect_.width;
+        p.normalBottom = normalRect_.y + normalRect_.height;
+        SaveWindowPlacement(p);
+        e.Skip();
+    });
+}
+
+void CMainFrame::ShowAtStart() {
+    if (StartupShowCommand(placement_) == kShowMaximized) Maximize();
+    Show();
 }
 
 void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {

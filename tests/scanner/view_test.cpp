@@ -215,3 +215,51 @@ TEST_F(View, TempFolderRules) {
 
 }  // namespace
 }  // namespace imbrel
+
+#include "scanner/core/options_model.h"
+#include "scanner/core/profile.h"
+#include "scanner/core/window_placement.h"
+
+namespace imbrel {
+namespace {
+
+TEST_F(View, WindowPlacementValues) {
+    EXPECT_FALSE(LoadWindowPlacement().has_value());  // no "WindowPos": the system's default
+    EXPECT_EQ(StartupShowCommand(std::nullopt), 5);
+    struct Case { WindowPlacement saved; int show; };
+    const Case cases[] = {
+        {{kShowNormal, -1, -1, -8, -8, 100, 80, 900, 700}, 5},
+        {{kShowMaximized, 0, 0, 0, 0, 10, 20, 610, 420}, 3},
+    };
+    for (const auto& c : cases) {
+        SaveWindowPlacement(c.saved);
+        auto loaded = LoadWindowPlacement();
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(*loaded, c.saved);
+        EXPECT_EQ(StartupShowCommand(loaded), c.show);
+        EXPECT_EQ(GetProfileInt("WindowPos", "PosSaved", 0), 1);
+    }
+    WriteProfileInt("WindowPos", "PosSaved", 0);
+    EXPECT_FALSE(LoadWindowPlacement().has_value());
+}
+
+TEST_F(View, OptionsSetTheZoomOfPagesLoadedLater) {
+    CImbrelDoc doc;
+    EXPECT_EQ(ZoomEntryIndex(doc.defaultZoom), 4);
+    EXPECT_EQ(ZoomEntryIndex(70), -1);
+    AddPages(doc, 1);
+    ApplyOptions(doc, ZoomEntryIndex(60));
+    EXPECT_EQ(doc.defaultZoom, 60);
+    EXPECT_EQ(GetProfileInt("Settings", "Default Zoom", 0), 60);
+    EXPECT_EQ(doc.pages[0]->displayScale, 100);  // pages already there keep their scale
+    doc.baseTitle = "t";
+    std::string stream = doc.StoreStream();
+    CImbrelDoc next;
+    next.LoadStream(stream);
+    EXPECT_EQ(next.pages[0]->displayScale, 60);
+    ApplyOptions(doc, -1);
+    EXPECT_EQ(doc.defaultZoom, 60);
+}
+
+}  // namespace
+}  // namespace imbrel
