@@ -328,3 +328,39 @@ TEST_F(View, AdjustAppliesToPagesAndDefaults) {
 
 }  // namespace
 }  // namespace imbrel
+
+#include "scanner/core/server_item.h"
+
+namespace imbrel {
+namespace {
+
+TEST_F(View, ServerItemExtentPictureAndStorage) {
+    CImbrelDoc doc;
+    doc.baseTitle = "Embedded";
+    AddPages(doc, 2);
+    CImbrelSrvrItem item(doc);
+    EXPECT_EQ(item.OnGetExtent(kAspectContent), (ItemExtent{3000, 3000}));
+    EXPECT_FALSE(item.OnGetExtent(4).has_value());
+    ItemPicture picture = item.OnDraw();
+    EXPECT_EQ(picture.windowExtent, (ItemExtent{3000, 3000}));
+    EXPECT_EQ(picture.drawnElements, 0);
+    EXPECT_EQ(CImbrelSrvrItem(doc, true).Store(), "");
+
+    std::string storage = orvo::paths::Join(root, "object.stg");
+    ASSERT_TRUE(item.SaveToStorage(storage));
+    std::string listing;
+    ASSERT_EQ(orvo::test::RunProgram({"gsf", "list", storage}, &listing), 0);
+    EXPECT_NE(listing.find("Contents"), std::string::npos);
+    std::string contents;
+    ASSERT_EQ(orvo::test::RunProgram({"gsf", "cat", storage, "Contents"}, &contents), 0);
+    EXPECT_EQ(contents.rfind("Embedded\n2\n", 0), 0u);
+
+    CImbrelDoc other;
+    CImbrelSrvrItem reader(other);
+    ASSERT_TRUE(reader.LoadFromStorage(storage));
+    EXPECT_EQ(other.pages.size(), 2u);
+    EXPECT_EQ(other.baseTitle, "Embedded");
+}
+
+}  // namespace
+}  // namespace imbrel
