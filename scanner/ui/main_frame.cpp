@@ -8,6 +8,9 @@
 #include "scanner/ui/command_ids.h"
 #include "scanner/ui/imbrel_document.h"
 #include "scanner/ui/imbrel_view.h"
+#include "scanner/ui/options_dlg.h"
+#include "scanner/ui/image_adj_dlg.h"
+#include "scanner/core/window_placement.h"
 
 namespace imbrel {
 
@@ -116,7 +119,16 @@ CMainFrame::CMainFrame(wxDocManager* manager)
         auto* view = CurrentView(manager);
         e.Enable(view && view->Model() && view->Model()->CanCrop());
     }, kIdCrop);
-    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, kIdAdjust);
+    Bind(wxEVT_MENU, [this, manager](wxCommandEvent&) {
+        auto* doc = CurrentDocument(manager);
+        auto* view = CurrentView(manager);
+        if (!doc || !view || !view->Model()) return;
+        OnAdjust(this, doc->Core(), *view->Model(), [view] { view->Refresh(); });
+    }, kIdAdjust);
+    Bind(wxEVT_UPDATE_UI, [manager](wxUpdateUIEvent& e) {
+        auto* view = CurrentView(manager);
+        e.Enable(view && view->Model() && view->Model()->CanAdjust());
+    }, kIdAdjust);
 
     Bind(wxEVT_MENU, [manager](wxCommandEvent&) {
         auto* doc = CurrentDocument(manager);
@@ -161,8 +173,41 @@ CMainFrame::CMainFrame(wxDocManager* manager)
         SetStatusText(model.SizePaneText(), 2);
         SetStatusText(model.ZoomPaneText(), 3);
     });
+    Bind(wxEVT_MENU, [this, manager](wxCommandEvent&) {
+        if (auto* doc = CurrentDocument(manager)) OnViewOptions(this, doc->Core());
+    }, kIdOptions);
     DragAcceptFiles(true);
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
+
+    // The placement of the last run: its normal rectangle now, its state
+    // when the window is first shown (ShowAtStart).
+    placement_ = LoadWindowPlacement();
+    if (placement_) {
+        const WindowPlacement& p = *placement_;
+        SetSize(p.normalLeft, p.normalTop, p.normalRight - p.normalLeft, p.normalBottom - p.normalTop);
+    }
+    normalRect_ = GetRect();
+    auto track = [this](wxEvent& e) {
+        e.Skip();
+        if (!IsMaximized() && !IsIconized() && IsShown()) normalRect_ = GetRect();
+    };
+    Bind(wxEVT_SIZE, track);
+    Bind(wxEVT_MOVE, track);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+        WindowPlacement p;
+        p.showCmd = IsMaximized() ? kShowMaximized : IsIconized() ? kShowMinimized : kShowNormal;
+        p.normalLeft = normalRect_.x;
+        p.normalTop = normalRect_.y;
+        p.normalRight = normalRect_.x + normalRect_.width;
+        p.normalBottom = normalRect_.y + normalRect_.height;
+        SaveWindowPlacement(p);
+        e.Skip();
+    });
+}
+
+void CMainFrame::ShowAtStart() {
+    if (StartupShowCommand(placement_) == kShowMaximized) Maximize();
+    Show();
 }
 
 void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
