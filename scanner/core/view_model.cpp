@@ -68,19 +68,16 @@ bool CImbrelViewModel::CanRotate() { return GetPage() && !display_.IsEmpty(); }
 
 void CImbrelViewModel::OnEnlarge() {
     WriteTrace("CImbrelView::OnEnlarge");
-    CScannedBitmap* page = GetPage();
-    if (!page) return;
-    page->displayScale = EnlargedScale(scale_);
-    scale_ = shownScale_ = page->displayScale;
-    doc_.SetModifiedFlag(true);
-    doc_.StartSizeWorker(*page);
+    SetScale(EnlargedScale(scale_));
 }
 
-void CImbrelViewModel::OnReduce() {
+void CImbrelViewModel::OnReduce() { SetScale(ReducedScale(scale_)); }
+
+void CImbrelViewModel::SetScale(int scale) {
     CScannedBitmap* page = GetPage();
     if (!page) return;
-    page->displayScale = ReducedScale(scale_);
-    scale_ = shownScale_ = page->displayScale;
+    page->displayScale = scale;
+    scale_ = shownScale_ = scale;
     doc_.SetModifiedFlag(true);
     doc_.StartSizeWorker(*page);
 }

@@ -52,6 +52,8 @@ public:
     std::string ZoomPaneText() const;
 
 private:
+    void SetScale(int scale);
+
     CImbrelDoc& doc_;
     PageImage display_;
     int shownPage_ = -1, shownType_ = -1, shownSize_ = -1, shownColour_ = -1;

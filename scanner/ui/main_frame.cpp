@@ -8,6 +8,11 @@
 #include "scanner/ui/command_ids.h"
 #include "scanner/ui/imbrel_document.h"
 #include "scanner/ui/imbrel_view.h"
+#include "scanner/ui/options_dlg.h"
+#include "scanner/ui/image_adj_dlg.h"
+#include "scanner/ui/toolbar_icons.h"
+#include <wx/toolbar.h>
+#include "scanner/core/window_placement.h"
 
 namespace imbrel {
 
@@ -75,7 +80,32 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     const int widths[7] = {-1, 170, 250, 50, 40, 40, 40};
     status->SetStatusWidths(7, widths);
     GetMenuBar()->Check(kIdStatusBar, true);
-    GetMenuBar()->Enable(kIdToolbar, false);  // the toolbar comes with its icons
+    wxToolBar* tools = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL);
+    tools->SetToolBitmapSize(wxSize(16, 15));
+    struct Tool { int id; ToolIcon icon; const char* tip; bool separatorBefore; };
+    const Tool toolList[] = {
+        {kIdScan, ToolIcon::Scan, "Scan", false},          {wxID_SAVE, ToolIcon::Save, "Save", false},
+        {kIdPrevPage, ToolIcon::Previous, "Previous", true}, {kIdNextPage, ToolIcon::Next, "Next", false},
+        {kIdReduce, ToolIcon::Reduce, "Reduce", false},    {kIdEnlarge, ToolIcon::Enlarge, "Enlarge", false},
+        {kIdRotate, ToolIcon::Rotate, "Rotate", true},     {kIdCrop, ToolIcon::Crop, "Crop", false},
+        {kIdAdjust, ToolIcon::Adjust, "Adjustments", false}, {kIdDelete, ToolIcon::Delete, "Delete", false},
+        {kIdViewPdf, ToolIcon::Pdf, "PDF", true},          {wxID_PRINT, ToolIcon::Print, "Print", false},
+        {wxID_ABOUT, ToolIcon::About, "About", false},
+    };
+    for (const Tool& t : toolList) {
+        if (t.separatorBefore) tools->AddSeparator();
+        tools->AddTool(t.id, t.tip, MakeToolIcon(t.icon), t.tip);
+    }
+    tools->Realize();
+    GetMenuBar()->Check(kIdToolbar, true);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        GetToolBar()->Show(!GetToolBar()->IsShown());
+        SendSizeEvent();
+    }, kIdToolbar);
+    Bind(wxEVT_UPDATE_UI, [manager](wxUpdateUIEvent& e) {
+        auto* view = CurrentView(manager);
+        e.Enable(view && view->Model() && !view->Model()->DisplayImage().IsEmpty());
+    }, kIdViewPdf);
 
     auto onDoc = [this, manager](int id, void (CImbrelDoc::*command)(), bool (CImbrelDoc::*enabled)() const) {
         Bind(wxEVT_MENU, [manager, command](wxCommandEvent&) {
@@ -116,7 +146,16 @@ CMainFrame::CMainFrame(wxDocManager* manager)
         auto* view = CurrentView(manager);
         e.Enable(view && view->Model() && view->Model()->CanCrop());
     }, kIdCrop);
-    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, kIdAdjust);
+    Bind(wxEVT_MENU, [this, manager](wxCommandEvent&) {
+        auto* doc = CurrentDocument(manager);
+        auto* view = CurrentView(manager);
+        if (!doc || !view || !view->Model()) return;
+        OnAdjust(this, doc->Core(), *view->Model(), [view] { view->Refresh(); });
+    }, kIdAdjust);
+    Bind(wxEVT_UPDATE_UI, [manager](wxUpdateUIEvent& e) {
+        auto* view = CurrentView(manager);
+        e.Enable(view && view->Model() && view->Model()->CanAdjust());
+    }, kIdAdjust);
 
     Bind(wxEVT_MENU, [manager](wxCommandEvent&) {
         auto* doc = CurrentDocument(manager);
@@ -161,8 +200,41 @@ CMainFrame::CMainFrame(wxDocManager* manager)
         SetStatusText(model.SizePaneText(), 2);
         SetStatusText(model.ZoomPaneText(), 3);
     });
+    Bind(wxEVT_MENU, [this, manager](wxCommandEvent&) {
+        if (auto* doc = CurrentDocument(manager)) OnViewOptions(this, doc->Core());
+    }, kIdOptions);
     DragAcceptFiles(true);
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
+
+    // The placement of the last run: its normal rectangle now, its state
+    // when the window is first shown (ShowAtStart).
+    placement_ = LoadWindowPlacement();
+    if (placement_) {
+        const WindowPlacement& p = *placement_;
+        SetSize(p.normalLeft, p.normalTop, p.normalRight - p.normalLeft, p.normalBottom - p.normalTop);
+    }
+    normalRect_ = GetRect();
+    auto track = [this](wxEvent& e) {
+        e.Skip();
+        if (!IsMaximized() && !IsIconized() && IsShown()) normalRect_ = GetRect();
+    };
+    Bind(wxEVT_SIZE, track);
+    Bind(wxEVT_MOVE, track);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+        WindowPlacement p;
+        p.showCmd = IsMaximized() ? kShowMaximized : IsIconized() ? kShowMinimized : kShowNormal;
+        p.normalLeft = normalRect_.x;
+        p.normalTop = normalRect_.y;
+        p.normalRight = normalRect_.x + normalRect_.width;
+        p.normalBottom = normalRect_.y + normalRect_.height;
+        SaveWindowPlacement(p);
+        e.Skip();
+    });
+}
+
+void CMainFrame::ShowAtStart() {
+    if (StartupShowCommand(placement_) == kShowMaximized) Maximize();
+    Show();
 }
 
 void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
