@@ -31,10 +31,7 @@ protected:
     void SetUp() override {
         folder_ = MakeTempFolder("window");
         std::string out;
-        ASSERT_EQ(RunProgram({std::string(ORVO_BIN_DIR) + "/comhost", "-"}, &out,
-                             "register " + std::string(ORVO_LIB_DIR) + "/padcontrol.so\n"),
-                  0)
-            << out;
+        ASSERT_TRUE(RegisterPadControls(&out)) << out;
         unsetenv("ORVO_PAD_SCRIPT");
         record_ = folder_ + "/pad.record";
         setenv("ORVO_PAD_RECORD", record_.c_str(), 1);
