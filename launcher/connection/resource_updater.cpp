@@ -93,7 +93,7 @@ public:
     FetchTarget(ResourceUpdater* owner, size_t index) : owner_(owner), index_(index) {
         Bind(EVT_CLIENT_SOCKET_MESSAGE, [this](wxCommandEvent& e) { owner_->OnFetchMessage(this, e); });
         Bind(EVT_CLIENT_SOCKET_CONNECT_FAILED, [this](wxCommandEvent&) { owner_->OnFetchConnectFailed(this); });
-        Bind(EVT_CLIENT_SOCKET_CLOSED, [this](wxCommandEvent&) { owner_->OnFetchClosed(this); });
+        Bind(EVT_CLIENT_SOCKET_CLOSED, [this](wxCommandEvent& e) { owner_->OnFetchClosed(this, e.GetInt()); });
         id_ = EventTargetHandler::Register(this);
     }
     ~FetchTarget() override { Retire(); }
@@ -218,6 +218,10 @@ void ResourceUpdater::Update(const std::string& host, const std::string& user, c
     skipSelfUpdate_ = skipSelfUpdate;
     problems_.clear();
     archives_.clear();
+    // What a killed run left half-written goes before anything is judged.
+    if (const size_t removed = RemoveLeftoverTemps(manifest_->GetDirectory())) {
+        Trace(true, Format("Removed %zu unfinished file(s) of an earlier run", removed));
+    }
     Purge();
     RunSecondPhase();
 }
@@ -510,6 +514,10 @@ void ResourceUpdater::OpenConnection(size_t index) {
     Request& request = requests_[index];
     const std::string& name = request.entry->name;
     Trace(false, Format("REQUESTING: %s, %zu of %zu", name.c_str(), index, requests_.size()));
+    ConnectionLimits limits = ConnectionLimits::Defaults();
+    limits.frames.maxPayloadBytes = kMaxHeldPayload;
+    limits.frames.streamBeside = SpoolBeside(*request.entry);
+    if (!limits.frames.streamBeside.empty()) limits.frames.streamCode = msgcode::kFetched;
     Message message(0, msgcode::kFetch, std::string(), std::string(), name);
     message.SetSessionString(session_);
     targets_.push_back(std::make_unique<FetchTarget>(this, index));
@@ -517,40 +525,40 @@ void ResourceUpdater::OpenConnection(size_t index) {
     ++opened_;
     mostOpen_ = std::max(mostOpen_, ++openNow_);
     // The connection deletes itself; its events name the target.
-    new ClientSocket(request.target->GetId(), user_, password_, host_, portText_, message, name, {}, kAwaitedCodes);
+    new ClientSocket(request.target->GetId(), user_, password_, host_, portText_, message, name, {}, kAwaitedCodes,
+                     limits);
 }
 
 void ResourceUpdater::OnFetchMessage(FetchTarget* target, wxCommandEvent& event) {
     auto* queue = static_cast<MessageQueue*>(event.GetClientObject());
     event.SetClientObject(nullptr);
     if (!queue) return;
-    while (Message* message = queue->TryPop()) {
-        const bool kept = !target->IsRetired() && HandleReply(target->GetIndex(), message);
-        if (!kept) message->Release();
+    while (HeldMessage message{queue->TryPop()}) {
+        if (!target->IsRetired()) HandleReply(target->GetIndex(), *message);
     }
     delete queue;
 }
 
-bool ResourceUpdater::HandleReply(size_t index, Message* message) {
+void ResourceUpdater::HandleReply(size_t index, const Message& message) {
     Request& request = requests_[index];
-    if (request.outcome != Outcome::kPending || request.installing) return false;
-    switch (message->GetCode()) {
+    if (request.outcome != Outcome::kPending || request.installing) return;
+    switch (message.GetCode()) {
         case msgcode::kRefused52:
         case msgcode::kRefused57:
         case msgcode::kRefused58:
             ++failures_;
             request.outcome = Outcome::kRefused;
-            request.text = message->GetPayloadText();
-            return false;
+            request.text = message.GetPayloadText();
+            return;
         case msgcode::kNotFound:
             ++failures_;
             request.outcome = Outcome::kNotFound;
-            request.text = message->GetString1();
-            return false;
+            request.text = message.GetString1();
+            return;
         case msgcode::kFetched:
             break;
         default:
-            return false;  // not an answer to the request
+            return;  // not an answer to the request
     }
     ++received_;
     if (!IsInFetchList(request.entry)) {
@@ -559,22 +567,30 @@ bool ResourceUpdater::HandleReply(size_t index, Message* message) {
             Format("ERROR: could not locate entry for received file: %s\n", request.entry->name.c_str()));
         request.outcome = Outcome::kRejected;
         request.text = "no longer wanted";
-        return false;
+        return;
     }
     if (request.entry == &serverConfigEntry_) {
-        ReceiveConfig(request, *message);
-        return false;
+        ReceiveConfig(request, message.GetSpool());
+        return;
     }
-    // Digest and writes run on a worker, so the GUI stays free and several
-    // files are hashed and written at once; the connection keeps its place
-    // in the pool until they are done, so payloads in memory stay bounded.
+    const SpoolPtr spool = message.GetSpool();
+    if (!spool || !spool->IsOk()) {
+        // Received nowhere (no cache to keep it in), or refused on arrival:
+        // too large for the disk, or not writable.
+        request.outcome = Outcome::kRejected;
+        request.text = spool ? spool->GetError() : "no cache to keep it in";
+        return;
+    }
+    // The digest was taken as the bytes arrived; copies and the rename run
+    // on a worker, so the GUI stays free. The connection keeps its place in
+    // the pool until they are done.
     if (!installers_) installers_ = std::make_unique<WorkerPool>(kInstallThreads);
     request.installing = true;
     auto job = std::make_shared<InstallJob>();
     job->entry = *request.entry;
     job->cacheFolder = manifest_ ? manifest_->GetDirectory() : std::string();
     job->programPath = manifest_ ? manifest_->GetProgramPath() : std::string();
-    job->message.reset(message);
+    job->spool = spool;
     const uint32_t id = id_;
     const long batch = static_cast<long>(batch_);
     installers_->Submit([job, id, batch, index]() {
@@ -584,7 +600,7 @@ bool ResourceUpdater::HandleReply(size_t index, Message* message) {
         done.SetPayload(std::make_shared<InstallResult>(InstallPayload(std::move(*job))));
         EventTargetHandler::Post(id, done);
     });
-    return true;
+    return;
 }
 
 void ResourceUpdater::OnInstallDone(wxThreadEvent& event) {
@@ -606,8 +622,6 @@ void ResourceUpdater::ApplyInstallResult(Request& request, InstallResult& result
         return;
     }
     request.outcome = Outcome::kInstalled;
-    const std::string_view payload(result.message->GetPayloadData(),
-                                   static_cast<size_t>(result.message->GetPayloadLength()));
     if (entry.destinationHashes.size() < entry.destinations.size()) {
         entry.destinationHashes.resize(entry.destinations.size());
     }
@@ -621,7 +635,7 @@ void ResourceUpdater::ApplyInstallResult(Request& request, InstallResult& result
                                  write.check.reason.c_str()));
             continue;
         }
-        if (!write.write.ok() && !RetryWrite(path, payload, write.write)) {
+        if (!write.write.ok() && !RetryWrite(path, result.source, result.length, write.write)) {
             // Skipped: this and the remaining destinations stay out of date.
             RecordFailure(Format("%s: not written to %s", entry.name.c_str(), path.c_str()));
             return;
@@ -708,7 +722,7 @@ void ResourceUpdater::OnReconnectDue(wxThreadEvent& event) {
     FinishRequest(index);
 }
 
-void ResourceUpdater::OnFetchClosed(FetchTarget* target) {
+void ResourceUpdater::OnFetchClosed(FetchTarget* target, int reason) {
     const size_t index = target->GetIndex();
     Request& request = requests_[index];
     RetireTarget(target);
@@ -719,6 +733,7 @@ void ResourceUpdater::OnFetchClosed(FetchTarget* target) {
         // The host ended the connection before a whole answer: nothing was written.
         ++failures_;
         request.outcome = Outcome::kDropped;
+        request.text = ClientSocket::CloseReasonText(reason);
     }
     FinishRequest(index);
 }
@@ -733,26 +748,44 @@ void ResourceUpdater::RetireTarget(FetchTarget* target) {
     if (target) target->Retire();
 }
 
-void ResourceUpdater::ReceiveConfig(Request& request, const Message& message) {
+void ResourceUpdater::ReceiveConfig(Request& request, const SpoolPtr& spool) {
     ManifestEntry& entry = *request.entry;
     serverConfigReceived_ = true;
     request.outcome = Outcome::kInstalled;
-    if (!manifest_) return;  // nowhere to keep it
+    if (!manifest_ || !spool) return;  // nowhere to keep it
+    if (!spool->IsOk()) {
+        request.outcome = Outcome::kRejected;
+        request.text = spool->GetError();
+        return;
+    }
     if (entry.destinations.empty()) {
         entry.destinations.push_back(manifest_->GetDirectory() + "/" + AfterLastSlash(entry.name));
         entry.destinationHashes.assign(1, std::string());
     }
     const std::string& path = entry.destinations.front();
-    const std::string_view payload(message.GetPayloadData(), static_cast<size_t>(message.GetPayloadLength()));
-    const WriteResult result = WriteFileReplacing(path, payload);
-    if (!result.ok() && !RetryWrite(path, payload, result)) return;
+    if (!spool->Commit(path)) {
+        const WriteResult result = CopyFileReplacing(spool->GetPath(), path);
+        if (!result.ok() && !RetryWrite(path, spool->GetPath(), spool->GetLength(), result)) return;
+    }
     request.written.push_back(path);
     entry.ComputeDestinationHashes();
 }
 
-bool ResourceUpdater::RetryWrite(const std::string& path, std::string_view payload, WriteResult failed) {
+std::string ResourceUpdater::SpoolBeside(const ManifestEntry& entry) const {
+    if (!manifest_) return std::string();
+    if (&entry == &serverConfigEntry_) return manifest_->GetDirectory() + "/" + AfterLastSlash(entry.name);
+    const std::string program = manifest_->GetProgramPath();
+    for (const std::string& destination : entry.destinations) {
+        if (CheckDestination(entry, destination, manifest_->GetDirectory(), program).allowed()) return destination;
+    }
+    // Nowhere it may go: it is still received whole (and then refused).
+    return manifest_->GetDirectory() + "/" + (entry.FileName().empty() ? "file" : entry.FileName());
+}
+
+bool ResourceUpdater::RetryWrite(const std::string& path, const std::string& source, int64_t length,
+                                 WriteResult failed) {
     bool shortBefore = false;
-    for (WriteResult result = failed; !result.ok(); result = WriteFileReplacing(path, payload)) {
+    for (WriteResult result = failed; !result.ok(); result = CopyFileReplacing(source, path)) {
         std::string question;
         switch (result.outcome) {
             case WriteOutcome::kCannotCreate:
@@ -762,8 +795,8 @@ bool ResourceUpdater::RetryWrite(const std::string& path, std::string_view paylo
                 question = Format("#2 Unable to write %s", path.c_str());
                 break;
             default:
-                question = shortBefore ? Format("#4 Unable to write %s, wrote only %zu of %zu", path.c_str(),
-                                                result.written, payload.size())
+                question = shortBefore ? Format("#4 Unable to write %s, wrote only %zu of %lld", path.c_str(),
+                                                result.written, static_cast<long long>(length))
                                        : Format("#3 Unable to write %s", path.c_str());
                 shortBefore = true;
                 break;
@@ -820,9 +853,12 @@ void ResourceUpdater::HandOut(Request& request) {
                 serverConfigReceived_ = true;
             } else {
                 RecordFailure(Format("%s: %s", entry.name.c_str(),
-                                     request.outcome == Outcome::kNotFound  ? "not on the host"
-                                     : request.outcome == Outcome::kDropped ? "connection lost"
-                                                                            : request.text.c_str()));
+                                     request.outcome == Outcome::kNotFound ? "not on the host"
+                                     : request.outcome == Outcome::kDropped
+                                         ? (request.text.empty() ? std::string("connection lost")
+                                                                 : "connection lost: " + request.text)
+                                               .c_str()
+                                         : request.text.c_str()));
             }
             Report(kNotFound, entry.name);
             break;

@@ -39,6 +39,7 @@
 #include <wx/event.h>
 
 #include "launcher/connection/manifest.h"
+#include "launcher/connection/payload_spool.h"
 #include "launcher/connection/update_fetch_window.h"
 #include "launcher/connection/update_file_writer.h"
 
@@ -97,6 +98,9 @@ public:
     static constexpr const char* kTraceFile = "c:\\temp\\runner_resource_updater.log";
     static constexpr const char* kUnpackTool = "7zdec.exe";
     static constexpr size_t kMaxConnections = 16;
+    // Replies other than a file's (refusals, "not found", ignored codes)
+    // are held in memory up to this size; a file goes to disk as it comes.
+    static constexpr int32_t kMaxHeldPayload = 64 * 1024;
     static constexpr int kDefaultPort = 4000;
 
 private:
@@ -132,12 +136,11 @@ private:
     void OpenConnection(size_t index);
     void OnFetchMessage(FetchTarget* target, wxCommandEvent& event);
     void OnFetchConnectFailed(FetchTarget* target);
-    void OnFetchClosed(FetchTarget* target);
+    void OnFetchClosed(FetchTarget* target, int reason);
     void OnReconnectDue(wxThreadEvent& event);
     void OnInstallDone(wxThreadEvent& event);
-    // Returns whether it kept the message (handed to an installer).
-    bool HandleReply(size_t index, Message* message);
-    void ReceiveConfig(Request& request, const Message& message);
+    void HandleReply(size_t index, const Message& message);
+    void ReceiveConfig(Request& request, const SpoolPtr& spool);
     void ApplyInstallResult(Request& request, InstallResult& result);
     void FinishRequest(size_t index);
     void HandOutFinished();
@@ -147,8 +150,12 @@ private:
     void RetireTarget(FetchTarget* target);
 
     // Installing.
-    // Asks the user to retry a failed write until it succeeds or is skipped.
-    bool RetryWrite(const std::string& path, std::string_view payload, WriteResult failed);
+    // Asks the user to retry a failed write until it succeeds or is skipped;
+    // each retry copies `source` (a whole copy of the file) again.
+    bool RetryWrite(const std::string& path, const std::string& source, int64_t length, WriteResult failed);
+    // Where a file's payload is written as it arrives: beside the first
+    // destination it may go to ("" keeps small replies in memory).
+    std::string SpoolBeside(const ManifestEntry& entry) const;
     void RunIfMarked(const ManifestEntry& entry, const std::string& path);
     bool UnpackArchive(const std::string& archive);
     const ManifestEntry* EntryAt(const std::string& destination) const;

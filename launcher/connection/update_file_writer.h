@@ -30,3 +30,13 @@ WriteResult CopyFileReplacing(const std::string& source, const std::string& targ
 
 // The folder part of a "/"-separated path ("" when there is none).
 std::string FolderOfPath(const std::string& path);
+
+// Creates the folder of `target` with its missing parents and a fresh,
+// empty temporary file beside `target` (".<name>.part-<pid>-XXXXXX", so a
+// later run can tell a dead run's leftovers from a live run's files).
+// Returns the open descriptor and sets `*tempPath`; -1 on failure.
+int CreateTempBeside(const std::string& target, std::string* tempPath);
+
+// Removes, in `folder` and below (links are not followed), the temporary
+// files of runs that are no longer alive. Returns how many were removed.
+size_t RemoveLeftoverTemps(const std::string& folder);

@@ -15,6 +15,7 @@
 #include "launcher/app/runner_options.h"
 #include "launcher/connection/manifest.h"
 #include "launcher/connection/md5.h"
+#include "launcher/connection/payload_spool.h"
 #include "launcher/connection/resource_updater.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -435,6 +436,40 @@ TEST_F(UpdaterTest, HostGoneAfterTheConfigurationEndsTheUpdateAsNotDone) {
     const Reports reports = RunUpdate(ManifestXml(ServedEntry("lib/a.dll")), host, 0, [&host] { host.Stop(); });
     EXPECT_EQ(reports.back().first, ResourceUpdater::kIncomplete);
     EXPECT_FALSE(orvo::test::FileExists(cache_ + "/a.dll"));
+}
+
+// Files around the frame cap of earlier versions (256 MiB) go to disk as they
+// arrive; one the disk cannot take is refused and the update says why; what
+// a killed run left half-written is gone after the next update.
+TEST_F(UpdaterTest, FilesAboveTheOldFrameCapStreamAndATooLargeOneIsRefusedByName) {
+    const int64_t oldCap = 256LL * 1024 * 1024;
+    const std::string big = served_ + "/client/lib/big.bin";
+    orvo::paths::MakeFolders(served_ + "/client/lib");
+    orvo::test::WriteFile(big, "");
+    ASSERT_EQ(truncate(big.c_str(), oldCap + 1), 0);  // sparse: costs the served side no disk
+    Serve("lib/small.dll", "small");
+    orvo::test::WriteFile(cache_ + "/.small.dll.part-XyZ123", "left by a killed run of an older version");
+    const std::string xml = ManifestXml(ServedEntry("lib/big.bin") + ServedEntry("lib/small.dll"));
+
+    TestHost host;
+    ASSERT_TRUE(host.Start(served_, "record = none"));
+    const Reports streamed = RunUpdate(xml, host);
+    EXPECT_EQ(streamed.back().first, ResourceUpdater::kDone) << streamed.back().second;
+    struct stat info {};
+    ASSERT_EQ(stat((cache_ + "/big.bin").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, oldCap + 1);
+    EXPECT_EQ(wxMD5::DigestOfFile(cache_ + "/big.bin"), ServedDigest("lib/big.bin"));
+    EXPECT_EQ(FolderNames(cache_), (std::vector<std::string>{"big.bin", "bvrunner.conf", "small.dll"}));
+    unlink((cache_ + "/big.bin").c_str());
+
+    PayloadSpool::SetDiskReserve(INT64_MAX / 4);  // a disk that takes nothing
+    const Reports refused = RunUpdate(xml, host);
+    PayloadSpool::SetDiskReserve(PayloadSpool::kDiskReserve);
+    ASSERT_EQ(refused.back().first, ResourceUpdater::kIncomplete);
+    EXPECT_NE(refused.back().second.find("lib/big.bin: too large: 268435457 bytes"), std::string::npos)
+        << refused.back().second;
+    EXPECT_FALSE(FileExists(cache_ + "/big.bin"));
+    for (const auto& name : FolderNames(cache_)) EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
 }
 
 }  // namespace
