@@ -25,6 +25,7 @@
 #include "launcher/connection/update_hashing.h"
 #include "launcher/connection/update_install.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -43,16 +44,6 @@ std::string Format(const char* format, ...) {
     if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
     va_end(args);
     return text;
-}
-
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string AfterLastSlash(const std::string& name) {
@@ -75,6 +66,7 @@ constexpr int kReconnectEvent = 1;
 // About half a minute of a host that does not answer at the default delay.
 constexpr int kMaxFailedConnects = 30;
 constexpr int kInstallDoneEvent = 2;
+constexpr int kProgramEndedEvent = 3;
 constexpr unsigned kInstallThreads = 4;
 
 const char* const kRetryTail =
@@ -118,7 +110,7 @@ ResourceUpdater::ResourceUpdater(uint32_t targetId, Manifest* manifest, RunnerOp
                                  const std::string& session)
     : target_(targetId), manifest_(manifest), options_(options), session_(session) {
     tracePath_ = orvo::paths::MapWindowsPath(kTraceFile);
-    if (FileExists(tracePath_)) {
+    if (orvo::files::Exists(tracePath_, true)) {
         unlink(tracePath_.c_str());
         tracing_ = true;
     }
@@ -126,6 +118,7 @@ ResourceUpdater::ResourceUpdater(uint32_t targetId, Manifest* manifest, RunnerOp
     serverConfigEntry_.name = kServerConfigName;
     Bind(wxEVT_THREAD, &ResourceUpdater::OnReconnectDue, this, kReconnectEvent);
     Bind(wxEVT_THREAD, &ResourceUpdater::OnInstallDone, this, kInstallDoneEvent);
+    Bind(wxEVT_THREAD, &ResourceUpdater::OnProgramEnded, this, kProgramEndedEvent);
     id_ = EventTargetHandler::Register(this);
 }
 
@@ -228,14 +221,26 @@ void ResourceUpdater::Update(const std::string& host, const std::string& user, c
 
 void ResourceUpdater::RunSecondPhase() {
     PrepareFetchList();
-    if (GetFetchListSize() > 0) {
-        ReuseOtherCaches();
-        {
-            std::lock_guard<std::mutex> guard(listLock_);
-            fetchList_.clear();
-        }
-        PrepareFetchList();
+    if (GetFetchListSize() == 0) {
+        Finish();
+        return;
     }
+    reusedToRun_.clear();
+    ReuseOtherCaches();
+    RunReusedThenFetch();
+}
+
+void ResourceUpdater::RunReusedThenFetch() {
+    while (!reusedToRun_.empty()) {
+        const auto [entry, path] = reusedToRun_.front();
+        reusedToRun_.pop_front();
+        if (RunIfMarked(*entry, path, [this] { RunReusedThenFetch(); })) return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(listLock_);
+        fetchList_.clear();
+    }
+    PrepareFetchList();
     if (GetFetchListSize() > 0) {
         FetchAll();
     } else {
@@ -259,7 +264,7 @@ void ResourceUpdater::Purge() {
                 continue;
             }
             Trace(true, Format("Purging %s...", path.c_str()));
-            if (FileExists(path)) unlink(path.c_str());
+            if (orvo::files::Exists(path, true)) unlink(path.c_str());
         }
     }
 }
@@ -367,7 +372,7 @@ void ResourceUpdater::Verify() {
 }
 
 std::string ResourceUpdater::NewestOtherCache(const std::string& binFolder, const std::string& ownCache) {
-    if (!IsFolder(binFolder)) {
+    if (!orvo::files::IsFolder(binFolder)) {
         orvo::debug::Output(Format("ERROR! %s does not exist!\n", binFolder.c_str()));
         return std::string();
     }
@@ -395,7 +400,7 @@ std::string ResourceUpdater::NewestOtherCache(const std::string& binFolder, cons
         const bool isOwn = real ? own == real : folder == ownCache;
         std::free(real);
         struct stat st {};
-        if (isOwn || !IsFolder(folder) || stat((folder + "/" + Manifest::kSelfName).c_str(), &st) != 0) continue;
+        if (isOwn || !orvo::files::IsFolder(folder) || stat((folder + "/" + Manifest::kSelfName).c_str(), &st) != 0) continue;
         const bool later = newest.empty() || st.st_mtim.tv_sec > newestTime.tv_sec ||
                            (st.st_mtim.tv_sec == newestTime.tv_sec && st.st_mtim.tv_nsec > newestTime.tv_nsec);
         if (later) {
@@ -409,7 +414,7 @@ std::string ResourceUpdater::NewestOtherCache(const std::string& binFolder, cons
 void ResourceUpdater::ReuseOtherCaches() {
     const ManifestEntry* self = manifest_->FindSelfEntry();
     if (GetFetchListSize() == 0 || !self || self->destinations.empty()) return;
-    const std::string binFolder = FolderOfPath(self->destinations[0]) + "/bin";
+    const std::string binFolder = orvo::files::FolderOf(self->destinations[0]) + "/bin";
     const std::string cache = NewestOtherCache(binFolder, manifest_->GetDirectory());
     if (cache.empty()) return;
     Trace(true, "Checking other caches for needed resources...");
@@ -427,7 +432,7 @@ void ResourceUpdater::ReuseOtherCaches() {
         const std::string path = entry->dest.empty()
                                      ? cache + "/" + AfterLastSlash(entry->name)
                                      : cache + "/" + WithoutDotSlash(entry->dest) + "/" + entry->FileName();
-        if (!IsInsideFolder(path, cache) || !FileExists(path)) continue;
+        if (!IsInsideFolder(path, cache) || !orvo::files::Exists(path, true)) continue;
         candidates.push_back(entry);
         paths.push_back(path);
     }
@@ -441,7 +446,7 @@ void ResourceUpdater::ReuseOtherCaches() {
             const std::string& destination = entry.destinations[d];
             if (!CheckDestination(entry, destination, manifest_->GetDirectory(), program).allowed()) continue;
             if (!CopyFileReplacing(paths[c], destination).ok()) continue;
-            if (d == 0) RunIfMarked(entry, destination);
+            if (d == 0 && !entry.run.empty()) reusedToRun_.emplace_back(&entry, destination);
             if (destination.find(".7z") != std::string::npos &&
                 std::find(archives_.begin(), archives_.end(), destination) == archives_.end()) {
                 archives_.push_back(destination);
@@ -480,7 +485,7 @@ void ResourceUpdater::Finish() {
     const ManifestEntry* self = manifest_->FindSelfEntry();
     const std::string program = manifest_->GetProgramPath();
     for (auto it = self->destinations.rbegin(); it != self->destinations.rend(); ++it) {
-        if (*it != program) {
+        if (!IsSameFile(*it, program)) {
             Report(kSelfUpdate, *it);
             return;
         }
@@ -494,6 +499,7 @@ void ResourceUpdater::FetchAll() {
     for (auto& target : targets_) target->Retire();
     openNow_ = 0;
     ++batch_;
+    handOutQueue_.clear();
     {
         std::lock_guard<std::mutex> guard(listLock_);
         requests_.assign(fetchList_.size(), Request());
@@ -666,6 +672,33 @@ void PostReconnectDue(uint32_t id, size_t index, long batch) {
 
 }  // namespace
 
+void ResourceUpdater::WaitForProgram(int pid, std::function<void(const orvo::process::WaitResult&)> then) {
+    programRunning_ = true;
+    programThen_ = std::move(then);
+    // The waiting thread holds plain values only and posts nothing once the
+    // process has begun to exit: Exit ends kelvor, the program goes on.
+    WatchProcessExit();
+    const uint32_t id = id_;
+    const long serial = ++programSerial_;
+    std::thread([id, pid, serial]() {
+        const orvo::process::WaitResult ended = orvo::process::Wait(pid, -1);
+        if (ProcessExiting()) return;
+        wxThreadEvent done(wxEVT_THREAD, kProgramEndedEvent);
+        done.SetInt(ended.status == orvo::process::WaitStatus::Exited ? ended.exitCode : -1);
+        done.SetExtraLong(serial);
+        done.SetPayload(ended);
+        EventTargetHandler::Post(id, done);
+    }).detach();
+}
+
+void ResourceUpdater::OnProgramEnded(wxThreadEvent& event) {
+    if (!programRunning_ || event.GetExtraLong() != programSerial_) return;
+    programRunning_ = false;
+    auto then = std::move(programThen_);
+    programThen_ = nullptr;
+    if (then) then(event.GetPayload<orvo::process::WaitResult>());
+}
+
 void ResourceUpdater::OnFetchConnectFailed(FetchTarget* target) {
     const size_t index = target->GetIndex();
     Request& request = requests_[index];
@@ -810,7 +843,19 @@ bool ResourceUpdater::RetryWrite(const std::string& path, const std::string& sou
 }
 
 void ResourceUpdater::HandOutFinished() {
-    for (size_t index : window_.TakeFinishedInOrder()) HandOut(requests_[index]);
+    for (size_t index : window_.TakeFinishedInOrder()) handOutQueue_.push_back(index);
+    ContinueHandOut();
+}
+
+void ResourceUpdater::ContinueHandOut() {
+    // A started program holds up what follows it in manifest order; the
+    // GUI goes on meanwhile, and its end picks up here.
+    while (!programRunning_ && !handOutQueue_.empty()) {
+        const size_t index = handOutQueue_.front();
+        handOutQueue_.pop_front();
+        HandOut(requests_[index]);
+    }
+    if (programRunning_) return;
     if (window_.AllHandedOut() && GetFetchListSize() == 0) CompleteBatch();
 }
 
@@ -828,8 +873,16 @@ void ResourceUpdater::HandOut(Request& request) {
             return;  // stays in the fetch list
         case Outcome::kInstalled:
             if (!config && !request.written.empty() && !entry.destinations.empty() &&
-                request.written.front() == entry.destinations.front()) {
-                RunIfMarked(entry, request.written.front());
+                request.written.front() == entry.destinations.front() && !request.ran) {
+                request.ran = true;
+                const uint64_t batch = batch_;
+                Request* const held = &request;
+                if (RunIfMarked(entry, request.written.front(), [this, held, batch] {
+                        if (batch == batch_) HandOut(*held);
+                        ContinueHandOut();
+                    })) {
+                    return;  // handed out when the program has ended
+                }
             }
             for (const auto& path : request.written) {
                 if (path.find(".7z") != std::string::npos &&
@@ -875,14 +928,26 @@ void ResourceUpdater::CompleteBatch() {
         // the login road goes on (without one) instead of waiting forever.
         const bool arrived = !requests_.empty() && requests_.front().outcome == Outcome::kInstalled &&
                              !serverConfigEntry_.destinations.empty() &&
-                             FileExists(serverConfigEntry_.destinations.front());
+                             orvo::files::Exists(serverConfigEntry_.destinations.front(), true);
         Report(kServerConfig, arrived ? serverConfigEntry_.destinations.front() : std::string());
         return;
     }
-    const std::vector<std::string> archives = std::move(archives_);
+    unpackQueue_.assign(archives_.begin(), archives_.end());
     archives_.clear();
-    for (const auto& archive : archives) {
-        if (!UnpackArchive(archive)) RecordFailure(Format("%s: not unpacked", archive.c_str()));
+    UnpackNext();
+}
+
+void ResourceUpdater::UnpackNext() {
+    while (!unpackQueue_.empty()) {
+        const std::string archive = unpackQueue_.front();
+        unpackQueue_.pop_front();
+        if (StartUnpack(archive, [this, archive](const orvo::process::WaitResult& ended) {
+                if (!UnpackSucceeded(archive, ended)) RecordFailure(Format("%s: not unpacked", archive.c_str()));
+                UnpackNext();
+            })) {
+            return;  // goes on when the tool has ended
+        }
+        RecordFailure(Format("%s: not unpacked", archive.c_str()));
     }
     Finish();
 }
@@ -902,13 +967,14 @@ const ManifestEntry* ResourceUpdater::EntryAt(const std::string& destination) co
     return nullptr;
 }
 
-void ResourceUpdater::RunIfMarked(const ManifestEntry& entry, const std::string& path) {
-    if (entry.run.empty()) return;
+bool ResourceUpdater::RunIfMarked(const ManifestEntry& entry, const std::string& path,
+                                  std::function<void()> then) {
+    if (entry.run.empty()) return false;
     const std::string digest = wxMD5::DigestOfFile(path);
     if (digest.empty() || !wxMD5::SameDigest(digest, entry.hash)) {
         Trace(true, Format("ERROR: %s does not match the manifest; not run", path.c_str()));
         RecordFailure(Format("%s: not run (MD5 differs)", entry.name.c_str()));
-        return;
+        return false;
     }
     orvo::process::StartOptions start;
     start.argv = {path};
@@ -917,22 +983,24 @@ void ResourceUpdater::RunIfMarked(const ManifestEntry& entry, const std::string&
     if (!started.ok()) {
         Trace(true, Format("ERROR: could not run %s: %s", path.c_str(), started.error.c_str()));
         RecordFailure(Format("%s: could not be run", entry.name.c_str()));
-        return;
+        return false;
     }
-    orvo::process::Wait(started.pid, -1);
+    WaitForProgram(started.pid, [then = std::move(then)](const orvo::process::WaitResult&) { then(); });
+    return true;
 }
 
-bool ResourceUpdater::UnpackArchive(const std::string& archive) {
-    if (!FileExists(archive)) {
+bool ResourceUpdater::StartUnpack(const std::string& archive,
+                                  std::function<void(const orvo::process::WaitResult&)> then) {
+    if (!orvo::files::Exists(archive, true)) {
         orvo::msgbox::Message(Format("ERROR: Missing compressed file: %s\n", archive.c_str()));
         return false;
     }
-    const std::string folder = FolderOfPath(archive);
+    const std::string folder = orvo::files::FolderOf(archive);
     const std::string tool = folder + "/" + kUnpackTool;
     const char* const missingTool =
         "ERROR: Missing decompress utility - the software may not run correctly. Please close this application "
         "and reconnect.";
-    if (!FileExists(tool)) {
+    if (!orvo::files::Exists(tool, true)) {
         orvo::msgbox::Message(missingTool);
         return false;
     }
@@ -957,11 +1025,16 @@ bool ResourceUpdater::UnpackArchive(const std::string& archive) {
         Trace(true, Format("ERROR: could not run %s: %s", tool.c_str(), started.error.c_str()));
         return false;
     }
-    const orvo::process::WaitResult ended = orvo::process::Wait(started.pid, -1);
+    WaitForProgram(started.pid, std::move(then));
+    return true;
+}
+
+bool ResourceUpdater::UnpackSucceeded(const std::string& archive, const orvo::process::WaitResult& ended) {
     if (ended.status != orvo::process::WaitStatus::Exited || ended.exitCode != 0) {
         Trace(true, Format("ERROR: unpacking %s failed (exit %d)", archive.c_str(), ended.exitCode));
         return false;
     }
+    const std::string unpacked = WithoutArchiveSuffix(archive);
     const ManifestEntry* archiveEntry = EntryAt(archive);
     if (archiveEntry && !archiveEntry->internalHash.empty()) {
         const std::string digest = wxMD5::DigestOfFile(unpacked);
@@ -969,7 +1042,7 @@ bool ResourceUpdater::UnpackArchive(const std::string& archive) {
             Trace(true, Format("ERROR: %s does not match the manifest after unpacking", unpacked.c_str()));
             return false;
         }
-    } else if (!FileExists(unpacked)) {
+    } else if (!orvo::files::Exists(unpacked, true)) {
         Trace(true, Format("ERROR: unpacking %s gave no %s", archive.c_str(), unpacked.c_str()));
         return false;
     }

@@ -30,6 +30,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +44,7 @@
 #include "launcher/connection/payload_spool.h"
 #include "launcher/connection/update_fetch_window.h"
 #include "launcher/connection/update_file_writer.h"
+#include "platform/process.h"
 
 class Connection;
 class Message;
@@ -114,6 +117,7 @@ private:
         bool retrying = false;
         int failedConnects = 0;   // in a row, for this file
         bool installing = false;  // its payload is being checked and written
+        bool ran = false;         // its run-marked file has been started
         bool closed = false;      // its connection has ended
         Outcome outcome = Outcome::kPending;
         std::string text;    // the host's text of a refusal, why a file was rejected
@@ -156,8 +160,17 @@ private:
     // Where a file's payload is written as it arrives: beside the first
     // destination it may go to ("" keeps small replies in memory).
     std::string SpoolBeside(const ManifestEntry& entry) const;
-    void RunIfMarked(const ManifestEntry& entry, const std::string& path);
-    bool UnpackArchive(const std::string& archive);
+    // Run-marked files and the unpacking tool run while the GUI goes on:
+    // each returns true when it started a program, and `then` follows on
+    // the GUI thread once it has ended (the wait has no time limit).
+    bool RunIfMarked(const ManifestEntry& entry, const std::string& path, std::function<void()> then);
+    bool StartUnpack(const std::string& archive, std::function<void(const orvo::process::WaitResult&)> then);
+    bool UnpackSucceeded(const std::string& archive, const orvo::process::WaitResult& ended);
+    void UnpackNext();
+    void WaitForProgram(int pid, std::function<void(const orvo::process::WaitResult&)> then);
+    void OnProgramEnded(wxThreadEvent& event);
+    void ContinueHandOut();
+    void RunReusedThenFetch();
     const ManifestEntry* EntryAt(const std::string& destination) const;
     void RecordFailure(const std::string& what);
 
@@ -206,4 +219,11 @@ private:
     size_t maxConnections_ = kMaxConnections;
     int reconnectDelayMs_ = 1000;
     uint64_t batch_ = 0;  // tells reconnect timers of an old batch apart
+    // One started program at a time holds up what follows it.
+    bool programRunning_ = false;
+    long programSerial_ = 0;
+    std::function<void(const orvo::process::WaitResult&)> programThen_;
+    std::deque<size_t> handOutQueue_;
+    std::deque<std::string> unpackQueue_;
+    std::deque<std::pair<ManifestEntry*, std::string>> reusedToRun_;
 };

@@ -6,6 +6,7 @@
 
 #include "launcher/connection/manifest.h"
 #include "launcher/connection/update_file_writer.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace {
@@ -16,11 +17,6 @@ std::string RealPath(const std::string& path) {
     std::string text(resolved);
     std::free(resolved);
     return text;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
 }
 
 bool StartsWithFolder(const std::string& path, const std::string& folder) {
@@ -42,6 +38,13 @@ DestinationCheck Refuse(const std::string& reason) {
 
 }  // namespace
 
+bool IsSameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat first {}, second {};
+    if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool HasUnsafeComponent(const std::string& path) {
     if (path.find('\0') != std::string::npos) return true;
     size_t start = path.empty() || path[0] != '/' ? 0 : 1;
@@ -60,8 +63,8 @@ bool IsInsideFolder(const std::string& path, const std::string& folder) {
     if (HasUnsafeComponent(path) || !StartsWithFolder(path, base)) return false;
     // A link inside the cache may lead elsewhere: the deepest folder on the
     // way that exists must really be inside (or be) the cache folder.
-    std::string existing = FolderOfPath(path);
-    while (existing.size() > base.size() && !Exists(existing)) existing = FolderOfPath(existing);
+    std::string existing = orvo::files::FolderOf(path);
+    while (existing.size() > base.size() && !orvo::files::Exists(existing)) existing = orvo::files::FolderOf(existing);
     if (existing.size() <= base.size()) return true;  // nothing below the cache exists yet
     const std::string realBase = RealPath(base);
     const std::string realExisting = RealPath(existing);
@@ -71,7 +74,7 @@ bool IsInsideFolder(const std::string& path, const std::string& folder) {
 
 DestinationCheck CheckDestination(const ManifestEntry& entry, const std::string& destination,
                                   const std::string& cacheFolder, const std::string& programPath) {
-    if (!programPath.empty() && destination == programPath) {
+    if (!programPath.empty() && IsSameFile(destination, programPath)) {
         DestinationCheck check;
         check.verdict = DestinationVerdict::kRunningProgram;
         return check;
@@ -79,7 +82,7 @@ DestinationCheck CheckDestination(const ManifestEntry& entry, const std::string&
     if (destination.empty() || destination[0] != '/') return Refuse("not a full path");
     if (HasUnsafeComponent(destination)) return Refuse("unsafe path component");
     if (!entry.regdest.empty() || !entry.uid.empty()) {
-        if (FolderOfPath(destination) == "/") return Refuse("registry destination not resolved");
+        if (orvo::files::FolderOf(destination) == "/") return Refuse("registry destination not resolved");
         return DestinationCheck{DestinationVerdict::kAllowed, std::string()};
     }
     if (!entry.dest.empty() && entry.dest[0] == '/') return Refuse("absolute destination");

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace {
@@ -58,7 +59,7 @@ private:
 
 int CreateTempBeside(const std::string& target, std::string* tempPath) {
     tempPath->clear();
-    const std::string folder = FolderOfPath(target);
+    const std::string folder = orvo::files::FolderOf(target);
     if (!folder.empty() && !orvo::paths::MakeFolders(folder, 0777)) return -1;
     const size_t slash = target.find_last_of('/');
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -102,12 +103,6 @@ size_t RemoveLeftoverTemps(const std::string& folder) {
     g_removed = 0;
     if (!folder.empty()) nftw(folder.c_str(), RemoveIfLeftover, 16, FTW_PHYS | FTW_MOUNT);
     return g_removed;
-}
-
-std::string FolderOfPath(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return std::string();
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 WriteResult WriteFileReplacing(const std::string& path, std::string_view bytes, unsigned mode) {

@@ -28,9 +28,6 @@ WriteResult WriteFileReplacing(const std::string& path, std::string_view bytes, 
 // The same with the bytes of another file.
 WriteResult CopyFileReplacing(const std::string& source, const std::string& target, unsigned mode = 0600);
 
-// The folder part of a "/"-separated path ("" when there is none).
-std::string FolderOfPath(const std::string& path);
-
 // Creates the folder of `target` with its missing parents and a fresh,
 // empty temporary file beside `target` (".<name>.part-<pid>-XXXXXX", so a
 // later run can tell a dead run's leftovers from a live run's files).

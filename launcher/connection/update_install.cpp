@@ -1,6 +1,7 @@
 #include "launcher/connection/update_install.h"
 
 #include "launcher/connection/md5.h"
+#include "platform/files.h"
 
 InstallResult InstallPayload(InstallJob job) {
     InstallResult result;
@@ -19,7 +20,7 @@ InstallResult InstallPayload(InstallJob job) {
         write.index = d;
         write.check = CheckDestination(job.entry, destinations[d], job.cacheFolder, job.programPath);
         if (write.check.allowed() && renameInto == destinations.size() &&
-            FolderOfPath(destinations[d]) == FolderOfPath(spool.GetBesidePath())) {
+            orvo::files::FolderOf(destinations[d]) == orvo::files::FolderOf(spool.GetBesidePath())) {
             renameInto = d;  // written last, by renaming the spool
         } else if (write.check.allowed()) {
             write.write = CopyFileReplacing(spool.GetPath(), destinations[d]);

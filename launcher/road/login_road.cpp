@@ -1,13 +1,8 @@
 #include "launcher/road/login_road.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "launcher/app/connection.h"
 #include "launcher/app/connection_files.h"
@@ -17,10 +12,17 @@
 #include "launcher/app/remote_config.h"
 #include "launcher/app/runner_options.h"
 #include "launcher/app/supported_applications.h"
+#include "launcher/connection/client_executer.h"
+#include "launcher/connection/data_directory_manager.h"
 #include "launcher/connection/manifest.h"
+#include "launcher/connection/manifest_fetcher.h"
+#include "launcher/connection/pc_requirements_check.h"
+#include "launcher/connection/resource_updater.h"
 #include "launcher/road/road_workers.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/net.h"
 #include "platform/paths.h"
 
 const char LoginRoad::kFailedToConnect[] = "Failed to connect.";
@@ -46,25 +48,6 @@ std::string CountdownText(int seconds) {
     return Printf("Client will connect in %d seconds. Click to cancel.", seconds);
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-// The first IPv4 address of a host name, dotted; "" when the lookup fails.
-std::string ResolveIPv4(const std::string& host) {
-    if (host.empty()) return std::string();
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return std::string();
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    const bool ok = inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr;
-    freeaddrinfo(found);
-    return ok ? text : std::string();
-}
 
 // "<profile>~<user>@<xml>". Profile and user are free texts that may hold
 // "~" or "@" themselves, so the ones this login sent are recognised first.
@@ -89,14 +72,6 @@ void SplitUserSettings(const std::string& text, const std::string& label, const 
     *xml = at == std::string::npos ? std::string() : text.substr(at + 1);
 }
 
-// The whole file, or false for a short read.
-bool ReadWhole(const std::string& path, size_t size, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return bytes->size() >= size;
-}
-
 }  // namespace
 
 LoginRoad::LoginRoad(LoginFormModel& model, RunnerOptions& options, LoginRoadView& view, RoadWorkers& workers)
@@ -104,7 +79,7 @@ LoginRoad::LoginRoad(LoginFormModel& model, RunnerOptions& options, LoginRoadVie
       options_(options),
       view_(view),
       workers_(workers),
-      launcherFolder_(FolderOf(orvo::paths::ExecutablePath())) {}
+      launcherFolder_(orvo::files::FolderOf(orvo::paths::ExecutablePath())) {}
 
 LoginRoad::~LoginRoad() = default;
 
@@ -195,45 +170,45 @@ void LoginRoad::StartRemoteLogin(const std::string& newPassword) {
 
 void LoginRoad::OnFetcherResponse(int code, const std::string& text) {
     switch (code) {
-        case 1:
+        case ManifestFetcher::kManifest:
             Log("Received manifest...");
             attemptConcluded_ = true;
             ParseAndUpdate(text);
             break;
-        case 2:
+        case ManifestFetcher::kManifestName:
             OnManifestName(text);
             break;
-        case 3:
+        case ManifestFetcher::kSession:
             hostSession_ = text;
             break;
-        case 4:
+        case ManifestFetcher::kHostMessage:
             ShowPopup(text, kPopupMs);
             break;
-        case 5:
+        case ManifestFetcher::kHostSettings:
             OnHostSettings(text);
             break;
-        case 6:
+        case ManifestFetcher::kUserSettings:
             OnUserSettings(text);
             break;
-        case 999:
+        case ManifestFetcher::kDone:
             OnFetcherDone();
             break;
-        case -1:
-        case -2: {
+        case ManifestFetcher::kRefused:
+        case ManifestFetcher::kConnectFailed: {
             const std::string shown = text.empty() ? std::string(kFailedToConnect) : text;
             attemptConcluded_ = true;
             Log(shown);
             EndRoadWithPopup(shown);
             break;
         }
-        case -3:
+        case ManifestFetcher::kPasswordExpired:
             attemptConcluded_ = true;
             Log("Password expired.");
             ShowPopup(text, kPopupMs);
             if (!model_.State().newPasswordRowsShown) model_.OnChangePasswordClicked();
             EndRoad();
             break;
-        case -4:
+        case ManifestFetcher::kManifestMissing:
             attemptConcluded_ = true;
             Log("Manifest not found.");
             EndRoadWithPopup(text);
@@ -355,25 +330,25 @@ void LoginRoad::ParseAndUpdate(const std::string& text) {
 
 void LoginRoad::OnUpdaterResponse(int code, const std::string& text) {
     switch (code) {
-        case 1:
+        case ResourceUpdater::kSelfUpdate:
             OnSelfUpdate(text);
             break;
-        case 2:
+        case ResourceUpdater::kDone:
             Log("Execute client application...");
             StartClient();
             break;
-        case 3:
+        case ResourceUpdater::kServerConfig:
             OnRunnerConfiguration(text);
             break;
-        case -2:
+        case ResourceUpdater::kRefused:
             // A refused fetch stays unfetched: the update cannot finish.
             Log(text.empty() ? std::string(kFailedToConnect) : text);
             EndRoadWithPopup(text.empty() ? std::string(kFailedToConnect) : text);
             break;
-        case -4:
+        case ResourceUpdater::kNotFound:
             // One file is missing; the updater has said so and its final report follows.
             break;
-        case -5:
+        case ResourceUpdater::kIncomplete:
             Log(text);
             EndRoadWithPopup(text.empty() ? std::string(kUpdateFailedText) : text);
             break;
@@ -405,7 +380,7 @@ void LoginRoad::OnRunnerConfiguration(const std::string& path) {
     struct stat info {};
     if (!configurationApplied_ && !path.empty() && stat(path.c_str(), &info) == 0 && info.st_size > 0) {
         std::string text;
-        if (!ReadWhole(path, static_cast<size_t>(info.st_size), &text)) {
+        if (!orvo::files::ReadFile(path, &text) || text.size() < static_cast<size_t>(info.st_size)) {
             orvo::msgbox::Message(kRemoteConfigUnreadable);
         } else {
             ApplyServerSettingsText(text);
@@ -419,7 +394,9 @@ void LoginRoad::OnRunnerConfiguration(const std::string& path) {
 }
 
 void LoginRoad::OnRequirementsResponse(int code, const std::string& text) {
-    if (code == 1 || code == 2 || code == 3) {
+    // Each refusal ends the road with its text (2 is the host's own refusal
+    // code, shown like the others).
+    if (code == PcRequirementsCheck::kHostDisabled || code == 2 || code == PcRequirementsCheck::kEfsRequired) {
         EndRoadWithPopup(text);
         return;
     }
@@ -429,7 +406,7 @@ void LoginRoad::OnRequirementsResponse(int code, const std::string& text) {
 // ------------------------------------------------------------------ client
 
 void LoginRoad::OnBackgroundOperations(int code) {
-    if (code == 2) workers_.DeleteDataDirectoryManager();
+    if (code == DataDirectoryManager::kOperationsComplete) workers_.DeleteDataDirectoryManager();
 }
 
 Connection LoginRoad::BuildClientConnection() const {
@@ -444,7 +421,7 @@ Connection LoginRoad::BuildClientConnection() const {
     const auto& executables = model_.GetApplicationExecutables();
     const auto executable = executables.find(state.application);
     connection.SetValue("application_exe", executable == executables.end() ? std::string() : executable->second);
-    connection.SetValue("host", ResolveIPv4(state.host.value));
+    connection.SetValue("host", orvo::net::ResolveIPv4(state.host.value));
     connection.SetValue("user", state.user.value);
     const bool newPassword =
         !state.newPassword.value.empty() && state.newPassword.value == state.newPasswordAgain.value;
@@ -484,18 +461,18 @@ void LoginRoad::StartClient() {
 
 void LoginRoad::OnExecuterResponse(int code, const std::string& text) {
     switch (code) {
-        case 1:
+        case ClientExecuter::kStarted:
             view_.HideWindow();
             Log(text);
             break;
-        case 2:
+        case ClientExecuter::kEnded:
             view_.ExitApplication();
             break;
-        case 3:
+        case ClientExecuter::kBackToLogin:
             Log(std::string());
             BackToForm();
             break;
-        case -1:
+        case ClientExecuter::kStartFailed:
             BackToForm();
             ShowPopup(text, kPopupMs);
             model_.SelectSession(SessionTitle());

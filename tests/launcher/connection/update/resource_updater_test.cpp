@@ -107,7 +107,7 @@ protected:
         const std::vector<int> finals = until ? std::vector<int>{until}
                                               : std::vector<int>{ResourceUpdater::kSelfUpdate, ResourceUpdater::kDone,
                                                                  ResourceUpdater::kIncomplete};
-        EXPECT_TRUE(collector.WaitForAny(finals, firstPhase)) << "no final report";
+        EXPECT_TRUE(collector.WaitForAny(finals, firstPhase, 60, whileWaiting_)) << "no final report";
         lastMostOpen_ = updater.GetMostOpenAtOnce();
         return collector.reports;
     }
@@ -117,6 +117,7 @@ protected:
     std::string cache_;
     std::string boxes_;
     int lastMostOpen_ = 0;
+    std::function<void()> whileWaiting_;  // runs while the second phase is awaited
 };
 
 std::string RecordingScript(const std::string& record) {
@@ -346,6 +347,11 @@ TEST_F(UpdaterTest, HostileOrBrokenEntriesAreRefusedAndTheUpdateIsNotDone) {
     orvo::paths::MakeFolders(served_ + "/client/pack");
     ASSERT_EQ(orvo::test::RunProgram({"7zz", "a", "-bso0", "-bsp0", served_ + "/client/pack/big.txt.7z", source}), 0);
     const std::string goodTool = ServedEntry("tools/7zdec.exe");
+    // A registry folder that is a link to the running program's folder.
+    const std::string linked = orvo::test::TestRoot() + "/linked-app";
+    ASSERT_EQ(symlink(program_.substr(0, program_.find_last_of('/')).c_str(), linked.c_str()), 0);
+    orvo::reg::SetString(orvo::reg::Hive::CurrentUser, "Software\\UpdateTest", "Linked", linked);
+    Serve("lib/kelvor", "the host's program in the running one's place");
 
     struct Case {
         const char* name;
@@ -375,6 +381,11 @@ TEST_F(UpdaterTest, HostileOrBrokenEntriesAreRefusedAndTheUpdateIsNotDone) {
          ResourceUpdater::kIncomplete, {"/" + unresolvedName}, {}},
         {"registry folder set", ServedEntry("lib/a.dll", {{"regdest", "Software\\UpdateTest\\Folder"}}), "",
          ResourceUpdater::kDone, {}, {regFolder + "/a.dll"}},
+        {"registry folder leading to the running program through a link",
+         ServedEntry("lib/kelvor", {{"regdest", "Software\\UpdateTest\\Linked"}}), "", ResourceUpdater::kDone, {},
+         {program_}},
+        {"removal through that link", Entry("lib/kelvor", "", {{"remove", "1"}, {"regdest", "Software\\UpdateTest\\Linked"}}),
+         "", ResourceUpdater::kDone, {}, {program_}},
         {"removal naming the running program", Entry("x/kelvor.exe", "", {{"remove", "1"}}), "",
          ResourceUpdater::kDone, {}, {program_}},
         {"removal outside the cache", Entry("lib/keep.dll", "", {{"remove", "1"}, {"dest", outside}}), "",
@@ -394,6 +405,7 @@ TEST_F(UpdaterTest, HostileOrBrokenEntriesAreRefusedAndTheUpdateIsNotDone) {
         EXPECT_EQ(reports.back().first, c.final);
         for (const auto& path : c.absent) EXPECT_FALSE(FileExists(path)) << path;
         for (const auto& path : c.present) EXPECT_TRUE(FileExists(path)) << path;
+        EXPECT_EQ(ReadFile(program_), "the running kelvor, version 1");
         unlink(("/" + unresolvedName).c_str());
     }
 }
@@ -470,6 +482,41 @@ TEST_F(UpdaterTest, FilesAboveTheOldFrameCapStreamAndATooLargeOneIsRefusedByName
         << refused.back().second;
     EXPECT_FALSE(FileExists(cache_ + "/big.bin"));
     for (const auto& name : FolderNames(cache_)) EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
+}
+
+// A run-marked file and the unpacking tool are waited for without holding the
+// GUI thread: events go on being delivered, and the road resumes when each
+// program ends. Each script here waits for the test to release it, which a
+// wait on the GUI thread would never let happen (they give up after 20 s).
+TEST_F(UpdaterTest, StartedProgramsAreWaitedForWhileTheGuiGoesOn) {
+    const std::string release = orvo::test::TestRoot() + "/release";
+    const std::string record = orvo::test::TestRoot() + "/ran.txt";
+    const std::string script = "#!/bin/sh\necho started >> '" + record + "'\nfor i in $(seq 200); do\n"
+                               "  [ -e '" + release + "' ] && { echo released >> '" + record + "'; exit 0; }\n"
+                               "  sleep 0.1\ndone\necho gave up >> '" + record + "'\n";
+    Serve("setup/first.sh", script);
+    Serve("setup/second.sh", script);
+    const std::string xml = ManifestXml(ServedEntry("setup/first.sh", {{"run", "true"}}) +
+                                        ServedEntry("setup/second.sh", {{"run", "true"}}));
+    int released = 0;
+    whileWaiting_ = [&] {
+        // Each start is answered by a release, taken away once used.
+        const auto lines = Lines(ReadFile(record));
+        const auto starts = std::count(lines.begin(), lines.end(), std::string("started"));
+        const auto done = std::count(lines.begin(), lines.end(), std::string("released"));
+        if (starts > released) {
+            orvo::test::WriteFile(release, "go");
+            ++released;
+        } else if (done == released) {
+            unlink(release.c_str());
+        }
+    };
+    TestHost host;
+    ASSERT_TRUE(host.Start(served_));
+    const Reports reports = RunUpdate(xml, host);
+    whileWaiting_ = nullptr;
+    EXPECT_EQ(reports.back().first, ResourceUpdater::kDone) << reports.back().second;
+    EXPECT_EQ(Lines(ReadFile(record)), (std::vector<std::string>{"started", "released", "started", "released"}));
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
-#include "launcher/app/ui/login_road_view.h"
+#include "launcher/ui/login_road_view.h"
 
 #include <wx/popupwin.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include "launcher/app/events.h"
-#include "launcher/app/ui/control_ids.h"
-#include "launcher/app/ui/login_panel.h"
-#include "launcher/app/ui/main_app.h"
+#include "launcher/ui/control_ids.h"
+#include "launcher/ui/login_panel.h"
+#include "launcher/ui/main_app.h"
 
 namespace {
 

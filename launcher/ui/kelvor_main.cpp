@@ -8,7 +8,7 @@
 #include "launcher/app/command_line.h"
 #include "launcher/app/runner_options.h"
 #include "launcher/app/startup.h"
-#include "launcher/app/ui/main_app.h"
+#include "launcher/ui/main_app.h"
 #include "platform/com/file_version.h"
 #include "platform/crypto.h"
 

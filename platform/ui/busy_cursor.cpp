@@ -1,7 +1,9 @@
-#include "launcher/connection/busy_cursor.h"
+#include "platform/ui/busy_cursor.h"
 
 #include <wx/app.h>
 #include <wx/utils.h>
+
+namespace orvo::ui {
 
 void PostBusyCursor(bool on) {
     wxAppConsole* app = wxAppConsole::GetInstance();
@@ -14,3 +16,5 @@ void PostBusyCursor(bool on) {
             wxEndBusyCursor();
     });
 }
+
+}  // namespace orvo::ui

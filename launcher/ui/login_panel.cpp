@@ -1,4 +1,4 @@
-#include "launcher/app/ui/login_panel.h"
+#include "launcher/ui/login_panel.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -12,38 +12,35 @@
 
 #include "launcher/app/event_target_handler.h"
 #include "launcher/app/runner_options.h"
-#include "launcher/app/ui/control_ids.h"
-#include "launcher/app/ui/login_road_view.h"
-#include "launcher/app/ui/main_app.h"
+#include "launcher/ui/control_ids.h"
+#include "launcher/ui/login_road_view.h"
+#include "launcher/ui/main_app.h"
 #include "platform/msgbox.h"
+#include "platform/ui/wx_text.h"
 
 namespace {
-
-wxString ToWx(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
-
-std::string ToUtf8(const wxString& text) { return text.utf8_string(); }
 
 constexpr int kLabelBorder = 5;
 constexpr int kButtonBorder = 5;
 const wxSize kButtonSize(110, 28);
 
 void ShowText(wxTextCtrl* control, const TextField& field) {
-    if (ToUtf8(control->GetValue()) != field.value) control->ChangeValue(ToWx(field.value));
+    if (orvo::ui::FromWx(control->GetValue()) != field.value) control->ChangeValue(orvo::ui::ToWx(field.value));
     if (control->IsEnabled() != field.enabled) control->Enable(field.enabled);
 }
 
 void ShowItems(wxComboBox* control, const std::vector<std::string>& items) {
     bool same = control->GetCount() == items.size();
-    for (unsigned i = 0; same && i < items.size(); ++i) same = ToUtf8(control->GetString(i)) == items[i];
+    for (unsigned i = 0; same && i < items.size(); ++i) same = orvo::ui::FromWx(control->GetString(i)) == items[i];
     if (same) return;
     wxArrayString strings;
-    for (const std::string& item : items) strings.Add(ToWx(item));
+    for (const std::string& item : items) strings.Add(orvo::ui::ToWx(item));
     control->Set(strings);
 }
 
 // A read-only list shows a value only when it is one of its items.
 void ShowSelection(wxComboBox* control, const std::string& value) {
-    const int index = value.empty() ? wxNOT_FOUND : control->FindString(ToWx(value), true);
+    const int index = value.empty() ? wxNOT_FOUND : control->FindString(orvo::ui::ToWx(value), true);
     if (control->GetSelection() != index) control->SetSelection(index);
 }
 
@@ -231,28 +228,28 @@ void LoginPanel::BindEvents() {
          ID_REMOTE_HOST);
 
     session_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        Forward([&] { model_->OnSessionTextChanged(ToUtf8(session_->GetValue())); });
+        Forward([&] { model_->OnSessionTextChanged(orvo::ui::FromWx(session_->GetValue())); });
     });
     host_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        Forward([&] { model_->OnHostChanged(ToUtf8(host_->GetValue())); });
+        Forward([&] { model_->OnHostChanged(orvo::ui::FromWx(host_->GetValue())); });
     });
     user_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        Forward([&] { model_->OnUserChanged(ToUtf8(user_->GetValue())); });
+        Forward([&] { model_->OnUserChanged(orvo::ui::FromWx(user_->GetValue())); });
     });
     password_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        Forward([&] { model_->OnPasswordChanged(ToUtf8(password_->GetValue())); });
+        Forward([&] { model_->OnPasswordChanged(orvo::ui::FromWx(password_->GetValue())); });
     });
     newPassword_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        Forward([&] { model_->OnNewPasswordChanged(ToUtf8(newPassword_->GetValue())); });
+        Forward([&] { model_->OnNewPasswordChanged(orvo::ui::FromWx(newPassword_->GetValue())); });
     });
     newPasswordAgain_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        Forward([&] { model_->OnNewPasswordAgainChanged(ToUtf8(newPasswordAgain_->GetValue())); });
+        Forward([&] { model_->OnNewPasswordAgainChanged(orvo::ui::FromWx(newPasswordAgain_->GetValue())); });
     });
     wr_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        Forward([&] { model_->OnWorkRequestChanged(ToUtf8(wr_->GetValue())); });
+        Forward([&] { model_->OnWorkRequestChanged(orvo::ui::FromWx(wr_->GetValue())); });
     });
     program_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        Forward([&] { model_->OnProgramChanged(ToUtf8(program_->GetValue())); });
+        Forward([&] { model_->OnProgramChanged(orvo::ui::FromWx(program_->GetValue())); });
     });
     user_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
         model_->OnUserFocused();
@@ -277,7 +274,7 @@ void LoginPanel::ShowState() {
 
     relayout |= ShowRow({sessionLabel_, session_, default_}, s.sessionRowShown);
     ShowItems(session_, s.sessionTitles);
-    if (ToUtf8(session_->GetValue()) != s.session) session_->ChangeValue(ToWx(s.session));
+    if (orvo::ui::FromWx(session_->GetValue()) != s.session) session_->ChangeValue(orvo::ui::ToWx(s.session));
     ShowCheck(default_, s.defaultChecked, true);
 
     ShowText(host_, s.host);
@@ -307,7 +304,7 @@ void LoginPanel::ShowState() {
     connect_->Enable(s.connectEnabled);
     save_->Enable(s.saveEnabled);
     delete_->Enable(s.deleteEnabled);
-    about_->SetToolTip(ToWx(s.aboutTooltip));
+    about_->SetToolTip(orvo::ui::ToWx(s.aboutTooltip));
 
     if (relayout) Layout();
     if (road_) road_->KeepChildrenDisabled();
@@ -351,7 +348,7 @@ void LoginPanel::ShowPopup(const std::string& text, int lifetimeMs) {
     popup_ = new wxPopupWindow(this, wxBORDER_SIMPLE);
     popup_->SetSize(GetSize() - wxSize(10, 10));
     popup_->Position(ClientToScreen(wxPoint(5, 5)), wxSize(0, 0));
-    auto* message = new wxStaticText(popup_, wxID_ANY, ToWx(text));
+    auto* message = new wxStaticText(popup_, wxID_ANY, orvo::ui::ToWx(text));
     message->Wrap(GetSize().GetWidth() - 40);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->AddSpacer(10);
@@ -379,7 +376,7 @@ void LoginPanel::SetPopupText(const std::string& text) {
     if (!popup_) return;
     for (wxWindow* child : popup_->GetChildren()) {
         if (auto* message = wxDynamicCast(child, wxStaticText)) {
-            message->SetLabel(ToWx(text));
+            message->SetLabel(orvo::ui::ToWx(text));
             message->Wrap(GetSize().GetWidth() - 40);
         }
     }

@@ -1,4 +1,4 @@
-#include "launcher/app/ui/app_icon.h"
+#include "launcher/ui/app_icon.h"
 
 #include <wx/bitmap.h>
 

@@ -1,4 +1,4 @@
-#include "launcher/app/ui/main_frame.h"
+#include "launcher/ui/main_frame.h"
 
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
@@ -7,8 +7,8 @@
 #include "launcher/app/events.h"
 #include "launcher/app/runner_options.h"
 #include "launcher/app/startup.h"
-#include "launcher/app/ui/app_icon.h"
-#include "launcher/app/ui/login_panel.h"
+#include "launcher/ui/app_icon.h"
+#include "launcher/ui/login_panel.h"
 
 const char MainFrame::kTitle[] = "Solvane";
 const char MainFrame::kSharedTitle[] = "Solvane - Using Shared Configuration";

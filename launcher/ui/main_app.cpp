@@ -1,4 +1,4 @@
-#include "launcher/app/ui/main_app.h"
+#include "launcher/ui/main_app.h"
 
 #include <wx/image.h>
 
@@ -7,7 +7,7 @@
 #include "launcher/app/runner_options.h"
 #include "launcher/app/self_replace.h"
 #include "launcher/app/startup.h"
-#include "launcher/app/ui/main_frame.h"
+#include "launcher/ui/main_frame.h"
 #include "launcher/connection/pc_requirements_check.h"
 #include "platform/crypto.h"
 #include "platform/debug_output.h"

@@ -3,4 +3,8 @@
 // GUI application (tests, tools) nothing happens.
 #pragma once
 
+namespace orvo::ui {
+
 void PostBusyCursor(bool on);
+
+}  // namespace orvo::ui
