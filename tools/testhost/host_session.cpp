@@ -84,6 +84,7 @@ private:
     HostConnection wire_;
     int number_;
     bool login_ = false;
+    bool manifestRequest_ = false;  // this file connection asks for the manifest
 };
 
 bool Session::Send(int32_t code, int32_t id, const std::string& string1, const std::string& string2,
@@ -198,14 +199,14 @@ bool Session::SendHoldingFault() {
     answer.code = login_ ? 15010 : 251;
     answer.string1 = "partial";
     answer.payload = std::string(256, 'x');
-    if (scenario_.FaultHits("fault.stall_mid_frame", login_)) {
+    if (scenario_.FaultHits("fault.stall_mid_frame", login_, manifestRequest_)) {
         context_.record.Event(number_, "fault", "stall_mid_frame");
         const std::string bytes = EncodeHostFrame(answer);
         wire_.WriteAll(bytes.substr(0, bytes.size() / 2));
         HoldUntilClientCloses();
         return true;
     }
-    if (scenario_.FaultHits("fault.trickle", login_)) {
+    if (scenario_.FaultHits("fault.trickle", login_, manifestRequest_)) {
         // One byte at a time, each well inside any time-out between bytes,
         // so only a limit on the whole reply ends it.
         context_.record.Event(number_, "fault", "trickle");
@@ -220,12 +221,12 @@ bool Session::SendHoldingFault() {
         HoldUntilClientCloses();
         return true;
     }
-    if (scenario_.FaultHits("fault.silence", login_)) {
+    if (scenario_.FaultHits("fault.silence", login_, manifestRequest_)) {
         context_.record.Event(number_, "fault", "silence");
         HoldUntilClientCloses();
         return true;
     }
-    if (scenario_.FaultHits("fault.endless", login_)) {
+    if (scenario_.FaultHits("fault.endless", login_, manifestRequest_)) {
         // Small frames of an ignored code, never the answer.
         context_.record.Event(number_, "fault", "endless");
         HostFrame chatter;
@@ -241,7 +242,7 @@ bool Session::SendHoldingFault() {
         HoldUntilClientCloses();
         return true;
     }
-    if (scenario_.FaultHits("fault.oversized_string", login_)) {
+    if (scenario_.FaultHits("fault.oversized_string", login_, manifestRequest_)) {
         // Three strings of 256 MiB announced, and the bytes sent for as
         // long as the client takes them.
         context_.record.Event(number_, "fault", "oversized_string");
@@ -297,7 +298,7 @@ bool Session::SendFile(const std::string& name, const std::string& path) {
 
 bool Session::SendFault() {
     if (SendHoldingFault()) return true;
-    if (scenario_.FaultHits("fault.close_mid_frame", login_)) {
+    if (scenario_.FaultHits("fault.close_mid_frame", login_, manifestRequest_)) {
         context_.record.Event(number_, "fault", "close_mid_frame");
         HostFrame frame;
         frame.code = login_ ? 15010 : 251;
@@ -308,20 +309,20 @@ bool Session::SendFault() {
         wire_.Close();
         return true;
     }
-    if (scenario_.FaultHits("fault.oversized_length", login_)) {
+    if (scenario_.FaultHits("fault.oversized_length", login_, manifestRequest_)) {
         context_.record.Event(number_, "fault", "oversized_length");
         wire_.WriteAll(EncodeHostHeader(login_ ? 241 : 251, 0, 0, 0, 0x7FFFFFF0));
         wire_.WriteAll(std::string(64, 'y'));
         ReadUntilClosed(kAfterReplyWaitMs);
         return true;
     }
-    if (scenario_.FaultHits("fault.negative_length", login_)) {
+    if (scenario_.FaultHits("fault.negative_length", login_, manifestRequest_)) {
         context_.record.Event(number_, "fault", "negative_length");
         wire_.WriteAll(EncodeHostHeader(login_ ? 241 : 251, 0, -5, 0, 0));
         ReadUntilClosed(kAfterReplyWaitMs);
         return true;
     }
-    if (scenario_.FaultHits("fault.close_before_reply", login_)) {
+    if (scenario_.FaultHits("fault.close_before_reply", login_, manifestRequest_)) {
         context_.record.Event(number_, "fault", "close_before_reply");
         wire_.Close();
         return true;
@@ -391,6 +392,7 @@ void Session::AnswerLogin(const HostFrame& request) {
 void Session::AnswerFile(const HostFrame& request) {
     const std::string name = request.payload.substr(0, request.payload.find('\0'));
     context_.record.Event(number_, "fetch", name);
+    manifestRequest_ = name == scenario_.Get("manifest.request", "/usr1/manifests/orvo_manifest.xml");
     if (!Prelude() || SendFault()) return;
 
     int32_t code = 0;
