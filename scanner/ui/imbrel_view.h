@@ -1,8 +1,14 @@
-// The page view: shows the current page at its display scale.
+// CImbrelView: shows the current page at its display scale on a gray
+// ground, with the selection the user drags; forwards every command to
+// CImbrelViewModel.
 #pragma once
 
 #include <wx/docview.h>
 #include <wx/scrolwin.h>
+
+#include <memory>
+
+#include "scanner/core/view_model.h"
 
 namespace imbrel {
 
@@ -13,8 +19,15 @@ public:
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
 
+    CImbrelViewModel* Model() { return model_.get(); }
+    wxScrolledWindow* Canvas() { return canvas_; }
+    // After a command changed the page: scroll sizes and repaint.
+    void Refresh();
+    void UpdateScrollSizes();
+
 private:
     wxScrolledWindow* canvas_ = nullptr;
+    std::unique_ptr<CImbrelViewModel> model_;
     wxDECLARE_DYNAMIC_CLASS(ImbrelView);
 };
 

@@ -48,7 +48,7 @@ bool ImbrelWxApp::OnInit() {
         return doc != nullptr;
     };
     hooks.showMainWindow = [&] {
-        frame->Show();
+        frame->ShowAtStart();
         frame->Update();
         wxCommandEvent scan(wxEVT_MENU, kIdInitialScan);
         wxPostEvent(frame, scan);

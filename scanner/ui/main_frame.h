@@ -3,14 +3,23 @@
 
 #include <wx/docview.h>
 
+#include <optional>
+
+#include "scanner/core/window_placement.h"
+
 namespace imbrel {
 
 class CMainFrame : public wxDocParentFrame {
 public:
     CMainFrame(wxDocManager* manager);
+    // Shows the window maximised when it was closed so, else normally.
+    void ShowAtStart();
 
 private:
     void OnDropFiles(wxDropFilesEvent& event);
+
+    std::optional<WindowPlacement> placement_;
+    wxRect normalRect_;
 };
 
 }  // namespace imbrel

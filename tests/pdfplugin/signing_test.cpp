@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/private_profile.h"
 #include "support/test_env.h"
+#include "tools/pdfhost/sample_pdf.h"
 
 namespace pdfplugin_test {
 namespace {
@@ -21,34 +22,9 @@ using orvo::test::WriteFile;
 
 constexpr char kStrokes[] = "100,100 300,400 500,100 700,400; 900,300 1200,300 1500,100";
 
-// A one-page PDF with a line of text, its page turned by `rotate` degrees.
 std::string MakePdf(const std::string& folder, int rotate) {
-    const std::string content = "BT /F1 24 Tf 72 700 Td (Contract) Tj ET";
-    const std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(rotate) +
-            " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
     const std::string path = folder + "/in.pdf";
-    WriteFile(path, pdf);
+    WriteFile(path, pdfhost::SamplePdf(rotate));
     return path;
 }
 
@@ -302,6 +278,77 @@ INSTANTIATE_TEST_SUITE_P(Builds, OlderBuildsSign,
                              }
                              return name;
                          });
+
+TEST_F(PadSigning, UnnamedFieldReachesTheCaptureAsNoFieldName) {
+    ASSERT_EQ(RunPdfhost({"sign", PluginPath(""), TablesPath("full"), MakePdf(folder_, 0), folder_ + "/signed.pdf",
+                          "--unnamed"})
+                  .status,
+              0);
+    EXPECT_TRUE(InOrder(Record(), {"capture call 9 BSTR \"NoFieldName\""})) << Joined(Record());
+}
+
+TEST_F(PadSigning, SecondValueIsEmptyAfterTheFirstFreedTheSignature) {
+    const HostRun sign = RunPdfhost({"sign", PluginPath(""), TablesPath("full"), MakePdf(folder_, 0),
+                                     folder_ + "/signed.pdf", "--value-twice"});
+    ASSERT_EQ(sign.status, 0) << sign.Text();
+    EXPECT_TRUE(sign.Has("second value 1 size 4 04820000")) << sign.Text();
+}
+
+// The value's bytes after its header are zero when the pad cannot be had.
+TEST_F(PadSigning, MissingPadAtValueTimeGivesAZeroFilledValue) {
+    Script(std::string("capture = accept\nstrokes = ") + kStrokes + "\npad-limit = 1\n");
+    const std::string out = folder_ + "/signed.pdf";
+    const HostRun sign = Sign("", MakePdf(folder_, 0), out);
+    ASSERT_EQ(sign.status, 0) << sign.Text();
+    const auto sizes = sign.Starting("value 1 size ");
+    ASSERT_EQ(sizes.size(), 1u) << sign.Text();
+    const int size = std::atoi(sizes[0].substr(13).c_str());
+    const std::string bytes = ReadFile(out);
+    const size_t contents = bytes.find("/Contents <");
+    ASSERT_NE(contents, std::string::npos);
+    char header[16];
+    std::snprintf(header, sizeof header, "0482%04X", size - 4);
+    EXPECT_EQ(bytes.substr(contents + 11, 8 + 2 * (size - 4)), header + std::string(2 * (size - 4), '0'));
+    EXPECT_TRUE(Validate("", out).Has("validate 1 result empty"));
+}
+
+TEST_F(PadSigning, ValueShorterThanItsHeaderIsNotValidated) {
+    const std::string out = folder_ + "/signed.pdf";
+    ASSERT_EQ(Sign("", MakePdf(folder_, 0), out).status, 0);
+    std::string bytes = ReadFile(out);
+    const size_t open = bytes.find("/Contents <") + 10;
+    const size_t close = bytes.find('>', open);
+    bytes.replace(open, close - open + 1, "<0482>" + std::string(close - open + 1 - 6, ' '));
+    WriteFile(out, bytes);
+    WriteFile(record_, "");
+    const HostRun valid = Validate("", out);
+    EXPECT_TRUE(valid.Has("validate 1 result empty")) << valid.Text();
+    EXPECT_FALSE(InOrder(Record(), {"pad created"})) << Joined(Record());
+}
+
+TEST_F(PadSigning, CertificateWithoutMemoryPutsNothingAndKeepsNothing) {
+    setenv("PDFHOST_MALLOC_LIMIT", "600", 1);
+    const std::string out = folder_ + "/signed.pdf";
+    const HostRun sign = Sign("", MakePdf(folder_, 0), out);
+    unsetenv("PDFHOST_MALLOC_LIMIT");
+    EXPECT_EQ(sign.status, 1) << sign.Text();
+    EXPECT_TRUE(sign.Has("properties 1 result 0")) << sign.Text();
+    EXPECT_FALSE(InOrder(Record(), {"capture created"})) << Joined(Record());
+    const auto counts = sign.Starting("counts ");
+    ASSERT_EQ(counts.size(), 2u) << sign.Text();
+    EXPECT_EQ(counts[0], counts[1]) << sign.Text();
+    EXPECT_TRUE(sign.Starting("fault").empty()) << sign.Text();
+}
+
+TEST_F(PadSigning, SignAndValidateGiveBackWhatTheyTook) {
+    const std::string out = folder_ + "/signed.pdf";
+    for (const HostRun& run : {Sign("", MakePdf(folder_, 0), out), Validate("", out)}) {
+        const auto counts = run.Starting("counts ");
+        ASSERT_EQ(counts.size(), 2u) << run.Text();
+        EXPECT_EQ(counts[0], counts[1]) << run.Text();
+        EXPECT_TRUE(run.Starting("fault").empty()) << run.Text();
+    }
+}
 
 TEST_F(PadSigning, MissingPadFailsTheCapture) {
     Script(std::string("capture = accept\nstrokes = ") + kStrokes + "\nrefuse-create = pad\n");

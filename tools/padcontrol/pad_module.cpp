@@ -1,6 +1,7 @@
 // The shared object's module: the pad and capture stand-ins, refusing to
 // be made when the script says so (a control that is not installed).
 #include <cstddef>
+#include <cstdlib>
 
 #include "platform/com/server_module.h"
 #include "tools/padcontrol/pad_controls.h"
@@ -26,7 +27,15 @@ orvo::com::Module& PadModule() {
         };
         created->AddClass(registration(kPadClassId, "PadStandIn.Pad.1", "Signature pad stand-in"),
                           []() -> std::shared_ptr<orvo::com::DispatchObject> {
-                              if (LoadPadScript().Refuses("pad")) return nullptr;
+                              static int made = 0;
+                              const PadScript script = LoadPadScript();
+                              if (script.Refuses("pad")) return nullptr;
+                              // "pad-limit = N": a pad that goes away after N controls.
+                              if (auto limit = script.Get("pad-limit"); limit && made >= std::atoi(limit->c_str())) {
+                                  Record("pad refused");
+                                  return nullptr;
+                              }
+                              ++made;
                               return std::make_shared<PadControl>();
                           });
         created->AddClass(registration(kCaptureClassId, "PadStandIn.Capture.1", "Signature capture stand-in"),

@@ -8,6 +8,7 @@
 //   text = TEXT                      method 8 (the capture control's further text)
 //   pad-text = TEXT                  the pad's method 92
 //   refuse-create = pad | capture | both
+//   pad-limit = N                    pads after the N-th of the process cannot be made
 //   connected = 0 | 1                the connection query (139)
 //   model = N                        the model number (115)
 // ORVO_PAD_RECORD names a file to which every call is appended, one line each:

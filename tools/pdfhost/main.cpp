@@ -1,9 +1,10 @@
 // pdfhost: a stand-in PDF viewer that loads a signature plug-in the way the
 // real viewer does and reports every step and answer.
 //   pdfhost run SCRIPT                        (SCRIPT "-" reads standard input; see script.h)
-//   pdfhost sign PLUGIN TABLES IN OUT [--field NAME] [--page N] [--rect L B R T]
+//   pdfhost sign PLUGIN TABLES IN OUT [--field NAME] [--page N] [--rect L B R T] [--unnamed] [--value-twice]
 //   pdfhost validate PLUGIN TABLES FILE
 // sign: 0 signed, 1 cancelled (no file written), 2 failure.
+// PDFHOST_MALLOC_LIMIT=N makes the viewer refuse memory blocks larger than N bytes.
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -18,7 +19,8 @@ namespace {
 
 int Usage() {
     std::cerr << "usage: pdfhost run SCRIPT\n"
-                 "       pdfhost sign PLUGIN TABLES IN OUT [--field NAME] [--page N] [--rect L B R T]\n"
+                 "       pdfhost sign PLUGIN TABLES IN OUT [--field NAME] [--page N] [--rect L B R T] [--unnamed]\n"
+                 "                    [--value-twice]\n"
                  "       pdfhost validate PLUGIN TABLES FILE\n";
     return 2;
 }
@@ -34,9 +36,18 @@ int WithPlugin(const std::string& plugin, const std::string& tables, Work&& work
     }
     pdfhost::Viewer::Instance().Offer(std::move(*set));
     pdfhost::PluginSession session;
-    if (!session.Load(plugin, {}) || !session.Init()) return 2;
+    pdfhost::Viewer& viewer = pdfhost::Viewer::Instance();
+    auto counts = [&] {
+        viewer.Say("counts callbacks " + std::to_string(viewer.LiveCallbacks()) + " memory " +
+                   std::to_string(viewer.LiveBlocks()) + " texts " + std::to_string(viewer.LiveTexts()) +
+                   " cabinets " + std::to_string(viewer.LiveCabinets()));
+    };
+    if (!session.Load(plugin, {})) return 2;
+    counts();
+    if (!session.Init()) return 2;
     const int status = work();
     session.Unload();
+    counts();
     return status;
 }
 
@@ -61,6 +72,10 @@ int main(int argc, char** argv) {
                     options.field = args[++i];
                 } else if (args[i] == "--page" && i + 1 < args.size()) {
                     options.page = std::stoi(args[++i]);
+                } else if (args[i] == "--unnamed") {
+                    options.unnamed = true;
+                } else if (args[i] == "--value-twice") {
+                    options.valueTwice = true;
                 } else if (args[i] == "--rect" && i + 4 < args.size()) {
                     for (double& edge : options.rect) edge = std::stod(args[++i]);
                 } else {

@@ -126,14 +126,15 @@ int SignFile(const std::string& in, const std::string& out, const SignOptions& o
     }
     if (!form.getKey("/Fields").isArray()) form.replaceKey("/Fields", QPDFObjectHandle::newArray());
     form.replaceKey("/SigFlags", QPDFObjectHandle::newInteger(3));
-    QPDFObjectHandle field = FindSignatureField(form.getKey("/Fields"), options.field);
+    QPDFObjectHandle field = options.unnamed ? QPDFObjectHandle::newNull()
+                                             : FindSignatureField(form.getKey("/Fields"), options.field);
     QPDFObjectHandle page = doc.Page(options.page);
     if (field.isNull()) {
         QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
         dict.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
         dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Widget"));
         dict.replaceKey("/FT", QPDFObjectHandle::newName("/Sig"));
-        dict.replaceKey("/T", QPDFObjectHandle::newUnicodeString(options.field));
+        if (!options.unnamed) dict.replaceKey("/T", QPDFObjectHandle::newUnicodeString(options.field));
         dict.replaceKey("/F", QPDFObjectHandle::newInteger(4));
         dict.replaceKey("/Rect", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
                                      options.rect[0], options.rect[1], options.rect[2], options.rect[3])));
@@ -275,6 +276,17 @@ int SignFile(const std::string& in, const std::string& out, const SignOptions& o
     }
     const std::string value(static_cast<const char*>(valueParams.value), static_cast<size_t>(valueParams.valueSize));
     viewer.Free(valueParams.value);
+    if (options.valueTwice) {
+        PvSigValueParams again = valueParams;
+        again.value = nullptr;
+        again.valueSize = 0;
+        const int32_t answer = valueProc(nullptr, &again);
+        viewer.Say("second value " + std::to_string(answer) + " size " + std::to_string(again.valueSize) + " " +
+                   (again.value ? HexUpper(std::string(static_cast<const char*>(again.value),
+                                                       static_cast<size_t>(std::max(again.valueSize, 0))))
+                                : std::string("none")));
+        viewer.Free(again.value);
+    }
     const std::string hex = HexUpper(value);
     bytes.replace(contentsAt + 1, hex.size(), hex);
 

@@ -11,6 +11,8 @@ struct SignOptions {
     std::string field = "Signature1";
     int page = 1;
     double rect[4] = {72, 72, 272, 132};  // left, bottom, right, top in points
+    bool unnamed = false;                  // a new field without /T
+    bool valueTwice = false;               // ask for the value a second time and say its size
 };
 
 // 0 signed, 1 cancelled (no file written), 2 failure.

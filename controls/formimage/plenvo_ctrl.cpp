@@ -1,0 +1,406 @@
+#include "controls/formimage/plenvo_ctrl.h"
+
+#include "controls/formimage/logic/dib_section.h"
+#include "controls/formimage/logic/jpeg_writer.h"
+#include "controls/formimage/logic/picture_io.h"
+#include "controls/formimage/logic/temp_services.h"
+#include "controls/formimage/logic/twips.h"
+#include "platform/com/file_version.h"
+#include "platform/com/member_table.h"
+#include "platform/com/object_safety.h"
+#include "platform/com/server_module.h"
+
+extern const char kPlenvoTypeLibrary[];
+extern const std::size_t kPlenvoTypeLibrarySize;
+
+namespace plenvo {
+
+using orvo::com::DispId;
+using orvo::com::HResult;
+using orvo::com::Invocation;
+using orvo::com::kOk;
+using orvo::com::MemberInfo;
+using orvo::com::ParamInfo;
+using orvo::com::Variant;
+using orvo::com::VarType;
+
+const char kPlenvoClassId[] = "{1B903F5C-430C-4D68-A683-522E31CEA94B}";
+const char kPlenvoProgId[] = "OrvoPlenvo.Plenvo";
+const char kPlenvoTypeLibId[] = "{69835D5F-1B1C-4826-B3E1-26E14FED45BB}";
+const char kDefaultCaption[] = "Plenvo";
+
+namespace {
+
+// The text of a variant argument, as the page's scripts make it.
+std::string TextOf(const Variant& value) {
+    Variant text;
+    if (orvo::com::ChangeType(value, VarType::BStr, &text) != kOk) return "";
+    return text.bstr();
+}
+
+std::optional<std::string> OptionalText(const Invocation& call, size_t index) {
+    if (index >= call.ArgCount() || call.Arg(index).IsMissing()) return std::nullopt;
+    return TextOf(call.Arg(index));
+}
+
+// Without a container data path only local pages can be read: a path or
+// a file: URL. Anything else completes as a failed read.
+std::optional<Picture> ReadLocalPicture(const std::string& url) {
+    std::string path = url;
+    if (path.rfind("file://", 0) == 0)
+        path.erase(0, 7);
+    else if (path.rfind("file:", 0) == 0)
+        path.erase(0, 5);
+    else if (path.find("://") != std::string::npos)
+        return std::nullopt;
+    return LoadPictureFile(path);
+}
+
+HResult RaiseFileError(Invocation& call, const FileError& error) {
+    return call.Raise(error.number, "Plenvo", error.description);
+}
+
+}  // namespace
+
+const orvo::com::TypeInterface* PlenvoInterface(const std::string& name) {
+    const orvo::com::TypeLibrary* library =
+        orvo::com::EmbeddedTypeLibrary({kPlenvoTypeLibrary, kPlenvoTypeLibrarySize});
+    return library ? library->FindInterface(name) : nullptr;
+}
+
+orvo::msgbox::Buttons MessageButtons(int style) {
+    switch (style & 0xF) {
+        case 1:
+            return orvo::msgbox::Buttons::OkCancel;
+        case 3:
+            return orvo::msgbox::Buttons::YesNoCancel;
+        case 4:
+            return orvo::msgbox::Buttons::YesNo;
+        case 2:  // abort, retry, ignore: the nearest the seam offers
+        case 5:
+            return orvo::msgbox::Buttons::RetryCancel;
+        default:
+            return orvo::msgbox::Buttons::Ok;
+    }
+}
+
+orvo::msgbox::Icon MessageIcon(int style) {
+    switch (style & 0x70) {
+        case 16:
+            return orvo::msgbox::Icon::Error;
+        case 32:
+            return orvo::msgbox::Icon::Question;
+        case 48:
+            return orvo::msgbox::Icon::Warning;
+        case 64:
+            return orvo::msgbox::Icon::Information;
+        default:
+            return orvo::msgbox::Icon::None;
+    }
+}
+
+PlenvoCtrl::PlenvoCtrl() : host_(&UnattendedHost()), markers_(&settings_, &canvas_, this) {
+    BuildEvents();
+    BuildMembers();
+    Init();
+}
+
+PlenvoCtrl::~PlenvoCtrl() = default;
+
+const std::string& PlenvoCtrl::ClassId() const {
+    static const std::string id = kPlenvoClassId;
+    return id;
+}
+
+void PlenvoCtrl::BuildEvents() {
+    if (const orvo::com::TypeInterface* events = PlenvoInterface("__Plenvo")) {
+        Events().SetEvents(orvo::com::EventMembers(*events));
+    }
+}
+
+void PlenvoCtrl::BuildMembers() {
+    orvo::com::MemberTableBuilder m(&table(), PlenvoInterface("_Plenvo"));
+    m.Field("SPTOP_SIGNAREA", &pad_.SPTOP_SIGNAREA);
+    m.Field("SPTOP_CANCELACCEPT", &pad_.SPTOP_CANCELACCEPT);
+    m.Field("SPSIGNAREA_HEIGHT", &pad_.SPSIGNAREA_HEIGHT);
+    m.Field("SPLCDWIDTH", &pad_.SPLCDWIDTH);
+    m.Field("SPLCDHEIGHT", &pad_.SPLCDHEIGHT);
+    m.Field("SPLCD_BUTTON_WIDTH", &pad_.SPLCD_BUTTON_WIDTH);
+    m.Field("SPLCD_BUTTON_HEIGHT", &pad_.SPLCD_BUTTON_HEIGHT);
+    m.Field("SPLEFT_CANCEL", &pad_.SPLEFT_CANCEL);
+    m.Field("SPLEFT_ACCEPT", &pad_.SPLEFT_ACCEPT);
+    m.Field("SPCOMPRESSION_MODE", &pad_.SPCOMPRESSION_MODE);
+    m.Field("SPWRITE_LCDIMAGE", &pad_.SPWRITE_LCDIMAGE);
+    m.Field("SPJUSTIFYMODE", &pad_.SPJUSTIFYMODE);
+    m.Field("ShowImageBorder", &children_.canvasBorder);
+    m.Field("MarkerString", &settings_.MarkerString);
+    m.Field("StrokeString", &strokeString_);
+    m.Field("CurrentColor", &settings_.CurrentColor);
+    m.Field("CurrentShape", &settings_.CurrentShape);
+    m.Field("CurrentSize", &settings_.CurrentSize);
+    m.Field("CircleRadius", &settings_.CircleRadius);
+    m.Field("CurrentFill", &settings_.CurrentFill);
+    m.Field("CurrentPenWidth", &currentPenWidth_);
+    m.Field("CurrentLabel", &settings_.CurrentLabel);
+    m.Field("LineDrawWidth", &settings_.LineDrawWidth);
+    m.Field("DELIM1", &settings_.DELIM1);
+    m.Field("DELIM2", &settings_.DELIM2);
+    m.Field("SizeMultiplier", &settings_.SizeMultiplier);
+    m.Field("SquareMod", &settings_.SquareMod);
+    m.Field("Version", &version_);
+    m.Field("DrawLabelOnLine", &settings_.DrawLabelOnLine);
+    m.Field("InkInputMode", &inkInputMode_);
+    m.Field("PSCPDebug", &pscpDebug_);
+    m.Field("EnableLogging", &trace_.enabled);
+
+    m.Property(
+        "CurrentImage",
+        [this](Invocation& call) {
+            call.SetResult(Variant::I4(currentImage_));
+            return kOk;
+        },
+        [this](Invocation& call) {
+            SetImage(call.Arg(0).i4());
+            return kOk;
+        });
+    m.Property(
+        "PictureFromURL",
+        [this](Invocation& call) {
+            call.SetResult(Variant::BStr(pictureUrl_));
+            return kOk;
+        },
+        [this](Invocation& call) {
+            PutPictureFromUrl(call.Arg(0).bstr());
+            return kOk;
+        });
+
+    auto none = [](Invocation&) { return kOk; };
+
+    m.Method("DisplayMessage", [this](Invocation& call) {
+        int style = call.Arg(1).IsMissing() ? 0 : call.Arg(1).i2();
+        if (style < 1) style = 0;
+        std::string title = call.Arg(2).IsMissing() ? "" : call.Arg(2).bstr();
+        host_->MessageBox(title.empty() ? kDefaultCaption : title, call.Arg(0).bstr(), MessageButtons(style),
+                          MessageIcon(style));
+        return kOk;
+    });
+    m.Method("Disable", [this](Invocation& call) {
+        FileError error;
+        Disable(&error);
+        return error.number ? RaiseFileError(call, error) : kOk;
+    });
+    m.Method("Enable", [this](Invocation& call) {
+        FileError error;
+        Enable(&error);
+        return error.number ? RaiseFileError(call, error) : kOk;
+    });
+    m.Method("Init", [this](Invocation&) {
+        Init();
+        return kOk;
+    });
+    m.Method("ShowColor", [this](Invocation&) {
+        if (auto colour = host_->ChooseColour(settings_.CurrentColor)) settings_.CurrentColor = *colour;
+        return kOk;
+    });
+    m.Method("CreateStrokeString", none);
+    m.Method("LoadInkData", none);
+    m.Method("SetInkSize", none);
+    m.Method("SetImageBorderVisible", [this](Invocation& call) {
+        children_.canvasBorder = call.Arg(0).IsTrue();
+        Repaint();
+        return kOk;
+    });
+    m.Method("LoadImageFile", [this](Invocation& call) {
+        std::string reason;
+        auto picture = LoadPictureFile(call.Arg(0).bstr(), &reason);
+        if (!picture) {
+            bool missing = reason.rfind("File not found", 0) == 0;
+            return call.Raise(missing ? 53 : 481, "Plenvo", missing ? "File not found" : "Invalid picture");
+        }
+        canvas_.SetPicture(*picture);
+        FollowCanvasSize();
+        Init();
+        return kOk;
+    });
+    m.Method("SaveImageFile", [this](Invocation& call) {
+        std::string target = call.Arg(0).IsMissing() ? "" : call.Arg(0).bstr();
+        if (target.empty()) target = host_->ChooseSaveFile().value_or("");
+        DibSection dib;
+        dib.CreateFromPicture(canvas_.Image());
+        JpegError error;
+        if (!SaveJpegFile(dib, target, 90, &error)) {
+            return call.Raise(error.number, error.source, error.description);
+        }
+        return kOk;
+    });
+    m.Method("SetMarkers", [this](Invocation& call) {
+        markers_.SetMarkers(call.Arg(0).bstr());
+        return kOk;
+    });
+    m.Method("ClearMarkers", [this](Invocation&) {
+        markers_.ClearMarkers();
+        return kOk;
+    });
+    m.Method("SetImage", [this](Invocation& call) {
+        SetImage(call.Arg(0).i4());
+        return kOk;
+    });
+    m.Method("ClearSignature", none);
+    m.Method("SetSignature", none);
+    m.Method("SetPenWidth", none);
+    m.Method("SendFileToHost", [this](Invocation& call) {
+        call.SetResult(Variant::Bool(CopyWithHost(call, true)));
+        return kOk;
+    });
+    m.Method("GetFileFromHost", [this](Invocation& call) {
+        call.SetResult(Variant::Bool(CopyWithHost(call, false)));
+        return kOk;
+    });
+    m.Method("GetCurrentDirectory", [this](Invocation& call) {
+        call.SetResult(Variant::BStr(workingFolder_));
+        return kOk;
+    });
+    m.Method("RemoveFile", [](Invocation& call) {
+        call.SetResult(Variant::Bool(RemoveFile(call.Arg(0).bstr())));
+        return kOk;
+    });
+    m.Method("QuilletChangeDeviceInINI", none);
+    m.Method("TempDir", [](Invocation& call) {
+        call.SetResult(Variant::BStr(TempDir()));
+        return kOk;
+    });
+    m.Method("TempFile", [this](Invocation& call) {
+        call.SetResult(Variant::BStr(TempFile(call.Arg(0).IsTrue(), OptionalText(call, 1), OptionalText(call, 2),
+                                              [this] { host_->YieldToEvents(); })));
+        return kOk;
+    });
+    m.Method("QuilletSetAnnotation", none);
+    m.Method("GetImageQuality", [this](Invocation& call) {
+        call.SetResult(Variant::BStr(imageQuality_));
+        return kOk;
+    });
+    m.Method("SetLogFile", [this](Invocation& call) {
+        trace_.logFilePath = TextOf(call.Arg(0));
+        return kOk;
+    });
+    m.Method("SetDebugImage", [this](Invocation& call) {
+        debugImagePrefix_ = TextOf(call.Arg(0));
+        return kOk;
+    });
+    m.Method("QuilletSetWexmoorModel", none);
+    m.Method("QuilletRunSetup", none);
+    // The pad would write its signature image; without a pad nothing is written.
+    m.Method("SaveTempImage", none);
+    memberProblems_ = m.Problems();
+}
+
+int32_t PlenvoCtrl::WidthTwips() const { return canvas_.WidthTwips(); }
+int32_t PlenvoCtrl::HeightTwips() const { return canvas_.HeightTwips(); }
+
+void PlenvoCtrl::FollowCanvasSize() {
+    if (currentImage_ != kImageSignatureRequested && currentImage_ != kImageSignatureOnPad) {
+        host_->SizeChanged(WidthTwips(), HeightTwips());
+    }
+}
+
+void PlenvoCtrl::Disable(FileError* error) {
+    trace_.WriteLog("Disable!!!!!!!!!!!!!!!!", error);
+    children_.pictureEnabled = false;
+    children_.inkEnabled = false;
+    controlDisabled_ = true;
+    children_.padIconsVisible = false;
+    Repaint();
+}
+
+void PlenvoCtrl::Enable(FileError* error) {
+    trace_.WriteLog("Enable!!!!!!!!!!!!!!!!", error);
+    children_.pictureEnabled = true;
+    children_.inkEnabled = true;
+    controlDisabled_ = false;
+    children_.padIconsVisible = true;
+    Repaint();
+}
+
+void PlenvoCtrl::SetImage(int32_t index) {
+    currentImage_ = index;
+    TraceQuietly("SetImage " + std::to_string(index));
+    children_.padIconsVisible = false;
+    children_.pictureVisible = false;
+    children_.padVisible = false;
+    if (index == kImageSignatureRequested) {
+        // No signature pad is ever connected here: the ink surface serves.
+        inkInputMode_ = 1;
+        children_.inkVisible = true;
+        TraceQuietly(std::string("  >>SetImage end. Quillet1.Visible=") + (children_.padVisible ? "True" : "False") +
+                     " InkPicture1.Visible=" + (children_.inkVisible ? "True" : "False"));
+    } else {
+        children_.pictureVisible = true;
+    }
+    FollowCanvasSize();
+    Repaint();
+}
+
+void PlenvoCtrl::PutPictureFromUrl(const std::string& url) {
+    pictureUrl_ = url;
+    if (host_->UserMode() && !url.empty()) {
+        pictureLoading_ = true;
+        if (startRead_)
+            startRead_(url, "PictureFromURL");
+        else
+            OnReadComplete("PictureFromURL", ReadLocalPicture(url));
+    }
+    host_->PropertyChanged("PictureFromURL");
+}
+
+void PlenvoCtrl::OnReadComplete(const std::string& propertyName, const std::optional<Picture>& picture) {
+    if (propertyName != "PictureFromURL") return;
+    // Every read ends the wait, failed ones too, so SetMarkers never hangs.
+    if (picture) {
+        markers_.ClearMarkers();
+        canvas_.SetPicture(*picture);
+        canvas_.SaveCleanCopy();
+        FollowCanvasSize();
+        Repaint();
+    }
+    pictureLoading_ = false;
+}
+
+bool PlenvoCtrl::AskClearMarks() {
+    return host_->MessageBox("CLEAR", "Are you sure you wish to clear the marks?", orvo::msgbox::Buttons::YesNo,
+                             orvo::msgbox::Icon::None) == orvo::msgbox::Answer::Yes;
+}
+
+void PlenvoCtrl::CanvasMouseMove(double x, double y) {
+    if (children_.pictureEnabled) markers_.MouseMove(x, y);
+}
+
+void PlenvoCtrl::CanvasClick() {
+    if (children_.pictureEnabled) markers_.Click();
+}
+
+void PlenvoCtrl::CanvasDoubleClick() {
+    if (children_.pictureEnabled) markers_.DoubleClick();
+}
+
+void PlenvoCtrl::CanvasMouseUp() {
+    if (children_.pictureEnabled) markers_.MouseUp();
+}
+
+std::atomic<bool>& SafeForScripting() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+std::atomic<bool>& SafeForInitialising() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+orvo::com::ObjectSafety* PlenvoCtrl::Safety() {
+    static orvo::com::FlagObjectSafety safety(&SafeForScripting(), &SafeForInitialising());
+    return &safety;
+}
+
+void PlenvoCtrl::OnDraw(orvo::com::Canvas& canvas, const orvo::com::Rect& bounds) { canvas.FillRect(bounds, "white"); }
+
+}  // namespace plenvo
