@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -65,6 +66,30 @@ std::string Ppd(const FileQueueOptions& o) {
     return ppd;
 }
 
+// Runs an administration command with its output in the folder's log;
+// on failure the log goes to stderr, where the test's output shows it.
+// On a loaded machine the scheduler now and then refuses a connection just
+// after it answered one ("Unable to connect to server"): such a command is
+// tried again.
+bool Admin(const std::string& folder, std::vector<std::string> argv) {
+    process::StartOptions options;
+    options.argv = std::move(argv);
+    options.makeExecutable = false;
+    options.stdoutPath = folder + "/log/admin.out";
+    options.stderrPath = folder + "/log/admin.out";
+    process::StartResult started;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        started = process::Start(options);
+        if (started.ok() && process::Wait(started.pid, 60000).exitCode == 0) return true;
+        if (ReadFile(options.stdoutPath).find("Unable to connect") == std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::fprintf(stderr, "%s failed (%s):\n%s\n", options.argv[0].c_str(), started.error.c_str(),
+                 ReadFile(options.stdoutPath).c_str());
+    std::fprintf(stderr, "scheduler log:\n%s\n", ReadFile(folder + "/log/error_log").c_str());
+    return false;
+}
+
 }  // namespace
 
 bool PrintScheduler::Start() {
@@ -107,11 +132,11 @@ bool PrintScheduler::AddFileQueue(const std::string& name, const FileQueueOption
     WriteFile(ppd, Ppd(options));
     // The scheduler puts its own default paper into a new queue's driver
     // description; the queue's paper is set once it exists.
-    return RunProgram({"lpadmin", "-p", name, "-E", "-v", "file://" + OutputPath(name), "-P", ppd}) == 0 &&
-           RunProgram({"lpadmin", "-p", name, "-o", "PageSize=" + options.paper}) == 0;
+    return Admin(folder_, {"lpadmin", "-p", name, "-E", "-v", "file://" + OutputPath(name), "-P", ppd}) &&
+           Admin(folder_, {"lpadmin", "-p", name, "-o", "PageSize=" + options.paper});
 }
 
-bool PrintScheduler::SetDefault(const std::string& name) { return RunProgram({"lpadmin", "-d", name}) == 0; }
+bool PrintScheduler::SetDefault(const std::string& name) { return Admin(folder_, {"lpadmin", "-d", name}); }
 
 std::string PrintScheduler::OutputPath(const std::string& name) const { return folder_ + "/out/" + name + ".out"; }
 
