@@ -1,8 +1,11 @@
 #include "platform/crypto.h"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <climits>
+#include <memory>
 #include <mutex>
 
 namespace orvo::crypto {
@@ -30,6 +33,42 @@ ossl_lib_ctx_st* PrivateContext() {
         return created;
     }();
     return context;
+}
+
+namespace {
+
+struct CipherFree {
+    void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
+};
+struct ContextFree {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+
+const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+}  // namespace
+
+CipherStep RunCipher(ossl_lib_ctx_st* context, const char* name, bool encrypt, std::string_view key,
+                     std::string_view iv, std::string_view in, std::string* out) {
+    if (!out || in.size() > static_cast<size_t>(INT_MAX) - 2 * EVP_MAX_BLOCK_LENGTH) return CipherStep::Update;
+    std::unique_ptr<EVP_CIPHER, CipherFree> cipher(EVP_CIPHER_fetch(context, name, nullptr));
+    std::unique_ptr<EVP_CIPHER_CTX, ContextFree> ctx(EVP_CIPHER_CTX_new());
+    if (!cipher || !ctx || static_cast<size_t>(EVP_CIPHER_get_key_length(cipher.get())) != key.size() ||
+        static_cast<size_t>(EVP_CIPHER_get_iv_length(cipher.get())) != iv.size() ||
+        EVP_CipherInit_ex2(ctx.get(), cipher.get(), Bytes(key), Bytes(iv), encrypt ? 1 : 0, nullptr) != 1) {
+        return CipherStep::Update;
+    }
+    std::string buffer(in.size() + 2 * EVP_MAX_BLOCK_LENGTH, '\0');
+    auto* dst = reinterpret_cast<unsigned char*>(buffer.data());
+    int updated = 0;
+    if (EVP_CipherUpdate(ctx.get(), dst, &updated, Bytes(in), static_cast<int>(in.size())) != 1) {
+        return CipherStep::Update;
+    }
+    int finished = 0;
+    if (EVP_CipherFinal_ex(ctx.get(), dst + updated, &finished) != 1) return CipherStep::Final;
+    buffer.resize(static_cast<size_t>(updated) + static_cast<size_t>(finished));
+    *out = std::move(buffer);
+    return CipherStep::Ok;
 }
 
 }  // namespace orvo::crypto

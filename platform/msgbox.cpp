@@ -1,5 +1,7 @@
 #include "platform/msgbox.h"
 
+#include "platform/files.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -102,26 +104,11 @@ Answer NextScriptedAnswer(Buttons buttons) {
     return answer;
 }
 
-bool WriteAll(int fd, const std::string& line) {
-    size_t done = 0;
-    bool ok = true;
-    while (done < line.size()) {
-        ssize_t n = write(fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return ok;
-}
-
 // One write per line, so lines of several processes never interleave.
 bool AppendLine(const std::string& path, const std::string& line) {
     int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, line);
+    bool ok = files::WriteAll(fd, line);
     close(fd);
     return ok;
 }
@@ -164,7 +151,7 @@ Answer Show(const std::string& caption, const std::string& text, Buttons buttons
             return NextScriptedAnswer(buttons);
         }
         if (!g_presenter) {
-            WriteAll(STDERR_FILENO, line);
+            files::WriteAll(STDERR_FILENO, line);
             return DefaultAnswer(buttons);
         }
         presenter = g_presenter;

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/files.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -17,11 +19,6 @@ namespace {
 std::string EnvOrEmpty(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string StripTrailingSlashes(std::string path) {
@@ -46,26 +43,6 @@ std::vector<std::string> SplitComponents(const std::string& path) {
     }
     parts.push_back(current);
     return parts;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string ParentFolder(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 }  // namespace
@@ -114,7 +91,7 @@ std::string HomeFolder() {
 
 std::string ProfileFolder() {
     std::string profile = EnvOrEmpty("USERPROFILE");
-    if (IsFolder(profile)) return StripTrailingSlashes(profile);
+    if (files::IsFolder(profile)) return StripTrailingSlashes(profile);
     return HomeFolder();
 }
 
@@ -141,66 +118,6 @@ std::string Join(const std::string& a, const std::string& b) {
     size_t start = 0;
     while (start < b.size() && b[start] == '/') ++start;
     return left + "/" + b.substr(start);
-}
-
-bool MakeFolders(const std::string& path, unsigned mode) {
-    if (path.empty()) return false;
-    if (IsFolder(path)) return true;
-    std::string partial;
-    size_t pos = 0;
-    while (pos != std::string::npos) {
-        size_t next = path.find('/', pos + 1);
-        partial = path.substr(0, next);
-        if (!partial.empty() && partial != "/" && !IsFolder(partial)) {
-            if (mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) return false;
-        }
-        pos = next;
-    }
-    return IsFolder(path);
-}
-
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode) {
-    std::string folder = ParentFolder(path);
-    size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = Join(folder, "." + name + ".tmp-XXXXXX");
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    // The rename itself must survive a crash too.
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
-}
-
-bool ReadFile(const std::string& path, std::string* bytes) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::string collected;
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        collected.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    if (ok && bytes) *bytes = std::move(collected);
-    return ok;
 }
 
 bool IsPlainFileName(const std::string& name) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/files.h"
+
 namespace orvo::paths {
 
 // $ORVO_ROOT, else ${XDG_DATA_HOME:-$HOME/.local/share}/orvo-system. No trailing "/".
@@ -31,16 +33,10 @@ std::string ExecutablePath();
 // Joins with exactly one "/" between the two.
 std::string Join(const std::string& a, const std::string& b);
 
-// Creates the folder and its missing parents with the given mode.
-bool MakeFolders(const std::string& path, unsigned mode = 0755);
-
-// Writes a file atomically: temp file in the same folder, fsync, rename.
-// The file gets `mode`; on any failure the old file is untouched and the
-// temp file is removed.
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode = 0644);
-
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadFile(const std::string& path, std::string* bytes);
+// The file helpers, under the names older callers use.
+using files::MakeFolders;
+using files::ReadFile;
+using files::WriteFileAtomic;
 
 // True when a name coming from outside (host, manifest, page) is one plain
 // file name: not empty, no "/" or "\", not "." or "..", no NUL.

@@ -17,6 +17,11 @@ namespace orvo::process {
 // program path: a quote runs to the next quote, backslashes are literal.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 
+// One argument quoted by the Windows rules so that SplitCommandLine gives
+// it back whole: only when it holds a blank, tab, line break or quote (or is
+// empty), or always.
+std::string QuoteArgument(const std::string& arg, bool always = false);
+
 // The reverse: quotes each argument so SplitCommandLine gives it back.
 std::string JoinCommandLine(const std::vector<std::string>& argv);
 

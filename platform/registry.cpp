@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 
 // Store layout: one folder per key below $ORVO_ROOT/registry/<hive>/. A
@@ -155,11 +156,6 @@ std::string KeyFolder(Hive hive, const std::string& key) {
     return KeyFolder(hive, parts, parts.size());
 }
 
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Holds the store's lock for one operation: the process mutex and an flock
 // on a lock file, shared for reads, exclusive for writes.
 class StoreLock {
@@ -267,7 +263,7 @@ bool CreateKeyLocked(Hive hive, const std::vector<std::string>& parts) {
     for (const std::string& part : parts) {
         std::string parent = folder;
         folder += "/" + FolderName(part);
-        if (IsFolder(folder)) continue;
+        if (files::IsFolder(folder)) continue;
         std::string temp = parent + "/.new-XXXXXX";
         if (!mkdtemp(temp.data())) return false;
         KeyRecord record;
@@ -276,7 +272,7 @@ bool CreateKeyLocked(Hive hive, const std::vector<std::string>& parts) {
             std::string file = temp + "/" + kKeyFile;
             unlink(file.c_str());
             rmdir(temp.c_str());
-            if (!IsFolder(folder)) return false;
+            if (!files::IsFolder(folder)) return false;
         }
     }
     return true;
@@ -331,7 +327,7 @@ bool KeyExists(Hive hive, const std::string& key) {
     std::vector<std::string> parts = Components(hive, key);
     if (parts.empty()) return true;  // a hive always exists
     StoreLock lock(false);
-    return IsFolder(KeyFolder(hive, parts, parts.size()));
+    return files::IsFolder(KeyFolder(hive, parts, parts.size()));
 }
 
 bool CreateKey(Hive hive, const std::string& key) {
@@ -346,7 +342,7 @@ bool DeleteKey(Hive hive, const std::string& key) {
     if (parts.empty()) return false;  // a hive itself cannot be deleted
     StoreLock lock(true);
     std::string folder = KeyFolder(hive, parts, parts.size());
-    if (!IsFolder(folder)) return false;
+    if (!files::IsFolder(folder)) return false;
     // Rename first so the whole tree vanishes at once for every reader; a
     // crash before the removal leaves only a hidden folder behind.
     std::string parent = KeyFolder(hive, parts, parts.size() - 1);
@@ -366,7 +362,7 @@ bool DeleteValue(Hive hive, const std::string& key, const std::string& name) {
     StoreLock lock(true);
     std::string folder = KeyFolder(hive, key);
     KeyRecord record;
-    if (!IsFolder(folder) || LoadRecord(folder, &record) != LoadResult::Ok) return false;
+    if (!files::IsFolder(folder) || LoadRecord(folder, &record) != LoadResult::Ok) return false;
     auto found = std::find_if(record.values.begin(), record.values.end(),
                               [&](const ValueEntry& e) { return SameName(e.name, name); });
     if (found == record.values.end()) return false;
@@ -445,7 +441,7 @@ std::vector<std::string> ListSubkeys(Hive hive, const std::string& key) {
         std::string name = entry->d_name;
         if (name.empty() || name[0] == '.') continue;
         std::string child = folder + "/" + name;
-        if (IsFolder(child)) names.push_back(DisplayName(child, name));
+        if (files::IsFolder(child)) names.push_back(DisplayName(child, name));
     }
     closedir(dir);
     std::sort(names.begin(), names.end(),

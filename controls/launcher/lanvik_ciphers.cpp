@@ -1,7 +1,5 @@
 #include "controls/launcher/lanvik_ciphers.h"
 
-#include <openssl/bio.h>
-#include <openssl/buffer.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -11,6 +9,7 @@
 
 #include "controls/launcher/lanvik_secrets.h"
 #include "launcher/app/cipher.h"
+#include "platform/base64.h"
 #include "platform/crypto.h"
 
 namespace lanvik {
@@ -19,49 +18,27 @@ namespace {
 
 constexpr char kTraceText[] = "c:\\kelvorx.exe;";
 
+using orvo::crypto::CipherStep;
+
 struct CipherFree {
     void operator()(EVP_CIPHER* c) const { EVP_CIPHER_free(c); }
-};
-struct ContextFree {
-    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
 struct DigestFree {
     void operator()(EVP_MD* d) const { EVP_MD_free(d); }
 };
-struct BioFree {
-    void operator()(BIO* b) const { BIO_free_all(b); }
-};
 
 using CipherPtr = std::unique_ptr<EVP_CIPHER, CipherFree>;
-using ContextPtr = std::unique_ptr<EVP_CIPHER_CTX, ContextFree>;
 using DigestPtr = std::unique_ptr<EVP_MD, DigestFree>;
-using BioPtr = std::unique_ptr<BIO, BioFree>;
 
 const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
-enum class Step { Ok, Update, Final };
-
-// One whole encryption or decryption; reports which step failed.
-Step RunCipher(const char* name, bool encrypt, const std::string& key, const std::string& iv,
-               const std::string& in, std::string* out) {
-    if (in.size() > static_cast<size_t>(INT_MAX) - 64) return Step::Update;
-    CipherPtr cipher(EVP_CIPHER_fetch(orvo::crypto::PrivateContext(), name, nullptr));
-    ContextPtr ctx(EVP_CIPHER_CTX_new());
-    if (!cipher || !ctx || static_cast<size_t>(EVP_CIPHER_get_key_length(cipher.get())) != key.size() ||
-        static_cast<size_t>(EVP_CIPHER_get_iv_length(cipher.get())) != iv.size() ||
-        EVP_CipherInit_ex2(ctx.get(), cipher.get(), Bytes(key), Bytes(iv), encrypt ? 1 : 0, nullptr) != 1) {
-        return Step::Update;
-    }
-    std::string buffer(in.size() + 64, '\0');
-    auto* dst = reinterpret_cast<unsigned char*>(buffer.data());
-    int updated = 0;
-    if (EVP_CipherUpdate(ctx.get(), dst, &updated, Bytes(in), static_cast<int>(in.size())) != 1) return Step::Update;
-    int finished = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), dst + updated, &finished) != 1) return Step::Final;
-    buffer.resize(static_cast<size_t>(updated + finished));
-    *out = std::move(buffer);
-    return Step::Ok;
+CipherStep RunCipher(const char* name, bool encrypt, const std::string& key, const std::string& iv,
+                     const std::string& in, std::string* out) {
+    return orvo::crypto::RunCipher(orvo::crypto::PrivateContext(), name, encrypt, key, iv, in, out);
 }
+
+// Base64 lines of the control are 64 characters long.
+constexpr size_t kLineWidth = 64;
 
 std::string UpToNul(const std::string& text) { return text.substr(0, text.find('\0')); }
 
@@ -78,25 +55,7 @@ void LanvikCiphers::Trace(const std::string& message) {
 }
 
 std::string LanvikCiphers::Base64Encode(const std::string& bytes) {
-    std::string encoded;
-    if (!bytes.empty() && bytes.size() <= static_cast<size_t>(INT_MAX) / 2) {
-        BIO* filter = BIO_new(BIO_f_base64());
-        BIO* sink = BIO_new(BIO_s_mem());
-        if (filter && sink) {
-            BioPtr chain(BIO_push(filter, sink));
-            if (BIO_write(chain.get(), bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size()) &&
-                BIO_flush(chain.get()) == 1) {
-                BUF_MEM* memory = nullptr;
-                BIO_get_mem_ptr(sink, &memory);
-                if (memory && memory->data) encoded.assign(memory->data, memory->length);
-            }
-        } else {
-            BIO_free(filter);
-            BIO_free(sink);
-        }
-    }
-    // The filter ends its output with a line break; inner ones stay.
-    if (!encoded.empty() && encoded.back() == '\n') encoded.pop_back();
+    const std::string encoded = orvo::base64::Encode(bytes, kLineWidth);
     char head[96];
     std::snprintf(head, sizeof head, "base64_encode len=%zu  ~ %zu(before ~ after) = ", bytes.size(), encoded.size());
     Trace(head + UpToNul(bytes) + " ~ " + encoded + "[end]");
@@ -105,30 +64,10 @@ std::string LanvikCiphers::Base64Encode(const std::string& bytes) {
 
 int LanvikCiphers::Base64Decode(const std::string& text, size_t length, std::string* decoded) {
     decoded->clear();
-    int count = 0;
-    if (length > text.size()) length = text.size();
-    if (length > 0 && length <= static_cast<size_t>(INT_MAX)) {
-        BIO* filter = BIO_new(BIO_f_base64());
-        BIO* source = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
-        if (filter && source) {
-            BioPtr chain(BIO_push(filter, source));
-            std::string buffer(length, '\0');
-            int total = 0;
-            int last = 0;
-            while (static_cast<size_t>(total) < buffer.size()) {
-                last = BIO_read(chain.get(), buffer.data() + total, static_cast<int>(buffer.size()) - total);
-                if (last <= 0) break;
-                total += last;
-            }
-            count = total > 0 ? total : last;
-            if (total > 0) {
-                buffer.resize(static_cast<size_t>(total));
-                *decoded = std::move(buffer);
-            }
-        } else {
-            BIO_free(filter);
-            BIO_free(source);
-        }
+    int count = orvo::base64::Decode(text, decoded);
+    if (decoded->size() > length) {
+        decoded->resize(length);
+        count = static_cast<int>(length);
     }
     const std::string result = UpToNul(*decoded);
     char head[96];
@@ -141,11 +80,12 @@ std::string LanvikCiphers::EncryptAllowedApps() {
     const AppListSecret secret = GetAppListSecret();
     std::string cipher;
     switch (RunCipher("DES-CBC", true, secret.key, secret.iv, kTraceText, &cipher)) {
-        case Step::Update: Notify("Encode error Step 1"); return std::string();
-        case Step::Final: Notify("Encode error Step 2"); return std::string();
-        case Step::Ok: break;
+        case CipherStep::Update: Notify("Encode error Step 1"); return std::string();
+        case CipherStep::Final: Notify("Encode error Step 2"); return std::string();
+        case CipherStep::Ok: break;
     }
-    return Base64Encode(cipher);
+    // A trace of the cipher's working: the ciphertext up to its first zero byte.
+    return Base64Encode(UpToNul(cipher));
 }
 
 std::string LanvikCiphers::DecryptAllowedApps(const std::string& text) { return Decrypt(text, false); }
@@ -178,13 +118,13 @@ std::string LanvikCiphers::Decrypt(const std::string& raw, bool authToken) {
         iv = secret.iv;
     }
     std::string plain;
-    Step step = RunCipher(cipherName, false, key, iv, bytes, &plain);
+    CipherStep step = RunCipher(cipherName, false, key, iv, bytes, &plain);
     OPENSSL_cleanse(key.data(), key.size());
-    if (step == Step::Update) {
+    if (step == CipherStep::Update) {
         Notify("Error decrypting 1");
         return std::string();
     }
-    if (step == Step::Final) {
+    if (step == CipherStep::Final) {
         Notify("Error decrypting 2");
         return std::string();
     }
@@ -195,11 +135,11 @@ std::string LanvikCiphers::EncryptAuthToken(const std::string& text) {
     std::string key;
     std::string iv;
     std::string cipher;
-    if (!DeriveAuthKey(&key, &iv) || RunCipher("AES-256-CBC", true, key, iv, text, &cipher) != Step::Ok) {
+    if (!DeriveAuthKey(&key, &iv) || RunCipher("AES-256-CBC", true, key, iv, text, &cipher) != CipherStep::Ok) {
         return std::string();
     }
     OPENSSL_cleanse(key.data(), key.size());
-    return ::Base64Encode(cipher);
+    return orvo::base64::Encode(cipher);
 }
 
 bool LanvikCiphers::EncryptToken(const std::string& text, std::string* cipher) {

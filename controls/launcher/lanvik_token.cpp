@@ -1,16 +1,15 @@
 #include "controls/launcher/lanvik_token.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include "controls/launcher/lanvik_ciphers.h"
 #include "platform/identity.h"
 #include "platform/paths.h"
+#include "platform/token_file.h"
 
 namespace lanvik {
 
@@ -25,17 +24,6 @@ size_t Hash(const std::string& key) {
 }
 
 std::string ErrorMessage(int error) { return std::string(std::strerror(error)).substr(0, kMaxErrorText); }
-
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -84,35 +72,13 @@ std::string LaunchToken::Save() {
         errorText_ = "Could not create token";
         return std::string();
     }
-    // The first number whose file does not exist. The file is created
-    // exclusively, so two writers racing for one number never share a file:
-    // the later one moves on to the next number.
-    int fd = -1;
-    int number = 1;
-    std::string path;
-    for (;; ++number) {
-        path = folder + "tkn." + std::to_string(number);
-        if (access(path.c_str(), F_OK) == 0) continue;
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        errorText_ = "Could not create token";
+    const orvo::tokens::PublishResult published = orvo::tokens::PublishTokenFile(folder, cipher);
+    if (!published.ok()) {
+        errorText_ = published.stage == orvo::tokens::PublishResult::Stage::Write ? ErrorMessage(published.error)
+                                                                                   : "Could not create token";
         return std::string();
     }
-    bool written = WriteAll(fd, cipher) && fsync(fd) == 0;
-    int writeError = errno;
-    if (close(fd) != 0 && written) {
-        written = false;
-        writeError = errno;
-    }
-    if (!written) {
-        // A partial token carries part of a login and loads as nothing.
-        unlink(path.c_str());
-        errorText_ = ErrorMessage(writeError);
-        return std::string();
-    }
-    id_ = std::to_string(number);
+    id_ = published.id;
     valid_ = true;
     return id_;
 }

@@ -14,6 +14,7 @@
 #include "launcher/app/runner_options.h"
 #include "launcher/app/server_settings.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -33,16 +34,6 @@ constexpr unsigned kSharedFolderMode = 0755;
 std::function<bool()>& FipsModeQuery() {
     static std::function<bool()> query;
     return query;
-}
-
-bool PathExists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::string::size_type slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 // Reads exactly `size` bytes; `*count` is what arrived.
@@ -70,7 +61,7 @@ bool ReadBytes(const std::string& path, off_t size, std::string* bytes, long lon
 bool CopyWithoutReplacing(const std::string& source, const std::string& target, unsigned mode) {
     std::string bytes;
     if (!orvo::paths::ReadFile(source, &bytes)) return false;
-    std::string temp = FolderOf(target) + "/.copy.tmp-XXXXXX";
+    std::string temp = orvo::files::FolderOf(target) + "/.copy.tmp-XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return false;
     bool ok = fchmod(fd, mode) == 0;
@@ -113,7 +104,7 @@ ConnectionFileState ConnectionFiles::ReadFile(const std::string& path, Connectio
 }
 
 ConnectionFileState ConnectionFiles::Inspect(const std::string& path, ConnectionStore* store, bool report) {
-    if (!PathExists(path)) return ConnectionFileState::Missing;
+    if (!orvo::files::Exists(path, true)) return ConnectionFileState::Missing;
 
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || st.st_size <= 0) {
@@ -253,9 +244,9 @@ bool ConnectionFiles::ApplyServerSettings(const ServerSettings* settings, const 
 
 bool ConnectionFiles::Migrate() {
     if (IsShared()) return false;
-    if (PathExists(GetConnectionFilePath(false))) return false;
+    if (orvo::files::Exists(GetConnectionFilePath(false), true)) return false;
     const std::string legacyPath = GetLegacyConfigPath();
-    if (!PathExists(legacyPath)) return CopyDefaultConnectionFile();
+    if (!orvo::files::Exists(legacyPath, true)) return CopyDefaultConnectionFile();
 
     LegacyConfig legacy(legacyPath);
     ConnectionStore store;
@@ -313,14 +304,14 @@ bool CopyDefaultConnectionFile() { return ConnectionFiles::Instance().CopyDefaul
 bool ConnectionFiles::CopyDefaultConnectionFile() {
     if (IsShared()) return false;
     const std::string source = GetConnectionFilePath(true);
-    if (!PathExists(source)) return false;
+    if (!orvo::files::Exists(source, true)) return false;
     const std::string target = GetConnectionFilePath(false);
-    if (!orvo::paths::MakeFolders(FolderOf(target), kUserFolderMode)) return false;
+    if (!orvo::paths::MakeFolders(orvo::files::FolderOf(target), kUserFolderMode)) return false;
     return CopyWithoutReplacing(source, target, kUserFileMode);
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& text, unsigned fileMode, unsigned folderMode) {
-    if (!orvo::paths::MakeFolders(FolderOf(path), folderMode)) return false;
+    if (!orvo::paths::MakeFolders(orvo::files::FolderOf(path), folderMode)) return false;
     return orvo::paths::WriteFileAtomic(path, text, fileMode);
 }
 

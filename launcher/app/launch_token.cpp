@@ -3,8 +3,6 @@
 #include "launcher/app/launch_token.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,8 +14,10 @@
 #include <strings.h>
 
 #include "launcher/app/cipher.h"
+#include "platform/files.h"
 #include "platform/identity.h"
 #include "platform/paths.h"
+#include "platform/token_file.h"
 
 namespace {
 
@@ -25,33 +25,12 @@ constexpr char kKeySeparator = 0x1C;
 constexpr char kEntrySeparator = 0x1E;
 constexpr long long kFreshSeconds = 60;
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool PathExists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
 // A token id names one file of the token folder and never leads out of it.
 bool IsUsableId(const std::string& id) {
     return !id.empty() && id.find('/') == std::string::npos && id.find('\0') == std::string::npos;
 }
 
 std::string TokenPath(const std::string& id) { return GetTokenFolder() + "tkn." + id; }
-
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -94,29 +73,15 @@ std::string LaunchToken::Save() {
     const std::string folder = GetTokenFolder();
     orvo::paths::MakeFolders(folder, 0750);  // a failure shows in the create below
 
-    // Each file is created exclusively: two writers that race for one number
-    // both see it taken, and the later one moves on to the next.
-    for (unsigned long long n = 1;; ++n) {
-        const std::string id = std::to_string(n);
-        const std::string path = folder + "tkn." + id;
-        if (PathExists(path)) continue;
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            errorText_ = "Could not create token";
-            return std::string();
-        }
-        const bool written = WriteAll(fd, cipher);
-        if (close(fd) != 0 || !written) {
-            // Never leave a partial token that a reader could take for a whole one.
-            unlink(path.c_str());
-            errorText_ = "Could not write token";
-            return std::string();
-        }
-        id_ = id;
-        valid_ = true;
-        return id;
+    const orvo::tokens::PublishResult published = orvo::tokens::PublishTokenFile(folder, cipher);
+    if (!published.ok()) {
+        errorText_ = published.stage == orvo::tokens::PublishResult::Stage::Write ? "Could not write token"
+                                                                                   : "Could not create token";
+        return std::string();
     }
+    id_ = published.id;
+    valid_ = true;
+    return id_;
 }
 
 bool LaunchToken::Load(const std::string& id) {
@@ -124,7 +89,7 @@ bool LaunchToken::Load(const std::string& id) {
     id_ = id;
     valid_ = false;
 
-    if (!IsUsableId(id) || !IsRegularFile(TokenPath(id))) {
+    if (!IsUsableId(id) || !orvo::files::IsRegularFile(TokenPath(id))) {
         errorText_ = "Could not locate token";
         return false;
     }
@@ -189,7 +154,7 @@ void LaunchToken::Delete() { DeleteTokenFile(id_); }
 void DeleteTokenFile(const std::string& id) {
     if (!IsUsableId(id)) return;
     const std::string path = TokenPath(id);
-    if (IsRegularFile(path)) unlink(path.c_str());
+    if (orvo::files::IsRegularFile(path)) unlink(path.c_str());
 }
 
 void SweepTokenFolder() {
@@ -198,7 +163,7 @@ void SweepTokenFolder() {
     std::vector<std::string> names;
     while (const dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.') continue;
-        if (IsRegularFile(GetTokenFolder() + entry->d_name)) names.emplace_back(entry->d_name);
+        if (orvo::files::IsRegularFile(GetTokenFolder() + entry->d_name)) names.emplace_back(entry->d_name);
     }
     closedir(dir);
 

@@ -14,6 +14,7 @@
 #include "launcher/app/event_target_handler.h"
 #include "launcher/app/events.h"
 #include "platform/debug_output.h"
+#include "platform/ui/wx_text.h"
 
 namespace {
 
@@ -29,12 +30,6 @@ LogState& State() {
     return *state;
 }
 
-// Log texts are UTF-8; anything else is shown byte for byte rather than lost.
-wxString ToWx(const std::string& text) {
-    wxString converted = wxString::FromUTF8(text.data(), text.size());
-    if (converted.empty() && !text.empty()) converted = wxString(text.data(), wxConvISO8859_1, text.size());
-    return converted;
-}
 
 }  // namespace
 
@@ -86,7 +81,7 @@ std::string Logger::FormatLine(const std::string& text, long long unixTime) {
 void Logger::Log(const std::string& text, int level, bool toLoginForm, bool toFile, bool toDebugger) {
     const uint32_t target = GetStatusTarget();
     if (target != kNoEventTarget && (level == 0 || level == 1 || toLoginForm)) {
-        const wxString shown = ToWx(text);
+        const wxString shown = orvo::ui::ToWx(text);
         if (level == 0 || level == 1) EventTargetHandler::PostCommand(target, EVT_LOG_STATUS, level == 0 ? 1 : 2, shown);
         if (toLoginForm) EventTargetHandler::PostCommand(target, EVT_LOG_STATUS, 3, shown);
     }

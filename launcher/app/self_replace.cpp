@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "launcher/app/runner_options.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -55,12 +56,6 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string Canonical(const std::string& path) {
     char* resolved = realpath(path.c_str(), nullptr);
     if (!resolved) return path;
@@ -83,26 +78,13 @@ std::string WithoutDeletedMark(std::string path) {
     return path;
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Copy to a temporary name beside the target, then rename over it.
 bool CopyOver(const std::string& source, const std::string& target) {
     const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st {};
     fstat(in, &st);
-    std::string temp = FolderOf(target) + "/." + BaseName(target) + ".XXXXXX";
+    std::string temp = orvo::files::FolderOf(target) + "/." + BaseName(target) + ".XXXXXX";
     const int out = mkostemp(temp.data(), O_CLOEXEC);
     if (out < 0) {
         close(in);
@@ -118,7 +100,7 @@ bool CopyOver(const std::string& source, const std::string& target) {
             ok = false;
             break;
         }
-        ok = WriteAll(out, buffer.data(), static_cast<size_t>(n));
+        ok = orvo::files::WriteAll(out, buffer.data(), static_cast<size_t>(n));
     }
     ok = ok && fsync(out) == 0;
     close(in);

@@ -12,6 +12,7 @@
 #include "launcher/connection/time_zones.h"
 #include "launcher/connection/windows_time_zone.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -22,18 +23,7 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// Quotes only what the Windows rules would split or unquote.
-std::string QuoteIfNeeded(const std::string& argument) {
-    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) return argument;
-    return QuoteCommandLineArgument(argument);
-}
 
 // Entries the token writer sets itself; the host's client tokens do not
 // replace who made the token or when.
@@ -41,32 +31,11 @@ bool IsTokenStamp(const std::string& key) { return key == "created" || key == "c
 
 }  // namespace
 
-std::string QuoteCommandLineArgument(const std::string& argument) {
-    std::string quoted = "\"";
-    size_t backslashes = 0;
-    for (char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == '"') {
-            quoted.append(backslashes * 2 + 1, '\\');
-        } else {
-            quoted.append(backslashes, '\\');
-        }
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, '\\');
-    quoted += '"';
-    return quoted;
-}
-
 ClientExecuter::ClientExecuter(uint32_t targetId, RunnerOptions* options, const Connection& connection,
                                bool localHost, bool startupMode)
     : targetId_(targetId), options_(options), localHost_(localHost), startupMode_(startupMode) {
     connection.CopyTo(&connection_);
-    launcherFolder_ = FolderOf(orvo::paths::ExecutablePath());
+    launcherFolder_ = orvo::files::FolderOf(orvo::paths::ExecutablePath());
     // A timer needs an application object; without one the poll is driven by hand.
     if (wxAppConsole::GetInstance()) timer_ = std::make_unique<wxTimer>(this, kExitPollTimerId);
 }
@@ -101,13 +70,13 @@ std::string ClientExecuter::FindClientBinary() const {
 std::string ClientExecuter::BuildClientArguments() const {
     if (!options_) return std::string();
     std::string text;
-    for (const std::string& entry : options_->GetEnvironment()) text += " --env " + QuoteCommandLineArgument(entry);
+    for (const std::string& entry : options_->GetEnvironment()) text += " --env " + orvo::process::QuoteArgument(entry, true);
     if (connection_.GetValue("application") == "Solvane") {
         const ServerSettings* settings = options_->GetServerSettings();
         if (settings && settings->encryptbv && !localHost_ && !startupMode_) text += " -s ";
         std::string wr = options_->GetWR();
         if (wr.empty()) wr = connection_.GetValue("wr");
-        if (!wr.empty()) text += " " + QuoteIfNeeded("-w=" + wr);
+        if (!wr.empty()) text += " " + orvo::process::QuoteArgument("-w=" + wr);
     }
     return text;
 }

@@ -92,6 +92,3 @@ std::string GetClientTimeZone();
 // The token's "ENV_CLIENT_LOCALE": the user's locale as a language tag (en-US).
 std::string GetClientLocale();
 
-// Quotes one argument for a Windows-style command line so that splitting
-// it by the Windows rules gives the argument back unchanged.
-std::string QuoteCommandLineArgument(const std::string& argument);

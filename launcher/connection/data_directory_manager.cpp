@@ -18,9 +18,10 @@
 #include "launcher/app/launch_token.h"
 #include "launcher/app/logger.h"
 #include "launcher/app/runner_options.h"
-#include "launcher/connection/busy_cursor.h"
+#include "platform/ui/busy_cursor.h"
 #include "launcher/connection/data_directory_operation.h"
 #include "platform/efs.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -53,21 +54,6 @@ std::string LastComponent(const std::string& path) {
 }
 
 // Never through a symbolic link: the data folder's walks stay inside it.
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
 // The names of a folder's entries (hidden ones too), sorted; false when it
 // cannot be listed.
 bool ListFolder(const std::string& folder, std::vector<std::string>* names) {
@@ -88,7 +74,7 @@ bool HasAnyFileBelow(const std::string& folder) {
     if (!ListFolder(folder, &names)) return true;  // unreadable: not known to be empty
     for (const std::string& name : names) {
         std::string path = folder + "/" + name;
-        if (!IsFolder(path) || HasAnyFileBelow(path)) return true;
+        if (!orvo::files::IsFolder(path, false) || HasAnyFileBelow(path)) return true;
     }
     return false;
 }
@@ -112,7 +98,7 @@ bool CreateNewFolder(const std::string& folder) {
 const char* const DataDirectoryManager::kVersionFileName = ".zi5cache";
 
 DataDirectoryManager::DataDirectoryManager(RunnerOptions* options, uint32_t targetId)
-    : targetId_(targetId), options_(options), busy_(PostBusyCursor) {
+    : targetId_(targetId), options_(options), busy_(orvo::ui::PostBusyCursor) {
     if (options_) {
         if (const ServerSettings* settings = options_->GetServerSettings()) {
             bv4PurgeDays_ = settings->bv4_purge_days;
@@ -146,7 +132,7 @@ void DataDirectoryManager::LogError(const std::string& text) { LogInfo("ERROR: "
 std::string DataDirectoryManager::ReadCacheVersion(const std::string& manifestName) const {
     std::string folder = CacheFolder(manifestName, kClientCache);
     std::string version;
-    if (folder.empty() || !IsRegularFile(folder + "/" + kVersionFileName) ||
+    if (folder.empty() || !orvo::files::IsRegularFile(folder + "/" + kVersionFileName, false) ||
         !orvo::paths::ReadFile(folder + "/" + kVersionFileName, &version))
         return std::string();
     return version;
@@ -177,7 +163,7 @@ bool DataDirectoryManager::RenameNoReplace(const std::string& from, const std::s
 bool DataDirectoryManager::MoveAside(const std::string& folder) {
     for (int race = 0; race < kNameRaceRetries; ++race) {
         std::string target = folder + ".purge";
-        for (int n = 1; Exists(target); ++n) target = folder + ".purge." + std::to_string(n);
+        for (int n = 1; orvo::files::Exists(target); ++n) target = folder + ".purge." + std::to_string(n);
         if (race == 0) LogInfo(Format("Moving expired cache (%s) to %s", folder, target));
         int error = 0;
         if (RenameNoReplace(folder, target, &error)) return true;
@@ -210,7 +196,7 @@ bool DataDirectoryManager::MoveExpiredCache(const std::string& manifestName, con
     for (int kind : {kClientCache, kBrowserCache}) {
         std::string folder = CacheFolder(manifestName, kind);
         bool moved = false;
-        if (Exists(folder)) {
+        if (orvo::files::Exists(folder)) {
             moved = MoveAside(folder);
             const char* prompts[3][2] = {
                 {"This software is being updated. Please close all Morwen sessions and press OK try again.",
@@ -275,7 +261,7 @@ void DataDirectoryManager::PostComplete() {
 
 void DataDirectoryManager::ClassifyEntry(const std::string& path, std::vector<std::string>* list, bool wantEncrypted,
                                          bool checkStatus, bool includeFolders) {
-    if (EndsWith(path, "esktop.ini") && IsRegularFile(path)) {
+    if (EndsWith(path, "esktop.ini") && orvo::files::IsRegularFile(path, false)) {
         unlink(path.c_str());
         return;
     }
@@ -286,7 +272,7 @@ void DataDirectoryManager::ClassifyEntry(const std::string& path, std::vector<st
              (status == orvo::efs::Status::Encryptable && !wantEncrypted)))
             return;
     }
-    if (includeFolders || !IsFolder(path)) list->push_back(path);
+    if (includeFolders || !orvo::files::IsFolder(path, false)) list->push_back(path);
 }
 
 void DataDirectoryManager::ClassifyTree(const std::string& folder, std::vector<std::string>* encrypted,
@@ -299,7 +285,7 @@ void DataDirectoryManager::ClassifyTree(const std::string& folder, std::vector<s
     }
     for (const std::string& name : names) {
         std::string path = folder + "/" + name;
-        bool isFolder = IsFolder(path);
+        bool isFolder = orvo::files::IsFolder(path, false);
         bool toEncrypted;
         if (depth == 0) {
             toEncrypted = name == "data_4" || name == "data_5";
@@ -313,7 +299,7 @@ void DataDirectoryManager::ClassifyTree(const std::string& folder, std::vector<s
             toEncrypted = false;
         }
         ClassifyEntry(path, toEncrypted ? encrypted : plain, toEncrypted, checkStatus, includeFolders);
-        if (isFolder && IsFolder(path))
+        if (isFolder && orvo::files::IsFolder(path, false))
             ClassifyTree(path, encrypted, plain, depth + 1, toEncrypted, checkStatus, includeFolders);
     }
 }
@@ -342,7 +328,7 @@ void DataDirectoryManager::DeleteFilesByExtension(const std::string& folder, con
             strcasecmp(name.c_str() + name.size() - pattern.size(), pattern.c_str()) != 0)
             continue;
         std::string path = base + name;
-        if (IsFolder(path))
+        if (orvo::files::IsFolder(path, false))
             DeleteFilesByExtension(path, extension);
         else if (EndsWith(name, extension))
             unlink(path.c_str());
@@ -364,7 +350,7 @@ void DataDirectoryManager::PurgeLogs() {
         return;
     }
     std::string logs = d + "/logs";
-    if (!IsFolder(logs)) return;
+    if (!orvo::files::IsFolder(logs, false)) return;
     DeleteFilesByExtension(logs, "txt");
     rmdir(logs.c_str());  // only when empty
 }
@@ -379,13 +365,13 @@ void DataDirectoryManager::PurgeCaches() {
     ClassifyTree(d, &encrypted, &plain, 0, false, false, true);
     std::set<std::string> marked;
     for (const std::string& path : plain)
-        if (Contains(LastComponent(path), "cache_5.purge") && IsFolder(path)) marked.insert(path);
+        if (Contains(LastComponent(path), "cache_5.purge") && orvo::files::IsFolder(path, false)) marked.insert(path);
     for (const std::string& path : encrypted)
-        if (Contains(LastComponent(path), "cef_cache.purge") && IsFolder(path)) marked.insert(path);
+        if (Contains(LastComponent(path), "cef_cache.purge") && orvo::files::IsFolder(path, false)) marked.insert(path);
     if (marked.empty()) return;
     LogInfo("Purging " + std::to_string(marked.size()) + " old cache folders");
     for (const std::string& path : marked)
-        if (Exists(path)) RemoveTree(path);
+        if (orvo::files::Exists(path)) RemoveTree(path);
 }
 
 void DataDirectoryManager::PurgeDataFiles() {
@@ -439,7 +425,7 @@ void DataDirectoryManager::PurgeDataFiles() {
                 " total file(s)");
 
     for (const std::string& folder : deepFolders)
-        if (IsFolder(folder) && !HasAnyFileBelow(folder)) RemoveTree(folder);
+        if (orvo::files::IsFolder(folder, false) && !HasAnyFileBelow(folder)) RemoveTree(folder);
 }
 
 void DataDirectoryManager::ApplyEncryption() {

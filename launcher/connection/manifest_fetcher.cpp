@@ -10,6 +10,7 @@
 #include "launcher/connection/message.h"
 #include "platform/debug_output.h"
 #include "platform/paths.h"
+#include "platform/ui/wx_text.h"
 
 namespace {
 
@@ -19,13 +20,6 @@ constexpr const char* kConnectFailedText = "Failed to connect to remote host.";
 constexpr const char* kManifestMissingText = "Failed to locate manifest on server.";
 constexpr const char* kBadManifestNameText = "The host named an invalid manifest.";
 
-// Host texts are bytes; one that is not UTF-8 is taken as Latin-1 rather
-// than lost.
-wxString ToWx(const std::string& bytes) {
-    wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
-    if (text.empty() && !bytes.empty()) text = wxString::From8BitData(bytes.data(), bytes.size());
-    return text;
-}
 
 }  // namespace
 
@@ -94,7 +88,7 @@ void ManifestFetcher::FetchManifest(const std::string& hostName) {
 }
 
 void ManifestFetcher::Report(int code, const std::string& text) {
-    EventTargetHandler::PostCommand(target_, EVT_MANIFEST_FETCHER_RESPONSE, code, ToWx(text), -1, this);
+    EventTargetHandler::PostCommand(target_, EVT_MANIFEST_FETCHER_RESPONSE, code, orvo::ui::ToWx(text), -1, this);
 }
 
 void ManifestFetcher::OnSocketMessage(wxCommandEvent& event) {

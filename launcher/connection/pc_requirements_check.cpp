@@ -14,6 +14,7 @@
 #include "launcher/app/runner_options.h"
 #include "platform/debug_output.h"
 #include "platform/efs.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 
 namespace {
@@ -37,11 +38,6 @@ std::string TempFolder() {
     std::string folder = (tmp && *tmp) ? tmp : "/tmp";
     if (folder.back() != '/') folder += '/';
     return folder;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -84,7 +80,7 @@ bool PcRequirementsCheck::TestEfs() {
         (void)!write(fd, "test", 4);
         close(fd);
     }
-    if (fd < 0 || !Exists(path)) {
+    if (fd < 0 || !orvo::files::Exists(path, true)) {
         orvo::debug::Output("EFS ERROR: could not create testfile " + path + " to validate cipher\n");
         return false;
     }

@@ -25,6 +25,7 @@
 #include "launcher/connection/update_hashing.h"
 #include "launcher/connection/update_install.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -43,16 +44,6 @@ std::string Format(const char* format, ...) {
     if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
     va_end(args);
     return text;
-}
-
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string AfterLastSlash(const std::string& name) {
@@ -118,7 +109,7 @@ ResourceUpdater::ResourceUpdater(uint32_t targetId, Manifest* manifest, RunnerOp
                                  const std::string& session)
     : target_(targetId), manifest_(manifest), options_(options), session_(session) {
     tracePath_ = orvo::paths::MapWindowsPath(kTraceFile);
-    if (FileExists(tracePath_)) {
+    if (orvo::files::Exists(tracePath_, true)) {
         unlink(tracePath_.c_str());
         tracing_ = true;
     }
@@ -255,7 +246,7 @@ void ResourceUpdater::Purge() {
                 continue;
             }
             Trace(true, Format("Purging %s...", path.c_str()));
-            if (FileExists(path)) unlink(path.c_str());
+            if (orvo::files::Exists(path, true)) unlink(path.c_str());
         }
     }
 }
@@ -363,7 +354,7 @@ void ResourceUpdater::Verify() {
 }
 
 std::string ResourceUpdater::NewestOtherCache(const std::string& binFolder, const std::string& ownCache) {
-    if (!IsFolder(binFolder)) {
+    if (!orvo::files::IsFolder(binFolder)) {
         orvo::debug::Output(Format("ERROR! %s does not exist!\n", binFolder.c_str()));
         return std::string();
     }
@@ -391,7 +382,7 @@ std::string ResourceUpdater::NewestOtherCache(const std::string& binFolder, cons
         const bool isOwn = real ? own == real : folder == ownCache;
         std::free(real);
         struct stat st {};
-        if (isOwn || !IsFolder(folder) || stat((folder + "/" + Manifest::kSelfName).c_str(), &st) != 0) continue;
+        if (isOwn || !orvo::files::IsFolder(folder) || stat((folder + "/" + Manifest::kSelfName).c_str(), &st) != 0) continue;
         const bool later = newest.empty() || st.st_mtim.tv_sec > newestTime.tv_sec ||
                            (st.st_mtim.tv_sec == newestTime.tv_sec && st.st_mtim.tv_nsec > newestTime.tv_nsec);
         if (later) {
@@ -405,7 +396,7 @@ std::string ResourceUpdater::NewestOtherCache(const std::string& binFolder, cons
 void ResourceUpdater::ReuseOtherCaches() {
     const ManifestEntry* self = manifest_->FindSelfEntry();
     if (GetFetchListSize() == 0 || !self || self->destinations.empty()) return;
-    const std::string binFolder = FolderOfPath(self->destinations[0]) + "/bin";
+    const std::string binFolder = orvo::files::FolderOf(self->destinations[0]) + "/bin";
     const std::string cache = NewestOtherCache(binFolder, manifest_->GetDirectory());
     if (cache.empty()) return;
     Trace(true, "Checking other caches for needed resources...");
@@ -423,7 +414,7 @@ void ResourceUpdater::ReuseOtherCaches() {
         const std::string path = entry->dest.empty()
                                      ? cache + "/" + AfterLastSlash(entry->name)
                                      : cache + "/" + WithoutDotSlash(entry->dest) + "/" + entry->FileName();
-        if (!IsInsideFolder(path, cache) || !FileExists(path)) continue;
+        if (!IsInsideFolder(path, cache) || !orvo::files::Exists(path, true)) continue;
         candidates.push_back(entry);
         paths.push_back(path);
     }
@@ -839,7 +830,7 @@ void ResourceUpdater::CompleteBatch() {
         // the login road goes on (without one) instead of waiting forever.
         const bool arrived = !requests_.empty() && requests_.front().outcome == Outcome::kInstalled &&
                              !serverConfigEntry_.destinations.empty() &&
-                             FileExists(serverConfigEntry_.destinations.front());
+                             orvo::files::Exists(serverConfigEntry_.destinations.front(), true);
         Report(kServerConfig, arrived ? serverConfigEntry_.destinations.front() : std::string());
         return;
     }
@@ -887,16 +878,16 @@ void ResourceUpdater::RunIfMarked(const ManifestEntry& entry, const std::string&
 }
 
 bool ResourceUpdater::UnpackArchive(const std::string& archive) {
-    if (!FileExists(archive)) {
+    if (!orvo::files::Exists(archive, true)) {
         orvo::msgbox::Message(Format("ERROR: Missing compressed file: %s\n", archive.c_str()));
         return false;
     }
-    const std::string folder = FolderOfPath(archive);
+    const std::string folder = orvo::files::FolderOf(archive);
     const std::string tool = folder + "/" + kUnpackTool;
     const char* const missingTool =
         "ERROR: Missing decompress utility - the software may not run correctly. Please close this application "
         "and reconnect.";
-    if (!FileExists(tool)) {
+    if (!orvo::files::Exists(tool, true)) {
         orvo::msgbox::Message(missingTool);
         return false;
     }
@@ -933,7 +924,7 @@ bool ResourceUpdater::UnpackArchive(const std::string& archive) {
             Trace(true, Format("ERROR: %s does not match the manifest after unpacking", unpacked.c_str()));
             return false;
         }
-    } else if (!FileExists(unpacked)) {
+    } else if (!orvo::files::Exists(unpacked, true)) {
         Trace(true, Format("ERROR: unpacking %s gave no %s", archive.c_str(), unpacked.c_str()));
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include "launcher/connection/manifest.h"
 #include "launcher/connection/update_file_writer.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace {
@@ -16,11 +17,6 @@ std::string RealPath(const std::string& path) {
     std::string text(resolved);
     std::free(resolved);
     return text;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
 }
 
 bool StartsWithFolder(const std::string& path, const std::string& folder) {
@@ -60,8 +56,8 @@ bool IsInsideFolder(const std::string& path, const std::string& folder) {
     if (HasUnsafeComponent(path) || !StartsWithFolder(path, base)) return false;
     // A link inside the cache may lead elsewhere: the deepest folder on the
     // way that exists must really be inside (or be) the cache folder.
-    std::string existing = FolderOfPath(path);
-    while (existing.size() > base.size() && !Exists(existing)) existing = FolderOfPath(existing);
+    std::string existing = orvo::files::FolderOf(path);
+    while (existing.size() > base.size() && !orvo::files::Exists(existing)) existing = orvo::files::FolderOf(existing);
     if (existing.size() <= base.size()) return true;  // nothing below the cache exists yet
     const std::string realBase = RealPath(base);
     const std::string realExisting = RealPath(existing);
@@ -79,7 +75,7 @@ DestinationCheck CheckDestination(const ManifestEntry& entry, const std::string&
     if (destination.empty() || destination[0] != '/') return Refuse("not a full path");
     if (HasUnsafeComponent(destination)) return Refuse("unsafe path component");
     if (!entry.regdest.empty() || !entry.uid.empty()) {
-        if (FolderOfPath(destination) == "/") return Refuse("registry destination not resolved");
+        if (orvo::files::FolderOf(destination) == "/") return Refuse("registry destination not resolved");
         return DestinationCheck{DestinationVerdict::kAllowed, std::string()};
     }
     if (!entry.dest.empty() && entry.dest[0] == '/') return Refuse("absolute destination");

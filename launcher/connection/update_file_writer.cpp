@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace {
@@ -27,7 +28,7 @@ bool WriteAllBytes(int fd, const char* data, size_t size, size_t* written) {
 class TempFile {
 public:
     explicit TempFile(const std::string& target) {
-        const std::string folder = FolderOfPath(target);
+        const std::string folder = orvo::files::FolderOf(target);
         if (!folder.empty() && !orvo::paths::MakeFolders(folder, 0777)) return;
         const size_t slash = target.find_last_of('/');
         const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -56,12 +57,6 @@ private:
 };
 
 }  // namespace
-
-std::string FolderOfPath(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return std::string();
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 WriteResult WriteFileReplacing(const std::string& path, std::string_view bytes, unsigned mode) {
     WriteResult result;

@@ -28,5 +28,3 @@ WriteResult WriteFileReplacing(const std::string& path, std::string_view bytes, 
 // The same with the bytes of another file.
 WriteResult CopyFileReplacing(const std::string& source, const std::string& target, unsigned mode = 0600);
 
-// The folder part of a "/"-separated path ("" when there is none).
-std::string FolderOfPath(const std::string& path);

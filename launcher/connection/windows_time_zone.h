@@ -7,16 +7,12 @@
 
 #include <string>
 
+#include "platform/time_zone.h"
+
 // The name as the program sees it; "" when there is none.
 std::string WindowsTimeZoneName();
 
-struct ZoneSources {
-    bool tzSet = false;          // TZ present in the environment
-    std::string tz;              // its value
-    std::string localtimePath;   // normally /etc/localtime
-    std::string timezoneFile;    // normally /etc/timezone (the zone's name)
-    std::string zoneinfoDir;     // TZDIR, else /usr/share/zoneinfo
-};
+using orvo::timezone::ZoneSources;
 
 // The same from given sources. A zone the table does not know gives its
 // IANA name (which the table then passes through); a TZ rule that names no

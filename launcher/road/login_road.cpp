@@ -1,13 +1,8 @@
 #include "launcher/road/login_road.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "launcher/app/connection.h"
 #include "launcher/app/connection_files.h"
@@ -20,7 +15,9 @@
 #include "launcher/connection/manifest.h"
 #include "launcher/road/road_workers.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/net.h"
 #include "platform/paths.h"
 
 const char LoginRoad::kFailedToConnect[] = "Failed to connect.";
@@ -46,25 +43,6 @@ std::string CountdownText(int seconds) {
     return Printf("Client will connect in %d seconds. Click to cancel.", seconds);
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-// The first IPv4 address of a host name, dotted; "" when the lookup fails.
-std::string ResolveIPv4(const std::string& host) {
-    if (host.empty()) return std::string();
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return std::string();
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    const bool ok = inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr;
-    freeaddrinfo(found);
-    return ok ? text : std::string();
-}
 
 // "<profile>~<user>@<xml>". Profile and user are free texts that may hold
 // "~" or "@" themselves, so the ones this login sent are recognised first.
@@ -89,14 +67,6 @@ void SplitUserSettings(const std::string& text, const std::string& label, const 
     *xml = at == std::string::npos ? std::string() : text.substr(at + 1);
 }
 
-// The whole file, or false for a short read.
-bool ReadWhole(const std::string& path, size_t size, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return bytes->size() >= size;
-}
-
 }  // namespace
 
 LoginRoad::LoginRoad(LoginFormModel& model, RunnerOptions& options, LoginRoadView& view, RoadWorkers& workers)
@@ -104,7 +74,7 @@ LoginRoad::LoginRoad(LoginFormModel& model, RunnerOptions& options, LoginRoadVie
       options_(options),
       view_(view),
       workers_(workers),
-      launcherFolder_(FolderOf(orvo::paths::ExecutablePath())) {}
+      launcherFolder_(orvo::files::FolderOf(orvo::paths::ExecutablePath())) {}
 
 LoginRoad::~LoginRoad() = default;
 
@@ -405,7 +375,7 @@ void LoginRoad::OnRunnerConfiguration(const std::string& path) {
     struct stat info {};
     if (!configurationApplied_ && !path.empty() && stat(path.c_str(), &info) == 0 && info.st_size > 0) {
         std::string text;
-        if (!ReadWhole(path, static_cast<size_t>(info.st_size), &text)) {
+        if (!orvo::files::ReadFile(path, &text) || text.size() < static_cast<size_t>(info.st_size)) {
             orvo::msgbox::Message(kRemoteConfigUnreadable);
         } else {
             ApplyServerSettingsText(text);
@@ -444,7 +414,7 @@ Connection LoginRoad::BuildClientConnection() const {
     const auto& executables = model_.GetApplicationExecutables();
     const auto executable = executables.find(state.application);
     connection.SetValue("application_exe", executable == executables.end() ? std::string() : executable->second);
-    connection.SetValue("host", ResolveIPv4(state.host.value));
+    connection.SetValue("host", orvo::net::ResolveIPv4(state.host.value));
     connection.SetValue("user", state.user.value);
     const bool newPassword =
         !state.newPassword.value.empty() && state.newPassword.value == state.newPasswordAgain.value;

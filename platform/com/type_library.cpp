@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/crypto.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 
 namespace orvo::com {
@@ -181,12 +182,6 @@ std::string ParentKey(const std::string& key) {
     return slash == std::string::npos ? std::string() : key.substr(0, slash);
 }
 
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 const TypeMember* TypeInterface::Find(DispId id) const {
@@ -345,7 +340,7 @@ HResult RegisterTypeLibrary(const TypeLibrary& library, const std::string& modul
     std::snprintf(lcid, sizeof lcid, "%x", library.lcid);
     bool ok = WriteDefault(base, library.helpString.empty() ? library.name : library.helpString, &written) &&
               WriteDefault(base + "\\FLAGS", library.control ? "2" : "0", &written) &&
-              WriteDefault(base + "\\HELPDIR", FolderOf(modulePath), &written) &&
+              WriteDefault(base + "\\HELPDIR", orvo::files::FolderOf(modulePath), &written) &&
               WriteDefault(base + "\\" + lcid + "\\linux", modulePath, &written);
     for (const TypeInterface& item : library.interfaces) {
         if (!ok) break;

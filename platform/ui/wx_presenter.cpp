@@ -10,17 +10,11 @@
 
 #include "platform/debug_output.h"
 #include "platform/msgbox.h"
+#include "platform/ui/wx_text.h"
 
 namespace orvo::msgbox {
 
 namespace {
-
-wxString ToWx(const std::string& text) {
-    wxString converted = wxString::FromUTF8(text.data(), text.size());
-    // Text that is not UTF-8 is shown byte for byte rather than not at all.
-    if (converted.empty() && !text.empty()) converted = wxString::From8BitData(text.data(), text.size());
-    return converted;
-}
 
 long StyleFor(Buttons buttons, Icon icon) {
     long style = 0;
@@ -60,7 +54,7 @@ long StyleFor(Buttons buttons, Icon icon) {
 }
 
 Answer ShowOnGuiThread(const std::string& caption, const std::string& text, Buttons buttons, Icon icon) {
-    wxMessageDialog dialog(nullptr, ToWx(text), ToWx(caption), StyleFor(buttons, icon));
+    wxMessageDialog dialog(nullptr, ui::ToWx(text), ui::ToWx(caption), StyleFor(buttons, icon));
     if (buttons == Buttons::RetryCancel) dialog.SetOKCancelLabels(_("&Retry"), _("Cancel"));
     switch (dialog.ShowModal()) {
         case wxID_OK:

@@ -6,7 +6,7 @@
 
 #include <wx/utils.h>
 
-#include "launcher/connection/busy_cursor.h"
+#include "platform/ui/busy_cursor.h"
 #include "ui_support.h"
 
 namespace {
@@ -15,7 +15,7 @@ using orvo::uitest::Pump;
 
 void FromWorker(std::initializer_list<bool> requests) {
     std::thread worker([requests] {
-        for (bool on : requests) PostBusyCursor(on);
+        for (bool on : requests) orvo::ui::PostBusyCursor(on);
     });
     worker.join();
 }

@@ -10,8 +10,8 @@
 #include "launcher/app/event_target_handler.h"
 #include "launcher/app/events.h"
 #include "launcher/app/runner_options.h"
-#include "launcher/app/ui/login_panel.h"
-#include "launcher/app/ui/main_frame.h"
+#include "launcher/ui/login_panel.h"
+#include "launcher/ui/main_frame.h"
 #include "support/test_env.h"
 #include "ui_support.h"
 

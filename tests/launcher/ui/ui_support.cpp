@@ -10,7 +10,7 @@
 #include <wx/utils.h>
 
 #include "launcher/app/connection_files.h"
-#include "launcher/app/ui/main_frame.h"
+#include "launcher/ui/main_frame.h"
 #include "platform/crypto.h"
 #include "support/test_env.h"
 

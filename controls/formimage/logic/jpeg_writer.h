@@ -1,0 +1,41 @@
+// JPEG output of a bitmap: quality on the usual 1-100 scale, rows written
+// top row first so the picture comes out upright, and the file replaced
+// only once the new one is complete.
+#pragma once
+
+#include <string>
+
+#include "controls/formimage/logic/dib_section.h"
+
+namespace plenvo {
+
+// Result codes of the encoder (0 = success).
+enum JpegResult : int {
+    kJpegOk = 0,
+    kJpegEncodeFailed = -1,
+    kJpegMemoryError = -5,
+    kJpegInvalidProperties = -8,
+    kJpegInvalidFileName = -10,
+    kJpegFileError = -23,
+};
+
+// The error a failed save raises to the page.
+struct JpegError {
+    int number = 0;
+    std::string source;
+    std::string description;
+};
+
+constexpr int kControlErrorNumber = 26001;
+
+// Encodes into memory.
+int EncodeJpeg(const DibSection& dib, int quality, std::string* bytes);
+
+// Writes `file` (a Windows or local path): the JPEG goes to a temporary
+// name in the same folder, is synced and renamed over the target, so a
+// failure leaves an existing file as it was. An existing file's access and
+// modification times and its permission bits carry over. False with
+// `error` filled ("Failed to save to JPG <code>") on failure.
+bool SaveJpegFile(const DibSection& dib, const std::string& file, int quality, JpegError* error);
+
+}  // namespace plenvo

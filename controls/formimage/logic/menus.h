@@ -1,0 +1,52 @@
+// The two popup menus as data: entries with captions, indexes and check
+// marks (refreshed from the settings each time a menu opens), and what a
+// chosen entry does to the marker settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "controls/formimage/logic/markers.h"
+
+namespace plenvo {
+
+enum class MenuCommand {
+    None,
+    Shape,
+    Size,
+    Fill,
+    Color,
+    Label,
+    ClearAll,
+    Version,
+    PenWidth,
+    SelectDevice,
+    RunSetup,
+    ClearSignature,
+    EnableLogging,
+    ViewLog,
+};
+
+struct MenuEntry {
+    std::string caption;  // "-" for a separator
+    MenuCommand command = MenuCommand::None;
+    int index = 0;  // the entry's array index within its submenu
+    bool checked = false;
+    std::vector<MenuEntry> submenu;
+
+    bool IsSeparator() const { return caption == "-"; }
+};
+
+// mnuPopup with the check marks of the settings.
+std::vector<MenuEntry> BuildCanvasMenu(const MarkerSettings& settings);
+// mnuPopup2: Pen Width checked by `penWidth`, Enable Logging by `logging`.
+std::vector<MenuEntry> BuildSignatureMenu(int penWidth, bool logging);
+
+// Applies a Shape, Size, Fill or Label choice; false for commands the
+// control carries out itself.
+bool ApplyMarkerChoice(MenuCommand command, int index, MarkerSettings* settings);
+
+// Finds an entry by its path of captions ("Shape/Square"), for scripts.
+const MenuEntry* FindMenuEntry(const std::vector<MenuEntry>& menu, const std::string& path);
+
+}  // namespace plenvo

@@ -1,0 +1,142 @@
+#include "controls/formimage/logic/page_canvas.h"
+
+#include <cairo.h>
+
+#include <cmath>
+
+#include "controls/formimage/logic/twips.h"
+
+namespace plenvo {
+
+namespace {
+
+class Pen {
+public:
+    explicit Pen(const Picture& picture) : cr_(cairo_create(picture.Surface())) {}
+    ~Pen() { cairo_destroy(cr_); }
+    Pen(const Pen&) = delete;
+    Pen& operator=(const Pen&) = delete;
+    cairo_t* get() const { return cr_; }
+
+    void Colour(int32_t pageColour) {
+        uint32_t rgb = PageColourToRgb(pageColour);
+        cairo_set_source_rgb(cr_, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+    }
+
+private:
+    cairo_t* cr_;
+};
+
+double Px(int32_t twips) { return TwipsToPixels(twips); }
+
+std::string Quote(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void SelectFont(cairo_t* cr, const std::string& name, double points) {
+    cairo_select_font_face(cr, name.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, points * kPixelsPerPoint);
+}
+
+}  // namespace
+
+PageCanvas::PageCanvas() { SetPicture(Picture(kDefaultWidth, kDefaultHeight)); }
+
+void PageCanvas::SetPicture(const Picture& picture) {
+    image_ = picture.IsEmpty() ? Picture(kDefaultWidth, kDefaultHeight) : picture.Clone();
+}
+
+int32_t PageCanvas::WidthTwips() const { return PixelsToTwips(image_.Width()); }
+int32_t PageCanvas::HeightTwips() const { return PixelsToTwips(image_.Height()); }
+
+void PageCanvas::SaveCleanCopy() { clean_ = image_.Clone(); }
+
+void PageCanvas::RestoreCleanCopy() {
+    Note("clear");
+    if (!clean_.IsEmpty()) image_ = clean_.Clone();
+}
+
+void PageCanvas::TakeSnapshot() { snapshot_ = image_.Clone(); }
+
+void PageCanvas::RestoreSnapshot() {
+    if (!snapshot_.IsEmpty()) image_ = snapshot_.Clone();
+}
+
+void PageCanvas::SetFont(const std::string& name, double points) {
+    fontName_ = name;
+    fontPoints_ = points;
+}
+
+void PageCanvas::Circle(int32_t x, int32_t y, int32_t radius, int32_t colour) {
+    Note("circle " + std::to_string(x) + "," + std::to_string(y) + " r=" + std::to_string(radius) +
+         " color=" + std::to_string(colour) + " width=" + std::to_string(drawWidth_) +
+         (fillSolid_ ? " fill=" + std::to_string(fillColor_) : std::string(" fill=none")));
+    Pen pen(image_);
+    cairo_arc(pen.get(), Px(x), Px(y), std::fabs(Px(radius)), 0, 2 * M_PI);
+    if (fillSolid_) {
+        pen.Colour(fillColor_);
+        cairo_fill_preserve(pen.get());
+    }
+    pen.Colour(colour);
+    cairo_set_line_width(pen.get(), drawWidth_);
+    cairo_stroke(pen.get());
+}
+
+void PageCanvas::Box(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t colour, bool filled) {
+    Note("box " + std::to_string(left) + "," + std::to_string(top) + "-" + std::to_string(right) + "," +
+         std::to_string(bottom) + " color=" + std::to_string(colour) + " width=" + std::to_string(drawWidth_) +
+         (filled ? " filled" : " outline"));
+    Pen pen(image_);
+    pen.Colour(colour);
+    cairo_rectangle(pen.get(), Px(left), Px(top), Px(right - left), Px(bottom - top));
+    if (filled) cairo_fill_preserve(pen.get());
+    cairo_set_line_width(pen.get(), drawWidth_);
+    cairo_stroke(pen.get());
+}
+
+void PageCanvas::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour) {
+    Note("line " + std::to_string(x1) + "," + std::to_string(y1) + "-" + std::to_string(x2) + "," +
+         std::to_string(y2) + " color=" + std::to_string(colour) + " width=" + std::to_string(drawWidth_));
+    Pen pen(image_);
+    pen.Colour(colour);
+    cairo_set_line_width(pen.get(), drawWidth_);
+    cairo_set_line_cap(pen.get(), CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(pen.get(), Px(x1), Px(y1));
+    cairo_line_to(pen.get(), Px(x2), Px(y2));
+    cairo_stroke(pen.get());
+}
+
+void PageCanvas::Print(int32_t left, int32_t top, const std::string& text) {
+    Note("text " + std::to_string(left) + "," + std::to_string(top) + " color=" + std::to_string(foreColor_) +
+         " font=" + Quote(fontName_) + " size=" + std::to_string(static_cast<int>(fontPoints_)) + " " + Quote(text));
+    Pen pen(image_);
+    SelectFont(pen.get(), fontName_, fontPoints_);
+    cairo_font_extents_t font;
+    cairo_font_extents(pen.get(), &font);
+    pen.Colour(foreColor_);
+    cairo_move_to(pen.get(), Px(left), Px(top) + font.ascent);
+    cairo_show_text(pen.get(), text.c_str());
+}
+
+int32_t PageCanvas::TextWidth(const std::string& text) const {
+    Pen pen(image_);
+    SelectFont(pen.get(), fontName_, fontPoints_);
+    cairo_text_extents_t extents;
+    cairo_text_extents(pen.get(), text.c_str(), &extents);
+    return static_cast<int32_t>(std::lround(extents.x_advance * kTwipsPerPixel));
+}
+
+int32_t PageCanvas::TextHeight(const std::string&) const {
+    Pen pen(image_);
+    SelectFont(pen.get(), fontName_, fontPoints_);
+    cairo_font_extents_t font;
+    cairo_font_extents(pen.get(), &font);
+    return static_cast<int32_t>(std::lround((font.ascent + font.descent) * kTwipsPerPixel));
+}
+
+}  // namespace plenvo

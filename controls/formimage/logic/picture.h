@@ -1,0 +1,50 @@
+// A picture in memory: 24-bit colour, rows top-down, one 32-bit word per
+// pixel (0x00RRGGBB). Drawing goes through cairo on the same pixels, so a
+// picture is also the surface the markers are drawn on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace plenvo {
+
+// Colours as the page writes them: red + green * 256 + blue * 65536.
+inline uint32_t PageColourToRgb(int32_t colour) {
+    auto c = static_cast<uint32_t>(colour);
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+class Picture {
+public:
+    Picture() = default;
+    // A picture of that size in one colour (0x00RRGGBB); empty when the
+    // size is not positive or too large to hold.
+    Picture(int width, int height, uint32_t rgb = 0xFFFFFF);
+
+    bool IsEmpty() const { return !surface_; }
+    int Width() const;
+    int Height() const;
+
+    uint32_t Pixel(int x, int y) const;  // 0 outside
+    void SetPixel(int x, int y, uint32_t rgb);
+    const uint32_t* Row(int y) const;
+    uint32_t* MutableRow(int y);
+
+    // A deep copy (pictures share their pixels when copied plainly).
+    Picture Clone() const;
+
+    // For drawing; flush before reading pixels and mark dirty after writing
+    // them directly (Row/SetPixel do both).
+    cairo_surface_t* Surface() const { return surface_.get(); }
+
+    // The largest side accepted (keeps a hostile image header from asking
+    // for gigabytes).
+    static constexpr int kMaxSide = 20000;
+
+private:
+    std::shared_ptr<cairo_surface_t> surface_;
+};
+
+}  // namespace plenvo

@@ -1,0 +1,62 @@
+#include "controls/formimage/logic/picture_io.h"
+
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include <mutex>
+
+#include "platform/paths.h"
+
+namespace plenvo {
+
+namespace {
+
+void EnsureHandlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxInitAllImageHandlers();
+    });
+}
+
+std::optional<Picture> FromImage(const wxImage& image) {
+    if (!image.IsOk()) return std::nullopt;
+    Picture picture(image.GetWidth(), image.GetHeight());
+    if (picture.IsEmpty()) return std::nullopt;
+    const unsigned char* rgb = image.GetData();
+    for (int y = 0; y < picture.Height(); ++y) {
+        uint32_t* row = picture.MutableRow(y);
+        for (int x = 0; x < picture.Width(); ++x) {
+            const unsigned char* p = rgb + (static_cast<size_t>(y) * picture.Width() + x) * 3;
+            row[x] = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        }
+    }
+    return picture;
+}
+
+}  // namespace
+
+std::optional<Picture> LoadPictureFile(const std::string& file, std::string* reason) {
+    std::string bytes;
+    if (file.empty() || !orvo::paths::ReadFile(orvo::paths::MapWindowsPath(file), &bytes)) {
+        if (reason) *reason = "File not found: " + file;
+        return std::nullopt;
+    }
+    auto picture = PictureFromBytes(bytes);
+    if (!picture && reason) *reason = "Invalid picture: " + file;
+    return picture;
+}
+
+std::optional<Picture> PictureFromBytes(const std::string& bytes) {
+    if (bytes.empty()) return std::nullopt;
+    EnsureHandlers();
+    wxLogNull quiet;
+    wxMemoryInputStream stream(bytes.data(), bytes.size());
+    wxImage image;
+    if (!image.LoadFile(stream, wxBITMAP_TYPE_ANY)) return std::nullopt;
+    return FromImage(image);
+}
+
+std::string BytesToText(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+}  // namespace plenvo

@@ -1,0 +1,70 @@
+#include "controls/formimage/logic/trace_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/paths.h"
+
+namespace plenvo {
+
+const char kDefaultLogFile[] = "C:\\temp\\plenvox.txt";
+
+namespace {
+
+FileError ErrorFor(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR:
+            return {76, "Path not found"};
+        case EACCES:
+        case EPERM:
+            return {75, "Path/File access error"};
+        default:
+            return {57, "Device I/O error"};
+    }
+}
+
+}  // namespace
+
+std::string TraceLog::GeneralDateNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    int hour = local.tm_hour % 12;
+    if (hour == 0) hour = 12;
+    char text[64];
+    std::snprintf(text, sizeof text, "%d/%d/%d %d:%02d:%02d %s", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year + 1900, hour, local.tm_min, local.tm_sec, local.tm_hour < 12 ? "AM" : "PM");
+    return text;
+}
+
+bool TraceLog::WriteLog(const std::string& message, FileError* error) {
+    if (!enabled) return true;
+    const std::string line = GeneralDateNow() + " - " + message;
+    logText_ += line + "\r\n";
+    if (logFilePath.empty()) {
+        if (error) *error = {52, "Bad file name or number"};
+        return false;
+    }
+    const std::string path = orvo::paths::MapWindowsPath(logFilePath);
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error) *error = ErrorFor(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) ::fchmod(fd, 0600);
+    const std::string bytes = line + "\r\n";
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    int err = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok && error) *error = ErrorFor(err);
+    return ok;
+}
+
+}  // namespace plenvo

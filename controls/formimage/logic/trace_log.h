@@ -1,0 +1,37 @@
+// The control's trace: each line is the local date and time, " - " and the
+// message; it is kept in memory for the viewer and appended to the log
+// file, which is opened and closed for every line. The file is created
+// readable by its user only (lines may carry signature data).
+#pragma once
+
+#include <string>
+
+namespace plenvo {
+
+extern const char kDefaultLogFile[];  // "C:\temp\plenvox.txt"
+
+// A file error as the page's scripts number them.
+struct FileError {
+    int number = 0;
+    std::string description;
+};
+
+class TraceLog {
+public:
+    bool enabled = false;
+    std::string logFilePath = kDefaultLogFile;
+
+    // Appends one line while enabled. False (with the error) when the file
+    // cannot be opened or written; the line stays in the text.
+    bool WriteLog(const std::string& message, FileError* error = nullptr);
+
+    const std::string& Text() const { return logText_; }
+
+    // The local date and time as "M/D/YYYY h:mm:ss AM".
+    static std::string GeneralDateNow();
+
+private:
+    std::string logText_;
+};
+
+}  // namespace plenvo

@@ -1,0 +1,22 @@
+// Folder and file texts of the control. Texts keep the form they were given
+// in (a drive path such as "D:\Work" is shown as such); the file system sees
+// drive paths through the mapped drives and everything else as it is.
+// Names join with "/"; "\" is never read as "/".
+#pragma once
+
+#include <string>
+
+namespace nimbrex {
+
+// The file-system path of a folder or file text: drive paths mapped.
+std::string FileSystemPath(const std::string& text);
+
+// `folder` + "/" + `name`.
+std::string JoinName(const std::string& folder, const std::string& name);
+
+// True when a name given for a file of the working folder stays in it: not
+// empty, not absolute (no leading "/" or "\", no drive letter), and no ".."
+// part between "/" or "\".
+bool StaysInFolder(const std::string& name);
+
+}  // namespace nimbrex

@@ -1,0 +1,86 @@
+#include "launcher/ui/main_frame.h"
+
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+
+#include "launcher/app/event_target_handler.h"
+#include "launcher/app/events.h"
+#include "launcher/app/runner_options.h"
+#include "launcher/app/startup.h"
+#include "launcher/ui/app_icon.h"
+#include "launcher/ui/login_panel.h"
+
+const char MainFrame::kTitle[] = "Solvane";
+const char MainFrame::kSharedTitle[] = "Solvane - Using Shared Configuration";
+
+namespace {
+// How long a status text sent as a popup stays over the form.
+constexpr int kStatusPopupMs = 3000;
+}  // namespace
+
+MainFrame::MainFrame(RunnerOptions& options)
+    : wxFrame(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(460, 370),
+              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxCLIP_CHILDREN, "frame"),
+      eventTargetId_(kNoEventTarget),
+      options_(options) {
+    loginPanel_ = new LoginPanel(this, options_);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(loginPanel_, 1, wxEXPAND, 0);
+    SetSizer(sizer);
+
+    auto* statusBar = new wxStatusBar(this, wxID_ANY, wxSTB_DEFAULT_STYLE, "statusBar");
+    const int widths[] = {-3, -1};
+    statusBar->SetFieldsCount(2, widths);
+    SetStatusBar(statusBar);
+
+    SetIcon(LoadAppIcon());
+    if (options_.IsSharedConfig()) SetTitle(kSharedTitle);
+
+    Bind(EVT_LOG_STATUS, &MainFrame::OnLogStatus, this);
+    Bind(wxEVT_SIZE, &MainFrame::OnSize, this);
+    Bind(wxEVT_MAXIMIZE, &MainFrame::OnMaximize, this);
+    InstallBackToLoginSignal(&options_);
+    eventTargetId_ = EventTargetHandler::Register(this);
+}
+
+MainFrame::~MainFrame() {
+    EventTargetHandler::Unregister(eventTargetId_);
+    InstallBackToLoginSignal(nullptr);
+}
+
+void MainFrame::Raise() {
+    Show(true);
+    wxFrame::Raise();
+}
+
+void MainFrame::OnLogStatus(wxCommandEvent& event) {
+    switch (event.GetInt()) {
+        case 1:
+            if (GetStatusBar()) SetStatusText(event.GetString(), 0);
+            break;
+        case 2:
+            if (GetStatusBar()) SetStatusText(event.GetString(), 1);
+            break;
+        case 3:
+            if (loginPanel_) loginPanel_->ShowPopup(event.GetString().utf8_string(), kStatusPopupMs);
+            break;
+        default:
+            break;
+    }
+}
+
+void MainFrame::OnSize(wxSizeEvent& event) {
+    if (IsMaximized()) {
+        Maximize(false);
+        return;
+    }
+    event.Skip();
+}
+
+void MainFrame::OnMaximize(wxMaximizeEvent&) {
+    // The frame has a fixed size; a window manager's maximize is undone.
+    CallAfter([this] {
+        if (IsMaximized()) Maximize(false);
+    });
+}

@@ -1,0 +1,353 @@
+#include "scanner/core/imbrel_doc.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <utility>
+
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "scanner/core/compound_file.h"
+#include "scanner/core/imbrel_app.h"
+#include "scanner/core/profile.h"
+#include "scanner/image/image_codec.h"
+
+namespace imbrel {
+
+void SizeResults::Push(const Result& result) {
+    std::function<void()> wakeUp;
+    {
+        std::lock_guard lock(mutex_);
+        results_.push_back(result);
+        --running_;
+        wakeUp = wakeUp_;
+    }
+    idle_.notify_all();
+    if (wakeUp) wakeUp();
+}
+
+std::vector<SizeResults::Result> SizeResults::Take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(results_, {});
+}
+
+void SizeResults::SetWakeUp(std::function<void()> wakeUp) {
+    std::lock_guard lock(mutex_);
+    wakeUp_ = std::move(wakeUp);
+}
+
+void SizeResults::WorkerStarted() {
+    std::lock_guard lock(mutex_);
+    ++running_;
+}
+
+void SizeResults::WaitIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return running_ == 0; });
+}
+
+int32_t CalcCompressedSize(const PageImage& image, int displayScale, int sharpness, int brightness,
+                           int contrast) {
+    std::string encoded;
+    if (!EncodeStored(PrepareStoredImage(image, displayScale, sharpness, brightness, contrast), &encoded))
+        return 0;
+    return static_cast<int32_t>(encoded.size());
+}
+
+CImbrelDoc::CImbrelDoc() {
+    defaultBrightness = GetProfileInt("Settings", "Default Brightness", 0);
+    defaultContrast = GetProfileInt("Settings", "Default Contrast", 0);
+    defaultSharpness = GetProfileInt("Settings", "Default Sharpness", 0);
+    defaultZoom = GetProfileInt("Settings", "Default Zoom", 100);
+    source = GetProfileString("Settings", "Source", "");
+    duplexType = GetProfileInt("Settings", "Duplex Type", 1);
+}
+
+CImbrelDoc::~CImbrelDoc() {
+    // Workers are short; waiting keeps none of them running past the
+    // objects they trace through at program exit.
+    sizeResults_->WaitIdle();
+    pages.clear();
+    WriteProfileInt("Settings", "Default Brightness", defaultBrightness);
+    WriteProfileInt("Settings", "Default Contrast", defaultContrast);
+    WriteProfileInt("Settings", "Default Sharpness", defaultSharpness);
+    WriteProfileString("Settings", "Source", source);
+    WriteProfileInt("Settings", "Duplex Type", duplexType);
+    // Workers still running push into sizeResults_, which they share; with
+    // the wake-up gone nothing reaches a window any more.
+    sizeResults_->SetWakeUp(nullptr);
+}
+
+int CImbrelDoc::GetPageCount() {
+    WriteTrace("CImbrelDoc::GetPageCount");
+    return static_cast<int>(pages.size());
+}
+
+CScannedBitmap* CImbrelDoc::Page(int index) {
+    if (index < 0 || index >= static_cast<int>(pages.size())) return nullptr;
+    return pages[static_cast<size_t>(index)].get();
+}
+
+int CImbrelDoc::IndexOfPage(uint64_t pageId) const {
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (pages[i]->Id() == pageId) return static_cast<int>(i);
+    return -1;
+}
+
+std::string CImbrelDoc::StoreStream() {
+    WriteTrace("CImbrelDoc::Serialize");
+    WriteTrace("CImbrelDoc::Serialize - creating CScannedBitmap pointer pImg");
+    WriteTrace("CImbrelDoc::Serialize - ar is storing");
+    std::string countLine = std::to_string(pages.size());
+    WriteTraceF("CImbrelDoc::Serialize - pagecount: %s", countLine.c_str());
+    WriteTraceF("CImbrelDoc::Serialize - title: %s", baseTitle.c_str());
+    ArchiveWriter out;
+    out.WriteLine(baseTitle);
+    out.WriteLine(countLine);
+    for (const auto& page : pages) page->Store(out);
+    return out.Bytes();
+}
+
+void CImbrelDoc::LoadStream(std::string_view bytes) {
+    WriteTrace("CImbrelDoc::Serialize");
+    WriteTrace("CImbrelDoc::Serialize - creating CScannedBitmap pointer pImg");
+    WriteTrace("CImbrelDoc::Serialize - ar is not storing");
+    WriteTrace("CImbrelDoc::Serialize - pagecount: ");
+    WriteTraceF("CImbrelDoc::Serialize - title: %s", baseTitle.c_str());
+    ArchiveReader in(bytes);
+    std::string countLine;
+    in.ReadLine(&baseTitle);
+    in.ReadLine(&countLine);
+    int count = DecimalPrefix(countLine);
+    int pagesAfterEnd = 0;
+    for (int remaining = count; remaining > 0; --remaining) {
+        if (in.AtEnd() && ++pagesAfterEnd > kMaxPagesAfterEnd) break;
+        WriteTraceF("CImbrelDoc::Serialize - count: %d", remaining - 1);
+        WriteTraceF("CImbrelDoc::Serialize - default resolution: %d", defaultZoom);
+        auto page = std::make_unique<CScannedBitmap>(defaultZoom);
+        CScannedBitmap& added = *page;
+        pages.push_back(std::move(page));
+        WriteTrace("CImbrelDoc::Serialize - serializing CScannedBitmap");
+        added.Load(in);
+        readOnlyAfterLoad = 1;
+    }
+    UpdateAllViews(0);
+}
+
+void CImbrelDoc::SetTitle(const std::string* text) {
+    WriteTrace("CImbrelDoc::SetTitle - Setting Title...");
+    if (!baseTitle.empty()) {
+        int count = static_cast<int>(pages.size());
+        int shownPage = std::min(currentPage + 1, count);
+        shownTitle_ = Format("%s - Page %d of %d", baseTitle.c_str(), shownPage, count);
+    } else {
+        baseTitle = text ? *text : std::string();
+        shownTitle_ = baseTitle;
+    }
+    if (views_) views_->TitleChanged(shownTitle_);
+}
+
+void CImbrelDoc::SetModifiedFlag(bool flag) {
+    WriteTrace("CImbrelDoc::SetModifiedFlag");
+    modified_ = flag && !readOnlyAfterLoad;
+    if (views_) views_->ModifiedChanged(modified_);
+}
+
+bool CImbrelDoc::SaveModified(const std::function<bool()>& save) {
+    WriteTrace("CImbrelDoc::SaveModified");
+    if (!modified_) return true;
+    auto answer = orvo::msgbox::Show("Imbrel", Format("Save changes to %s?", baseTitle.c_str()),
+                                     orvo::msgbox::Buttons::YesNoCancel, orvo::msgbox::Icon::Warning);
+    if (answer == orvo::msgbox::Answer::Cancel) return false;
+    if (answer == orvo::msgbox::Answer::Yes) return save && save();
+    return true;
+}
+
+namespace {
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+std::string TempFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
+// Copies `from` into the open descriptor; false with errno's text.
+bool CopyInto(const std::string& from, int fd, std::string* error) {
+    std::string bytes;
+    if (!orvo::paths::ReadFile(from, &bytes)) {
+        *error = ErrnoText(errno ? errno : EIO);
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            *error = ErrnoText(errno);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CImbrelDoc::OnOpenDocument(const std::string& path, std::string* error) {
+    WriteTrace("CImbrelDoc::OnOpenDocument");
+    WriteTraceF("CImbrelDoc::OnOpenDocument - Opening document: %s", path.c_str());
+    const bool logging = TheApp().Logging();
+    DocumentForm form = DocumentForm::Flat;
+    try {
+        std::string tempPath = orvo::paths::Join(TempFolder(), "orvXXXXXX");
+        int fd = ::mkstemp(tempPath.data());
+        if (fd < 0) {
+            std::string reason = ErrnoText(errno);
+            WriteTraceF("CImbrelDoc::OnOpenDocument - Failed copying %s to tempoary file %s with the following error: %s",
+                        path.c_str(), tempPath.c_str(), reason.c_str());
+            if (error) *error = reason;
+            return false;
+        }
+        ::close(fd);
+        WriteTraceF("CImbrelDoc::OnOpenDocument - Opening temporary file: %s", tempPath.c_str());
+        WriteTraceF("CImbrelDoc::OnOpenDocument - Copying %s to tempoary file %s", path.c_str(), tempPath.c_str());
+        fd = ::open(tempPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        std::string reason;
+        bool copied = fd >= 0 && CopyInto(path, fd, &reason);
+        if (fd < 0) reason = ErrnoText(errno);
+        if (fd >= 0) ::close(fd);
+        if (!copied) {
+            WriteTraceF("CImbrelDoc::OnOpenDocument - Failed copying %s to tempoary file %s with the following error: %s",
+                        path.c_str(), tempPath.c_str(), reason.c_str());
+            ::unlink(tempPath.c_str());
+            if (error) *error = reason;
+            return false;
+        }
+        WriteTraceF("CImbrelDoc::OnOpenDocument - Opening tempoary file %s", tempPath.c_str());
+        fd = ::open(tempPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            std::string text = Format("Failed to open: %s to check file type.", tempPath.c_str());
+            reason = ErrnoText(errno);
+            if (!logging) orvo::msgbox::Show("Imbrel", text, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Error);
+            WriteTrace("CImbrelDoc::OnOpenDocument - " + text);
+            WriteTraceF("CImbrelDoc::OnOpenDocument - Failed open: %s - error: %s", tempPath.c_str(), reason.c_str());
+            if (error) *error = text;
+            return false;
+        }
+        WriteTraceF("CImbrelDoc::OnOpenDocument - reading following bytes: %d\n", 8);
+        std::string first(8, '\0');
+        ssize_t got = ::read(fd, first.data(), 8);
+        first.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        if (HasCompoundSignature(first)) {
+            WriteTrace("CImbrelDoc::OnOpenDocument - EnableCompoundFile true");
+            form = DocumentForm::Compound;
+        } else {
+            WriteTrace("CImbrelDoc::OnOpenDocument - EnableCompoundFile false");
+        }
+        ::close(fd);
+        WriteTrace("CImbrelDoc::OnOpenDocument - Removing temporary file");
+        if (::unlink(tempPath.c_str()) != 0) {
+            reason = ErrnoText(errno);
+            WriteTraceF("CImbrelDoc::OnOpenDocument - Failed remove: %s - error: %s", tempPath.c_str(), reason.c_str());
+        }
+    } catch (const std::exception& e) {
+        WriteTraceF("CImbrelDoc::OnOpenDocument - Exception occured: %s", e.what());
+        return true;
+    } catch (...) {
+        WriteTrace("CImbrelDoc::OnOpenDocument - Exception occured");
+        return true;
+    }
+
+    TheApp().documentPath = path;
+    form_ = form;
+
+    std::string fileBytes;
+    if (!orvo::paths::ReadFile(path, &fileBytes)) {
+        if (error) *error = "Cannot open the document " + path + ".";
+        return false;
+    }
+    std::string stream;
+    if (form == DocumentForm::Compound) {
+        std::string why;
+        if (!ReadCompoundStream(fileBytes, "Contents", &stream, &why)) {
+            if (error) *error = "Cannot open the document " + path + ": " + why + ".";
+            return false;
+        }
+    } else {
+        stream = std::move(fileBytes);
+    }
+    LoadStream(stream);
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CImbrelDoc::OnSaveDocument(const std::string& path, std::string* error) {
+    std::string stream = StoreStream();
+    std::string fileBytes;
+    if (form_ == DocumentForm::Compound) {
+        if (!BuildCompoundFile("Contents", stream, &fileBytes)) {
+            if (error) *error = "The compound file could not be built.";
+            return false;
+        }
+    } else {
+        fileBytes = std::move(stream);
+    }
+    if (!orvo::paths::WriteFileAtomic(path, fileBytes)) {
+        if (error) *error = "Cannot write " + path + ".";
+        return false;
+    }
+    modified_ = false;
+    if (views_) views_->ModifiedChanged(false);
+    return true;
+}
+
+void CImbrelDoc::StartSizeWorker(CScannedBitmap& page) {
+    page.compressedSize = 0;
+    uint64_t generation = ++page.sizeGeneration;
+    // The copy is taken here, on the UI thread: the worker never touches the
+    // page, which may be changed or deleted while it runs.
+    struct Snapshot {
+        PageImage image;
+        int scale, sharpness, brightness, contrast;
+    };
+    auto snapshot = std::make_shared<Snapshot>(
+        Snapshot{page.image, page.displayScale, page.sharpness, page.brightness, page.contrast});
+    uint64_t pageId = page.Id();
+    std::shared_ptr<SizeResults> results = sizeResults_;
+    results->WorkerStarted();
+    std::thread([snapshot, pageId, generation, results] {
+        WriteTrace("CScannedBitmap::CalcCompressedSize");
+        int32_t size = CalcCompressedSize(snapshot->image, snapshot->scale, snapshot->sharpness,
+                                          snapshot->brightness, snapshot->contrast);
+        results->Push({pageId, generation, size});
+    }).detach();
+}
+
+void CImbrelDoc::ApplySizeResults() {
+    for (const auto& result : sizeResults_->Take()) {
+        int index = IndexOfPage(result.pageId);
+        if (index < 0) continue;  // the page was deleted meanwhile
+        CScannedBitmap& page = *pages[static_cast<size_t>(index)];
+        if (page.sizeGeneration != result.generation) continue;  // a newer worker is on it
+        page.compressedSize = result.size;
+    }
+}
+
+void CImbrelDoc::InsertPage(std::unique_ptr<CScannedBitmap> page, int before) {
+    if (before < 0 || before >= static_cast<int>(pages.size()))
+        pages.push_back(std::move(page));
+    else
+        pages.insert(pages.begin() + before, std::move(page));
+}
+
+void CImbrelDoc::UpdateAllViews(int hint) {
+    if (views_) views_->UpdateAllViews(hint);
+}
+
+}  // namespace imbrel

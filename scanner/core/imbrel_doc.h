@@ -1,0 +1,136 @@
+// The document: an ordered list of pages, its title, the modified and
+// read-only states, its stream format and its files (flat or compound),
+// and the size workers of its pages. No windows: the wx document
+// (scanner/ui) forwards to it and listens through DocumentViews.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scanner/core/scanned_bitmap.h"
+
+namespace imbrel {
+
+// What the document tells its windows.
+class DocumentViews {
+public:
+    virtual ~DocumentViews() = default;
+    virtual void UpdateAllViews(int hint) = 0;
+    virtual void TitleChanged(const std::string& shownTitle) = 0;
+    virtual void ModifiedChanged(bool modified) = 0;
+};
+
+// Results of size workers travel through here: workers push, the UI thread
+// drains. Shared with the workers so it outlives the document.
+class SizeResults {
+public:
+    struct Result {
+        uint64_t pageId;
+        uint64_t generation;
+        int32_t size;
+    };
+    void Push(const Result& result);
+    std::vector<Result> Take();
+    // Called (from the worker's thread) after each push; the UI installs a
+    // wake-up that makes its thread drain.
+    void SetWakeUp(std::function<void()> wakeUp);
+    void WorkerStarted();
+    // Blocks until every started worker has pushed its result (tests, exit).
+    void WaitIdle();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::vector<Result> results_;
+    std::function<void()> wakeUp_;
+    int running_ = 0;
+};
+
+enum class DocumentForm { Flat, Compound };
+
+class CImbrelDoc {
+public:
+    CImbrelDoc();   // reads the profile defaults
+    ~CImbrelDoc();  // writes them back
+    CImbrelDoc(const CImbrelDoc&) = delete;
+    CImbrelDoc& operator=(const CImbrelDoc&) = delete;
+
+    void SetViews(DocumentViews* views) { views_ = views; }
+
+    // Pages, in document order; the document owns them.
+    std::vector<std::unique_ptr<CScannedBitmap>> pages;
+    int currentPage = 0;
+    int readOnlyAfterLoad = 0;
+    std::string baseTitle;
+
+    // Scanning defaults (profile "Settings").
+    int defaultBrightness = 0;
+    int defaultContrast = 0;
+    int defaultSharpness = 0;
+    int defaultZoom = 100;
+    std::string source;
+    int duplexType = 1;
+
+    int GetPageCount();
+    CScannedBitmap* Page(int index);
+    int IndexOfPage(uint64_t pageId) const;  // -1 when gone
+
+    // The document stream.
+    std::string StoreStream();
+    void LoadStream(std::string_view bytes);
+
+    // Title: `text` null = no text given.
+    void SetTitle(const std::string* text);
+    const std::string& ShownTitle() const { return shownTitle_; }
+
+    void SetModifiedFlag(bool flag = true);
+    bool IsModified() const { return modified_; }
+
+    // Decides flat or compound and loads the file's pages (appended).
+    // *error gets the message of a failure that ends the open.
+    bool OnOpenDocument(const std::string& path, std::string* error = nullptr);
+    // Saves in the form the document was opened in (new documents: flat),
+    // atomically. Clears the modified flag on success.
+    bool OnSaveDocument(const std::string& path, std::string* error = nullptr);
+    DocumentForm Form() const { return form_; }
+    void SetForm(DocumentForm form) { form_ = form; }
+
+    // "Save changes to %1?": false = stop the close. `save` runs the save.
+    bool SaveModified(const std::function<bool()>& save);
+
+    // Size workers: compute the stored size of a page on a copy taken
+    // here, on the calling (UI) thread.
+    void StartSizeWorker(CScannedBitmap& page);
+    // Applies finished results to pages that still exist (UI thread).
+    void ApplySizeResults();
+    const std::shared_ptr<SizeResults>& SizeWorkerResults() const { return sizeResults_; }
+
+    // Inserts a page before index `before` (append when out of range).
+    void InsertPage(std::unique_ptr<CScannedBitmap> page, int before);
+
+    void UpdateAllViews(int hint = 0);
+
+    // A stream whose data ends early creates at most this many pages
+    // without data (a count far beyond the data would otherwise make
+    // millions).
+    static constexpr int kMaxPagesAfterEnd = 1000;
+
+private:
+    DocumentViews* views_ = nullptr;
+    std::string shownTitle_;
+    bool modified_ = false;
+    DocumentForm form_ = DocumentForm::Flat;
+    std::shared_ptr<SizeResults> sizeResults_ = std::make_shared<SizeResults>();
+};
+
+// The stored size of an image with these values (the size worker's job).
+int32_t CalcCompressedSize(const PageImage& image, int displayScale, int sharpness, int brightness,
+                           int contrast);
+
+}  // namespace imbrel

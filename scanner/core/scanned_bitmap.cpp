@@ -1,0 +1,158 @@
+#include "scanner/core/scanned_bitmap.h"
+
+#include <atomic>
+#include <ctime>
+#include <mutex>
+
+#include "scanner/core/imbrel_app.h"
+#include "scanner/image/image_codec.h"
+#include "scanner/image/image_ops.h"
+
+namespace imbrel {
+
+const char* const kPageSizeNames[kPageSizeCount] = {
+    "8.5 x 11 Letter", "8.5 x 14 Legal", "5 x 3 Index card", "3.5 x 2 Business card",
+    "3.5 x 2.125 Driver's License/Insurance Cards"};
+
+namespace {
+
+std::atomic<uint64_t> nextPageId{1};
+
+std::mutex clockMutex;
+StampClock stampClock;
+
+std::string RealClock() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) return std::string();
+    char text[64];
+    size_t n = std::strftime(text, sizeof text, "%m/%d/%Y %H:%M", &local);
+    return std::string(text, n);
+}
+
+}  // namespace
+
+void SetStampClock(StampClock clock) {
+    std::lock_guard lock(clockMutex);
+    stampClock = std::move(clock);
+}
+
+std::string StampTimeText() {
+    std::lock_guard lock(clockMutex);
+    return stampClock ? stampClock() : RealClock();
+}
+
+CScannedBitmap::CScannedBitmap(int scale)
+    : displayScale(scale), defaultScale(scale), id_(nextPageId++) {
+    WriteTrace("CScannedBitmap::CScannedBitmap");
+    WriteTraceF("CScannedBitmap::CScannedBitmap - defautl resolution: %d", scale);
+}
+
+CScannedBitmap::CScannedBitmap(const CScannedBitmap& source)
+    : type(source.type),
+      sizeIndex(source.sizeIndex),
+      colour(source.colour),
+      displayScale(source.displayScale),
+      defaultScale(source.defaultScale),
+      scannedResolution(source.scannedResolution),
+      sharpness(source.sharpness),
+      brightness(source.brightness),
+      contrast(source.contrast),
+      compressedSize(0),
+      selection(source.selection),
+      image(source.image),
+      id_(nextPageId++) {
+    WriteTrace("CScannedBitmap::CScannedBitmap - CScannedBitmap imgsrc");
+}
+
+PageImage PrepareStoredImage(const PageImage& source, int displayScale, int sharpness, int brightness,
+                             int contrast) {
+    PageImage copy = source;
+    if (displayScale != 100 && !copy.IsEmpty()) {
+        // 64-bit products: a wide page at a large scale must not wrap.
+        int w = static_cast<int>(static_cast<long long>(copy.Width()) * displayScale / 100);
+        int h = static_cast<int>(static_cast<long long>(copy.Height()) * displayScale / 100);
+        copy = Resize(copy, w, h);
+    }
+    if (sharpness != 0) copy = Sharpen(copy, sharpness);
+    if (brightness != 0) copy = ChangeIntensity(copy, brightness);
+    if (contrast != 0) copy = ChangeContrast(copy, contrast);
+    return copy;
+}
+
+void CScannedBitmap::Store(ArchiveWriter& out) const {
+    WriteTrace("CScannedBitmap::Serialize");
+    WriteTrace("CScannedBitmap::Serialize - ar is storing");
+    PageImage copy = PrepareStoredImage(image, displayScale, sharpness, brightness, contrast);
+    WriteTrace("CScannedBitmap::Serialize - saving stuff to the archive");
+    WriteTraceF("CScannedBitmap::Serialize - type: %d", type);
+    WriteTraceF("CScannedBitmap::Serialize - size: %d", sizeIndex);
+    WriteTraceF("CScannedBitmap::Serialize - color: %d", colour);
+    out.WriteInt32(type);
+    out.WriteInt32(sizeIndex);
+    out.WriteInt32(colour);
+    WriteTraceF("CScannedBitmap::Serialize - display resolution: %d", displayScale);
+    out.WriteInt32(displayScale);
+    out.WriteInt32(displayScale);
+
+    const CImbrelApp& app = TheApp();
+    if (!app.stampText.empty()) {
+        std::string stamp = StampTimeText() + " " + app.stampText;
+        WriteTrace("CScannedBitmap::Serialize - Running CreateLeadDC");
+        WriteTraceF("CScannedBitmap::Serialize - timestamp: %s", stamp.c_str());
+        copy = DrawStampText(copy, stamp, app.stampTransparent != 0);
+        WriteTrace("CScannedBitmap::Serialize - Running DeleteLeadDC");
+    }
+
+    WriteTrace("CScannedBitmap::Serialize - Saving bitmap");
+    std::string encoded;
+    bool ok = EncodeStored(copy, &encoded);
+    if (!ok) encoded.clear();
+    out.WriteInt32(static_cast<int32_t>(encoded.size()));
+    out.WriteBytes(encoded);
+    if (ok)
+        WriteTrace("CScannedBitmap::Serialize - Done saving bitmap");
+    else
+        WriteTrace("CScannedBitmap::Serialize - Exception: the image could not be encoded");
+}
+
+bool CScannedBitmap::Load(ArchiveReader& in) {
+    WriteTrace("CScannedBitmap::Serialize");
+    WriteTrace("CScannedBitmap::Serialize - ar is not storing");
+    WriteTraceF("CScannedBitmap::Serialize - type: %d", type);
+    WriteTraceF("CScannedBitmap::Serialize - size: %d", sizeIndex);
+    WriteTraceF("CScannedBitmap::Serialize - color: %d", colour);
+    WriteTraceF("CScannedBitmap::Serialize - display resolution: %d", displayScale);
+    WriteTraceF("CScannedBitmap::Serialize - scanned resolution: %d", scannedResolution);
+    WriteTraceF("CScannedBitmap::Serialize - default resolution: %d", defaultScale);
+
+    auto endOfData = [&] {
+        WriteTrace("CScannedBitmap::Serialize - Exception: an attempt was made to read past the end of the data");
+        image.Free();
+        in.SkipToEnd();
+        return false;
+    };
+    int32_t values[5];
+    int32_t* fields[5] = {&type, &sizeIndex, &colour, &displayScale, &scannedResolution};
+    for (int i = 0; i < 5; ++i) {
+        if (!in.ReadInt32(&values[i])) return endOfData();
+        *fields[i] = values[i];
+    }
+    displayScale = defaultScale;
+
+    int32_t length = 0;
+    if (!in.ReadInt32(&length)) return endOfData();
+    WriteTrace("CScannedBitmap::Serialize -- getting the image into a memory buffer");
+    // A length the data cannot hold is the end of the data: nothing is
+    // allocated for it and nothing after it is taken for page records.
+    if (length < 0 || static_cast<size_t>(length) > in.Remaining()) return endOfData();
+    std::string bytes;
+    in.ReadBytes(static_cast<size_t>(length), &bytes);
+    std::string error;
+    if (!DecodeImage(bytes, &image, &error))
+        WriteTraceF("CScannedBitmap::Serialize - Exception: %s", error.c_str());
+    WriteTrace("CScannedBitmap::Serialize -- freeing memory buffer");
+    return true;
+}
+
+}  // namespace imbrel

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "scanner/core/archive.h"
+#include "scanner/core/compound_file.h"
+#include "scanner/core/imbrel_app.h"
+#include "scanner/core/imbrel_doc.h"
+#include "scanner/core/profile.h"
+#include "scanner/image/image_codec.h"
+#include "scanner/image/image_ops.h"
+#include "support/test_env.h"
+
+namespace imbrel {
+namespace {
+
+class Document : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvo::test::ResetTestEnvironment();
+        TheApp().Reset();
+        SetStampClock([] { return std::string("12/14/2026 19:40"); });
+        folder = orvo::test::MakeTempFolder("doc");
+    }
+    void TearDown() override {
+        SetStampClock(nullptr);
+        TheApp().Reset();
+    }
+
+    static std::unique_ptr<CScannedBitmap> MakePage(int w, int h, int bpp, int scale = 100) {
+        auto page = std::make_unique<CScannedBitmap>(scale);
+        page->image = PageImage::Create(w, h, bpp);
+        page->colour = bpp == 1 ? 0 : bpp == 8 ? 1 : 2;
+        for (int x = 0; x < w; x += 2) page->image.SetPixel(x, h / 2, 0);
+        return page;
+    }
+
+    static std::string Int32(int32_t v) {
+        ArchiveWriter w;
+        w.WriteInt32(v);
+        return w.Bytes();
+    }
+    // A hand-made page record.
+    static std::string Record(int type, int size, int colour, int a, int b, const std::string& image) {
+        return Int32(type) + Int32(size) + Int32(colour) + Int32(a) + Int32(b) + Int32(int(image.size())) + image;
+    }
+
+    std::string folder;
+};
+
+TEST_F(Document, EmptyDocumentIsTitleAndZero) {
+    CImbrelDoc doc;
+    doc.baseTitle = "Untitled";
+    EXPECT_EQ(doc.StoreStream(), std::string("Untitled\n0\n"));
+}
+
+TEST_F(Document, ReaderPrimitives) {
+    ArchiveReader in(std::string_view("a\r\nb\n\x01\x02\x03", 8));
+    std::string line;
+    ASSERT_TRUE(in.ReadLine(&line));
+    EXPECT_EQ(line, "a");
+    ASSERT_TRUE(in.ReadLine(&line));
+    EXPECT_EQ(line, "b");
+    int32_t v = 7;
+    EXPECT_FALSE(in.ReadInt32(&v));  // three bytes left
+    EXPECT_EQ(in.Remaining(), 3u);
+
+    ArchiveWriter out;
+    out.WriteInt32(-2);
+    out.WriteInt32(0x01020304);
+    EXPECT_EQ(orvo::test::Hex(out.Bytes()), "feffffff04030201");
+
+    struct Case { const char* text; int value; };
+    for (Case c : {Case{"3abc", 3}, Case{"abc", 0}, Case{"  12", 12}, Case{"-4", -4}, Case{"", 0},
+                   Case{"99999999999", 2147483647}, Case{"+5x", 5}})
+        EXPECT_EQ(DecimalPrefix(c.text), c.value) << c.text;
+}
+
+TEST_F(Document, PageRecordLayoutAndScaledStore) {
+    CImbrelDoc doc;
+    doc.baseTitle = "T";
+    auto page = MakePage(1000, 1400, 8, 60);
+    page->type = 7;
+    page->sizeIndex = 1;
+    page->sharpness = 10;
+    page->selection = {1, 2, 30, 40};
+    doc.pages.push_back(std::move(page));
+    std::string bytes = doc.StoreStream();
+    ASSERT_EQ(bytes.substr(0, 4), "T\n1\n");
+    ArchiveReader in(std::string_view(bytes).substr(4));
+    int32_t f[6];
+    for (auto& v : f) ASSERT_TRUE(in.ReadInt32(&v));
+    EXPECT_EQ(f[0], 7);
+    EXPECT_EQ(f[1], 1);
+    EXPECT_EQ(f[2], 1);
+    EXPECT_EQ(f[3], 60);
+    EXPECT_EQ(f[4], 60);
+    ASSERT_EQ(size_t(f[5]), in.Remaining());
+    std::string image;
+    in.ReadBytes(size_t(f[5]), &image);
+    PageImage stored;
+    ASSERT_TRUE(DecodeImage(image, &stored));
+    EXPECT_EQ(stored.Width(), 600);
+    EXPECT_EQ(stored.Height(), 840);
+    // The page in memory is untouched, and a second store gives the same size.
+    EXPECT_EQ(doc.pages[0]->image.Width(), 1000);
+    EXPECT_EQ(doc.pages[0]->sharpness, 10);
+    EXPECT_EQ((doc.pages[0]->selection), (PageRect{1, 2, 30, 40}));
+    EXPECT_EQ(doc.StoreStream().size(), bytes.size());
+}
+
+TEST_F(Document, RoundTripBothForms) {
+    WriteProfileInt("Settings", "Default Zoom", 80);
+    for (DocumentForm form : {DocumentForm::Flat, DocumentForm::Compound}) {
+        std::string path = orvo::paths::Join(folder, form == DocumentForm::Flat ? "flat.ibd" : "comp.ibd");
+        {
+            CImbrelDoc doc;
+            doc.SetForm(form);
+            doc.baseTitle = "Chart 12";
+            doc.pages.push_back(MakePage(85, 110, 1, 60));
+            doc.pages.push_back(MakePage(85, 110, 8));
+            doc.pages.push_back(MakePage(50, 30, 24, 120));
+            ASSERT_TRUE(doc.OnSaveDocument(path));
+        }
+        std::string bytes = orvo::test::ReadFile(path);
+        EXPECT_EQ(HasCompoundSignature(bytes), form == DocumentForm::Compound);
+        CImbrelDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        EXPECT_EQ(doc.Form(), form);
+        EXPECT_EQ(doc.baseTitle, "Chart 12");
+        ASSERT_EQ(doc.pages.size(), 3u);
+        struct Expect { int w, h, bpp, scanned; };
+        const Expect expect[] = {{51, 66, 1, 60}, {85, 110, 8, 100}, {60, 36, 24, 120}};
+        for (size_t i = 0; i < 3; ++i) {
+            const auto& p = *doc.pages[i];
+            EXPECT_EQ(p.image.Width(), expect[i].w) << i;
+            EXPECT_EQ(p.image.Height(), expect[i].h) << i;
+            EXPECT_EQ(p.image.BitsPerPixel(), expect[i].bpp) << i;
+            EXPECT_EQ(p.scannedResolution, expect[i].scanned) << i;
+            EXPECT_EQ(p.displayScale, 80) << i;
+            EXPECT_EQ(p.colour, expect[i].bpp == 1 ? 0 : expect[i].bpp == 8 ? 1 : 2);
+        }
+        EXPECT_EQ(doc.readOnlyAfterLoad, 1);
+        EXPECT_EQ(TheApp().documentPath, path);
+    }
+}
+
+TEST_F(Document, HandMadeFlatFileOpensWithItsFields) {
+    std::string pnm("P5\n3 2\n255\n\x01\x02\x03\x04\x05\x06", 17);
+    std::string file = "Ward 4\r\n2\r\n" + Record(5, 2, 1, 40, 150, pnm) + Record(0, 3, 0, 100, 100, std::string("P4\n16 2\n\x80\x01\0\0", 12));
+    std::string path = orvo::paths::Join(folder, "hand.ibd");
+    orvo::test::WriteFile(path, file);
+    CImbrelDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_EQ(doc.Form(), DocumentForm::Flat);
+    EXPECT_EQ(doc.baseTitle, "Ward 4");
+    ASSERT_EQ(doc.pages.size(), 2u);
+    EXPECT_EQ(doc.pages[0]->type, 5);
+    EXPECT_EQ(doc.pages[0]->sizeIndex, 2);
+    EXPECT_EQ(doc.pages[0]->scannedResolution, 150);
+    EXPECT_EQ(doc.pages[0]->displayScale, 100);
+    EXPECT_EQ(doc.pages[0]->image.GetPixel(2, 1), 6u);
+    EXPECT_EQ(doc.pages[1]->sizeIndex, 3);
+    EXPECT_EQ(doc.pages[1]->image.GetPixel(0, 0), 1u);
+}
+
+TEST_F(Document, CompoundFileMadeWithGsfOpens) {
+    std::string stream = "From gsf\n1\n" + Record(0, 0, 1, 100, 200, std::string("P5\n1 1\n255\n\x7F", 12));
+    std::string contents = orvo::paths::Join(folder, "Contents");
+    orvo::test::WriteFile(contents, stream);
+    std::string path = orvo::paths::Join(folder, "made.ibd");
+    std::string out;
+    // gsf names the stream after the file; run it from the folder.
+    ASSERT_EQ(orvo::test::RunProgram({"sh", "-c", "cd '" + folder + "' && gsf createole made.ibd Contents"}, &out), 0)
+        << out;
+    CImbrelDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_EQ(doc.Form(), DocumentForm::Compound);
+    EXPECT_EQ(doc.baseTitle, "From gsf");
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_EQ(doc.pages[0]->image.GetPixel(0, 0), 0x7Fu);
+
+    // Saved again in the compound form; gsf reads the stream back.
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    std::string listing;
+    ASSERT_EQ(orvo::test::RunProgram({"gsf", "list", path}, &listing), 0);
+    EXPECT_NE(listing.find("Contents"), std::string::npos) << listing;
+}
+
+TEST_F(Document, OddStreamsOpenAsTheyCan) {
+    std::string pnm("P5\n1 1\n255\n\x10", 12);
+    std::string full = Record(0, 0, 1, 100, 100, pnm);
+    struct Case {
+        const char* name;
+        std::string stream;
+        size_t pages;
+        size_t withImage;
+    };
+    const Case cases[] = {
+        {"count with letters", "t\n3abc\n" + full + full + full, 3, 3},
+        {"count without digits", "t\nabc\n" + full, 0, 0},
+        {"negative count", "t\n-2\n" + full, 0, 0},
+        {"cut inside the third of five", "t\n5\n" + full + full + full.substr(0, 30), 5, 2},
+        {"cut inside a header", "t\n2\n" + full.substr(0, 10), 2, 0},
+        {"negative length", "t\n3\n" + full + Record(0, 0, 1, 100, 100, "").substr(0, 20) + Int32(-5) + full, 3, 1},
+        {"length beyond the data", "t\n2\n" + full.substr(0, 20) + Int32(1000) + full, 2, 0},
+        {"undecodable image", "t\n2\n" + Record(0, 0, 1, 100, 100, "garbage") + full, 2, 1},
+        {"empty", "", 0, 0},
+        {"title only", "only", 0, 0},
+        {"count far beyond the data", "t\n2000000000\n" + full, 1 + CImbrelDoc::kMaxPagesAfterEnd, 1},
+    };
+    for (const auto& c : cases) {
+        CImbrelDoc doc;
+        doc.LoadStream(c.stream);
+        EXPECT_EQ(doc.pages.size(), c.pages) << c.name;
+        size_t withImage = 0;
+        for (const auto& p : doc.pages) withImage += !p->image.IsEmpty();
+        EXPECT_EQ(withImage, c.withImage) << c.name;
+        EXPECT_EQ(doc.readOnlyAfterLoad, c.pages > 0 ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(Document, SignatureDecidesTheForm) {
+    struct Case { const char* name; std::string bytes; bool opens; DocumentForm form; };
+    const Case cases[] = {
+        {"seven bytes", "abc\n0\nx", true, DocumentForm::Flat},
+        {"signature but no compound file", std::string(kCompoundSignature, 8) + "junk", false, DocumentForm::Compound},
+        {"empty file", "", true, DocumentForm::Flat},
+    };
+    for (const auto& c : cases) {
+        std::string path = orvo::paths::Join(folder, "sig.ibd");
+        orvo::test::WriteFile(path, c.bytes);
+        CImbrelDoc doc;
+        std::string error;
+        EXPECT_EQ(doc.OnOpenDocument(path, &error), c.opens) << c.name;
+        EXPECT_EQ(doc.Form(), c.form) << c.name;
+        EXPECT_EQ(error.empty(), c.opens) << c.name;
+    }
+    CImbrelDoc doc;
+    std::string error;
+    EXPECT_FALSE(doc.OnOpenDocument(orvo::paths::Join(folder, "missing.ibd"), &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(Document, SecondOpenAppendsAndTakesTheNewTitle) {
+    std::string pnm("P5\n1 1\n255\n\x10", 12);
+    std::string a = orvo::paths::Join(folder, "a.ibd"), b = orvo::paths::Join(folder, "b.ibd");
+    orvo::test::WriteFile(a, "First\n1\n" + Record(0, 0, 1, 100, 100, pnm));
+    orvo::test::WriteFile(b, "Second\n2\n" + Record(0, 1, 1, 100, 100, pnm) + Record(0, 2, 1, 100, 100, pnm));
+    CImbrelDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(a));
+    ASSERT_TRUE(doc.OnOpenDocument(b));
+    ASSERT_EQ(doc.pages.size(), 3u);
+    EXPECT_EQ(doc.pages[2]->sizeIndex, 2);
+    EXPECT_EQ(doc.baseTitle, "Second");
+}
+
+TEST_F(Document, TitleAndModifiedRules) {
+    CImbrelDoc doc;
+    std::string name = "scan1.ibd";
+    doc.SetTitle(&name);
+    EXPECT_EQ(doc.ShownTitle(), "scan1.ibd");
+    doc.pages.push_back(MakePage(4, 4, 8));
+    doc.pages.push_back(MakePage(4, 4, 8));
+    doc.currentPage = 1;
+    doc.SetTitle(nullptr);
+    EXPECT_EQ(doc.ShownTitle(), "scan1.ibd - Page 2 of 2");
+    std::string later = "other.ibd";
+    doc.SetTitle(&later);  // a later name keeps the base title
+    EXPECT_EQ(doc.baseTitle, "scan1.ibd");
+    doc.currentPage = 5;  // past the end: the count is shown
+    doc.SetTitle(nullptr);
+    EXPECT_EQ(doc.ShownTitle(), "scan1.ibd - Page 2 of 2");
+
+    doc.SetModifiedFlag(true);
+    EXPECT_TRUE(doc.IsModified());
+    doc.readOnlyAfterLoad = 1;
+    doc.SetModifiedFlag(true);
+    EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(Document, SaveModifiedAsksAndObeys) {
+    std::string log = orvo::paths::Join(folder, "boxes.log");
+    setenv("ORVO_MSGBOX_LOG", log.c_str(), 1);
+    struct Case { const char* answer; bool saveResult; bool proceeds; int saves; };
+    const Case cases[] = {{"yes", true, true, 1}, {"yes", false, false, 1}, {"no", true, true, 0},
+                          {"cancel", true, false, 0}};
+    for (const auto& c : cases) {
+        setenv("ORVO_MSGBOX_ANSWERS", c.answer, 1);
+        orvo::msgbox::ResetScriptedAnswers();
+        CImbrelDoc doc;
+        doc.baseTitle = "Chart";
+        doc.SetModifiedFlag(true);
+        int saves = 0;
+        EXPECT_EQ(doc.SaveModified([&] { ++saves; return c.saveResult; }), c.proceeds) << c.answer;
+        EXPECT_EQ(saves, c.saves) << c.answer;
+    }
+    EXPECT_NE(orvo::test::ReadFile(log).find("Save changes to Chart?"), std::string::npos);
+    CImbrelDoc clean;
+    EXPECT_TRUE(clean.SaveModified(nullptr));
+    unsetenv("ORVO_MSGBOX_LOG");
+    unsetenv("ORVO_MSGBOX_ANSWERS");
+}
+
+TEST_F(Document, StampIsDrawnIntoTheStoredImageOnly) {
+    CImbrelDoc doc;
+    auto page = MakePage(300, 60, 8);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 300; ++x) page->image.SetPixel(x, y, 255);
+    doc.pages.push_back(std::move(page));
+    TheApp().stampText = "ORVO";
+    TheApp().stampTransparent = 1;
+    CImbrelDoc loaded;
+    loaded.LoadStream(doc.StoreStream());
+    ASSERT_EQ(loaded.pages.size(), 1u);
+    const PageImage& stored = loaded.pages[0]->image;
+    int darkBottom = 0, darkTop = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 150; ++x)
+            if (stored.GetPixel(x, y) < 200) (y >= 60 - StampLineHeight() ? darkBottom : darkTop)++;
+    EXPECT_GT(darkBottom, 30);
+    EXPECT_EQ(darkTop, 0);
+    EXPECT_EQ(doc.pages[0]->image.GetPixel(5, 55), 255u);  // the page itself is clean
+}
+
+TEST_F(Document, SizeWorkersFillSizesAndDropResultsForDeletedPages) {
+    CImbrelDoc doc;
+    doc.pages.push_back(MakePage(200, 100, 8));
+    doc.pages.push_back(MakePage(200, 100, 24));
+    doc.StartSizeWorker(*doc.pages[0]);
+    doc.StartSizeWorker(*doc.pages[1]);
+    doc.pages.erase(doc.pages.begin() + 1);  // deleted while its worker runs
+    doc.SizeWorkerResults()->WaitIdle();
+    doc.ApplySizeResults();
+    ASSERT_EQ(doc.pages.size(), 1u);
+    std::string encoded;
+    ASSERT_TRUE(EncodeStored(doc.pages[0]->image, &encoded));
+    EXPECT_EQ(doc.pages[0]->compressedSize, int32_t(encoded.size()));
+
+    // A result of an older start is stale once a newer one has begun.
+    doc.StartSizeWorker(*doc.pages[0]);
+    doc.SizeWorkerResults()->WaitIdle();
+    doc.pages[0]->displayScale = 40;
+    doc.StartSizeWorker(*doc.pages[0]);
+    doc.SizeWorkerResults()->WaitIdle();
+    doc.ApplySizeResults();
+    EXPECT_LT(doc.pages[0]->compressedSize, int32_t(encoded.size()));
+}
+
+TEST_F(Document, LoggingWritesTheTraceLines) {
+    std::string log = orvo::paths::Join(folder, "imbrel.log");
+    TheApp().EnableLogging(log);
+    CImbrelDoc doc;
+    doc.baseTitle = "Traced";
+    doc.pages.push_back(MakePage(10, 10, 8));
+    std::string path = orvo::paths::Join(folder, "t.ibd");
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    CImbrelDoc again;
+    ASSERT_TRUE(again.OnOpenDocument(path));
+    std::string trace = orvo::test::ReadFile(log);
+    for (const char* line : {"CImbrelDoc::Serialize - ar is storing\n", "CImbrelDoc::Serialize - pagecount: 1\n",
+                             "CImbrelDoc::Serialize - title: Traced\n", "CScannedBitmap::Serialize - Done saving bitmap\n",
+                             "CImbrelDoc::OnOpenDocument - EnableCompoundFile false\n",
+                             "CImbrelDoc::OnOpenDocument - reading following bytes: 8\n\n",
+                             "CImbrelDoc::Serialize - count: 0\n", "CScannedBitmap::Serialize -- freeing memory buffer\n"})
+        EXPECT_NE(trace.find(line), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace imbrel
