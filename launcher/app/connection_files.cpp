@@ -103,7 +103,8 @@ ConnectionFileState ConnectionFiles::ReadFile(const std::string& path, Connectio
     return Inspect(path, store, true);
 }
 
-ConnectionFileState ConnectionFiles::Inspect(const std::string& path, ConnectionStore* store, bool report) {
+ConnectionFileState ConnectionFiles::Inspect(const std::string& path, ConnectionStore* store, bool report,
+                                             std::string* text) {
     if (!orvo::files::Exists(path, true)) return ConnectionFileState::Missing;
 
     struct stat st {};
@@ -123,7 +124,15 @@ ConnectionFileState ConnectionFiles::Inspect(const std::string& path, Connection
         return ConnectionFileState::Unreadable;
     }
 
-    const ConnectionFileState state = ParseConnectionJson(bytes, store);
+    std::vector<std::string> unreadable;
+    const ConnectionFileState state = ParseConnectionJson(bytes, store, &unreadable);
+    if (text) *text = bytes;
+    if (!unreadable.empty() && report && !passwordErrorShown_) {
+        // The stored text stays in the file until a new password is typed.
+        passwordErrorShown_ = true;
+        orvo::msgbox::Message("The saved password of session " + unreadable.front() + " in " + path +
+                              " could not be read; it was kept as it was. Please enter the password.");
+    }
     if (state == ConnectionFileState::Invalid && report && !formatErrorShown_) {
         formatErrorShown_ = true;
         orvo::msgbox::Message("ERROR: invalid format for config file " + path);
@@ -156,7 +165,8 @@ bool ConnectionFiles::SaveTo(const std::string& path, const ConnectionStore* sto
     // Never replace a file that does not load cleanly by what was built
     // without it: keep it for the user to mend. An empty file holds nothing.
     ConnectionStore scratch;
-    const ConnectionFileState existing = Inspect(path, &scratch, false);
+    std::string previous;
+    const ConnectionFileState existing = Inspect(path, &scratch, false, &previous);
     if (existing != ConnectionFileState::Missing && existing != ConnectionFileState::Loaded &&
         existing != ConnectionFileState::Empty) {
         orvo::msgbox::Message("ERROR: config file " + path +
@@ -165,7 +175,7 @@ bool ConnectionFiles::SaveTo(const std::string& path, const ConnectionStore* sto
     }
 
     std::string text;
-    if (!WriteConnectionJson(store, true, &text)) {
+    if (!WriteConnectionJson(store, true, previous, &text)) {
         orvo::msgbox::Message("ERROR: could not encrypt a password; config file " + path + " was not saved.");
         return false;
     }

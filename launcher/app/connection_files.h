@@ -91,11 +91,14 @@ public:
                              bool makeDefault, bool overwrite);
 
 private:
-    ConnectionFileState Inspect(const std::string& path, ConnectionStore* store, bool report);
+    // `bytes`, when given, receives the file's text when it was read whole.
+    ConnectionFileState Inspect(const std::string& path, ConnectionStore* store, bool report,
+                                std::string* bytes = nullptr);
     bool SaveTo(const std::string& path, const ConnectionStore* store, unsigned fileMode, unsigned folderMode);
 
     const RunnerOptions* options_ = nullptr;
     bool formatErrorShown_ = false;
+    bool passwordErrorShown_ = false;
 };
 
 // Paths. Folders end in "/".

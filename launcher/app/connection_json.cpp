@@ -7,6 +7,7 @@
 
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "launcher/app/cipher.h"
 #include "launcher/app/connection_store.h"
@@ -80,7 +81,7 @@ bool ReadParameters(const Value& root, ConnectionStore* store) {
     return duplicate;
 }
 
-bool ReadConnection(const Value& element, ConnectionStore* store) {
+bool ReadConnection(const Value& element, ConnectionStore* store, std::vector<std::string>* unreadable) {
     bool duplicate = HasDuplicateMembers(element);
     std::string title;
     for (auto member = element.MemberBegin(); member != element.MemberEnd(); ++member) {
@@ -106,7 +107,10 @@ bool ReadConnection(const Value& element, ConnectionStore* store) {
         const std::string name = NameOf(member);
         if (name == "client_tokens") continue;
         std::string value = StringOf(member->value);
-        if (name == "password" && !value.empty()) value = DecryptStoredPassword(value);
+        if (name == "password" && !value.empty()) {
+            value = DecryptStoredPassword(value);
+            if (value.empty() && unreadable) unreadable->push_back(title);
+        }
         store->SetConnectionValue(title, name, value);
     }
     return duplicate;
@@ -118,7 +122,8 @@ void WriteString(Writer& writer, const std::string& text) {
 
 }  // namespace
 
-ConnectionFileState ParseConnectionJson(const std::string& bytes, ConnectionStore* store) {
+ConnectionFileState ParseConnectionJson(const std::string& bytes, ConnectionStore* store,
+                                        std::vector<std::string>* unreadablePasswords) {
     const std::string::size_type nul = bytes.find('\0');
     const std::string text = bytes.substr(0, nul);
 
@@ -134,7 +139,7 @@ ConnectionFileState ParseConnectionJson(const std::string& bytes, ConnectionStor
     auto connections = document.FindMember("connections");
     if (connections != document.MemberEnd() && connections->value.IsArray()) {
         for (const Value& element : connections->value.GetArray()) {
-            if (element.IsObject()) ambiguous = ReadConnection(element, store) || ambiguous;
+            if (element.IsObject()) ambiguous = ReadConnection(element, store, unreadablePasswords) || ambiguous;
         }
     }
     return ambiguous ? ConnectionFileState::Ambiguous : ConnectionFileState::Loaded;
@@ -145,8 +150,152 @@ std::string ConnectionStoreToJson(const ConnectionStore* store, bool encryptPass
     return WriteConnectionJson(store, encryptPasswords, &text) ? text : std::string();
 }
 
+namespace {
+
+// What the reader makes of a member's value: its string, else "".
+std::string ReadAs(const Value& value, bool password) {
+    std::string text = StringOf(value);
+    if (password && !text.empty()) text = DecryptStoredPassword(text);
+    return text;
+}
+
+std::string TitleOf(const Value& element) {
+    for (auto member = element.MemberBegin(); member != element.MemberEnd(); ++member) {
+        if (NameOf(member) == "title" && member->value.IsString()) return StringOf(member->value);
+    }
+    return std::string();
+}
+
+// The bool or string parameter a parameter element sets, as the reader takes it.
+struct ParameterRead {
+    bool used = false;  // false: the reader passes the element over
+    bool isBool = false;
+    std::string name;
+    bool boolValue = false;
+    std::string stringValue;
+};
+
+ParameterRead ReadParameter(const Value& element) {
+    ParameterRead read;
+    if (!element.IsObject()) return read;
+    bool hasValue = false;
+    for (auto member = element.MemberBegin(); member != element.MemberEnd(); ++member) {
+        const std::string name = NameOf(member);
+        if (name == "name") {
+            read.name = StringOf(member->value);
+        } else if (name == "value" && (member->value.IsBool() || member->value.IsString())) {
+            hasValue = true;
+            read.boolValue = member->value.IsBool() && member->value.GetBool();
+            read.stringValue = StringOf(member->value);
+        }
+    }
+    read.used = hasValue && !read.name.empty();
+    read.isBool = read.stringValue.empty();
+    return read;
+}
+
+// The previous file's text, read again so that a save can keep what the
+// store does not model: members and keys the writer does not know, values
+// of other types that read as what the store still holds, profiles without
+// a title, and a password that could not be read.
+class Previous {
+public:
+    explicit Previous(const std::string& text) {
+        if (text.empty()) return;
+        document_.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+        valid_ = !document_.HasParseError() && document_.IsObject();
+    }
+
+    const Value* Array(const char* name) const {
+        if (!valid_) return nullptr;
+        auto it = document_.FindMember(name);
+        return it != document_.MemberEnd() && it->value.IsArray() ? &it->value : nullptr;
+    }
+
+    // The last parameter element that sets this parameter, when it sets it
+    // to what the store holds now.
+    const Value* SameParameter(const std::string& name, bool isBool, bool boolValue,
+                               const std::string& stringValue) const {
+        const Value* found = nullptr;
+        ParameterRead last;
+        if (const Value* parameters = Array("parameters")) {
+            for (const Value& element : parameters->GetArray()) {
+                const ParameterRead read = ReadParameter(element);
+                if (read.used && read.name == name && read.isBool == isBool) {
+                    found = &element;
+                    last = read;
+                }
+            }
+        }
+        if (!found) return nullptr;
+        const bool same = isBool ? last.boolValue == boolValue : last.stringValue == stringValue;
+        return same ? found : nullptr;
+    }
+
+    // Profile elements of a title, in file order.
+    std::vector<const Value*> Profiles(const std::string& title) const {
+        std::vector<const Value*> found;
+        if (const Value* connections = Array("connections")) {
+            for (const Value& element : connections->GetArray()) {
+                if (element.IsObject() && TitleOf(element) == title) found.push_back(&element);
+            }
+        }
+        return found;
+    }
+
+    // Top-level members and array elements the reader passes over.
+    template <typename Emit>
+    void ForEachUnknownTopLevel(Emit emit) const {
+        if (!valid_) return;
+        for (auto member = document_.MemberBegin(); member != document_.MemberEnd(); ++member) {
+            const std::string name = NameOf(member);
+            if (name != "parameters" && name != "connections") emit(member->name, member->value);
+        }
+    }
+
+    bool valid() const { return valid_; }
+
+private:
+    Document document_;
+    bool valid_ = false;
+};
+
+void WriteValue(Writer& writer, const Value& value) { value.Accept(writer); }
+
+bool IsWrittenField(const std::string& name) {
+    if (name == "title" || name == "client_tokens") return true;
+    for (const char* field : kWrittenFields)
+        if (name == field) return true;
+    return false;
+}
+
+bool SameTokens(const Value& tokens, const OrderedStringMap& current) {
+    if (!tokens.IsArray()) return current.Empty();
+    OrderedStringMap read;
+    for (const Value& token : tokens.GetArray()) {
+        if (!token.IsObject()) continue;
+        const std::string key = MemberString(token, "key");
+        const std::string value = MemberString(token, "value");
+        if (!key.empty() && !value.empty()) read.Set(key, value);
+    }
+    if (read.Size() != current.Size()) return false;
+    for (const auto& [key, value] : current.Entries()) {
+        const std::string* other = read.Find(key);
+        if (!other || *other != value) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool WriteConnectionJson(const ConnectionStore* store, bool encryptPasswords, std::string* text) {
+    return WriteConnectionJson(store, encryptPasswords, std::string(), text);
+}
+
+bool WriteConnectionJson(const ConnectionStore* store, bool encryptPasswords, const std::string& previousText,
+                         std::string* text) {
     if (!store || !text) return false;
+    const Previous previous(previousText);
     bool encrypted = true;
     rapidjson::StringBuffer buffer;
     Writer writer(buffer);
@@ -156,44 +305,88 @@ bool WriteConnectionJson(const ConnectionStore* store, bool encryptPasswords, st
     writer.Key("parameters");
     writer.StartArray();
     for (const std::string& name : store->GetBoolParameterNames()) {
+        const bool value = store->GetBoolParameter(name, false);
+        if (const Value* same = previous.SameParameter(name, true, value, std::string())) {
+            WriteValue(writer, *same);
+            continue;
+        }
         writer.StartObject();
         writer.Key("name");
         WriteString(writer, name);
         writer.Key("value");
-        writer.Bool(store->GetBoolParameter(name, false));
+        writer.Bool(value);
         writer.EndObject();
     }
     for (const std::string& name : store->GetParameterNames()) {
+        const std::string value = store->GetParameter(name);
+        if (const Value* same = previous.SameParameter(name, false, false, value)) {
+            WriteValue(writer, *same);
+            continue;
+        }
         writer.StartObject();
         writer.Key("name");
         WriteString(writer, name);
         writer.Key("value");
-        WriteString(writer, store->GetParameter(name));
+        WriteString(writer, value);
         writer.EndObject();
+    }
+    if (const Value* parameters = previous.Array("parameters")) {
+        for (const Value& element : parameters->GetArray()) {
+            if (!ReadParameter(element).used) WriteValue(writer, element);
+        }
     }
     writer.EndArray();
 
     const std::vector<std::string> titles = store->GetTitles();
-    if (!titles.empty()) {
+    const std::vector<const Value*> untitled = previous.Profiles(std::string());
+    if (!titles.empty() || !untitled.empty()) {
         writer.Key("connections");
         writer.StartArray();
         for (const std::string& title : titles) {
             const Connection* connection = store->FindConnection(title);
             if (!connection) continue;
+            // Profiles without a title are written back as they were, below.
+            if (title.empty() && !untitled.empty()) continue;
+            const std::vector<const Value*> earlier = previous.Profiles(title);
+            // The reader merged every profile of one title: the earlier ones
+            // stay as they were, the last one takes the store's fields.
+            for (size_t i = 0; i + 1 < earlier.size(); ++i) WriteValue(writer, *earlier[i]);
+            const Value* base = earlier.empty() ? nullptr : earlier.back();
+
             writer.StartObject();
             writer.Key("title");
             WriteString(writer, title);
-            for (const char* field : kWrittenFields) {
+            auto writeField = [&](const std::string& field) {
                 std::string value = connection->GetValue(field);
-                if (std::string_view(field) == "password" && encryptPasswords && !value.empty()) {
+                const bool password = field == "password";
+                if (base) {
+                    auto old = base->FindMember(field.c_str());
+                    if (old != base->MemberEnd() && ReadAs(old->value, password) == value) {
+                        writer.Key(field.data(), static_cast<rapidjson::SizeType>(field.size()), true);
+                        WriteValue(writer, old->value);
+                        return;
+                    }
+                }
+                if (password && encryptPasswords && !value.empty()) {
                     value = EncryptStoredPassword(value);
                     encrypted = encrypted && !value.empty();
                 }
-                writer.Key(field);
+                writer.Key(field.data(), static_cast<rapidjson::SizeType>(field.size()), true);
                 WriteString(writer, value);
+            };
+            for (const char* field : kWrittenFields) writeField(field);
+            if (base) {
+                for (auto member = base->MemberBegin(); member != base->MemberEnd(); ++member) {
+                    const std::string name = NameOf(member);
+                    if (!IsWrittenField(name)) writeField(name);
+                }
             }
             const OrderedStringMap& tokens = connection->GetClientTokens();
-            if (!tokens.Empty()) {
+            auto oldTokens = base ? base->FindMember("client_tokens") : Value::ConstMemberIterator();
+            if (base && oldTokens != base->MemberEnd() && SameTokens(oldTokens->value, tokens)) {
+                writer.Key("client_tokens");
+                WriteValue(writer, oldTokens->value);
+            } else if (!tokens.Empty()) {
                 writer.Key("client_tokens");
                 writer.StartArray();
                 for (const auto& [key, value] : tokens.Entries()) {
@@ -208,8 +401,18 @@ bool WriteConnectionJson(const ConnectionStore* store, bool encryptPasswords, st
             }
             writer.EndObject();
         }
+        for (const Value* element : untitled) WriteValue(writer, *element);
+        if (const Value* connections = previous.Array("connections")) {
+            for (const Value& element : connections->GetArray()) {
+                if (!element.IsObject()) WriteValue(writer, element);
+            }
+        }
         writer.EndArray();
     }
+    previous.ForEachUnknownTopLevel([&](const Value& name, const Value& value) {
+        WriteValue(writer, name);
+        WriteValue(writer, value);
+    });
     writer.EndObject();
     if (!encrypted) return false;
     text->assign(buffer.GetString(), buffer.GetSize());

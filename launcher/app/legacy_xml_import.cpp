@@ -46,7 +46,9 @@ bool NestsTooDeep(const std::string& text) {
         } else if (i + 1 < text.size() && (text[i + 1] == '?' || text[i + 1] == '!')) {
             skipPast(">");
         } else if (i + 1 < text.size() && text[i + 1] == '/') {
-            --depth;
+            // A closing tag ends at most the element that is open; at the
+            // top it ends nothing, so it can never pay for later openings.
+            if (depth > 0) --depth;
             skipPast(">");
         } else {
             char quote = 0;

@@ -1,12 +1,10 @@
 #include "scanner/output/temp_files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <random>
 
 namespace imbrel {
@@ -31,23 +29,6 @@ std::string CreateTemporaryName(const std::string& folder, const std::string& su
         for (int i = 0; i < 8; ++i) name += letters[random() % (sizeof letters - 1)];
         name += suffix;
         if (CreateExclusive(folder + "/" + name)) return name;
-        if (errno != EEXIST) return "";
-    }
-    return "";
-}
-
-std::string CreateUniqueTmpFile(const std::string& folder, const std::string& prefix) {
-    const std::string head = prefix.substr(0, 3);
-    unsigned start = static_cast<unsigned>(std::time(nullptr) ^ getpid()) & 0xFFFF;
-    for (unsigned i = 0; i < 0x10000; ++i) {
-        unsigned number = (start + i) & 0xFFFF;
-        if (number == 0) continue;
-        char digits[8];
-        std::snprintf(digits, sizeof digits, "%X", number);
-        const std::string path = folder + "/" + head + digits + ".tmp";
-        struct stat st {};
-        if (lstat(PdfNameFor(path).c_str(), &st) == 0) continue;
-        if (CreateExclusive(path)) return path;
         if (errno != EEXIST) return "";
     }
     return "";

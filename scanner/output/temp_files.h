@@ -10,12 +10,6 @@ namespace imbrel {
 // without the folder (empty on failure).
 std::string CreateTemporaryName(const std::string& folder, const std::string& suffix);
 
-// The system's unique temporary file: the first three characters of the
-// prefix, up to four hex digits and ".tmp", created empty in `folder`.
-// A number whose ".pdf" twin already exists is passed over as well, so the
-// PDF written beside it never replaces an older one. Empty on failure.
-std::string CreateUniqueTmpFile(const std::string& folder, const std::string& prefix);
-
 // "x.tmp" -> "x.pdf": the name with its last four characters replaced.
 std::string PdfNameFor(const std::string& tmpPath);
 

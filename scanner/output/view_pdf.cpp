@@ -2,6 +2,7 @@
 
 #include "platform/msgbox.h"
 #include "platform/shell_open.h"
+#include "platform/temp_files.h"
 #include "scanner/output/pdf_output.h"
 #include "scanner/output/temp_files.h"
 
@@ -18,7 +19,7 @@ ViewPdfResult ViewPdf(const std::string& folder, PageSource& source, bool loggin
     result.created = true;
     trace("On PDF View");
     MakePdf(pdf, folder, source, trace);
-    result.tmpPath = CreateUniqueTmpFile(folder, "orvo");
+    orvo::temp::GetTempFileName(folder, "orvo", 0, &result.tmpPath);
     if (!result.tmpPath.empty()) {
         result.pdfPath = PdfNameFor(result.tmpPath);
         if (SavePdf(pdf, result.pdfPath)) result.opened = orvo::shell::OpenDocument(result.pdfPath);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "controls/launcher/lanvik_ciphers.h"
 #include "controls/launcher/lanvik_secrets.h"
 #include "launcher/app/cipher.h"
 #include "lanvik_test_support.h"
+#include "platform/base64.h"
+#include "platform/crypto.h"
 #include "platform/registry.h"
 #include "support/test_env.h"
 
@@ -102,6 +106,47 @@ TEST_F(Ciphers, SettingsReplaceTheBuiltInSecrets) {
     // A setting of the wrong length is not a key: the built-in one stays.
     ASSERT_TRUE(orvo::reg::SetString(Hive::LocalMachine, security, kAppListKeySetting, "short"));
     EXPECT_NE(GetAppListSecret().key, "short");
+}
+
+TEST_F(Ciphers, AllowedListTraceIsTheCiphertextUpToItsFirstZeroByte) {
+    // Find a key under which the ciphertext of the traced text holds a zero
+    // byte before its end; the trace stops there.
+    const std::string security = "Software\\Orvo\\Security";
+    using orvo::reg::Hive;
+    const std::string iv = "1v-Test!";
+    ASSERT_TRUE(orvo::reg::SetString(Hive::LocalMachine, security, kAppListIvSetting, iv));
+    std::string cipher;
+    for (int n = 0; n < 5000; ++n) {
+        char key[9];
+        std::snprintf(key, sizeof key, "K%07d", n);
+        std::string candidate;
+        ASSERT_EQ(orvo::crypto::RunCipher(orvo::crypto::PrivateContext(), "DES-CBC", true, key, iv,
+                                          "c:\\kelvorx.exe;", &candidate),
+                  orvo::crypto::CipherStep::Ok);
+        const size_t zero = candidate.find('\0');
+        if (zero != std::string::npos && zero > 0 && zero + 1 < candidate.size()) {
+            ASSERT_TRUE(orvo::reg::SetString(Hive::LocalMachine, security, kAppListKeySetting, key));
+            cipher = candidate;
+            break;
+        }
+    }
+    ASSERT_FALSE(cipher.empty());
+    EXPECT_EQ(ciphers.EncryptAllowedApps(), orvo::base64::Encode(cipher.substr(0, cipher.find('\0'))));
+}
+
+TEST_F(Ciphers, EncodedTextDecodesUpToTheStatedLimit) {
+    // 49,140 bytes encrypt to 49,152, whose Base64 is exactly the limit;
+    // the line-based reader of the crypto library gave up after about
+    // a thousand characters.
+    const std::string longest(49140, 'p');
+    const std::string atLimit = ciphers.EncryptAuthToken(longest);
+    ASSERT_EQ(atLimit.size(), kMaxEncodedText);
+    EXPECT_EQ(ciphers.DecryptAuthToken(atLimit), longest);
+    EXPECT_TRUE(events.notes.empty());
+
+    const std::string list(2000, 'x');
+    EXPECT_EQ(ciphers.DecryptAllowedApps(test::ProviderEncryptAppList(list)), list);
+    EXPECT_TRUE(events.notes.empty());
 }
 
 struct FailureCase {

@@ -137,11 +137,7 @@ TEST(PdfOutput, TemporaryNamesAreNewFilesInTheirFolder) {
     EXPECT_TRUE(orvo::test::FileExists(folder + "/" + a));
     EXPECT_TRUE(imbrel::CreateTemporaryName(folder + "/missing", ".jpg").empty());
 
-    const std::string tmp = imbrel::CreateUniqueTmpFile(folder, "orvo");
-    EXPECT_TRUE(std::regex_match(tmp, std::regex(folder + "/orv[0-9A-F]{1,4}\\.tmp"))) << tmp;
-    EXPECT_EQ(orvo::test::ReadFile(tmp), "");
-    EXPECT_EQ(imbrel::PdfNameFor(tmp), tmp.substr(0, tmp.size() - 4) + ".pdf");
-    EXPECT_TRUE(imbrel::CreateUniqueTmpFile(folder + "/missing", "orvo").empty());
+    EXPECT_EQ(imbrel::PdfNameFor(folder + "/orv1A.tmp"), folder + "/orv1A.pdf");
 }
 
 TEST(PdfCommand, LeavesItsTwoFilesAndOpensThePdfOnce) {
@@ -166,6 +162,7 @@ TEST(PdfCommand, LeavesItsTwoFilesAndOpensThePdfOnce) {
     const std::string pdfName = result.pdfPath.substr(folder.size() + 1);
     EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{pdfName, tmpName}));
     EXPECT_EQ(pdfName.substr(0, pdfName.size() - 4), tmpName.substr(0, tmpName.size() - 4));
+    EXPECT_TRUE(std::regex_match(tmpName, std::regex("orv[0-9A-F]{1,4}\\.tmp"))) << tmpName;
     for (int i = 0; i < 500 && !orvo::test::FileExists(record); ++i) usleep(10000);
     usleep(50000);
     EXPECT_EQ(orvo::test::ReadFile(record), "1|" + result.pdfPath + "\n");

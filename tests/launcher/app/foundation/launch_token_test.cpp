@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 
 #include "foundation_support.h"
 #include "launcher/app/cipher.h"
+#include "platform/token_file.h"
 #include "support/test_env.h"
 
 using foundation_test::kTestIv;
@@ -305,6 +308,46 @@ TEST_F(LaunchTokenTest, RacingWritersGetDistinctNumbers) {
     }
 }
 
+// A writer held between writing its bytes and publishing them, as a slow
+// disk or a busy machine would hold it.
+std::atomic<bool> g_writerHeld{false};
+void HoldWriter() {
+    g_writerHeld = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+TEST_F(LaunchTokenTest, TheSweepNeverTakesATokenThatIsBeingWritten) {
+    orvo::tokens::SetBeforePublishHook(HoldWriter);
+    constexpr int kWriters = 4;
+    std::vector<std::string> ids(kWriters);
+    std::vector<std::thread> writers;
+    g_writerHeld = false;
+    for (int i = 0; i < kWriters; ++i) {
+        writers.emplace_back([&ids, i] {
+            LaunchToken token;
+            token.SetValue("writer", std::to_string(i));
+            ids[i] = token.Save();
+        });
+    }
+    while (!g_writerHeld) std::this_thread::yield();
+    for (int sweep = 0; sweep < 20; ++sweep) {
+        SweepTokenFolder();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (auto& t : writers) t.join();
+    orvo::tokens::SetBeforePublishHook(nullptr);
+
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), static_cast<size_t>(kWriters));
+    for (int i = 0; i < kWriters; ++i) {
+        LaunchToken token;
+        ASSERT_TRUE(token.Load(ids[i])) << ids[i] << ": " << token.GetErrorText();
+        EXPECT_EQ(token.GetValue("writer"), std::to_string(i));
+    }
+    std::string listing;
+    orvo::test::RunProgram({"ls", "-A", GetTokenFolder()}, &listing);
+    EXPECT_EQ(listing.find(".tkn"), std::string::npos) << "a temporary file was left: " << listing;
+}
+
 TEST_F(LaunchTokenTest, FailedSaveReportsAndLeavesNoFile) {
     // The data folder is a file: no token folder can be made.
     orvo::test::WriteFile(GetDataFolder().substr(0, GetDataFolder().size() - 1), "in the way");
@@ -329,7 +372,9 @@ TEST_F(LaunchTokenTest, FailedSaveReportsAndLeavesNoFile) {
     EXPECT_EQ(id, "");
     EXPECT_FALSE(full.IsValid());
     EXPECT_EQ(full.GetErrorText(), "Could not write token");
-    EXPECT_FALSE(orvo::test::FileExists(PathOf("tkn.1")));
+    std::string listing;
+    orvo::test::RunProgram({"ls", "-A", GetTokenFolder()}, &listing);
+    EXPECT_EQ(listing, "") << "nothing of the token is left";
 }
 
 }  // namespace

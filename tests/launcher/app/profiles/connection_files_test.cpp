@@ -1,4 +1,4 @@
-// The JSON connection files: round trips, the Part's reading rules, refusal
+// The JSON connection files: round trips, how each member is read, refusal
 // to replace files that did not load, modes, settings-file names, server
 // settings applied to a profile, migration and the start-up helpers.
 #include <gtest/gtest.h>
@@ -179,7 +179,9 @@ TEST_F(ConnectionFilesTest, ReadingRules) {
             EXPECT_TRUE(store.FindConnection(title)->GetClientTokenKeys().empty());
         }
     }
-    EXPECT_TRUE(Messages().empty());
+    // The one message: the password that could not be read, said once.
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("The saved password of session T"), std::string::npos);
 }
 
 // Files that do not load cleanly stay byte for byte as they were, whatever

@@ -179,7 +179,11 @@ TEST_F(LegacyImportTest, NestingIsMeasuredBeforeParsing) {
     for (int i = 0; i < 300; ++i) deepClosed += "<x>";
     for (int i = 0; i < 300; ++i) deepClosed += "</x>";
     deepClosed += "</sessions></config>";
+    std::string strayClosers;
+    for (int i = 0; i < 100000; ++i) strayClosers += "</x>";
+    for (int i = 0; i < 100000; ++i) strayClosers += "<a>";
     const Case cases[] = {
+        {"closing tags before any opening pay for nothing", strayClosers, 0},
         {"hostile depth", deep, 0},
         {"closed but deeper than any configuration", deepClosed, 0},
         {"markup-like text in values, comments and CDATA",
