@@ -12,15 +12,10 @@ int PrintMapping::ToDevice(int logical) const {
 
 namespace {
 
-// The part x, y, w, h of the page's pixels as an image surface (clipped to
-// the image); null when nothing is left.
-cairo_surface_t* CopyRect(const ShownPage& page, int x, int y, int w, int h) {
-    const int x0 = std::clamp(x, 0, page.width);
-    const int y0 = std::clamp(y, 0, page.height);
-    const int x1 = std::clamp(x + w, 0, page.width);
-    const int y1 = std::clamp(y + h, 0, page.height);
-    if (x1 <= x0 || y1 <= y0) return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, x1 - x0, y1 - y0);
+// The part's pixels as an image surface; null when it cannot be made.
+cairo_surface_t* CopyPart(const ShownPage& page, const PrintedPart& part) {
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, part.right - part.left, part.bottom - part.top);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
@@ -28,10 +23,10 @@ cairo_surface_t* CopyRect(const ShownPage& page, int x, int y, int w, int h) {
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    for (int row = y0; row < y1; ++row) {
-        auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(row - y0) * stride);
-        const uint32_t* in = page.pixels.data() + static_cast<size_t>(row) * page.width + x0;
-        std::copy(in, in + (x1 - x0), out);
+    for (int row = part.top; row < part.bottom; ++row) {
+        auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(row - part.top) * stride);
+        const uint32_t* in = page.pixels.data() + static_cast<size_t>(row) * page.width + part.left;
+        std::copy(in, in + (part.right - part.left), out);
     }
     cairo_surface_mark_dirty(surface);
     return surface;
@@ -39,27 +34,35 @@ cairo_surface_t* CopyRect(const ShownPage& page, int x, int y, int w, int h) {
 
 }  // namespace
 
-void DrawPrintedPage(cairo_t* cr, const ShownPage& page, bool selectionOnly, const PrintMapping& mapping) {
-    if (!page.HasImage()) return;
-    if (selectionOnly && !page.HasSelection()) return;
-    cairo_surface_t* image = nullptr;
-    int targetWidth = 0;
-    int targetHeight = 0;
+bool FindPrintedPart(const ShownPage& page, bool selectionOnly, const PrintMapping& mapping, PrintedPart* part) {
+    if (!page.HasImage() || (selectionOnly && !page.HasSelection())) return false;
+    PrintedPart p;
+    p.right = page.width;
+    p.bottom = page.height;
+    int targetWidth = page.width * page.scale / 100;
+    int targetHeight = page.height * page.scale / 100;
     if (selectionOnly) {
-        // The selection's numbers are taken as image pixels; what lies
-        // beyond the image is left out rather than stretched.
-        image = CopyRect(page, page.left, page.top, page.right - page.left, page.bottom - page.top);
-        if (image) {
-            targetWidth = cairo_image_surface_get_width(image);
-            targetHeight = cairo_image_surface_get_height(image);
-        }
-    } else {
-        image = CopyRect(page, 0, 0, page.width, page.height);
-        targetWidth = page.width * page.scale / 100;
-        targetHeight = page.height * page.scale / 100;
+        p.left = std::clamp(page.left, 0, page.width);
+        p.top = std::clamp(page.top, 0, page.height);
+        p.right = std::clamp(page.right, 0, page.width);
+        p.bottom = std::clamp(page.bottom, 0, page.height);
+        targetWidth = p.right - p.left;
+        targetHeight = p.bottom - p.top;
     }
+    if (p.right <= p.left || p.bottom <= p.top) return false;
+    p.deviceWidth = mapping.ToDevice(targetWidth);
+    p.deviceHeight = mapping.ToDevice(targetHeight);
+    if (p.deviceWidth <= 0 || p.deviceHeight <= 0) return false;
+    *part = p;
+    return true;
+}
+
+void DrawPrintedPage(cairo_t* cr, const ShownPage& page, bool selectionOnly, const PrintMapping& mapping) {
+    PrintedPart part;
+    if (!FindPrintedPart(page, selectionOnly, mapping, &part)) return;
+    cairo_surface_t* image = CopyPart(page, part);
     if (!image) return;
-    orvo::print::PaintImage(cr, image, 0, 0, mapping.ToDevice(targetWidth), mapping.ToDevice(targetHeight));
+    orvo::print::PaintImage(cr, image, 0, 0, part.deviceWidth, part.deviceHeight);
     cairo_surface_destroy(image);
 }
 

@@ -15,6 +15,18 @@ struct PrintMapping {
     int ToDevice(int logical) const;
 };
 
+// What of a shown page is printed: the image pixels left..right-1 by
+// top..bottom-1, drawn deviceWidth x deviceHeight printer pixels large at
+// the printable area's origin. False when nothing is printed: no image, or
+// only the selection is printed and the page has none. The selection's
+// numbers are taken as image pixels; what lies beyond the image is left out
+// rather than stretched.
+struct PrintedPart {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int deviceWidth = 0, deviceHeight = 0;
+};
+bool FindPrintedPart(const ShownPage& page, bool selectionOnly, const PrintMapping& mapping, PrintedPart* part);
+
 // Draws one shown page as printed: nothing without an image; a blank page
 // when only the selection is printed and the page has none; otherwise the
 // page at its display scale (or its selection, taken as image pixels) at
