@@ -172,6 +172,48 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"past_the_2004_record", "2004-11", "", "call 144", "outside the record"}),
     CaseName);
 
+INSTANTIATE_TEST_SUITE_P(
+    ValidityAtoms, HandlerAnswers,
+    ::testing::Values(
+        AnswerCase{"digest_7", "", "", "call 96 digest=7 1", "atom \"VezEdoz Signature Valid\""},
+        AnswerCase{"digest_4", "", "", "call 96 digest=4 1", "atom \"VezEdoz Signature Valid\""},
+        AnswerCase{"digest_5", "", "", "call 96 digest=5 1", "atom \"VezEdoz Signature Valid\""},
+        AnswerCase{"digest_0", "", "", "call 96 digest=0 1", "atom \"VezEdoz Signature Unknown\""},
+        AnswerCase{"digest_2", "", "", "call 96 digest=2 1", "atom \"VezEdoz Signature Unknown\""},
+        AnswerCase{"no_digest", "", "", "call 96 other=1 1", "atom \"VezEdoz Signature Unknown\""},
+        AnswerCase{"digest_3", "", "", "call 96 digest=3 1", "atom null"},
+        AnswerCase{"digest_6", "", "", "call 96 digest=6 1", "atom null"},
+        AnswerCase{"digest_9", "", "", "call 96 digest=9 1", "atom null"},
+        AnswerCase{"type_3_digest_3", "", "", "call 96 digest=3 3", "atom \"VezEdoz Signature Invalid\""},
+        AnswerCase{"type_3_digest_6", "", "", "call 96 digest=6 3", "atom \"VezEdoz Signature Invalid\""},
+        AnswerCase{"type_3_digest_7", "", "", "call 96 digest=7 3", "atom null"},
+        AnswerCase{"type_3_no_digest", "", "", "call 96 other=1 3", "atom null"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    MarksAndTexts, HandlerAnswers,
+    ::testing::Values(
+        AnswerCase{"valid_mark", "", "", "call 92 VezEdoz_Signature_Valid",
+                   "atom \"VezEdoz Signature Valid\" stream \"% DSDoubleValid\" length 258 balanced ends-Q box 0.0000 0.0000 963.5795 1000.0000"},
+        AnswerCase{"unknown_mark", "", "", "call 92 VezEdoz_Signature_Unknown",
+                   "atom \"VezEdoz Signature Unknown\" stream \"% DSUnknown\" length 635 balanced ends-Q box 0.0000 0.0000 99.0000 99.0000"},
+        AnswerCase{"invalid_mark", "", "", "call 92 VezEdoz_Signature_Invalid",
+                   "atom \"VezEdoz Signature Invalid\" stream \"% DSInvalid\" length 595 balanced ends-Q box 0.0000 0.0000 99.0000 99.0000"},
+        AnswerCase{"other_atom", "", "", "call 92 Something_Else",
+                   "atom \"VezEdoz Signature Invalid\" stream none box 0.0000 0.0000 0.0000 0.0000"},
+        AnswerCase{"text_8", "", "", "call 88 0 8", "\"The PenvossPlus Signature is Valid.\""},
+        AnswerCase{"text_9", "", "", "call 88 0 9", "\"PenvossPlus Signature\""},
+        AnswerCase{"text_10", "", "", "call 88 5 10", "\"PenvossPlus Signature\""},
+        AnswerCase{"text_11", "", "", "call 88 0 11", "none"},
+        AnswerCase{"text_7", "", "", "call 88 0 7", "none"},
+        AnswerCase{"null_atom", "", "", "call 92 null",
+                   "atom \"VezEdoz Signature Invalid\" stream none box 0.0000 0.0000 0.0000 0.0000"},
+        AnswerCase{"null_atom_2004_logo", "2004-11", "", "call 92 null",
+                   "atom \"VezEdoz Signature Invalid\" stream \"% DSLogo\" length 97 balanced ends-Q box 0.0000 0.0000 99.0000 99.0000"},
+        AnswerCase{"valid_atom_2004_no_mark", "2004-11", "", "call 92 VezEdoz_Signature_Valid",
+                   "atom \"VezEdoz Signature Invalid\" stream none box 0.0000 0.0000 0.0000 0.0000"}),
+    CaseName);
+
 // Session ready for every operation type, each on a fresh engine.
 struct ReadyCase {
     const char* name;

@@ -83,6 +83,17 @@ HostRun RunHost(const std::string& script) {
     return run;
 }
 
+HostRun RunPdfhost(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{std::string(ORVO_BIN_DIR) + "/pdfhost"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    HostRun run;
+    std::string out;
+    run.status = orvo::test::RunProgram(argv, &out);
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+    return run;
+}
+
 std::string LoadAndInit(const std::string& build, const std::string& tables) {
     return "tables " + tables + "\nload " + PluginPath(build) + "\ninit\n";
 }

@@ -26,6 +26,8 @@ std::string TablesPath(const std::string& name);   // "full", "2007-06", ...
 std::string TableFile(const std::string& base, const std::vector<std::string>& replacements);
 
 HostRun RunHost(const std::string& script);
+// pdfhost with its own arguments (sign, validate).
+HostRun RunPdfhost(const std::vector<std::string>& args);
 
 // The lines of a script that loads `build` with `tables` and inits it.
 std::string LoadAndInit(const std::string& build, const std::string& tables);

@@ -1,5 +1,7 @@
 #include "tools/pdfhost/slot_calls.h"
 
+#include <algorithm>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/pdfviewer/params.h"
@@ -165,12 +167,25 @@ void SlotCaller::Call(uint32_t offset, const std::vector<std::string>& args) {
         case kPvSlotAppearanceStream: {
             const char* stream = nullptr;
             PvFixedRect box{1, 1, 1, 1};
-            const PvAtom atom = args.empty() || args[0] == "null" ? kPvNullAtom : viewer.Atom(args[0]);
+            // Underscores stand for the blanks of the atom's text.
+            std::string name = args.empty() ? "null" : args[0];
+            std::replace(name.begin(), name.end(), '_', ' ');
+            const PvAtom atom = name == "null" ? kPvNullAtom : viewer.Atom(name);
             const PvAtom answer = reinterpret_cast<PvAppearanceStreamProc>(proc)(atom, &stream, &box);
             std::string first = "none";
             if (stream) {
                 const std::string text(stream);
-                first = "\"" + text.substr(0, text.find('\n')) + "\" length " + std::to_string(text.size());
+                // Saves and restores of the graphics state, as separate operators.
+                int depth = 0;
+                bool balanced = true;
+                std::istringstream words(text);
+                for (std::string word; words >> word;) {
+                    if (word == "q") ++depth;
+                    if (word == "Q" && --depth < 0) balanced = false;
+                }
+                first = "\"" + text.substr(0, text.find('\n')) + "\" length " + std::to_string(text.size()) +
+                        (balanced && depth == 0 ? " balanced" : " unbalanced") +
+                        (text.size() >= 1 && text.back() == 'Q' ? " ends-Q" : "");
             }
             return viewer.Say(head + DescribeAtom(answer) + " stream " + first + " box " + Fixed(box.left) + " " +
                               Fixed(box.top) + " " + Fixed(box.right) + " " + Fixed(box.bottom));

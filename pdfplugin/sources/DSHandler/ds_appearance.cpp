@@ -2,6 +2,7 @@
 // texts, mark streams and the image of the handwritten signature.
 #include <string_view>
 
+#include "pdfplugin/sources/DSHandler/appearance_marks.h"
 #include "pdfplugin/sources/DSHandler/ds_callbacks.h"
 #include "pdfplugin/sources/DSHandler/error_report.h"
 #include "pdfplugin/sources/plugin_state.h"
@@ -37,9 +38,33 @@ PvAtom CbValidityAtom(PvCabinet result, int32_t type) noexcept {
     return static_cast<PvAtom>(type);
 }
 
-PvAtom CbAppearanceStream(PvAtom, const char** stream, PvFixedRect* bbox) noexcept {
+PvAtom CbAppearanceStream(PvAtom atom, const char** stream, PvFixedRect* bbox) noexcept {
     if (stream) *stream = nullptr;
     if (bbox) *bbox = PvFixedRect{0, 0, 0, 0};
+    auto answer = [&](const char* text, const PvFixedRect& box) {
+        if (stream) *stream = text;
+        if (bbox) *bbox = box;
+    };
+    if constexpr (kAppearance.validityMarks) {
+        const PvAtom valid = Atom("VezEdoz Signature Valid");
+        const PvAtom unknown = Atom("VezEdoz Signature Unknown");
+        const PvAtom invalid = Atom("VezEdoz Signature Invalid");
+        if (atom == valid) {
+            answer(kValidMark, kValidBox);
+            return valid;
+        }
+        if (atom == unknown) {
+            answer(kUnknownMark, kSquareBox);
+            return unknown;
+        }
+        if (atom == invalid) {
+            answer(kInvalidMark, kSquareBox);
+            return invalid;
+        }
+    }
+    if constexpr (kAppearance.logoForNullAtom) {
+        if (atom == kPvNullAtom) answer(kLogoMark, kSquareBox);
+    }
     return Atom("VezEdoz Signature Invalid");
 }
 
