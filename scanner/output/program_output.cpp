@@ -2,7 +2,7 @@
 
 #include "scanner/core/imbrel_app.h"
 #include "scanner/output/document_pages.h"
-#include "scanner/output/temp_path.h"
+#include "scanner/core/temp_folder.h"
 #include "scanner/output/unattended.h"
 
 namespace imbrel {

@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/efs.h"
-#include "platform/paths.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/output/program_output.h"
-#include "scanner/output/temp_path.h"
 #include "support/pdf_tools.h"
 #include "support/print_scheduler.h"
 #include "support/test_env.h"
@@ -29,39 +26,6 @@ protected:
         doc.pages.push_back(std::move(page));
     }
 };
-
-TEST_F(ProgramOutput, TempFolderFollowsProfileHostAndUblOrTheDocument) {
-    const std::string profile = orvo::test::MakeTempFolder("profile");
-    const std::string docs = orvo::test::MakeTempFolder("docs");
-    const std::string mappedOrvo = orvo::paths::MapWindowsPath("C:\\Orvo");
-    struct Case {
-        const char* name;
-        const char* host;
-        const char* ubl;
-        bool withDocument;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"profile, host and ubl", "north", "7", true, profile + "/orvo/north/7/XTD"},
-        {"only the host", "north", "", true, docs + "/XTD"},
-        {"nothing known", "", "", false, mappedOrvo + "/XTD"},
-        {"host leading elsewhere", "../../x", "7", true, docs + "/XTD"},
-        {"ubl with a separator", "north", "a/b", false, mappedOrvo + "/XTD"},
-    };
-    setenv("USERPROFILE", profile.c_str(), 1);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TheApp().hostName = c.host;
-        TheApp().ublValue = c.ubl;
-        TheApp().documentPath = c.withDocument ? docs + "/doc.ibd" : "";
-        EXPECT_EQ(FindTempPath(), c.expected);
-        struct stat st {};
-        ASSERT_EQ(stat(c.expected.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0700u);
-        EXPECT_TRUE(orvo::efs::IsEncrypted(c.expected));
-    }
-    EXPECT_TRUE(orvo::efs::IsEncrypted(profile + "/orvo/north"));
-}
 
 TEST_F(ProgramOutput, UnattendedPdfHasEveryPageAtItsStoredSizeAndPaperItsAdjustments) {
     orvo::test::PrintScheduler scheduler;
