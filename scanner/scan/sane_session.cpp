@@ -46,6 +46,24 @@ bool SetWord(SANE_Handle handle, const char* name, SANE_Word value, bool fixed) 
     return sane_control_option(handle, index, SANE_ACTION_SET_VALUE, &word, nullptr) == SANE_STATUS_GOOD;
 }
 
+// A frame edge in fixed-point millimetres, rounded up to the device's step
+// (a device that rounds to its step would otherwise cut the frame short).
+bool SetFrameEdge(SANE_Handle handle, const char* name, SANE_Word fixedMm) {
+    SANE_Int index = 0;
+    const SANE_Option_Descriptor* d = FindOption(handle, name, &index);
+    if (d && d->type == SANE_TYPE_FIXED && d->constraint_type == SANE_CONSTRAINT_RANGE && d->constraint.range) {
+        const SANE_Range* r = d->constraint.range;
+        if (r->quant > 0 && fixedMm > r->min) {
+            long long steps = (static_cast<long long>(fixedMm) - r->min + r->quant - 1) / r->quant;
+            fixedMm = static_cast<SANE_Word>(std::min<long long>(r->min + steps * r->quant, r->max));
+        }
+    } else if (d && d->type == SANE_TYPE_INT && d->constraint_type == SANE_CONSTRAINT_RANGE && d->constraint.range) {
+        // Integer millimetres: round up, not down.
+        return SetWord(handle, name, (fixedMm + 65535) / 65536, false);
+    }
+    return SetWord(handle, name, fixedMm, true);
+}
+
 std::vector<std::string> StringChoices(SANE_Handle handle, const char* name) {
     std::vector<std::string> choices;
     SANE_Int index = 0;
@@ -219,8 +237,8 @@ bool SaneSession::SetProperties(const ScanProperties& properties) {
     }
     const int dpi = properties.resolution;
     ok = ok && SetWord(h, SANE_NAME_SCAN_TL_X, 0, true) && SetWord(h, SANE_NAME_SCAN_TL_Y, 0, true);
-    ok = ok && SetWord(h, SANE_NAME_SCAN_BR_X, FrameFixedMm(properties.frameWidth, dpi), true);
-    ok = ok && SetWord(h, SANE_NAME_SCAN_BR_Y, FrameFixedMm(properties.frameHeight, dpi), true);
+    ok = ok && SetFrameEdge(h, SANE_NAME_SCAN_BR_X, FrameFixedMm(properties.frameWidth, dpi));
+    ok = ok && SetFrameEdge(h, SANE_NAME_SCAN_BR_Y, FrameFixedMm(properties.frameHeight, dpi));
     return ok;
 }
 

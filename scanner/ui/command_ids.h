@@ -19,5 +19,6 @@ constexpr int kIdLastPage = 32789;
 constexpr int kIdOptions = 32790;
 constexpr int kIdToolbar = 32791;
 constexpr int kIdStatusBar = 32792;
+constexpr int kIdViewPdf = 32793;  // the toolbar's PDF button
 
 }  // namespace imbrel

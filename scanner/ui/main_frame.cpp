@@ -9,6 +9,9 @@
 #include "scanner/ui/imbrel_document.h"
 #include "scanner/ui/imbrel_view.h"
 #include "scanner/ui/options_dlg.h"
+#include "scanner/ui/image_adj_dlg.h"
+#include "scanner/ui/toolbar_icons.h"
+#include <wx/toolbar.h>
 #include "scanner/core/window_placement.h"
 
 namespace imbrel {
@@ -77,7 +80,32 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     const int widths[7] = {-1, 170, 250, 50, 40, 40, 40};
     status->SetStatusWidths(7, widths);
     GetMenuBar()->Check(kIdStatusBar, true);
-    GetMenuBar()->Enable(kIdToolbar, false);  // the toolbar comes with its icons
+    wxToolBar* tools = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL);
+    tools->SetToolBitmapSize(wxSize(16, 15));
+    struct Tool { int id; ToolIcon icon; const char* tip; bool separatorBefore; };
+    const Tool toolList[] = {
+        {kIdScan, ToolIcon::Scan, "Scan", false},          {wxID_SAVE, ToolIcon::Save, "Save", false},
+        {kIdPrevPage, ToolIcon::Previous, "Previous", true}, {kIdNextPage, ToolIcon::Next, "Next", false},
+        {kIdReduce, ToolIcon::Reduce, "Reduce", false},    {kIdEnlarge, ToolIcon::Enlarge, "Enlarge", false},
+        {kIdRotate, ToolIcon::Rotate, "Rotate", true},     {kIdCrop, ToolIcon::Crop, "Crop", false},
+        {kIdAdjust, ToolIcon::Adjust, "Adjustments", false}, {kIdDelete, ToolIcon::Delete, "Delete", false},
+        {kIdViewPdf, ToolIcon::Pdf, "PDF", true},          {wxID_PRINT, ToolIcon::Print, "Print", false},
+        {wxID_ABOUT, ToolIcon::About, "About", false},
+    };
+    for (const Tool& t : toolList) {
+        if (t.separatorBefore) tools->AddSeparator();
+        tools->AddTool(t.id, t.tip, MakeToolIcon(t.icon), t.tip);
+    }
+    tools->Realize();
+    GetMenuBar()->Check(kIdToolbar, true);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        GetToolBar()->Show(!GetToolBar()->IsShown());
+        SendSizeEvent();
+    }, kIdToolbar);
+    Bind(wxEVT_UPDATE_UI, [manager](wxUpdateUIEvent& e) {
+        auto* view = CurrentView(manager);
+        e.Enable(view && view->Model() && !view->Model()->DisplayImage().IsEmpty());
+    }, kIdViewPdf);
 
     auto onDoc = [this, manager](int id, void (CImbrelDoc::*command)(), bool (CImbrelDoc::*enabled)() const) {
         Bind(wxEVT_MENU, [manager, command](wxCommandEvent&) {
@@ -118,7 +146,16 @@ CMainFrame::CMainFrame(wxDocManager* manager)
         auto* view = CurrentView(manager);
         e.Enable(view && view->Model() && view->Model()->CanCrop());
     }, kIdCrop);
-    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, kIdAdjust);
+    Bind(wxEVT_MENU, [this, manager](wxCommandEvent&) {
+        auto* doc = CurrentDocument(manager);
+        auto* view = CurrentView(manager);
+        if (!doc || !view || !view->Model()) return;
+        OnAdjust(this, doc->Core(), *view->Model(), [view] { view->Refresh(); });
+    }, kIdAdjust);
+    Bind(wxEVT_UPDATE_UI, [manager](wxUpdateUIEvent& e) {
+        auto* view = CurrentView(manager);
+        e.Enable(view && view->Model() && view->Model()->CanAdjust());
+    }, kIdAdjust);
 
     Bind(wxEVT_MENU, [manager](wxCommandEvent&) {
         auto* doc = CurrentDocument(manager);

@@ -326,6 +326,30 @@ TEST_F(PadSigning, ValueShorterThanItsHeaderIsNotValidated) {
     EXPECT_FALSE(InOrder(Record(), {"pad created"})) << Joined(Record());
 }
 
+TEST_F(PadSigning, CertificateWithoutMemoryPutsNothingAndKeepsNothing) {
+    setenv("PDFHOST_MALLOC_LIMIT", "600", 1);
+    const std::string out = folder_ + "/signed.pdf";
+    const HostRun sign = Sign("", MakePdf(folder_, 0), out);
+    unsetenv("PDFHOST_MALLOC_LIMIT");
+    EXPECT_EQ(sign.status, 1) << sign.Text();
+    EXPECT_TRUE(sign.Has("properties 1 result 0")) << sign.Text();
+    EXPECT_FALSE(InOrder(Record(), {"capture created"})) << Joined(Record());
+    const auto counts = sign.Starting("counts ");
+    ASSERT_EQ(counts.size(), 2u) << sign.Text();
+    EXPECT_EQ(counts[0], counts[1]) << sign.Text();
+    EXPECT_TRUE(sign.Starting("fault").empty()) << sign.Text();
+}
+
+TEST_F(PadSigning, SignAndValidateGiveBackWhatTheyTook) {
+    const std::string out = folder_ + "/signed.pdf";
+    for (const HostRun& run : {Sign("", MakePdf(folder_, 0), out), Validate("", out)}) {
+        const auto counts = run.Starting("counts ");
+        ASSERT_EQ(counts.size(), 2u) << run.Text();
+        EXPECT_EQ(counts[0], counts[1]) << run.Text();
+        EXPECT_TRUE(run.Starting("fault").empty()) << run.Text();
+    }
+}
+
 TEST_F(PadSigning, MissingPadFailsTheCapture) {
     Script(std::string("capture = accept\nstrokes = ") + kStrokes + "\nrefuse-create = pad\n");
     const std::string out = folder_ + "/signed.pdf";

@@ -127,6 +127,32 @@ TEST_F(ImbrelProgram, DeleteKeyAsksAndRescansWhenNoPageIsLeft) {
     EXPECT_NE(Trace().find("Deleting current page\n"), std::string::npos);
 }
 
+TEST_F(ImbrelProgram, AdjustKeyOpensTheDialogThatStoresItsPreviewSetting) {
+    WriteConfig("logging=true\n");
+    ASSERT_TRUE(Start({"-c=1", "-s=3", "-d=100"}));
+    std::string dialog = FindWindow("^Page Properties$");
+    ASSERT_FALSE(dialog.empty());
+    orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", dialog});
+    orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", "Return"});
+    std::string main = FindWindow("Page 1 of 1");
+    ASSERT_FALSE(main.empty()) << Trace();
+    orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", main});
+    orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", "ctrl+a"});
+    std::string adjust = FindWindow("^Adjust Image$");
+    ASSERT_FALSE(adjust.empty());
+    orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", adjust});
+    orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", "Escape"});
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {
+        closed = orvo::reg::GetDWord(orvo::reg::Hive::CurrentUser,
+                                     "Software\\Local AppWizard-Generated Applications\\Imbrel\\Adjustments",
+                                     "Preview Adjustments")
+                     .has_value();
+        if (!closed) orvo::test::RunProgram({"/bin/sleep", "0.1"});
+    }
+    EXPECT_TRUE(closed);  // the preview check is stored when the dialog goes
+}
+
 }  // namespace
 
 namespace {

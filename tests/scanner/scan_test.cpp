@@ -159,6 +159,26 @@ TEST_F(ScanFixture, ScansGivePagesOfTheFrameSize) {
     }
 }
 
+TEST_F(ScanFixture, ADeviceWithMillimetreStepsIsNeverAPixelShort) {
+    std::string dir = orvo::paths::Join(folder, "sane.d");
+    orvo::test::WriteFile(orvo::paths::Join(dir, "test.conf"),
+                          "number_of_devices 1\nmode Gray\ngeometry_min 0.0\ngeometry_max 400.0\ngeometry_quant 1.0\n");
+    SaneSession session;
+    CImbrelDoc doc;
+    ScanCommand scan(doc, session);
+    ASSERT_TRUE(scan.OnScanPage([](PagePropModel& m) {
+        m.pageSize = 2;  // 5 x 3 inches: 76.2 mm high, between two steps
+        m.colour = 1;
+        m.resolution = 100;
+        return true;
+    }));
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_GE(doc.pages[0]->image.Width(), 500);
+    EXPECT_GE(doc.pages[0]->image.Height(), 300);
+    EXPECT_LE(doc.pages[0]->image.Height(), 304);  // within one step
+    doc.SizeWorkerResults()->WaitIdle();
+}
+
 TEST_F(ScanFixture, FeederAddsEverySheetInOrderBeforeThePageAsked) {
     SaneSession session;
     CImbrelDoc doc;

@@ -263,3 +263,104 @@ TEST_F(View, OptionsSetTheZoomOfPagesLoadedLater) {
 
 }  // namespace
 }  // namespace imbrel
+
+#include "scanner/core/image_adj_model.h"
+
+namespace imbrel {
+namespace {
+
+TEST(ImageAdjust, EditRangeAndDialogRules) {
+    struct Case { const char* text; bool ok; int value; };
+    for (Case c : {Case{"0", true, 0}, Case{"-1000", true, -1000}, Case{"1000", true, 1000}, Case{"1500", false, 0},
+                   Case{"abc", false, 0}, Case{"", false, 0}, Case{"12x", false, 0}}) {
+        int v = 0;
+        EXPECT_EQ(ParseAdjustment(c.text, &v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value);
+        }
+    }
+    std::vector<Adjustments> shown;
+    ImageAdjModel model({10, 20, 30}, false, [&](const Adjustments& a) { shown.push_back(a); });
+    model.EditsChanged({50, 20, 30});
+    EXPECT_TRUE(model.applyEnabled);
+    EXPECT_TRUE(model.resetEnabled);
+    EXPECT_TRUE(shown.empty());  // no preview: nothing shown yet
+    model.SetPreview(true);      // pending values are shown at once
+    EXPECT_EQ(shown.back(), (Adjustments{50, 20, 30}));
+    EXPECT_FALSE(model.applyEnabled);
+    model.EditsChanged({60, 20, 30});
+    EXPECT_EQ(shown.back(), (Adjustments{60, 20, 30}));
+    model.SetPreview(false);     // the page as it was, the edits kept
+    EXPECT_EQ(shown.back(), (Adjustments{10, 20, 30}));
+    EXPECT_EQ(model.values, (Adjustments{60, 20, 30}));
+    EXPECT_TRUE(model.applyEnabled);
+    model.Reset();
+    EXPECT_FALSE(model.resetEnabled);
+    model.EditsChanged({1, 2, 3});
+    model.Cancel();
+    EXPECT_EQ(model.values, (Adjustments{10, 20, 30}));
+}
+
+TEST_F(View, AdjustAppliesToPagesAndDefaults) {
+    CImbrelDoc doc;
+    AddPages(doc, 3);
+    doc.currentPage = 1;
+    CImbrelViewModel view(doc);
+    view.LoadPage(true);
+    FinishAdjust(doc, view, {100, 200, 300}, true, true, true);
+    for (const auto& page : doc.pages) EXPECT_EQ(page->contrast, 200);
+    EXPECT_EQ(doc.defaultSharpness, 300);
+    EXPECT_TRUE(doc.IsModified());
+    doc.SizeWorkerResults()->WaitIdle();
+    doc.ApplySizeResults();
+    for (const auto& page : doc.pages) EXPECT_GT(page->compressedSize, 0);
+
+    // Cancel: the opening values go back to the current page only; the
+    // document still counts as modified.
+    doc.SetModifiedFlag(false);
+    FinishAdjust(doc, view, {0, 0, 0}, false, true, true);
+    EXPECT_EQ(doc.pages[1]->contrast, 0);
+    EXPECT_EQ(doc.pages[0]->contrast, 200);
+    EXPECT_EQ(doc.defaultSharpness, 300);
+    EXPECT_TRUE(doc.IsModified());
+    doc.SizeWorkerResults()->WaitIdle();
+}
+
+}  // namespace
+}  // namespace imbrel
+
+#include "scanner/core/server_item.h"
+
+namespace imbrel {
+namespace {
+
+TEST_F(View, ServerItemExtentPictureAndStorage) {
+    CImbrelDoc doc;
+    doc.baseTitle = "Embedded";
+    AddPages(doc, 2);
+    CImbrelSrvrItem item(doc);
+    EXPECT_EQ(item.OnGetExtent(kAspectContent), (ItemExtent{3000, 3000}));
+    EXPECT_FALSE(item.OnGetExtent(4).has_value());
+    ItemPicture picture = item.OnDraw();
+    EXPECT_EQ(picture.windowExtent, (ItemExtent{3000, 3000}));
+    EXPECT_EQ(picture.drawnElements, 0);
+    EXPECT_EQ(CImbrelSrvrItem(doc, true).Store(), "");
+
+    std::string storage = orvo::paths::Join(root, "object.stg");
+    ASSERT_TRUE(item.SaveToStorage(storage));
+    std::string listing;
+    ASSERT_EQ(orvo::test::RunProgram({"gsf", "list", storage}, &listing), 0);
+    EXPECT_NE(listing.find("Contents"), std::string::npos);
+    std::string contents;
+    ASSERT_EQ(orvo::test::RunProgram({"gsf", "cat", storage, "Contents"}, &contents), 0);
+    EXPECT_EQ(contents.rfind("Embedded\n2\n", 0), 0u);
+
+    CImbrelDoc other;
+    CImbrelSrvrItem reader(other);
+    ASSERT_TRUE(reader.LoadFromStorage(storage));
+    EXPECT_EQ(other.pages.size(), 2u);
+    EXPECT_EQ(other.baseTitle, "Embedded");
+}
+
+}  // namespace
+}  // namespace imbrel

@@ -4,6 +4,7 @@
 //   pdfhost sign PLUGIN TABLES IN OUT [--field NAME] [--page N] [--rect L B R T] [--unnamed] [--value-twice]
 //   pdfhost validate PLUGIN TABLES FILE
 // sign: 0 signed, 1 cancelled (no file written), 2 failure.
+// PDFHOST_MALLOC_LIMIT=N makes the viewer refuse memory blocks larger than N bytes.
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -35,9 +36,18 @@ int WithPlugin(const std::string& plugin, const std::string& tables, Work&& work
     }
     pdfhost::Viewer::Instance().Offer(std::move(*set));
     pdfhost::PluginSession session;
-    if (!session.Load(plugin, {}) || !session.Init()) return 2;
+    pdfhost::Viewer& viewer = pdfhost::Viewer::Instance();
+    auto counts = [&] {
+        viewer.Say("counts callbacks " + std::to_string(viewer.LiveCallbacks()) + " memory " +
+                   std::to_string(viewer.LiveBlocks()) + " texts " + std::to_string(viewer.LiveTexts()) +
+                   " cabinets " + std::to_string(viewer.LiveCabinets()));
+    };
+    if (!session.Load(plugin, {})) return 2;
+    counts();
+    if (!session.Init()) return 2;
     const int status = work();
     session.Unload();
+    counts();
     return status;
 }
 

@@ -233,6 +233,9 @@ uint32_t Viewer::TableVersion(const void* table) {
 }
 
 void* Viewer::Malloc(size_t bytes) {
+    // A viewer short of memory, for tests.
+    static const char* limit = std::getenv("PDFHOST_MALLOC_LIMIT");
+    if (limit && *limit && bytes > std::strtoull(limit, nullptr, 10)) return nullptr;
     void* block = std::malloc(bytes ? bytes : 1);
     if (block) blocks_.emplace(block, bytes);
     return block;
