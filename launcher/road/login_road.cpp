@@ -344,7 +344,7 @@ void LoginRoad::OnUpdaterResponse(int code, const std::string& text) {
             // One file is missing; the updater has said so and its final report follows.
             break;
         case -5:
-            Log(text);
+            // The updater has logged the text line by line.
             EndRoadWithPopup(text.empty() ? std::string(kUpdateFailedText) : text);
             break;
         default:

@@ -76,7 +76,10 @@ int main(int argc, char** argv) {
 
     if (command == "get" && args.size() == 4 && !dword) {
         std::optional<orvo::reg::Value> value = orvo::reg::GetValue(*hive, key, args[3]);
-        if (!value) return kNotFound;
+        if (!value) {
+            std::fprintf(stderr, "orvo-reg: no value %s under %s\n", args[3].c_str(), key.c_str());
+            return kNotFound;
+        }
         PrintValue(*value);
         return kOk;
     }

@@ -76,8 +76,15 @@ void Click(wxWindow* window) {
 }
 
 void TypeInto(wxTextCtrl* field, const std::string& text) {
+    // The window must be the active one for typed keys to reach it.
+    wxWindow* top = wxGetTopLevelParent(field);
+    if (top) top->Raise();
+    field->SetFocus();
     Click(field);
-    PumpUntil([field] { return field->HasFocus(); });
+    if (!PumpUntil([field] { return field->HasFocus(); })) {
+        ADD_FAILURE() << "the field never got the focus; nothing was typed";
+        return;
+    }
     wxUIActionSimulator sim;
     sim.Char('a', wxMOD_CONTROL);
     Pump();
@@ -86,7 +93,8 @@ void TypeInto(wxTextCtrl* field, const std::string& text) {
     } else {
         sim.Text(text.c_str());
     }
-    PumpUntil([field, &text] { return field->GetValue().utf8_string() == text; });
+    EXPECT_TRUE(PumpUntil([field, &text] { return field->GetValue().utf8_string() == text; }))
+        << "typed \"" << text << "\", the field shows \"" << field->GetValue().utf8_string() << "\"";
 }
 
 std::vector<std::string> MessageLines(const std::string& logPath) {
