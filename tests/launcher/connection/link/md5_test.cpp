@@ -102,7 +102,9 @@ TEST_F(Md5File, UnreadableFileHasNoDigest) {
     const std::string path = folder_ + "/locked";
     orvo::test::WriteFile(path, "secret");
     ::chmod(path.c_str(), 0);
-    if (::geteuid() != 0) EXPECT_EQ(wxMD5::DigestOfFile(path), "") << "no right to read";
+    if (::geteuid() != 0) {
+        EXPECT_EQ(wxMD5::DigestOfFile(path), "") << "no right to read";
+    }
 }
 
 TEST_F(Md5File, LargeFileIsStreamedAndMatchesTheSystemTool) {
