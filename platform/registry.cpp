@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -142,7 +143,16 @@ std::vector<std::string> Components(Hive hive, const std::string& key) {
 }
 
 std::string HiveFolder(Hive hive) {
-    return RegistryFolder() + (hive == Hive::CurrentUser ? "/hkey_current_user" : "/hkey_local_machine");
+    switch (hive) {
+        case Hive::CurrentUser:
+            return RegistryFolder() + "/hkey_current_user";
+        case Hive::Users:
+            return RegistryFolder() + "/hkey_users";
+        case Hive::LocalMachine:
+        case Hive::ClassesRoot:
+            break;
+    }
+    return RegistryFolder() + "/hkey_local_machine";
 }
 
 std::string KeyFolder(Hive hive, const std::vector<std::string>& parts, size_t count) {
@@ -310,9 +320,108 @@ std::string DisplayName(const std::string& folder, const std::string& folderName
 uint32_t Value::AsDWord() const {
     uint32_t result = 0;
     for (size_t i = 0; i < 4 && i < data.size(); ++i) {
-        result |= static_cast<uint32_t>(static_cast<unsigned char>(data[i])) << (8 * i);
+        size_t at = type == ValueType::DWordBigEndian ? 3 - i : i;
+        if (at < data.size()) result |= static_cast<uint32_t>(static_cast<unsigned char>(data[at])) << (8 * i);
     }
     return result;
+}
+
+uint64_t Value::AsQWord() const {
+    uint64_t result = 0;
+    for (size_t i = 0; i < 8 && i < data.size(); ++i) {
+        result |= static_cast<uint64_t>(static_cast<unsigned char>(data[i])) << (8 * i);
+    }
+    return result;
+}
+
+std::vector<std::string> Value::AsMultiString() const {
+    // Strings end at each NUL; an empty string ends the list, as the system reads it.
+    std::vector<std::string> strings;
+    size_t start = 0;
+    while (start < data.size()) {
+        size_t end = data.find('\0', start);
+        if (end == std::string::npos) end = data.size();
+        if (end == start) break;
+        strings.push_back(data.substr(start, end - start));
+        start = end + 1;
+    }
+    return strings;
+}
+
+std::string Value::Bytes() const {
+    if (type == ValueType::String || type == ValueType::ExpandString) return data + std::string(1, '\0');
+    return data;
+}
+
+Value Value::MultiString(const std::vector<std::string>& strings) {
+    Value value{ValueType::MultiString, {}};
+    for (const std::string& text : strings) {
+        value.data += text.substr(0, text.find('\0'));
+        value.data += '\0';
+    }
+    value.data += '\0';
+    return value;
+}
+
+Value Value::QWord(uint64_t number) {
+    Value value{ValueType::QWord, std::string(8, '\0')};
+    for (int i = 0; i < 8; ++i) value.data[static_cast<size_t>(i)] = static_cast<char>((number >> (8 * i)) & 0xFF);
+    return value;
+}
+
+Value Value::DWord(uint32_t number) {
+    Value value{ValueType::DWord, std::string(4, '\0')};
+    for (int i = 0; i < 4; ++i) value.data[static_cast<size_t>(i)] = static_cast<char>((number >> (8 * i)) & 0xFF);
+    return value;
+}
+
+Value Value::FromBytes(ValueType type, const std::string& bytes) {
+    if (type == ValueType::String || type == ValueType::ExpandString) return Value{type, bytes.substr(0, bytes.find('\0'))};
+    return Value{type, bytes};
+}
+
+namespace {
+
+const std::pair<ValueType, const char*> kTypeNames[] = {
+    {ValueType::None, "REG_NONE"},
+    {ValueType::String, "REG_SZ"},
+    {ValueType::ExpandString, "REG_EXPAND_SZ"},
+    {ValueType::Binary, "REG_BINARY"},
+    {ValueType::DWord, "REG_DWORD"},
+    {ValueType::DWordBigEndian, "REG_DWORD_BIG_ENDIAN"},
+    {ValueType::Link, "REG_LINK"},
+    {ValueType::MultiString, "REG_MULTI_SZ"},
+    {ValueType::ResourceList, "REG_RESOURCE_LIST"},
+    {ValueType::FullResourceDescriptor, "REG_FULL_RESOURCE_DESCRIPTOR"},
+    {ValueType::ResourceRequirementsList, "REG_RESOURCE_REQUIREMENTS_LIST"},
+    {ValueType::QWord, "REG_QWORD"},
+};
+
+}  // namespace
+
+std::string TypeName(ValueType type) {
+    for (const auto& [known, name] : kTypeNames) {
+        if (known == type) return name;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "REG_0x%08X", static_cast<unsigned>(type));
+    return text;
+}
+
+std::optional<ValueType> ParseTypeName(const std::string& text) {
+    std::string folded = Fold(text);
+    if (folded.rfind("reg_", 0) != 0) folded = "reg_" + folded;
+    for (const auto& [type, name] : kTypeNames) {
+        if (Fold(name) == folded) return type;
+    }
+    if (folded == "reg_dword_little_endian") return ValueType::DWord;
+    if (folded == "reg_qword_little_endian") return ValueType::QWord;
+    if (folded.rfind("reg_0x", 0) == 0 && folded.size() > 6) {
+        char* end = nullptr;
+        unsigned long number = std::strtoul(folded.c_str() + 6, &end, 16);
+        if (*end == '\0' && number <= 0xFFFFFFFFUL) return static_cast<ValueType>(number);
+    }
+    return std::nullopt;
 }
 
 std::optional<Hive> ParseHive(const std::string& text) {
@@ -320,6 +429,7 @@ std::optional<Hive> ParseHive(const std::string& text) {
     if (folded == "hkcu" || folded == "hkey_current_user") return Hive::CurrentUser;
     if (folded == "hklm" || folded == "hkey_local_machine") return Hive::LocalMachine;
     if (folded == "hkcr" || folded == "hkey_classes_root") return Hive::ClassesRoot;
+    if (folded == "hku" || folded == "hkey_users") return Hive::Users;
     return std::nullopt;
 }
 
@@ -386,17 +496,28 @@ std::optional<std::string> GetString(Hive hive, const std::string& key, const st
     return value->data;
 }
 
+std::optional<std::string> GetExpandedString(Hive hive, const std::string& key, const std::string& name) {
+    std::optional<Value> value = GetValue(hive, key, name);
+    if (!value) return std::nullopt;
+    if (value->type == ValueType::String) return value->data;
+    if (value->type == ValueType::ExpandString) return env::ExpandEnvironmentStrings(value->data);
+    return std::nullopt;
+}
+
 std::optional<uint32_t> GetDWord(Hive hive, const std::string& key, const std::string& name) {
     std::optional<Value> value = GetValue(hive, key, name);
     if (!value || value->data.size() != 4) return std::nullopt;
-    if (value->type != ValueType::DWord && value->type != ValueType::Binary) return std::nullopt;
+    if (value->type != ValueType::DWord && value->type != ValueType::DWordBigEndian &&
+        value->type != ValueType::Binary) {
+        return std::nullopt;
+    }
     return value->AsDWord();
 }
 
 bool SetValue(Hive hive, const std::string& key, const std::string& name, const Value& value) {
     if (WritesFail()) return false;
     Value stored = value;
-    if (stored.type == ValueType::String) stored.data = stored.data.substr(0, stored.data.find('\0'));
+    if (stored.type == ValueType::String || stored.type == ValueType::ExpandString) stored.data = stored.data.substr(0, stored.data.find('\0'));
     StoreLock lock(true);
     std::vector<std::string> parts = Components(hive, key);
     if (!CreateKeyLocked(hive, parts)) return false;
@@ -447,6 +568,15 @@ std::vector<std::string> ListSubkeys(Hive hive, const std::string& key) {
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return Fold(a) < Fold(b); });
     return names;
+}
+
+std::vector<ValueInfo> ListValuesWithTypes(Hive hive, const std::string& key) {
+    StoreLock lock(false);
+    std::vector<ValueInfo> values;
+    KeyRecord record;
+    if (LoadRecord(KeyFolder(hive, key), &record) != LoadResult::Ok) return values;
+    for (const ValueEntry& entry : record.values) values.push_back({entry.name, entry.value.type});
+    return values;
 }
 
 std::vector<std::string> ListValues(Hive hive, const std::string& key) {

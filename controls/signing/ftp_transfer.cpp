@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/files.h"
+
 namespace nimbrex {
 
 namespace {
@@ -128,12 +130,6 @@ FtpResult Finish(CURLcode code, const char* errorBuffer) {
     return result;
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 FtpResult FtpGet(const FtpOptions& options, const std::string& remoteName, const std::string& localPath) {
@@ -144,7 +140,7 @@ FtpResult FtpGet(const FtpOptions& options, const std::string& remoteName, const
         result.outcome = FtpOutcome::ConnectFailed;
         return result;
     }
-    std::string temporary = FolderOf(localPath) + "/.ftp-XXXXXX";
+    std::string temporary = orvo::files::FolderOf(localPath) + "/.ftp-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         result.error = "cannot write beside " + localPath + ": " + std::strerror(errno);

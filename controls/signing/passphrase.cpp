@@ -1,6 +1,6 @@
 #include "controls/signing/passphrase.h"
 
-#include "launcher/app/cipher.h"
+#include "platform/base64.h"
 
 namespace nimbrex {
 
@@ -41,6 +41,6 @@ const char* NewPassphraseMessage(NewPassphraseCheck check) {
     return "";
 }
 
-std::string EncodePassphrase(const std::string& typed) { return typed.empty() ? std::string() : Base64Encode(typed); }
+std::string EncodePassphrase(const std::string& typed) { return typed.empty() ? std::string() : orvo::base64::Encode(typed); }
 
 }  // namespace nimbrex

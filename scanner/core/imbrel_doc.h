@@ -116,6 +116,24 @@ public:
 
     void UpdateAllViews(int hint = 0);
 
+    // Page commands (page_commands.cpp).
+    void SetCurrentPage(int index);
+    void OnPageNext();
+    void OnPrevPage();
+    void OnPageFirst();
+    void OnPageLast();
+    // Asks "Are you sure ...?"; on OK deletes the current page and, when
+    // none is left, runs `initialScan`. True when a page was deleted.
+    bool OnDelete(const std::function<void()>& initialScan);
+    bool CanPageNext() const { return currentPage < static_cast<int>(pages.size()) - 1; }
+    bool CanPrevPage() const { return currentPage > 0; }
+    bool CanPageFirst() const { return currentPage != 0; }
+    bool CanPageLast() const { return static_cast<int>(pages.size()) != currentPage + 1; }
+    bool CanDelete() const {
+        return currentPage >= 0 && currentPage < static_cast<int>(pages.size()) && !readOnlyAfterLoad;
+    }
+    bool CanSave() const { return modified_; }
+
     // A stream whose data ends early creates at most this many pages
     // without data (a count far beyond the data would otherwise make
     // millions).

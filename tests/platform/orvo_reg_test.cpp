@@ -78,3 +78,61 @@ TEST_F(OrvoReg, SeparateProcessesLoseNoValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OrvoReg, EveryTypeSurvivesARoundTrip) {
+    struct Case {
+        std::vector<std::string> value;  // after "--type TYPE"
+        std::string type;
+        std::string shown;  // get --type
+        std::string hex;    // get --hex
+    };
+    const Case cases[] = {
+        {{"a b"}, "REG_SZ", "a b", "61206200"},
+        {{"%TEMP%\\x"}, "REG_EXPAND_SZ", "%TEMP%\\x", "2554454d50255c7800"},
+        {{"one", "two"}, "REG_MULTI_SZ", "one\ntwo", "6f6e650074776f0000"},
+        {{"00ff10"}, "REG_BINARY", "00ff10", "00ff10"},
+        {{"0x10"}, "REG_DWORD", "16", "10000000"},
+        {{"256"}, "REG_DWORD_BIG_ENDIAN", "256", "00000100"},
+        {{"18446744073709551615"}, "REG_QWORD", "18446744073709551615", "ffffffffffffffff"},
+        {{""}, "REG_NONE", "", ""},
+        {{"0a0b"}, "REG_0x0000000C", "0a0b", "0a0b"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> set = {"set", "HKU", ".DEFAULT\\Types", "v", "--type", c.type};
+        set.insert(set.end(), c.value.begin(), c.value.end());
+        ASSERT_EQ(Run(set), 0) << c.type;
+        std::string out;
+        ASSERT_EQ(Run({"get", "HKU", ".default\\types", "V", "--type"}, &out), 0);
+        EXPECT_EQ(out, c.type + "\t" + c.shown + "\n");
+        ASSERT_EQ(Run({"get", "HKU", ".DEFAULT\\Types", "v", "--hex"}, &out), 0);
+        EXPECT_EQ(out, c.type + "\t" + c.hex + "\n");
+        // The hex form goes back in unchanged.
+        ASSERT_EQ(Run({"set", "HKU", ".DEFAULT\\Types", "w", "--type", c.type, "--hex", c.hex}), 0) << c.type;
+        ASSERT_EQ(Run({"get", "HKU", ".DEFAULT\\Types", "w", "--hex"}, &out), 0);
+        EXPECT_EQ(out, c.type + "\t" + c.hex + "\n");
+    }
+    std::string out;
+    ASSERT_EQ(Run({"list", "HKU", ".DEFAULT\\Types", "--types"}, &out), 0);
+    EXPECT_EQ(out, "v = REG_0x0000000C 0a0b\nw = REG_0x0000000C 0a0b\n");
+
+    setenv("ORVO_REG_TEST", "here", 1);
+    ASSERT_EQ(Run({"set", "HKCU", "E", "p", "--type", "expand_sz", "%ORVO_REG_TEST%\\y"}), 0);
+    ASSERT_EQ(Run({"get", "HKCU", "E", "p", "--expand"}, &out), 0);
+    EXPECT_EQ(out, "here\\y\n");
+    unsetenv("ORVO_REG_TEST");
+
+    const std::vector<std::string> refused[] = {
+        {"set", "HKCU", "E", "q", "--type", "REG_DWORD", "-1"},
+        {"set", "HKCU", "E", "q", "--type", "REG_DWORD", "4294967296"},
+        {"set", "HKCU", "E", "q", "--type", "REG_BINARY", "0g"},
+        {"set", "HKCU", "E", "q", "--type", "REG_BINARY", "--hex", "abc"},
+        {"set", "HKCU", "E", "q", "--type", "REG_NOPE", "1"},
+        {"set", "HKCU", "E", "q", "--type"},
+        {"get", "HKCU", "E", "p", "--types"},
+    };
+    for (const auto& args : refused) EXPECT_EQ(Run(args), 2) << args.back();
+}
+
+}  // namespace

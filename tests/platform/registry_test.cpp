@@ -76,7 +76,8 @@ TEST_F(Registry, ClassesRootIsMachineSoftwareClasses) {
     EXPECT_EQ(reg::ParseHive("hkey_classes_root"), Hive::ClassesRoot);
     EXPECT_EQ(reg::ParseHive("HkCu"), Hive::CurrentUser);
     EXPECT_EQ(reg::ParseHive("HKLM"), Hive::LocalMachine);
-    EXPECT_EQ(reg::ParseHive("HKU"), std::nullopt);
+    EXPECT_EQ(reg::ParseHive("HKEY_USERS"), Hive::Users);
+    EXPECT_EQ(reg::ParseHive("HKXX"), std::nullopt);
 }
 
 TEST_F(Registry, DeleteKeyTakesTheWholeTree) {
@@ -130,6 +131,65 @@ TEST_F(Registry, ConcurrentThreadsLoseNoValue) {
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(reg::ListValues(Hive::CurrentUser, "Software\\Shared").size(), size_t{kThreads * kValuesEach});
     EXPECT_EQ(reg::GetDWord(Hive::CurrentUser, "Software\\Shared", "t7_24"), 24u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Registry, EveryTypeKeepsItsBytes) {
+    const std::string key = R"(Software\Orvo\AllTypes)";
+    struct Case {
+        const char* name;
+        reg::Value value;
+        std::string bytes;  // as the system reports them
+    };
+    const Case cases[] = {
+        {"sz", {reg::ValueType::String, "text"}, std::string("text\0", 5)},
+        {"expand", {reg::ValueType::ExpandString, "%TEMP%\\a"}, std::string("%TEMP%\\a\0", 9)},
+        {"multi", reg::Value::MultiString({"one", "", "three"}), std::string("one\0\0three\0\0", 12)},
+        {"binary", {reg::ValueType::Binary, std::string("\0\xff\n", 3)}, std::string("\0\xff\n", 3)},
+        {"dword", reg::Value::DWord(0x01020304u), "\x04\x03\x02\x01"},
+        {"big", {reg::ValueType::DWordBigEndian, std::string("\0\0\x01\0", 4)}, std::string("\0\0\x01\0", 4)},
+        {"qword", reg::Value::QWord(0x0102030405060708ULL), "\x08\x07\x06\x05\x04\x03\x02\x01"},
+        {"none", {reg::ValueType::None, ""}, ""},
+        {"odd", {static_cast<reg::ValueType>(0x1234), "zz"}, "zz"},
+    };
+    for (const Case& c : cases) ASSERT_TRUE(reg::SetValue(Hive::Users, key, c.name, c.value)) << c.name;
+    std::vector<reg::ValueInfo> listed = reg::ListValuesWithTypes(Hive::Users, key);
+    ASSERT_EQ(listed.size(), std::size(cases));
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(listed[i].name, c.name);
+        EXPECT_EQ(listed[i].type, c.value.type) << c.name;
+        std::optional<reg::Value> read = reg::GetValue(Hive::Users, key, c.name);
+        ASSERT_TRUE(read) << c.name;
+        EXPECT_EQ(read->Bytes(), c.bytes) << c.name;
+        EXPECT_EQ(reg::Value::FromBytes(read->type, read->Bytes()).data, read->data) << c.name;
+    }
+    EXPECT_EQ(reg::GetValue(Hive::Users, key, "multi")->AsMultiString(), std::vector<std::string>{"one"});
+    EXPECT_EQ(reg::GetDWord(Hive::Users, key, "big"), 256u);  // read in its own byte order
+    EXPECT_EQ(reg::GetValue(Hive::Users, key, "qword")->AsQWord(), 0x0102030405060708ULL);
+    EXPECT_FALSE(reg::KeyExists(Hive::CurrentUser, key)) << "the users hive is a hive of its own";
+
+    setenv("ORVO_TEST_DIR", "/data/x", 1);
+    ASSERT_TRUE(reg::SetValue(Hive::Users, key, "path", {reg::ValueType::ExpandString, "%orvo_test_dir%\\%NOPE%"}));
+    EXPECT_EQ(reg::GetExpandedString(Hive::Users, key, "path"), "/data/x\\%NOPE%");
+    EXPECT_EQ(reg::GetExpandedString(Hive::Users, key, "sz"), "text");
+    EXPECT_EQ(reg::GetExpandedString(Hive::Users, key, "dword"), std::nullopt);
+    unsetenv("ORVO_TEST_DIR");
+}
+
+TEST(RegistryTypeNames, RoundTrip) {
+    const std::pair<const char*, reg::ValueType> cases[] = {
+        {"REG_SZ", reg::ValueType::String},          {"reg_expand_sz", reg::ValueType::ExpandString},
+        {"MULTI_SZ", reg::ValueType::MultiString},   {"REG_DWORD_LITTLE_ENDIAN", reg::ValueType::DWord},
+        {"REG_QWORD", reg::ValueType::QWord},        {"REG_0x00001234", static_cast<reg::ValueType>(0x1234)},
+    };
+    for (const auto& [text, type] : cases) EXPECT_EQ(reg::ParseTypeName(text), type) << text;
+    EXPECT_EQ(reg::TypeName(reg::ValueType::MultiString), "REG_MULTI_SZ");
+    EXPECT_EQ(reg::TypeName(static_cast<reg::ValueType>(0x1234)), "REG_0x00001234");
+    EXPECT_EQ(reg::ParseTypeName("REG_WHATEVER"), std::nullopt);
 }
 
 }  // namespace

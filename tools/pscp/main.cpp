@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "tools/pscp/pscp_call.h"
 #include "tools/pscp/pscp_settings.h"
 
@@ -93,24 +94,13 @@ int Run(const std::vector<std::string>& args, Log& log) {
     return 1;
 }
 
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Where a fetch ends: the destination, or the remote file's name inside it
 // when it names a folder.
 std::string FetchTarget(const pscp::Call& call) {
-    if (!IsFolder(call.destination)) return call.destination;
+    if (!orvo::files::IsFolder(call.destination)) return call.destination;
     const std::string remote = pscp::RemotePath(call.source);
     const size_t slash = remote.find_last_of('/');
     return call.destination + "/" + (slash == std::string::npos ? remote : remote.substr(slash + 1));
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool SyncFile(const std::string& path) {
@@ -158,7 +148,7 @@ int main(int argc, char** argv) {
     }
 
     const std::string target = FetchTarget(call);
-    std::string temporary = FolderOf(target) + "/.pscp-XXXXXX";
+    std::string temporary = orvo::files::FolderOf(target) + "/.pscp-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         log.Line("cannot make a temporary file beside " + Printable(target) + ": " + std::strerror(errno));

@@ -11,6 +11,7 @@
 #include "platform/com/variant.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "support/comhost_script.h"
 #include "support/test_env.h"
 
 namespace lanvik {
@@ -49,21 +50,10 @@ protected:
 
     // Runs the script; its output in lines.
     std::vector<std::string> Run(const std::vector<std::string>& script) {
-        std::string text;
-        for (const std::string& line : script) text += line + "\n";
-        const std::string file = orvo::test::MakeTempFolder("script") + "/script.txt";
-        orvo::test::WriteFile(file, text);
-        std::string out;
-        EXPECT_EQ(orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/comhost", file}, &out), 0) << out;
-        output += out;
-        std::vector<std::string> lines;
-        size_t start = 0;
-        while (start < out.size()) {
-            size_t end = out.find('\n', start);
-            lines.push_back(out.substr(start, end - start));
-            start = end == std::string::npos ? out.size() : end + 1;
-        }
-        return lines;
+        orvo::test::ComhostRun run = orvo::test::RunComhostScript(script);
+        EXPECT_EQ(run.status, 0) << run.output;
+        output += run.output;
+        return run.lines;
     }
 
     static bool Has(const std::vector<std::string>& lines, const std::string& line) {

@@ -1,0 +1,38 @@
+#include "controls/formimage/logic/host_copy.h"
+
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace plenvo {
+
+std::string RemoteName(const std::string& hostname, const std::string& name) {
+    return name.find(':') != std::string::npos ? name : hostname + ":" + name;
+}
+
+std::string LocalName(const std::string& workingFolder, const std::string& name) {
+    return name.find_first_of("/\\") != std::string::npos ? name : workingFolder + "/" + name;
+}
+
+std::string PscpCommand(const std::string& installPath, const std::string& workingFolder,
+                        const HostCopyRequest& r) {
+    const std::string remote = RemoteName(r.hostname, r.send ? r.destination : r.source);
+    const std::string local = LocalName(workingFolder, r.send ? r.source : r.destination);
+    const std::string& source = r.send ? local : remote;
+    const std::string& destination = r.send ? remote : local;
+    return "\"" + installPath + "\\pscp.exe\"" + " -2 -P " + r.port + " -batch -cust " + r.customer + " \"" + source +
+           "\" \"" + destination + "\"";
+}
+
+long RunAndWait(const std::string& command) {
+    orvo::process::StartOptions options;
+    options.argv = orvo::process::SplitCommandLine(command);
+    if (options.argv.empty() || options.argv[0].empty()) return -1;
+    options.argv[0] = orvo::paths::MapWindowsPath(options.argv[0]);
+    const orvo::process::StartResult started = orvo::process::Start(options);
+    if (!started.ok()) return -1;
+    const orvo::process::WaitResult waited = orvo::process::Wait(started.pid, -1);
+    if (waited.status != orvo::process::WaitStatus::Exited) return -1;
+    return waited.exitCode;
+}
+
+}  // namespace plenvo

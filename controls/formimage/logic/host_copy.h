@@ -1,0 +1,34 @@
+// Host file copy through the SSH copy program "pscp.exe" in the install
+// folder: the command text, and starting it and waiting for its end.
+#pragma once
+
+#include <string>
+
+namespace plenvo {
+
+struct HostCopyRequest {
+    std::string customer;
+    std::string port;
+    std::string hostname;
+    std::string source;
+    std::string destination;
+    bool send = true;  // false: fetch from the host
+};
+
+// The host-side name: unchanged when it holds ":", else host ":" name.
+std::string RemoteName(const std::string& hostname, const std::string& name);
+// The workstation-side name: unchanged when it holds "/" or "\", else the
+// working folder "/" name.
+std::string LocalName(const std::string& workingFolder, const std::string& name);
+
+// "<install>\pscp.exe" in quotes, the options with port and customer as
+// given, then source and destination in quotes.
+std::string PscpCommand(const std::string& installPath, const std::string& workingFolder,
+                        const HostCopyRequest& request);
+
+// Splits the command by the Windows rules and starts it (no shell; a drive
+// path of the program is mapped), waits without a time limit and answers
+// its exit code; -1 when it could not be started.
+long RunAndWait(const std::string& command);
+
+}  // namespace plenvo

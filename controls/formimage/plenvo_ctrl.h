@@ -1,0 +1,160 @@
+// The form image control: its dispatch members and events, the start-up
+// routine, the page image and markers, the trace log, the two popup menus,
+// Enable/Disable and its scripting-safety answers. The pad and ink members
+// answer as a control without a pad.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "controls/formimage/logic/markers.h"
+#include "controls/formimage/logic/menus.h"
+#include "controls/formimage/logic/page_canvas.h"
+#include "controls/formimage/logic/registry_class.h"
+#include "controls/formimage/logic/trace_log.h"
+#include "controls/formimage/plenvo_host.h"
+#include "platform/com/control.h"
+
+namespace plenvo {
+
+extern const char kPlenvoClassId[];
+extern const char kPlenvoProgId[];
+extern const char kPlenvoTypeLibId[];
+
+enum PlenvoEventId : orvo::com::DispId {
+    kEventMarkerChange = 1,
+    kEventSignatureChange = 2,
+    kEventRequestClose = 3,
+};
+
+// Which surface the control shows.
+constexpr int32_t kImageSignatureRequested = 999;
+constexpr int32_t kImageSignatureOnPad = 998;
+
+struct PadLayout {
+    int16_t SPTOP_SIGNAREA = 0, SPTOP_CANCELACCEPT = 0, SPSIGNAREA_HEIGHT = 0, SPLCDWIDTH = 0, SPLCDHEIGHT = 0,
+            SPLCD_BUTTON_WIDTH = 0, SPLCD_BUTTON_HEIGHT = 0, SPLEFT_CANCEL = 0, SPLEFT_ACCEPT = 0,
+            SPCOMPRESSION_MODE = 0, SPWRITE_LCDIMAGE = 0, SPJUSTIFYMODE = 0;
+};
+
+// The visible state of the child controls.
+struct Children {
+    bool pictureVisible = true;
+    bool pictureEnabled = true;
+    bool inkVisible = false;
+    bool inkEnabled = true;
+    bool padVisible = false;
+    bool padIconsVisible = false;
+    bool signatureVisible = false;
+    bool canvasBorder = false;
+};
+
+class PlenvoCtrl : public orvo::com::Control, private MarkerHost {
+public:
+    PlenvoCtrl();
+    ~PlenvoCtrl() override;
+
+    const std::string& ClassId() const override;
+    void OnDraw(orvo::com::Canvas& canvas, const orvo::com::Rect& bounds) override;
+
+    void SetHost(ControlHost* host) { host_ = host ? host : &UnattendedHost(); }
+
+    // The routines behind the members, for the window and the tests.
+    void Init();
+    bool WriteLog(const std::string& message, FileError* error = nullptr) {
+        return trace_.WriteLog(message, error);
+    }
+    void SetImage(int32_t index);
+    void Disable(FileError* error = nullptr);
+    void Enable(FileError* error = nullptr);
+
+    // The asynchronous page read completed (failed reads too: `picture`
+    // empty); reads under other property names are ignored.
+    void OnReadComplete(const std::string& propertyName, const std::optional<Picture>& picture);
+
+    // Mouse on the canvas, in twips; ignored while the canvas is disabled.
+    void CanvasMouseMove(double x, double y);
+    void CanvasClick();
+    void CanvasDoubleClick();
+    void CanvasMouseUp();
+
+    // The popup menus (check marks refreshed) and a chosen entry.
+    std::vector<MenuEntry> CanvasMenu() const;
+    std::vector<MenuEntry> SignatureMenu() const;
+    void ChooseMenuEntry(const MenuEntry& entry);
+    // By caption path ("Shape/Square"); false when there is no such entry.
+    bool ChooseMenuPath(bool signatureMenu, const std::string& path);
+
+    const PageCanvas& Canvas() const { return canvas_; }
+    const Markers& MarkerState() const { return markers_; }
+    const MarkerSettings& Settings() const { return settings_; }
+    const TraceLog& Trace() const { return trace_; }
+    const Children& ChildState() const { return children_; }
+    int32_t WidthTwips() const;
+    int32_t HeightTwips() const;
+    bool PictureLoading() override { return pictureLoading_; }
+    void SetPictureLoading(bool loading) { pictureLoading_ = loading; }
+    const std::string& InstallPath() const { return installPath_; }
+    const std::string& WorkingFolder() const { return workingFolder_; }
+    const std::string& DebugImagePrefix() const { return debugImagePrefix_; }
+    bool ControlDisabled() const { return controlDisabled_; }
+
+    // Starts the page read of PictureFromURL (the container's data path).
+    using ReadStarter = std::function<void(const std::string& url, const std::string& propertyName)>;
+    void SetReadStarter(ReadStarter starter) { startRead_ = std::move(starter); }
+
+private:
+    // MarkerHost
+    void MarkerChanged() override { FireEvent(kEventMarkerChange, {}); }
+    void Repaint() override { host_->Repaint(); }
+    void YieldToEvents() override { host_->YieldToEvents(); }
+    bool AskClearMarks() override;
+
+    void BuildMembers();
+    void BuildEvents();
+    void PutPictureFromUrl(const std::string& url);
+    void ShowVersion();
+    void ToggleLogging();
+    void TraceQuietly(const std::string& message) { trace_.WriteLog(message); }
+    void FollowCanvasSize();
+    std::string ReadSetting(int32_t hive, const std::string& name);
+    // SendFileToHost and GetFileFromHost.
+    bool CopyWithHost(orvo::com::Invocation& call, bool send);
+
+    ControlHost* host_;
+    PadLayout pad_;
+    MarkerSettings settings_;
+    PageCanvas canvas_;
+    Markers markers_;
+    TraceLog trace_;
+    Children children_;
+
+    std::string strokeString_;
+    int32_t currentPenWidth_ = 1;
+    std::string version_;
+    int16_t inkInputMode_ = 1;
+    bool pscpDebug_ = false;
+
+    std::string pictureUrl_;
+    int32_t currentImage_ = 0;
+    bool pictureLoading_ = false;
+    bool controlDisabled_ = false;
+    std::string debugImagePrefix_;
+    std::string workingFolder_;
+    std::string installPath_;
+    std::string padModelSetting_;
+    std::string imageQuality_;
+    std::unique_ptr<RegistryClass> settingsRegistry_;
+    ReadStarter startRead_;
+};
+
+// The answers of `DisplayMessage`'s style number: buttons and icon.
+orvo::msgbox::Buttons MessageButtons(int style);
+orvo::msgbox::Icon MessageIcon(int style);
+
+// The caption a message box gets when the page gives none.
+extern const char kDefaultCaption[];
+
+}  // namespace plenvo

@@ -1,0 +1,29 @@
+// SendFileToHost and GetFileFromHost.
+#include "controls/formimage/logic/host_copy.h"
+#include "controls/formimage/plenvo_ctrl.h"
+
+namespace plenvo {
+
+bool PlenvoCtrl::CopyWithHost(orvo::com::Invocation& call, bool send) {
+    HostCopyRequest request;
+    request.send = send;
+    request.customer = call.Arg(0).bstr();
+    request.port = call.Arg(1).bstr();
+    request.hostname = call.Arg(2).bstr();
+    request.source = call.Arg(3).bstr();
+    request.destination = call.Arg(4).bstr();
+    for (size_t i = 0; i < 5; ++i) {
+        if (call.Arg(i).bstr().empty()) {
+            host_->MessageBox(kDefaultCaption,
+                              std::string("Plenvo Control ") + (send ? "SendFileToHost" : "GetFileFromHost") +
+                                  " Error: Missing argument!",
+                              orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::None);
+            return false;
+        }
+    }
+    const std::string command = PscpCommand(installPath_, workingFolder_, request);
+    if (pscpDebug_) host_->InputBox("PSCP Debug Enabled", "Exe String", command);
+    return RunAndWait(command) == 0;
+}
+
+}  // namespace plenvo

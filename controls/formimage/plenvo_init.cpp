@@ -1,0 +1,151 @@
+// The start-up routine, the popup menus and the trace switch of the control.
+#include "controls/formimage/logic/temp_services.h"
+#include "controls/formimage/plenvo_ctrl.h"
+#include "controls/formimage/plenvo_fault.h"
+#include "platform/com/file_version.h"
+#include "platform/com/server_module.h"
+
+// The control file's version: the Version property shows major, minor and
+// revision.
+ORVO_FILE_VERSION(4, 24, 0, 1)
+
+namespace plenvo {
+
+namespace {
+
+const char kSettingsKey[] = "Software\\Orvo\\Velmora";
+const char kDefaultInstallPath[] = "C:\\Program Files\\Orvo\\Velmora";
+
+std::string OwnVersion() {
+    orvo::com::FileVersion version;
+    if (!orvo::com::ReadFileVersion(orvo::com::ModulePathOf(reinterpret_cast<const void*>(&OwnVersion)), &version)) {
+        return "";
+    }
+    return std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.revision);
+}
+
+}  // namespace
+
+std::string PlenvoCtrl::ReadSetting(int32_t hive, const std::string& name) {
+    if (!settingsRegistry_) settingsRegistry_ = std::make_unique<RegistryClass>();
+    RegistryClass& reg = *settingsRegistry_;
+    reg.classKey = hive;
+    reg.sectionKey = kSettingsKey;
+    reg.valueKey = name;
+    reg.defaultValue = std::string();
+    return RegDataText(reg.GetValue());
+}
+
+void PlenvoCtrl::Init() {
+    // 1. No pad is ever detected here, so the pad's reset and trace
+    //    settings have nothing to reach.
+    trace_.enabled = false;
+    // 3, 4. The registry switches tracing on; its text is not a path.
+    if (!ReadSetting(static_cast<int32_t>(kHkeyCurrentUser), "LogFile").empty()) trace_.enabled = true;
+    // 5.
+    InstallExceptionFilter();
+    // 6, 7.
+    const std::string temp = TempDir();
+    workingFolder_ = temp.empty() ? temp : temp.substr(0, temp.size() - 1);
+    trace_.logFilePath = kDefaultLogFile;
+    debugImagePrefix_ = "C:\\temp\\plenvox";
+    // 8.
+    TraceQuietly("Init called " + std::string(74, '='));
+    // 9.
+    installPath_ = ReadSetting(static_cast<int32_t>(kHkeyCurrentUser), "Path");
+    if (installPath_.empty()) installPath_ = ReadSetting(static_cast<int32_t>(kHkeyLocalMachine), "Path");
+    if (installPath_.empty()) installPath_ = kDefaultInstallPath;
+    // 10.
+    const std::string model = ReadSetting(static_cast<int32_t>(kHkeyCurrentUser), "WexmoorModel");
+    if (!model.empty()) padModelSetting_ = model;
+    // 11-13.
+    controlDisabled_ = false;
+    markers_.SetDoubleClicked(false);
+    currentPenWidth_ = 1;
+    version_ = OwnVersion();
+    settings_.MarkerString.clear();
+    // 14-17. The canvas's current image, markers included, becomes the clean copy.
+    markers_.ResetState();
+    settings_.CurrentFill = true;
+    settings_.CurrentColor = 0;
+    settings_.CurrentShape = 1;
+    settings_.CurrentSize = 4;
+    settings_.CircleRadius = 44;
+    canvas_.SaveCleanCopy();
+    settings_.DELIM1 = ":";
+    settings_.DELIM2 = "|";
+    settings_.SizeMultiplier = 25;
+    settings_.SquareMod = 1.5;
+    settings_.LineDrawWidth = 2;
+    children_.canvasBorder = false;
+    // 19-21.
+    settings_.DrawLabelOnLine = false;
+    settings_.CurrentLabel = "AZ";
+    inkInputMode_ = 1;
+    pscpDebug_ = false;
+    children_.signatureVisible = false;
+    imageQuality_.clear();
+}
+
+std::vector<MenuEntry> PlenvoCtrl::CanvasMenu() const { return BuildCanvasMenu(settings_); }
+
+std::vector<MenuEntry> PlenvoCtrl::SignatureMenu() const {
+    return BuildSignatureMenu(currentPenWidth_, trace_.enabled);
+}
+
+bool PlenvoCtrl::ChooseMenuPath(bool signatureMenu, const std::string& path) {
+    const auto menu = signatureMenu ? SignatureMenu() : CanvasMenu();
+    const MenuEntry* entry = FindMenuEntry(menu, path);
+    if (!entry || !entry->submenu.empty()) return false;
+    ChooseMenuEntry(*entry);
+    return true;
+}
+
+void PlenvoCtrl::ChooseMenuEntry(const MenuEntry& entry) {
+    if (ApplyMarkerChoice(entry.command, entry.index, &settings_)) return;
+    switch (entry.command) {
+        case MenuCommand::Color:
+            if (auto colour = host_->ChooseColour(settings_.CurrentColor)) settings_.CurrentColor = *colour;
+            break;
+        case MenuCommand::ClearAll:
+            markers_.ClearMarkers();
+            break;
+        case MenuCommand::Version:
+            ShowVersion();
+            break;
+        case MenuCommand::PenWidth:
+            currentPenWidth_ = entry.index;
+            break;
+        case MenuCommand::EnableLogging:
+            ToggleLogging();
+            break;
+        case MenuCommand::ViewLog:
+            host_->ShowLogViewer(trace_.Text());
+            break;
+        default:
+            // The pad entries and the signature: no pad, no ink here yet.
+            break;
+    }
+}
+
+void PlenvoCtrl::ShowVersion() {
+    host_->MessageBox("Control Version", version_, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Information);
+}
+
+void PlenvoCtrl::ToggleLogging() {
+    if (!settingsRegistry_) settingsRegistry_ = std::make_unique<RegistryClass>();
+    RegistryClass& reg = *settingsRegistry_;
+    if (!trace_.enabled) {
+        trace_.enabled = true;
+        trace_.logFilePath = host_->InputBox("Enter logfile:", "Log File", trace_.logFilePath).value_or("");
+    } else {
+        trace_.enabled = false;
+    }
+    reg.classKey = static_cast<int32_t>(kHkeyCurrentUser);
+    reg.sectionKey = kSettingsKey;
+    reg.valueKey = "LogFile";
+    reg.valueType = kRegSz;
+    reg.SetValue(trace_.enabled ? trace_.logFilePath : std::string(), nullptr);
+}
+
+}  // namespace plenvo

@@ -1,0 +1,39 @@
+#include "controls/signing/nimbrex_module.h"
+
+#include <cstddef>
+
+#include "controls/signing/nimbrex_ctrl.h"
+
+extern const char kNimbrexTypeLibrary[];
+extern const std::size_t kNimbrexTypeLibrarySize;
+
+namespace nimbrex {
+
+orvo::com::Module& NimbrexApp() {
+    static orvo::com::Module* module = [] {
+        auto* created = new orvo::com::Module(kNimbrexTypeLibrary, kNimbrexTypeLibrarySize);
+
+        orvo::com::ClassRegistration control;
+        control.clsid = kNimbrexClassId;
+        control.progId = kNimbrexProgId;
+        control.typeName = "Nimbrex Control";
+        control.control = true;
+        control.miscStatus = kNimbrexMiscStatus;
+        control.toolboxBitmap = 1;
+        control.typeLibId = kNimbrexTypeLibId;
+        control.typeLibVersion = "2.2";
+        control.categories = {{kSafelyScriptable, "Controls that are safely scriptable"},
+                              {kSafelyInitializable, "Controls safely initializable from persistent data"}};
+        created->AddClass(control, [] { return std::make_shared<NimbrexCtrl>(); });
+
+        orvo::com::ClassRegistration page;
+        page.clsid = kNimbrexPropPageClassId;
+        page.progId = kNimbrexPropPageProgId;
+        page.typeName = "Nimbrex Property Page";
+        created->AddClass(page, [] { return std::make_shared<NimbrexPropPage>(); });
+        return created;
+    }();
+    return *module;
+}
+
+}  // namespace nimbrex

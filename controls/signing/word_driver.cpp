@@ -1,0 +1,158 @@
+#include "controls/signing/word_driver.h"
+
+#include "platform/com/object_loader.h"
+
+namespace nimbrex {
+
+using orvo::com::HResult;
+using orvo::com::Variant;
+
+namespace word {
+
+orvo::com::DispId OpenId(WordGeneration generation) {
+    switch (generation) {
+        case WordGeneration::Word8:
+            return 12;
+        case WordGeneration::Word9:
+            return 15;
+        case WordGeneration::Word10:
+            return 18;
+        default:
+            return 19;
+    }
+}
+
+size_t OpenArgumentCount(WordGeneration generation) {
+    switch (generation) {
+        case WordGeneration::Word8:
+            return 10;
+        case WordGeneration::Word9:
+            return 12;
+        case WordGeneration::Word10:
+            return 15;
+        default:
+            return 16;
+    }
+}
+
+}  // namespace word
+
+WordDriver::WordDriver(StatusReport* status, Creator create) : status_(status), create_(std::move(create)) {
+    if (!create_) {
+        create_ = [](std::shared_ptr<orvo::com::DispatchObject>* object) {
+            return orvo::com::CreateObject("Word.Application", object);
+        };
+    }
+}
+
+WordDriver::~WordDriver() = default;
+
+AutomationError WordDriver::Call(orvo::com::DispatchObject* object, orvo::com::DispId id, unsigned kind,
+                                 std::vector<Variant> args, Variant* result) const {
+    AutomationError error;
+    if (!object) {
+        error.raised = true;
+        error.text = "The word processor is not running.";
+        return error;
+    }
+    Variant ignored;
+    orvo::com::ExceptionInfo info;
+    const HResult hr = object->Invoke(id, kind, args, result ? result : &ignored, &info);
+    if (orvo::com::Failed(hr)) {
+        error.raised = true;
+        error.text = info.description.empty() ? "Automation error " + orvo::com::FormatResult(hr) : info.description;
+        if (error.text.size() > 255) error.text.resize(255);
+    }
+    return error;
+}
+
+bool WordDriver::Start(bool visible, const std::string& workFolder, int* version) {
+    app_.reset();
+    docs_.reset();
+    generation_ = WordGeneration::None;
+    std::shared_ptr<orvo::com::DispatchObject> app;
+    if (orvo::com::Failed(create_(&app)) || !app) {
+        status_->Report("ERROR: (Nimbrex Internal) Unable to start Word!");
+        return false;
+    }
+    Variant text;
+    if (Call(app.get(), word::kVersion, orvo::com::kInvokePropertyGet, {}, &text).raised) return false;
+    const GenerationChoice choice = ChooseGeneration(text.bstr());
+    if (choice.outcome == GenerationChoice::Refuse) return false;
+    if (choice.outcome == GenerationChoice::AcceptUnknown) return true;
+    app_ = app;
+    generation_ = choice.generation;
+    Call(app_.get(), word::kVisible, orvo::com::kInvokePropertyPut, {Variant::Bool(visible)});
+    Call(app_.get(), word::kChangeFileOpenDirectory, orvo::com::kInvokeMethod, {Variant::BStr(workFolder)});
+    Variant docs;
+    Call(app_.get(), word::kDocuments, orvo::com::kInvokePropertyGet, {}, &docs);
+    docs_ = docs.dispatch();
+    *version = choice.version;
+    return true;
+}
+
+void WordDriver::Stop() {
+    docs_.reset();
+    if (app_) {
+        Call(app_.get(), word::kQuit, orvo::com::kInvokeMethod, {Variant::I2(0), Variant(), Variant()});
+        app_.reset();
+    }
+    generation_ = WordGeneration::None;
+}
+
+bool WordDriver::IsRunning(int version) const {
+    if (version < 8 || version > 12 || !app_) return false;
+    Variant visible;
+    return !Call(app_.get(), word::kVisible, orvo::com::kInvokePropertyGet, {}, &visible).raised;
+}
+
+void WordDriver::ApplyVisible(bool visible) {
+    if (!app_) return;
+    Call(app_.get(), word::kVisible, orvo::com::kInvokePropertyPut, {Variant::Bool(visible)});
+    if (visible) Call(app_.get(), word::kActivate, orvo::com::kInvokeMethod, {});
+}
+
+AutomationError WordDriver::ChangeFileOpenDirectory(const std::string& folder) {
+    return Call(app_.get(), word::kChangeFileOpenDirectory, orvo::com::kInvokeMethod, {Variant::BStr(folder)});
+}
+
+AutomationError WordDriver::OpenDocument(const std::string& fileName, bool readOnly) {
+    // FileName, ConfirmConversions, ReadOnly, AddToRecentFiles,
+    // PasswordDocument, PasswordTemplate, Revert, WritePasswordDocument,
+    // WritePasswordTemplate, Format; Encoding, Visible; OpenAndRepair,
+    // DocumentDirection, NoEncodingDialog; XMLTransform.
+    std::vector<Variant> args = {Variant::BStr(fileName), Variant::I2(0), Variant::I2(readOnly ? 1 : 0),
+                                 Variant::I2(0),          Variant::BStr(""), Variant::BStr(""),
+                                 Variant::I2(1),          Variant::BStr(""), Variant::BStr(""),
+                                 Variant::I2(0),          Variant::I2(0),   Variant::I2(1),
+                                 Variant::I2(0),          Variant::I2(0),   Variant::I2(1),
+                                 Variant::BStr("")};
+    args.resize(word::OpenArgumentCount(generation_));
+    Variant document;
+    return Call(docs_.get(), word::OpenId(generation_), orvo::com::kInvokeMethod, std::move(args), &document);
+}
+
+AutomationError WordDriver::Activate() { return Call(app_.get(), word::kActivate, orvo::com::kInvokeMethod, {}); }
+
+AutomationError WordDriver::SetWindowState(int state) {
+    return Call(app_.get(), word::kWindowState, orvo::com::kInvokePropertyPut, {Variant::I4(state)});
+}
+
+AutomationError WordDriver::AttachTemplate(const std::string& path) {
+    Variant document;
+    AutomationError error = Call(app_.get(), word::kActiveDocument, orvo::com::kInvokePropertyGet, {}, &document);
+    if (error.raised) return error;
+    return Call(document.dispatch().get(), word::kAttachedTemplate, orvo::com::kInvokePropertyPut,
+                {Variant::BStr(path)});
+}
+
+AutomationError WordDriver::Run(const std::string& macro, const std::string& argument) {
+    if (generation_ == WordGeneration::Word8) {
+        return Call(app_.get(), word::kRun8, orvo::com::kInvokeMethod, {Variant::BStr(macro)});
+    }
+    Variant result;
+    return Call(app_.get(), word::kRun, orvo::com::kInvokeMethod, {Variant::BStr(macro), Variant::BStr(argument)},
+                &result);
+}
+
+}  // namespace nimbrex

@@ -1,0 +1,94 @@
+// The validity marks the handler draws over a signature field: content
+// streams with their bounding boxes, and what each build supplies.
+#pragma once
+
+#include "pdfplugin/sources/build_profile.h"
+#include "platform/pdfviewer/types.h"
+
+namespace penvoss {
+
+struct AppearanceProfile {
+    bool validityMarks;
+    // The viewer's logo, answered for the null atom.
+    bool logoForNullAtom;
+};
+
+// One row per build, in the order of Build.
+inline constexpr AppearanceProfile kAppearanceProfiles[kBuildCount] = {
+    {true, false},
+    {true, false},
+    {true, false},
+    {false, true},
+};
+
+inline constexpr const AppearanceProfile& kAppearance = kAppearanceProfiles[kBuildIndex];
+
+// Each stream names itself in its first line, keeps the graphics state
+// balanced and pads with a comment to its fixed length.
+inline constexpr char kValidMark[] =
+    "% DSDoubleValid\n"
+    "% \n"
+    "q\n"
+    "0 J 0 j 4 M []0 d\n"
+    "1 g\n"
+    "0 500 m 150 650 l 370 430 l 810 980 l 963 830 l 370 120 l h\n"
+    "f\n"
+    "0 g\n"
+    "0 510 m 150 660 l 370 440 l 810 990 l 963 840 l 370 130 l h\n"
+    "f\n"
+    "0 0.7 0.23 rg 0 G 15 w\n"
+    "0 520 m 150 670 l 370 450 l 810 1000 l 963 850 l 370 140 l h\n"
+    "b\n"
+    "Q";
+inline constexpr char kUnknownMark[] =
+    "% DSUnknown\n"
+    "%             \n"
+    "q\n"
+    "0 J 0 j 4 M []0 d\n"
+    "0.1 0 0 0.1 9 0 cm\n"
+    "1 G 60 w\n"
+    "250 700 m 250 880 380 980 450 980 c 620 980 720 880 720 740 c 720 600 600 540 520 480 c 480 450 470 420 470 340 c\n"
+    "370 340 l 370 440 380 500 450 560 c 550 640 610 680 610 740 c 610 830 540 880 450 880 c 380 880 340 820 340 700 c h\n"
+    "370 60 m 470 60 l 470 200 l 370 200 l h\n"
+    "S\n"
+    "0 g 1 G 20 w\n"
+    "250 700 m 250 880 380 980 450 980 c 620 980 720 880 720 740 c 720 600 600 540 520 480 c 480 450 470 420 470 340 c\n"
+    "370 340 l 370 440 380 500 450 560 c 550 640 610 680 610 740 c 610 830 540 880 450 880 c 380 880 340 820 340 700 c h\n"
+    "B\n"
+    "370 60 m 470 60 l 470 200 l 370 200 l h\n"
+    "B\n"
+    "Q";
+inline constexpr char kInvalidMark[] =
+    "% DSInvalid\n"
+    "%                                                                                                                                               \n"
+    "q\n"
+    "0 J 0 j 4 M []0 d\n"
+    "0.1 0 0 0.1 5 0 cm\n"
+    "0.6 g\n"
+    "120 160 m 200 80 l 470 350 l 740 80 l 820 160 l 550 430 l 820 700 l 740 780 l 470 510 l 200 780 l 120 700 l 390 430 l h\n"
+    "f\n"
+    "1 G 60 w\n"
+    "100 180 m 180 100 l 450 370 l 720 100 l 800 180 l 530 450 l 800 720 l 720 800 l 450 530 l 180 800 l 100 720 l 370 450 l h\n"
+    "S\n"
+    "0 g 1 G 20 w\n"
+    "100 180 m 180 100 l 450 370 l 720 100 l 800 180 l 530 450 l 800 720 l 720 800 l 450 530 l 180 800 l 100 720 l 370 450 l h\n"
+    "B\n"
+    "Q";
+
+inline constexpr char kLogoMark[] =
+    "% DSLogo\n"
+    "q\n"
+    "0 J 0 j 4 M []0 d\n"
+    "1 0.75 0.75 rg\n"
+    "10 10 m 50 89 l 89 10 l 70 10 l 50 50 l 30 10 l h\n"
+    "f\n"
+    "Q";
+
+static_assert(sizeof kValidMark - 1 == 258 && sizeof kUnknownMark - 1 == 635 && sizeof kInvalidMark - 1 == 595);
+
+// Bounding boxes in 16.16 fixed point (left, top, right, bottom as the
+// viewer's rectangle); the valid mark's right edge is exactly 63149145 / 65536.
+inline constexpr PvFixedRect kValidBox{0, 0, 63149145, 1000 << 16};
+inline constexpr PvFixedRect kSquareBox{0, 0, 99 << 16, 99 << 16};
+
+}  // namespace penvoss

@@ -1,0 +1,93 @@
+#include "scanner/core/app_startup.h"
+
+#include <unistd.h>
+
+#include "platform/msgbox.h"
+#include "platform/registry.h"
+#include "scanner/core/imbrel_app.h"
+#include "scanner/core/profile.h"
+#include "scanner/core/registration.h"
+
+namespace imbrel {
+
+StartOutcome InitInstance(const std::vector<std::string>& args, StartupHooks& hooks, CScanCmdInfo* info) {
+    CImbrelApp& app = TheApp();
+    // 1-2: configuration and the first trace line.
+    app.ReadConfiguration();
+    WriteTrace("\n\n\nCImbrelApp::InitInstance - Starting Imbrel...");
+
+    // 3: the component libraries.
+    if (hooks.initOle && !hooks.initOle()) {
+        WriteTrace("CImbrelApp::InitInstance - Failed to init OLE libraries");
+        if (!app.Logging())
+            orvo::msgbox::Show("Imbrel",
+                               "OLE initialization failed.  Make sure that the OLE libraries are the correct version.",
+                               orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Error);
+        return StartOutcome::End;
+    }
+
+    // 4-6: control containment, the image libraries, the profile key.
+    WriteTrace("CImbrelApp::InitInstance - Loading leadtools libraries");
+
+    // 7: a print selection from an earlier run never carries over.
+    WriteTrace("CImbrelApp::InitInstance - reading from current user registry");
+    const std::string viewKey = std::string(kProfileKey) + "\\View";
+    if (orvo::reg::KeyExists(orvo::reg::Hive::CurrentUser, viewKey))
+        orvo::reg::SetDWord(orvo::reg::Hive::CurrentUser, viewKey, "Print Selection", 0);
+
+    // 8-9: profile settings, the document template, shell registration.
+    WriteTrace("CImbrelApp::InitInstance - Loading standard ini file options");
+    if (hooks.createDocumentTemplate) hooks.createDocumentTemplate();
+    RegisterShellFileTypes(hooks.programPath);
+
+    // 10: the command line.
+    ParseCommandLine(args, *info);
+    app.resolution = info->resolution;
+    app.pageSize = info->pageSize;
+    app.colourMode = info->colourMode;
+    app.feeder = info->feeder;
+    app.stampText = info->stampText;
+    app.stampTransparent = info->stampTransparent;
+    app.outputFile = info->outputFile;
+    app.printerName = info->printerNameOption;
+    app.hostName = info->hostName;
+    app.ublValue = info->ublValue;
+
+    // 11: started by a container.
+    if (info->runEmbedded || info->runAutomated) {
+        WriteTrace("CImbrelApp::InitInstance - launching as OLE Server");
+        if (hooks.registerRunning) hooks.registerRunning();
+        return StartOutcome::Server;
+    }
+
+    // 12: registration at every ordinary start.
+    WriteTrace("CImbrelApp::InitInstance - Updating registry");
+    UpdateServerRegistry(hooks.programPath);
+    UndoConfirm();
+
+    // 13-14.
+    if (info->install) return StartOutcome::End;
+    if (info->printToPdf) {
+        WriteTrace("CImbrelApp::InitInstance - found command to print to pdf");
+        app.printToPdf = 1;
+    }
+
+    // 15-16.
+    if (hooks.processShellCommand && !hooks.processShellCommand(*info)) return StartOutcome::End;
+    if (hooks.showMainWindow) hooks.showMainWindow();
+    return StartOutcome::Run;
+}
+
+int ExitInstance(int baseExitCode) {
+    CImbrelApp& app = TheApp();
+    WriteTrace("CImbrelApp::ExitInstance - Exiting imbrel instance");
+    app.CloseTrace();
+    if (app.deleteAtExit) {
+        // "pf=": the opened document is removed once the output is written.
+        if (!app.documentPath.empty()) ::unlink(app.documentPath.c_str());
+        return 0;
+    }
+    return baseExitCode;
+}
+
+}  // namespace imbrel

@@ -1,0 +1,136 @@
+#include "scanner/core/scan_cmd_info.h"
+
+#include <strings.h>
+
+#include <cstdio>
+
+#include "platform/debug_output.h"
+#include "scanner/core/imbrel_app.h"
+
+namespace imbrel {
+namespace {
+
+bool EqualsNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+bool StartsNoCase(const std::string& text, const char* prefix, size_t n) {
+    return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
+}
+
+}  // namespace
+
+void CommandLineInfo::ParseParam(const std::string& param, bool isSwitch, bool isLast) {
+    if (isSwitch)
+        ParseParamFlag(param);
+    else
+        ParseParamNotFlag(param);
+    ParseLast(isLast);
+}
+
+void CommandLineInfo::ParseParamFlag(const std::string& param) {
+    if (EqualsNoCase(param, "pt")) {
+        shellCommand = ShellCommand::FilePrintTo;
+        expectPrinter_ = true;
+    } else if (EqualsNoCase(param, "p")) {
+        shellCommand = ShellCommand::FilePrint;
+    } else if (EqualsNoCase(param, "Unregister") || EqualsNoCase(param, "Unregserver")) {
+        shellCommand = ShellCommand::AppUnregister;
+    } else if (EqualsNoCase(param, "dde")) {
+        shellCommand = ShellCommand::FileDde;
+    } else if (EqualsNoCase(param, "Embedding")) {
+        runEmbedded = true;
+    } else if (EqualsNoCase(param, "Automation")) {
+        runAutomated = true;
+    }
+    // Other switches are not the class library's: ignored.
+}
+
+void CommandLineInfo::ParseParamNotFlag(const std::string& param) {
+    if (fileName.empty())
+        fileName = param;
+    else if (expectPrinter_ && printerName.empty())
+        printerName = param;
+}
+
+void CommandLineInfo::ParseLast(bool isLast) {
+    if (isLast && shellCommand == ShellCommand::FileNew && !fileName.empty()) shellCommand = ShellCommand::FileOpen;
+}
+
+void CScanCmdInfo::ParseParam(const std::string& param, bool isSwitch, bool isLast) {
+    WriteTraceF("CScanCmdInfo::ParseParam - Parsing command line parameters: %s", param.c_str());
+    orvo::debug::Output("Parsing parameters");
+    std::fputs("Parsing parameters\n", stdout);
+    std::fflush(stdout);
+
+    if (!isSwitch) {
+        CommandLineInfo::ParseParam(param, isSwitch, isLast);
+        return;
+    }
+    static const char* const kResolutions[] = {"d=100", "d=125", "d=150", "d=175",
+                                               "d=200", "d=225", "d=250", "d=300"};
+    if (EqualsNoCase(param, "install")) {
+        install = 1;
+        return;
+    }
+    if (EqualsNoCase(param, "prt2pdf")) {
+        printToPdf = 1;
+        return;
+    }
+    for (int c = 0; c <= 2; ++c)
+        if (EqualsNoCase(param, Format("c=%d", c).c_str())) {
+            colourMode = c;
+            return;
+        }
+    for (const char* r : kResolutions)
+        if (EqualsNoCase(param, r)) {
+            resolution = std::stoi(std::string(r + 2));
+            return;
+        }
+    for (int s = 0; s <= 4; ++s)
+        if (EqualsNoCase(param, Format("s=%d", s).c_str())) {
+            pageSize = s;
+            return;
+        }
+    if (EqualsNoCase(param, "f=1") || EqualsNoCase(param, "f=0")) {
+        feeder = param[2] == '1' ? 1 : 0;
+        return;
+    }
+    if (param.compare(0, 2, "t=") == 0) {
+        stampTransparent = 1;
+        stampText = param.substr(2);
+        return;
+    }
+    if (param.compare(0, 2, "T=") == 0) {
+        stampTransparent = 0;
+        stampText = param.substr(2);
+        return;
+    }
+    if (StartsNoCase(param, "pp=", 3)) {
+        printerNameOption = param.substr(3);
+        return;
+    }
+    if (StartsNoCase(param, "pf=", 3)) {
+        outputFile = param.substr(3);
+        TheApp().deleteAtExit = 1;
+        return;
+    }
+    if (StartsNoCase(param, "hostname=", 9)) {
+        hostName = param.substr(9);
+        WriteTraceF("CScanCmdInfo::ParseParam - Setting hostname to: %s", hostName.c_str());
+        return;
+    }
+    if (StartsNoCase(param, "ubl=", 4)) {
+        ublValue = param.substr(4);
+        return;
+    }
+    CommandLineInfo::ParseParam(param, isSwitch, isLast);
+}
+
+void ParseCommandLine(const std::vector<std::string>& args, CommandLineInfo& info) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        bool isSwitch = !arg.empty() && arg[0] == '-';
+        info.ParseParam(isSwitch ? arg.substr(1) : arg, isSwitch, i + 1 == args.size());
+    }
+}
+
+}  // namespace imbrel

@@ -1,0 +1,49 @@
+// CImbrelSrvrItem: what a container gets from an embedded document: its
+// native data (the document stream), its extent and its picture.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace imbrel {
+
+class CImbrelDoc;
+
+constexpr int kAspectContent = 1;
+
+struct ItemExtent {
+    int cx = 0, cy = 0;  // 0.01 mm
+    bool operator==(const ItemExtent&) const = default;
+};
+
+// The picture the item draws: anisotropic mapping, window origin 0,0 and
+// the extent below; nothing is drawn into it.
+struct ItemPicture {
+    bool anisotropic = true;
+    int originX = 0, originY = 0;
+    ItemExtent windowExtent{3000, 3000};
+    int drawnElements = 0;
+};
+
+class CImbrelSrvrItem {
+public:
+    CImbrelSrvrItem(CImbrelDoc& doc, bool linked = false) : doc_(doc), linked_(linked) {}
+
+    // Native data: the document stream; a linked item writes nothing.
+    std::string Store();
+    void Load(const std::string& stream);
+    // 3000 x 3000 for the content aspect; other aspects: the base's answer (none here).
+    std::optional<ItemExtent> OnGetExtent(int aspect);
+    ItemPicture OnDraw();
+
+    // The object's storage as a container keeps it: a compound file whose
+    // stream "Contents" holds the native data. Written atomically.
+    bool SaveToStorage(const std::string& path);
+    bool LoadFromStorage(const std::string& path, std::string* error = nullptr);
+
+private:
+    CImbrelDoc& doc_;
+    bool linked_;
+};
+
+}  // namespace imbrel

@@ -1,0 +1,48 @@
+// The wx document: forwards to CImbrelDoc and runs its commands.
+#pragma once
+
+#include <wx/docview.h>
+
+#include <memory>
+
+#include "scanner/core/imbrel_doc.h"
+
+namespace imbrel {
+
+class ScanSession;
+
+class ImbrelDocument : public wxDocument, public DocumentViews {
+public:
+    ImbrelDocument();
+    ~ImbrelDocument() override;
+
+    CImbrelDoc& Core() { return core_; }
+
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const wxString& filename) override;
+    bool OnSaveDocument(const wxString& filename) override;
+    bool OnCloseDocument() override;
+    bool OnSaveModified() override;
+    bool IsModified() const override { return core_.IsModified(); }
+    void Modify(bool modified) override { core_.SetModifiedFlag(modified); }
+
+    // Opens another file into this document (its pages are appended).
+    bool AppendFile(const wxString& filename);
+
+    void OnScanPage();
+    void OnInitalScan();
+    void OnFileSelect();
+
+    // DocumentViews
+    void UpdateAllViews(int hint) override;
+    void TitleChanged(const std::string& shownTitle) override;
+    void ModifiedChanged(bool) override {}
+
+private:
+    bool ScanWithDialog(bool initial);
+
+    CImbrelDoc core_;
+    wxDECLARE_DYNAMIC_CLASS(ImbrelDocument);
+};
+
+}  // namespace imbrel

@@ -1,0 +1,3 @@
+#include "scanner/ui/imbrel_wx_app.h"
+
+wxIMPLEMENT_APP(imbrel::ImbrelWxApp);

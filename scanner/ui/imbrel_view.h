@@ -1,0 +1,34 @@
+// CImbrelView: shows the current page at its display scale on a gray
+// ground, with the selection the user drags; forwards every command to
+// CImbrelViewModel.
+#pragma once
+
+#include <wx/docview.h>
+#include <wx/scrolwin.h>
+
+#include <memory>
+
+#include "scanner/core/view_model.h"
+
+namespace imbrel {
+
+class ImbrelView : public wxView {
+public:
+    bool OnCreate(wxDocument* doc, long flags) override;
+    void OnDraw(wxDC* dc) override;
+    void OnUpdate(wxView* sender, wxObject* hint) override;
+    bool OnClose(bool deleteWindow) override;
+
+    CImbrelViewModel* Model() { return model_.get(); }
+    wxScrolledWindow* Canvas() { return canvas_; }
+    // After a command changed the page: scroll sizes and repaint.
+    void Refresh();
+    void UpdateScrollSizes();
+
+private:
+    wxScrolledWindow* canvas_ = nullptr;
+    std::unique_ptr<CImbrelViewModel> model_;
+    wxDECLARE_DYNAMIC_CLASS(ImbrelView);
+};
+
+}  // namespace imbrel

@@ -1,0 +1,84 @@
+#include "scanner/ui/imbrel_wx_app.h"
+
+#include <wx/docview.h>
+#include <wx/image.h>
+
+#include "platform/paths.h"
+#include "platform/ui/wx_presenter.h"
+#include "scanner/core/app_startup.h"
+#include "scanner/core/imbrel_app.h"
+#include "scanner/core/registration.h"
+#include "scanner/ui/command_ids.h"
+#include "scanner/ui/imbrel_document.h"
+#include "scanner/ui/imbrel_view.h"
+#include "scanner/ui/main_frame.h"
+
+namespace imbrel {
+
+bool ImbrelWxApp::OnInit() {
+    orvo::msgbox::InstallWxPresenter();
+    wxInitAllImageHandlers();
+    SetAppName("Imbrel");
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
+
+    auto* manager = new wxDocManager;
+    CMainFrame* frame = nullptr;
+    StartupHooks hooks;
+    hooks.programPath = orvo::paths::ExecutablePath();
+    hooks.createDocumentTemplate = [&] {
+        new wxDocTemplate(manager, wxString::FromUTF8(DocumentStringField(3)), "*.ibd", "", "ibd",
+                          "Imbrel Document", "Imbrel View", CLASSINFO(ImbrelDocument), CLASSINFO(ImbrelView));
+        manager->SetMaxDocsOpen(1);  // one document at a time
+    };
+    hooks.processShellCommand = [&](const CScanCmdInfo& info) {
+        frame = new CMainFrame(manager);
+        SetTopWindow(frame);
+        wxDocument* doc = nullptr;
+        if (info.shellCommand == ShellCommand::FileNew) {
+            doc = manager->CreateNewDocument();
+        } else if (!info.fileName.empty()) {
+            doc = manager->CreateDocument(wxString::FromUTF8(info.fileName), wxDOC_SILENT);
+        }
+        if (!doc) {
+            frame->Destroy();
+            frame = nullptr;
+        }
+        return doc != nullptr;
+    };
+    hooks.showMainWindow = [&] {
+        frame->ShowAtStart();
+        frame->Update();
+        wxCommandEvent scan(wxEVT_MENU, kIdInitialScan);
+        wxPostEvent(frame, scan);
+    };
+
+    CScanCmdInfo info;
+    StartOutcome outcome = InitInstance(args, hooks, &info);
+    if (outcome == StartOutcome::Run) return true;
+    // "install", a failed start, and (until a container can reach it) a
+    // server start end here, without a window.
+    ended_ = true;
+    delete manager;
+    return true;
+}
+
+int ImbrelWxApp::OnRun() {
+    if (ended_) {
+        exited_ = true;
+        return ExitInstance(0);
+    }
+    return wxApp::OnRun();
+}
+
+int ImbrelWxApp::OnExit() {
+    delete wxDocManager::GetDocumentManager();
+    if (!exited_) {
+        exited_ = true;
+        ExitInstance(0);
+    }
+    return wxApp::OnExit();
+}
+
+}  // namespace imbrel

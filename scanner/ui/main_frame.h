@@ -1,0 +1,25 @@
+// CMainFrame: the program's single-document main window.
+#pragma once
+
+#include <wx/docview.h>
+
+#include <optional>
+
+#include "scanner/core/window_placement.h"
+
+namespace imbrel {
+
+class CMainFrame : public wxDocParentFrame {
+public:
+    CMainFrame(wxDocManager* manager);
+    // Shows the window maximised when it was closed so, else normally.
+    void ShowAtStart();
+
+private:
+    void OnDropFiles(wxDropFilesEvent& event);
+
+    std::optional<WindowPlacement> placement_;
+    wxRect normalRect_;
+};
+
+}  // namespace imbrel

@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "controls/formimage/logic/twips.h"
+#include "controls/formimage/plenvo_ctrl.h"
+#include "controls/formimage/plenvo_module.h"
+#include "platform/com/connection_point.h"
+#include "platform/com/type_library.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "plenvo_test_support.h"
+#include "support/test_env.h"
+
+namespace plenvo {
+namespace {
+
+using orvo::com::DispId;
+using orvo::com::kOk;
+using orvo::com::Variant;
+using orvo::reg::Hive;
+
+class EventCounter : public orvo::com::EventSink {
+public:
+    void OnEvent(DispId id, const std::string&, std::vector<Variant>&) override { ids.push_back(id); }
+    int Count(DispId id) const { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
+    std::vector<DispId> ids;
+};
+
+class ControlTest : public ::testing::Test {
+protected:
+    void SetUp() override { orvo::test::ResetTestEnvironment(); }
+    std::shared_ptr<PlenvoCtrl> Make() {
+        auto control = std::make_shared<PlenvoCtrl>();
+        control->SetHost(&host);
+        uint32_t cookie = 0;
+        control->Events().Advise(events, &cookie);
+        return control;
+    }
+    Variant Get(PlenvoCtrl& c, const char* name) {
+        Variant v;
+        EXPECT_EQ(c.GetProperty(name, &v), kOk) << name;
+        return v;
+    }
+    test::RecordingHost host;
+    std::shared_ptr<EventCounter> events = std::make_shared<EventCounter>();
+};
+
+TEST_F(ControlTest, FreshControlHasTheDefaults) {
+    auto c = Make();
+    EXPECT_EQ(Get(*c, "CurrentShape").i4(), 1);
+    EXPECT_EQ(Get(*c, "CurrentSize").i4(), 4);
+    EXPECT_EQ(Get(*c, "CircleRadius").i4(), 44);
+    EXPECT_EQ(Get(*c, "DELIM1").bstr(), ":");
+    EXPECT_EQ(Get(*c, "DELIM2").bstr(), "|");
+    EXPECT_EQ(Get(*c, "SizeMultiplier").i2(), 25);
+    EXPECT_EQ(Get(*c, "SquareMod").r8(), 1.5);
+    EXPECT_EQ(Get(*c, "LineDrawWidth").i2(), 2);
+    EXPECT_EQ(Get(*c, "CurrentLabel").bstr(), "AZ");
+    EXPECT_EQ(Get(*c, "InkInputMode").i2(), 1);
+    EXPECT_TRUE(Get(*c, "CurrentFill").IsTrue());
+    EXPECT_FALSE(Get(*c, "EnableLogging").IsTrue());
+    EXPECT_EQ(Get(*c, "Version").bstr(), "4.24.1");
+    EXPECT_EQ(c->InstallPath(), "C:\\Program Files\\Orvo\\Velmora");
+    EXPECT_EQ(c->Trace().logFilePath, "C:\\temp\\plenvox.txt");
+    EXPECT_EQ(c->DebugImagePrefix(), "C:\\temp\\plenvox");
+}
+
+TEST_F(ControlTest, EveryTypeLibraryMemberIsServedUnderItsId) {
+    orvo::com::TypeLibrary library;
+    ASSERT_EQ(orvo::com::LoadTypeLibrary(PlenvoApp().TypeLibraryResource(), &library), kOk);
+    EXPECT_EQ(library.major, 424);
+    EXPECT_EQ(library.minor, 1);
+    auto c = Make();
+    const orvo::com::TypeInterface* control = library.FindInterface("_Plenvo");
+    ASSERT_TRUE(control);
+    for (const auto& member : control->members) {
+        DispId id = 0;
+        EXPECT_EQ(c->GetIDsOfNames(member.name, &id), kOk) << member.name;
+        EXPECT_EQ(id, member.id) << member.name;
+    }
+    EXPECT_EQ(c->Members().Entries().size(), control->members.size());
+    const orvo::com::TypeInterface* source = library.FindInterface("__Plenvo");
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->members.size(), c->Events().Events().size());
+}
+
+struct InitCase {
+    const char* name;
+    const char* logFile;  // nullptr: missing
+    const char* userPath;
+    const char* machinePath;
+    bool logging;
+    const char* installPath;
+};
+
+class InitTable : public ::testing::TestWithParam<InitCase> {
+protected:
+    void SetUp() override { orvo::test::ResetTestEnvironment(); }
+};
+
+TEST_P(InitTable, ReadsTheRegistry) {
+    const InitCase& c = GetParam();
+    const char* key = "Software\\Orvo\\Velmora";
+    if (c.logFile) orvo::reg::SetString(Hive::CurrentUser, key, "LogFile", c.logFile);
+    if (c.userPath) orvo::reg::SetString(Hive::CurrentUser, key, "Path", c.userPath);
+    if (c.machinePath) orvo::reg::SetString(Hive::LocalMachine, key, "Path", c.machinePath);
+    PlenvoCtrl control;
+    EXPECT_EQ(control.Trace().enabled, c.logging);
+    EXPECT_EQ(control.Trace().logFilePath, "C:\\temp\\plenvox.txt");
+    EXPECT_EQ(control.InstallPath(), c.installPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, InitTable,
+    ::testing::Values(InitCase{"Nothing", nullptr, nullptr, nullptr, false, "C:\\Program Files\\Orvo\\Velmora"},
+                      InitCase{"LogFileIsASwitchOnly", "D:\\elsewhere.txt", nullptr, nullptr, true,
+                               "C:\\Program Files\\Orvo\\Velmora"},
+                      InitCase{"EmptyLogFile", "", nullptr, nullptr, false, "C:\\Program Files\\Orvo\\Velmora"},
+                      InitCase{"UserPathFirst", nullptr, "D:\\User", "D:\\Machine", false, "D:\\User"},
+                      InitCase{"MachinePath", nullptr, nullptr, "D:\\Machine", false, "D:\\Machine"},
+                      InitCase{"EmptyUserPath", nullptr, "", "D:\\Machine", false, "D:\\Machine"}),
+    [](const ::testing::TestParamInfo<InitCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ControlTest, InitResetsTheMarkerSettingsButNotTheCanvas) {
+    auto c = Make();
+    c->PutProperty("CurrentShape", Variant::I4(2));
+    c->CallMethod("SetMarkers", {Variant::BStr("1500,1500:-1,-1:4:1:0:True:|")});
+    c->PutProperty("DELIM1", Variant::BStr(";"));
+    c->CallMethod("Init", {});
+    EXPECT_EQ(Get(*c, "CurrentShape").i4(), 1);
+    EXPECT_EQ(Get(*c, "DELIM1").bstr(), ":");
+    EXPECT_EQ(Get(*c, "MarkerString").bstr(), "");
+    // The marker drawn before Init is now part of the clean page.
+    c->CallMethod("ClearMarkers", {});
+    EXPECT_EQ(c->Canvas().Image().Pixel(100 - 5, 100), 0u);
+}
+
+struct MessageCase {
+    int16_t style;
+    bool withStyle;
+    const char* title;
+    const char* caption;
+    orvo::msgbox::Buttons buttons;
+    orvo::msgbox::Icon icon;
+};
+
+TEST_F(ControlTest, DisplayMessageStylesAndCaptions) {
+    using B = orvo::msgbox::Buttons;
+    using I = orvo::msgbox::Icon;
+    const MessageCase cases[] = {
+        {-5, true, "", "Plenvo", B::Ok, I::None},          {0, false, nullptr, "Plenvo", B::Ok, I::None},
+        {4, true, "Ask", "Ask", B::YesNo, I::None},         {36, true, "Q", "Q", B::YesNo, I::Question},
+        {1 + 48, true, "W", "W", B::OkCancel, I::Warning}, {64, true, "", "Plenvo", B::Ok, I::Information},
+        {16, true, "E", "E", B::Ok, I::Error},
+    };
+    auto c = Make();
+    for (const MessageCase& m : cases) {
+        std::vector<Variant> args = {Variant::BStr("text")};
+        args.push_back(m.withStyle ? Variant::I2(m.style) : Variant::Missing());
+        args.push_back(m.title ? Variant::BStr(m.title) : Variant::Missing());
+        ASSERT_EQ(c->CallMethod("DisplayMessage", args), kOk);
+        ASSERT_FALSE(host.boxes.empty());
+        EXPECT_EQ(host.boxes.back().caption, m.caption) << m.style;
+        EXPECT_EQ(host.boxes.back().text, "text");
+        EXPECT_EQ(host.boxes.back().buttons, m.buttons) << m.style;
+        EXPECT_EQ(host.boxes.back().icon, m.icon) << m.style;
+    }
+}
+
+TEST_F(ControlTest, CanvasMenuEntriesChangeTheSettings) {
+    struct Case {
+        const char* path;
+        const char* property;
+        Variant expected;
+    };
+    const Case cases[] = {
+        {"Shape/{none}", "CurrentShape", Variant::I4(0)},     {"Shape/Line", "CurrentShape", Variant::I4(3)},
+        {"Size/25", "CurrentSize", Variant::I4(25)},           {"Fill/Outline", "CurrentFill", Variant::Bool(false)},
+        {"Label/Auto [1-9]", "CurrentLabel", Variant::BStr("19")}, {"Label/{none}", "CurrentLabel", Variant::BStr("")},
+        {"Label/K", "CurrentLabel", Variant::BStr("K")},        {"Label/0", "CurrentLabel", Variant::BStr("0")},
+    };
+    for (const Case& m : cases) {
+        auto c = Make();
+        ASSERT_TRUE(c->ChooseMenuPath(false, m.path)) << m.path;
+        EXPECT_EQ(Get(*c, m.property), m.expected) << m.path;
+    }
+    auto c = Make();
+    EXPECT_FALSE(c->ChooseMenuPath(false, "Shape"));
+    EXPECT_FALSE(c->ChooseMenuPath(false, "Size/13"));
+    host.colour = 0x00FF00;
+    ASSERT_TRUE(c->ChooseMenuPath(false, "Color"));
+    EXPECT_EQ(Get(*c, "CurrentColor").i4(), 0x00FF00);
+    ASSERT_TRUE(c->ChooseMenuPath(false, "Version"));
+    EXPECT_EQ(host.boxes.back().caption, "Control Version");
+    EXPECT_EQ(host.boxes.back().text, "4.24.1");
+    EXPECT_EQ(host.boxes.back().icon, orvo::msgbox::Icon::Information);
+    c->CallMethod("SetMarkers", {Variant::BStr("1,1:-1,-1:4:1:0:True:AZ|")});
+    ASSERT_TRUE(c->ChooseMenuPath(false, "Clear All"));
+    EXPECT_EQ(Get(*c, "MarkerString").bstr(), "");
+}
+
+TEST_F(ControlTest, SignatureMenuPenWidthAndLogging) {
+    auto c = Make();
+    ASSERT_TRUE(c->ChooseMenuPath(true, "Pen Width/Large"));
+    EXPECT_EQ(Get(*c, "CurrentPenWidth").i4(), 3);
+    EXPECT_TRUE(FindMenuEntry(c->SignatureMenu(), "Pen Width/Large")->checked);
+    EXPECT_FALSE(FindMenuEntry(c->SignatureMenu(), "Pen Width/Small")->checked);
+
+    host.inputAnswers.push_back(std::string("C:\\temp\\mine.txt"));
+    ASSERT_TRUE(c->ChooseMenuPath(true, "Debug Logging/Enable Logging"));
+    EXPECT_EQ(host.inputs.back(), "Log File|Enter logfile:|C:\\temp\\plenvox.txt");
+    EXPECT_TRUE(Get(*c, "EnableLogging").IsTrue());
+    EXPECT_EQ(c->Trace().logFilePath, "C:\\temp\\mine.txt");
+    EXPECT_EQ(orvo::reg::GetString(Hive::CurrentUser, "Software\\Orvo\\Velmora", "LogFile"), "C:\\temp\\mine.txt");
+    EXPECT_TRUE(FindMenuEntry(c->SignatureMenu(), "Debug Logging/Enable Logging")->checked);
+    ASSERT_TRUE(c->ChooseMenuPath(true, "Debug Logging/Enable Logging"));
+    EXPECT_FALSE(Get(*c, "EnableLogging").IsTrue());
+    EXPECT_EQ(orvo::reg::GetString(Hive::CurrentUser, "Software\\Orvo\\Velmora", "LogFile"), "");
+
+    // Cancelling the input box leaves tracing on with no file; the next
+    // Init starts with tracing off and the default name.
+    host.inputAnswers.push_back(std::nullopt);
+    ASSERT_TRUE(c->ChooseMenuPath(true, "Debug Logging/Enable Logging"));
+    EXPECT_EQ(c->Trace().logFilePath, "");
+    EXPECT_EQ(orvo::reg::GetString(Hive::CurrentUser, "Software\\Orvo\\Velmora", "LogFile"), "");
+    c->Init();
+    EXPECT_FALSE(c->Trace().enabled);
+    EXPECT_EQ(c->Trace().logFilePath, "C:\\temp\\plenvox.txt");
+
+    ASSERT_TRUE(c->ChooseMenuPath(true, "Debug Logging/View Log"));
+    ASSERT_EQ(host.viewed.size(), 1u);
+    EXPECT_EQ(host.viewed[0], c->Trace().Text());
+}
+
+TEST_F(ControlTest, DisableTracesAndStopsMarkerClicks) {
+    ASSERT_TRUE(orvo::paths::MakeFolders(orvo::paths::MapWindowsPath("C:\\temp")));
+    auto c = Make();
+    c->PutProperty("EnableLogging", Variant::Bool(true));
+    ASSERT_EQ(c->CallMethod("Disable", {}), kOk);
+    EXPECT_NE(c->Trace().Text().find(" - Disable!!!!!!!!!!!!!!!!\r\n"), std::string::npos);
+    EXPECT_NE(orvo::test::ReadFile(orvo::paths::MapWindowsPath("C:\\temp\\plenvox.txt")).find("Disable!!!!"),
+              std::string::npos);
+    c->CanvasMouseMove(300, 300);
+    c->CanvasClick();
+    EXPECT_EQ(Get(*c, "MarkerString").bstr(), "");
+    EXPECT_TRUE(c->ControlDisabled());
+    ASSERT_EQ(c->CallMethod("Enable", {}), kOk);
+    c->CanvasMouseMove(300, 300);
+    c->CanvasClick();
+    EXPECT_EQ(Get(*c, "MarkerString").bstr(), "300,300:-1,-1:4:1:0:True:AZ|");
+    EXPECT_EQ(events->Count(kEventMarkerChange), 1);
+}
+
+TEST_F(ControlTest, TraceFailureWithoutTheTempFolderReachesThePage) {
+    auto c = Make();
+    c->PutProperty("EnableLogging", Variant::Bool(true));
+    orvo::com::ExceptionInfo error;
+    EXPECT_EQ(c->CallMethod("Disable", {}, nullptr, &error), orvo::com::kException);
+    EXPECT_EQ(error.code, 76);
+    EXPECT_TRUE(c->ControlDisabled());  // the switch itself still happened
+}
+
+TEST_F(ControlTest, SetImageChoosesTheSurface) {
+    auto c = Make();
+    ASSERT_EQ(c->CallMethod("SetImage", {Variant::I4(5)}), kOk);
+    EXPECT_EQ(Get(*c, "CurrentImage").i4(), 5);
+    EXPECT_TRUE(c->ChildState().pictureVisible);
+    EXPECT_FALSE(c->ChildState().padVisible);
+    EXPECT_FALSE(c->ChildState().padIconsVisible);
+    ASSERT_EQ(c->PutProperty("CurrentImage", Variant::I4(999)), kOk);
+    EXPECT_EQ(Get(*c, "CurrentImage").i4(), 999);
+    EXPECT_EQ(Get(*c, "InkInputMode").i2(), 1);
+    EXPECT_TRUE(c->ChildState().inkVisible);
+    EXPECT_FALSE(c->ChildState().pictureVisible);
+    c->CallMethod("SetImage", {Variant::I4(1)});
+    EXPECT_TRUE(c->ChildState().inkVisible);  // only the signature request changes the ink surface
+}
+
+TEST_F(ControlTest, PictureFromUrlStartsAReadOnlyInAPage) {
+    auto c = Make();
+    std::vector<std::string> reads;
+    c->SetReadStarter([&](const std::string& url, const std::string& name) { reads.push_back(name + " " + url); });
+    ASSERT_EQ(c->PutProperty("PictureFromURL", Variant::BStr("")), kOk);
+    EXPECT_TRUE(reads.empty());
+    EXPECT_EQ(host.changed, std::vector<std::string>{"PictureFromURL"});
+    host.userMode = false;
+    c->PutProperty("PictureFromURL", Variant::BStr("http://127.0.0.1/x.jpg"));
+    EXPECT_TRUE(reads.empty());
+    EXPECT_EQ(Get(*c, "PictureFromURL").bstr(), "http://127.0.0.1/x.jpg");
+    host.userMode = true;
+    c->PutProperty("PictureFromURL", Variant::BStr("page.jpg"));
+    ASSERT_EQ(reads, std::vector<std::string>{"PictureFromURL page.jpg"});
+    EXPECT_TRUE(c->PictureLoading());
+    c->OnReadComplete("Other", Picture(10, 10));
+    EXPECT_TRUE(c->PictureLoading());
+    c->OnReadComplete("PictureFromURL", std::nullopt);  // a failed read ends the wait too
+    EXPECT_FALSE(c->PictureLoading());
+    c->CallMethod("SetMarkers", {Variant::BStr("1,1:-1,-1:4:1:0:True:AZ|")});
+    c->OnReadComplete("PictureFromURL", Picture(40, 30, 0x00FF00));
+    EXPECT_EQ(Get(*c, "MarkerString").bstr(), "");  // a new page clears the markers
+    EXPECT_EQ(c->WidthTwips(), 600);
+    EXPECT_EQ(host.size, (std::pair<int32_t, int32_t>{600, 450}));
+}
+
+TEST_F(ControlTest, WithoutADataPathLocalPagesStillLoad) {
+    const std::string folder = orvo::test::MakeTempFolder();
+    ASSERT_EQ(orvo::test::RunProgram({"convert", "-size", "40x20", "xc:blue", folder + "/p.png"}), 0);
+    for (const std::string& url : {folder + "/p.png", "file://" + folder + "/p.png"}) {
+        auto c = Make();
+        ASSERT_EQ(c->PutProperty("PictureFromURL", Variant::BStr(url)), kOk);
+        EXPECT_FALSE(c->PictureLoading());
+        EXPECT_EQ(c->WidthTwips(), 600) << url;
+        EXPECT_EQ(c->Canvas().Image().Pixel(5, 5), 0x0000FFu);
+    }
+    auto c = Make();
+    c->PutProperty("PictureFromURL", Variant::BStr("http://127.0.0.1:1/p.png"));
+    EXPECT_FALSE(c->PictureLoading());  // completed as a failed read
+    EXPECT_EQ(c->WidthTwips(), PageCanvas::kDefaultWidth * 15);
+}
+
+TEST_F(ControlTest, SavesTheCanvasWithMarkersAsAnUprightJpeg) {
+    const std::string folder = orvo::test::MakeTempFolder();
+    ASSERT_EQ(orvo::test::RunProgram({"convert", "-size", "200x100", "xc:white", folder + "/page.png"}), 0);
+    auto c = Make();
+    ASSERT_EQ(c->CallMethod("LoadImageFile", {Variant::BStr(folder + "/page.png")}), kOk);
+    EXPECT_EQ(c->WidthTwips(), 3000);
+    c->CallMethod("SetMarkers", {Variant::BStr("300,300:-1,-1:4:2:255:True:|2700,1200:-1,-1:4:1:16711680:True:|")});
+    ASSERT_EQ(c->CallMethod("SaveImageFile", {Variant::BStr(folder + "/out.jpg")}), kOk);
+    std::string ppm;
+    ASSERT_EQ(orvo::test::RunProgram({"djpeg", "-pnm", folder + "/out.jpg"}, &ppm), 0);
+    ASSERT_EQ(ppm.rfind("P6\n200 100\n255\n", 0), 0u) << ppm.substr(0, 20);
+    auto at = [&](int x, int y) {
+        size_t i = 15 + (static_cast<size_t>(y) * 200 + x) * 3;
+        return std::array<int, 3>{uint8_t(ppm[i]), uint8_t(ppm[i + 1]), uint8_t(ppm[i + 2])};
+    };
+    auto red = at(20, 20), blue = at(180, 80), white = at(100, 50);
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(red[2], 60);
+    EXPECT_GT(blue[2], 200);
+    EXPECT_LT(blue[0], 60);
+    EXPECT_GT(white[1], 230);
+
+    host.saveFile = std::nullopt;  // a cancelled dialog leaves no usable name
+    orvo::com::ExceptionInfo error;
+    EXPECT_EQ(c->CallMethod("SaveImageFile", {Variant::Missing()}, nullptr, &error), orvo::com::kException);
+    EXPECT_EQ(error.code, 26001);
+    EXPECT_EQ(error.description, "Failed to save to JPG -10");
+    EXPECT_EQ(c->CallMethod("LoadImageFile", {Variant::BStr(folder + "/none.png")}, nullptr, &error),
+              orvo::com::kException);
+    EXPECT_EQ(error.code, 53);
+}
+
+TEST_F(ControlTest, DoubleClickOnTheCanvasAsksToClear) {
+    auto c = Make();
+    host.answers.push_back(orvo::msgbox::Answer::Yes);
+    c->CanvasMouseMove(200, 200);
+    c->CanvasClick();
+    c->CanvasDoubleClick();
+    c->CanvasMouseUp();
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].caption, "CLEAR");
+    EXPECT_EQ(host.boxes[0].text, "Are you sure you wish to clear the marks?");
+    EXPECT_EQ(Get(*c, "MarkerString").bstr(), "");
+    EXPECT_EQ(events->Count(kEventMarkerChange), 2);
+}
+
+}  // namespace
+}  // namespace plenvo

@@ -1,0 +1,112 @@
+// The control's window on the test display: a page, markers placed by a
+// real click and by SetMarkers, and a screenshot that shows them.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+
+#include "controls/formimage/logic/picture_io.h"
+#include "controls/formimage/ui/plenvo_window.h"
+#include "platform/com/variant.h"
+#include "support/test_env.h"
+
+namespace plenvo {
+namespace {
+
+using orvo::com::Variant;
+
+class WxEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "plenvo_window_tests";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp);
+        started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    }
+    static inline bool started = false;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+void Pump(int rounds = 20) {
+    for (int i = 0; i < rounds; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        wxMilliSleep(10);
+    }
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The screen's pixels through the X server, as a person would see them.
+class Screenshot {
+public:
+    explicit Screenshot(const std::string& file) {
+        EXPECT_EQ(orvo::test::RunProgram({"import", "-window", "root", file}), 0);
+        auto picture = LoadPictureFile(file);
+        EXPECT_TRUE(picture);
+        if (picture) picture_ = *picture;
+    }
+    Rgb At(int x, int y) const {
+        uint32_t p = picture_.Pixel(x, y);
+        return {int(p >> 16) & 0xFF, int(p >> 8) & 0xFF, int(p) & 0xFF};
+    }
+
+private:
+    Picture picture_;
+};
+
+TEST(PlenvoWindow, MarkersFromClicksAndTextShowOnTheScreen) {
+    orvo::test::ResetTestEnvironment();
+    ASSERT_TRUE(WxEnvironment::started) << "no display: run under xvfb-run";
+    const std::string folder = orvo::test::MakeTempFolder();
+    ASSERT_EQ(orvo::test::RunProgram({"convert", "-size", "300x200", "xc:#f0f0f0", folder + "/page.png"}), 0);
+
+    auto control = std::make_shared<PlenvoCtrl>();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Plenvo", wxPoint(0, 0), wxSize(400, 300));
+    // A page's body: the control keeps the size it asks for.
+    auto* body = new wxPanel(frame);
+    auto* window = new PlenvoWindow(body, control);
+    ASSERT_EQ(control->CallMethod("LoadImageFile", {Variant::BStr(folder + "/page.png")}), orvo::com::kOk);
+    frame->Show();
+    frame->Raise();
+    Pump();
+    EXPECT_EQ(window->GetSize(), wxSize(300, 200));
+
+    // A click at canvas pixel (60, 40) is the marker at twips (900, 600).
+    wxUIActionSimulator sim;
+    const wxPoint origin = window->GetScreenPosition();
+    sim.MouseMove(origin.x + 60, origin.y + 40);
+    Pump();
+    sim.MouseClick();
+    Pump();
+    EXPECT_EQ(control->Settings().MarkerString, "900,600:-1,-1:4:1:0:True:AZ|");
+
+    // SetMarkers draws on the clean page: the clicked marker goes.
+    ASSERT_EQ(control->CallMethod("SetMarkers", {Variant::BStr("3000,1500:-1,-1:6:2:255:True:|")}), orvo::com::kOk);
+    window->Refresh();
+    window->Update();
+    Pump();
+    Screenshot shot(folder + "/screen.png");
+    const Rgb square = shot.At(origin.x + 200, origin.y + 100);
+    EXPECT_GT(square.r, 200);
+    EXPECT_LT(square.g, 60);
+    const Rgb page = shot.At(origin.x + 20, origin.y + 150);
+    EXPECT_GT(page.g, 200);
+    const Rgb cleared = shot.At(origin.x + 60 - 5, origin.y + 40);
+    EXPECT_GT(cleared.r, 200);  // the clicked marker went with the clean page
+    frame->Destroy();
+    Pump(5);
+}
+
+}  // namespace
+}  // namespace plenvo

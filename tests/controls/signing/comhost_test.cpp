@@ -1,0 +1,191 @@
+// The signing control as a container sees it: comhost registers the
+// shared object, creates the control through the registry and drives it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "controls/signing/transfer_password.h"
+#include "platform/registry.h"
+#include "support/ftp_server.h"
+#include "support/ssh_server.h"
+#include "support/test_env.h"
+
+namespace nimbrex {
+namespace {
+
+using orvo::reg::Hive;
+using Lines = std::vector<std::string>;
+
+const std::string kModule = std::string(ORVO_LIB_DIR) + "/Nimbrex.so";
+const char kClassKey[] = "CLSID\\{A27EF8E3-C3E0-4BDE-BEBF-C9FECE191838}";
+const char kScriptable[] = "Component Categories\\{7DD95801-9882-11CF-9FA9-00AA006C42C4}";
+const char kInitializable[] = "Component Categories\\{7DD95802-9882-11CF-9FA9-00AA006C42C4}";
+
+class Comhost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvo::test::ResetTestEnvironment();
+        temp = orvo::test::MakeTempFolder("os") + "/Temp";
+        ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);
+        setenv("TMP", temp.c_str(), 1);
+        boxes = orvo::test::MakeTempFolder("boxes") + "/boxes.log";
+        setenv("ORVO_MSGBOX_LOG", boxes.c_str(), 1);
+        ASSERT_TRUE(orvo::reg::SetString(Hive::LocalMachine, kSecurityKey, kTransferPasswordValue, "SiteBase"));
+    }
+    void TearDown() override {
+        unsetenv("TMP");
+        unsetenv("ORVO_MSGBOX_LOG");
+    }
+
+    Lines Run(const Lines& script) {
+        std::string text;
+        for (const std::string& line : script) text += line + "\n";
+        const std::string file = orvo::test::MakeTempFolder("script") + "/script.txt";
+        orvo::test::WriteFile(file, text);
+        std::string out;
+        EXPECT_EQ(orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/comhost", file}, &out), 0) << out;
+        output += out;
+        Lines lines;
+        size_t start = 0;
+        while (start < out.size()) {
+            const size_t end = out.find('\n', start);
+            lines.push_back(out.substr(start, end - start));
+            start = end == std::string::npos ? out.size() : end + 1;
+        }
+        return lines;
+    }
+    static bool Has(const Lines& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    std::string temp;
+    std::string boxes;
+    std::string output;
+};
+
+TEST_F(Comhost, RegistersCreatesAndUnregistersLeavingTheCategories) {
+    Lines lines = Run({"register " + kModule, "create NIMBREX.NimbrexCtrl.1", "id Debug", "id ubl", "verbs"});
+    EXPECT_TRUE(Has(lines, "register " + kModule + " 0x00000000")) << output;
+    EXPECT_TRUE(Has(lines, "create NIMBREX.NimbrexCtrl.1 0x00000000")) << output;
+    EXPECT_TRUE(Has(lines, "id Debug = 16")) << output;
+    EXPECT_TRUE(Has(lines, "id ubl = 15")) << output;
+    EXPECT_TRUE(orvo::reg::KeyExists(Hive::ClassesRoot, std::string(kClassKey) + "\\Implemented Categories"));
+    EXPECT_EQ(orvo::reg::GetString(Hive::ClassesRoot, kScriptable, "409").value_or(""),
+              "Controls that are safely scriptable");
+    EXPECT_EQ(orvo::reg::GetString(Hive::ClassesRoot, kInitializable, "409").value_or(""),
+              "Controls safely initializable from persistent data");
+    EXPECT_EQ(orvo::reg::GetString(Hive::ClassesRoot, std::string(kClassKey) + "\\MiscStatus\\1", "").value_or(""),
+              "131473");
+
+    lines = Run({"unregister " + kModule, "create NIMBREX.NimbrexCtrl.1"});
+    EXPECT_TRUE(Has(lines, "unregister " + kModule + " 0x00000000")) << output;
+    EXPECT_FALSE(Has(lines, "create NIMBREX.NimbrexCtrl.1 0x00000000")) << output;
+    EXPECT_FALSE(orvo::reg::KeyExists(Hive::ClassesRoot, kClassKey));
+    EXPECT_TRUE(orvo::reg::KeyExists(Hive::ClassesRoot, kScriptable));
+    EXPECT_TRUE(orvo::reg::KeyExists(Hive::ClassesRoot, kInitializable));
+}
+
+TEST_F(Comhost, ScriptReadsDefaultsAndWritesWithTheModifiedRule) {
+    const std::string bag = orvo::test::MakeTempFolder("bag") + "/page.bag";
+    Lines lines = Run({
+        "register " + kModule,
+        "create NIMBREX.NimbrexCtrl.1",
+        "new",
+        "get Port",
+        "get IsFTPpassive",
+        "get Version",
+        "call GetVersion",
+        "call GetCurrentDirectory",
+        "get InstallPath",
+        "put InstallPath \"/opt/tarsel\"",
+        "modified",
+        "put UBL \"page parameter\"",
+        "modified",
+        "put HostName \"alpha\"",
+        "save " + bag,
+        "call AddReason \"x\" \"verbal\"",
+        "call UseOSTempDir",
+        "call #-552",
+    });
+    EXPECT_TRUE(Has(lines, "get Port = I4 22")) << output;
+    EXPECT_TRUE(Has(lines, "get IsFTPpassive = BOOL true")) << output;
+    EXPECT_TRUE(Has(lines, "get Version = BSTR \"0.0\"")) << output;
+    EXPECT_TRUE(Has(lines, "call GetVersion = BSTR \"2.2.8\"")) << output;
+    EXPECT_TRUE(Has(lines, "call GetCurrentDirectory = BSTR \"" + temp + "\"")) << output;
+    EXPECT_TRUE(Has(lines, "get InstallPath = BSTR \"C:\\\\Program Files\\\\Orvo\\\\Tarsel\"")) << output;
+    const auto firstModified = std::find(lines.begin(), lines.end(), "modified = false");
+    EXPECT_NE(firstModified, lines.end()) << output;
+    EXPECT_TRUE(Has(lines, "modified = true")) << output;
+    EXPECT_TRUE(Has(lines, "event OnError BSTR \"AddReason ReasonType verbal invalid - must be VERBAL or COSIGN\""))
+        << output;
+
+    // The page's parameters come back from the saved bag; nothing else does.
+    lines = Run({"create NIMBREX.NimbrexCtrl.1", "load " + bag, "get UBL", "get HostName", "get InstallPath"});
+    EXPECT_TRUE(Has(lines, "get UBL = BSTR \"page parameter\"")) << output;
+    EXPECT_TRUE(Has(lines, "get HostName = BSTR \"alpha\"")) << output;
+    EXPECT_TRUE(Has(lines, "get InstallPath = BSTR \"C:\\\\Program Files\\\\Orvo\\\\Tarsel\"")) << output;
+    const std::string shown = orvo::test::ReadFile(boxes);
+    EXPECT_NE(shown.find("About Nimbrex Control\tNimbrex Control"), std::string::npos) << shown;
+}
+
+// Through the stand-in and sshd: the one-argument form, the toolbar by SSH
+// although FTP is chosen (the server has no /usr/dos, so the copy program's
+// failure shows it ran), and FTP's automation error for a refused login.
+TEST_F(Comhost, HostCopiesFromAScript) {
+    orvo::test::SshServer ssh;
+    ASSERT_TRUE(ssh.Start()) << ssh.Error();
+    orvo::test::FtpServer ftp;
+    ASSERT_TRUE(ftp.Start("webuser", "SiteBase42")) << ftp.Error();
+    const std::string install = orvo::test::MakeTempFolder("install");
+    ASSERT_TRUE(ssh.InstallStandIn(install));
+    const std::string work = orvo::test::MakeTempFolder("work");
+    orvo::test::WriteFile(ssh.RemoteFolder() + "/a.rtf", "from ssh");
+    orvo::test::WriteFile(ftp.Folder() + "/f.rtf", "from ftp");
+
+    Lines lines = Run({
+        "register " + kModule,
+        "create NIMBREX.NimbrexCtrl.1",
+        "put InstallPath \"" + install + "\"",
+        "call SetCurrentDirectory \"" + work + "\"",
+        "put HostName \"127.0.0.1\"",
+        "put Port " + std::to_string(ssh.Port()),
+        "call GetFileFromHost \"docs/a.rtf\"",
+        "call GetFileFromHost \"b.rtf\" missing",
+        "put TransferMethod 1",
+        "put Port " + std::to_string(ftp.Port()),
+        "put CustomerNumber 42",
+        "call GetFileFromHost \"f.rtf\" \"127.0.0.1:not-used-by-ftp\"",
+        "put CustomerNumber 43",
+        "call GetFileFromHost \"f.rtf\"",
+        "put Port " + std::to_string(ssh.Port()),
+        "call GetToolbar",
+    });
+    EXPECT_TRUE(Has(lines, "call GetFileFromHost = BOOL false")) << output;  // docs/ does not exist here
+    EXPECT_TRUE(Has(lines, "event OnError BSTR \"ERROR: SSH file (b.rtf) RECEIVE failed with exit status 1\""))
+        << output;
+    EXPECT_TRUE(Has(lines, "event OnError BSTR \"NOTICE: Get File From Host Complete.\"")) << output;
+    EXPECT_EQ(orvo::test::ReadFile(work + "/f.rtf"), "from ftp");
+    EXPECT_TRUE(Has(lines, "call GetFileFromHost 0x80020009 code=12014 source=\"Nimbrex\" text=\"Access denied: 530\""))
+        << output;
+    EXPECT_TRUE(Has(lines, "call GetToolbar = BOOL false")) << output;
+    EXPECT_TRUE(Has(lines, "event OnError BSTR \"ERROR: SSH TOOLBAR retrieve failed with exit status 1\"")) << output;
+    EXPECT_NE(orvo::test::ReadFile(install + "/pscp.log").find("fetch [127.0.0.1:/usr/dos/orvotoolbar.dot] to [" + work +
+                                                              "/orvotoolbar.dot]"),
+              std::string::npos);
+    EXPECT_FALSE(orvo::test::FileExists(work + "/orvotoolbar.dot"));
+    EXPECT_EQ(output.find("SiteBase"), std::string::npos) << "the password shows nowhere";
+
+    // The one-argument form with the docs folder present.
+    orvo::test::RunProgram({"mkdir", "-p", work + "/docs"});
+    lines = Run({"create NIMBREX.NimbrexCtrl.1", "put InstallPath \"" + install + "\"",
+                 "call SetCurrentDirectory \"" + work + "\"", "put HostName \"127.0.0.1\"",
+                 "put Port " + std::to_string(ssh.Port()), "call GetFileFromHost \"docs/a.rtf\""});
+    EXPECT_TRUE(Has(lines, "call GetFileFromHost = BOOL true")) << output;
+    EXPECT_EQ(orvo::test::ReadFile(work + "/docs/a.rtf"), "from ssh");
+}
+
+}  // namespace
+}  // namespace nimbrex

@@ -1,0 +1,330 @@
+// The signing control as an object: ids by position (and the same in its
+// type library), defaults, the "modified" rule and the transfer password,
+// persistence, drawing, reset, and the status texts of its dialogs.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "controls/signing/nimbrex_ctrl.h"
+#include "controls/signing/reason_lists.h"
+#include "controls/signing/transfer_password.h"
+#include "controls/signing/work_folders.h"
+#include "platform/com/type_library.h"
+#include "platform/registry.h"
+#include "support/test_env.h"
+
+extern const char kNimbrexTypeLibrary[];
+extern const std::size_t kNimbrexTypeLibrarySize;
+
+namespace nimbrex {
+namespace {
+
+using orvo::com::DispId;
+using orvo::com::Variant;
+using orvo::test::ReadFile;
+using orvo::test::WriteFile;
+using Texts = std::vector<std::string>;
+
+class Sink : public orvo::com::EventSink {
+public:
+    void OnEvent(DispId, const std::string& name, std::vector<Variant>& args) override {
+        std::string line = name;
+        for (const Variant& arg : args) line += " " + arg.bstr();
+        events.push_back(line);
+    }
+    Texts events;
+};
+
+class Control : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvo::test::ResetTestEnvironment();
+        temp = orvo::test::MakeTempFolder("os") + "/Temp";
+        ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);
+        setenv("TMP", temp.c_str(), 1);
+        log = orvo::test::MakeTempFolder("boxes") + "/boxes.log";
+        setenv("ORVO_MSGBOX_LOG", log.c_str(), 1);
+        ASSERT_TRUE(orvo::reg::SetString(orvo::reg::Hive::LocalMachine, kSecurityKey, kTransferPasswordValue,
+                                         "SiteBase"));
+    }
+    void TearDown() override {
+        for (const char* name : {"TMP", "ORVO_MSGBOX_LOG", "ORVO_MSGBOX_ANSWERS", "ORVO_DIALOG_INPUTS"}) unsetenv(name);
+    }
+
+    std::shared_ptr<NimbrexCtrl> Make() {
+        auto ctrl = std::make_shared<NimbrexCtrl>();
+        sink = std::make_shared<Sink>();
+        uint32_t cookie = 0;
+        ctrl->Events().Advise(sink, &cookie);
+        return ctrl;
+    }
+    Variant Get(NimbrexCtrl& ctrl, const std::string& name) {
+        Variant value;
+        EXPECT_EQ(ctrl.GetProperty(name, &value), orvo::com::kOk) << name;
+        return value;
+    }
+    Variant Call(NimbrexCtrl& ctrl, const std::string& name, std::vector<Variant> args = {}) {
+        Variant result;
+        EXPECT_EQ(ctrl.CallMethod(name, std::move(args), &result), orvo::com::kOk) << name;
+        return result;
+    }
+    Texts Boxes() {
+        Texts lines;
+        const std::string text = ReadFile(log);
+        size_t start = 0;
+        while (start < text.size()) {
+            const size_t end = text.find('\n', start);
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+    void Inputs(const std::string& lines, const std::string& answers) {
+        const std::string file = orvo::test::MakeTempFolder("inputs") + "/inputs.txt";
+        WriteFile(file, lines);
+        setenv("ORVO_DIALOG_INPUTS", file.c_str(), 1);
+        setenv("ORVO_MSGBOX_ANSWERS", answers.c_str(), 1);
+    }
+
+    std::string temp;
+    std::string log;
+    std::shared_ptr<Sink> sink;
+};
+
+const char* const kMembers[] = {
+    "InstallPath", "IsFTPpassive", "HostName", "Port", "LastErrorMsg", "IsFTPModeASCII", "CustomerNumber",
+    "Version", "TransferMethod", "Passphrase", "EditNote1", "EditNote2", "EditNote3", "EditNote4", "UBL", "Debug",
+    "NewPassphrase", "DisableDoneListEvent", "IgnoreSendFileErrors", "GetFileFromHost", "RemoveFile", "StartWord",
+    "SendFileToHost", "StopWord", "AddDoc", "SetFTPAuth", "SetCurrentDirectory", "EditList", "ClearList",
+    "IsWordRunning", "PurgeTempFiles", "EditDocument", "GetINISettings", "GetVersion", "GetWordVersion",
+    "GetToolbar", "ShowWord", "HideWord", "PauseEditList", "ResumeEditList", "GetPassphrase", "GetRENotes",
+    "WriteToFile", "GetNewPassphrase", "AddReason", "GetReason", "AddDoc2", "GetCurrentDirectory",
+    "PurgeTempFilesNow", "UseOSTempDir"};
+
+TEST_F(Control, IdsArePositionsInTableAndTypeLibrary) {
+    auto ctrl = Make();
+    orvo::com::TypeLibrary library;
+    ASSERT_EQ(orvo::com::LoadTypeLibrary({kNimbrexTypeLibrary, kNimbrexTypeLibrarySize}, &library), orvo::com::kOk);
+    const orvo::com::TypeInterface* dispatch = library.FindInterface("_DNimbrex");
+    ASSERT_NE(dispatch, nullptr);
+    for (DispId id = 1; id <= 50; ++id) {
+        const char* name = kMembers[id - 1];
+        DispId found = 0;
+        EXPECT_EQ(ctrl->GetIDsOfNames(name, &found), orvo::com::kOk) << name;
+        EXPECT_EQ(found, id) << name;
+        const auto* entry = ctrl->Members().Find(id);
+        const auto* described = dispatch->Find(id);
+        ASSERT_TRUE(entry && described) << name;
+        EXPECT_EQ(described->name, name);
+        EXPECT_EQ(entry->info.params.size(), described->params.size()) << name;
+    }
+    DispId about = 0;
+    EXPECT_EQ(ctrl->GetIDsOfNames("aboutbox", &about), orvo::com::kOk);
+    EXPECT_EQ(about, -552);
+    for (const char* spelling : {"Debug", "DEBUG", "debug"}) {
+        DispId id = 0;
+        EXPECT_EQ(ctrl->GetIDsOfNames(spelling, &id), orvo::com::kOk);
+        EXPECT_EQ(id, 16);
+    }
+}
+
+TEST_F(Control, DefaultsAndConstruction) {
+    auto ctrl = Make();
+    const std::pair<const char*, Variant> defaults[] = {
+        {"InstallPath", Variant::BStr("C:\\Program Files\\Orvo\\Tarsel")},
+        {"IsFTPpassive", Variant::Bool(true)},
+        {"HostName", Variant::BStr("")},
+        {"Port", Variant::I4(22)},
+        {"LastErrorMsg", Variant::BStr("")},
+        {"IsFTPModeASCII", Variant::Bool(false)},
+        {"CustomerNumber", Variant::I4(0)},
+        {"Version", Variant::BStr("0.0")},
+        {"TransferMethod", Variant::I4(0)},
+        {"Passphrase", Variant::BStr("")},
+        {"EditNote4", Variant::BStr("")},
+        {"UBL", Variant::BStr("")},
+        {"Debug", Variant::Bool(false)},
+        {"NewPassphrase", Variant::BStr("")},
+        {"DisableDoneListEvent", Variant::Bool(false)},
+        {"IgnoreSendFileErrors", Variant::Bool(false)},
+    };
+    for (const auto& [name, value] : defaults) EXPECT_EQ(Get(*ctrl, name), value) << name;
+    EXPECT_EQ(Call(*ctrl, "GetCurrentDirectory"), Variant::BStr(temp));
+    EXPECT_EQ(Call(*ctrl, "GetVersion"), Variant::BStr("2.2.8"));
+    EXPECT_EQ(ctrl->Properties().ftpUser, "webuser");
+    EXPECT_EQ(ctrl->Properties().ftpPassword, "SiteBase");
+    // Two boxes at construction: InstallPath while still empty, then UBL.
+    EXPECT_EQ(Boxes(), (Texts{"Nimbrex\t", "Nimbrex\t"}));
+}
+
+TEST_F(Control, ModifiedRuleAndTransferPassword) {
+    auto ctrl = Make();
+    ASSERT_EQ(ctrl->InitNew(), orvo::com::kOk);
+    EXPECT_EQ(ctrl->PutProperty("InstallPath", Variant::BStr("/opt/tarsel")), orvo::com::kOk);
+    EXPECT_FALSE(ctrl->IsModified());
+    const std::pair<const char*, Variant> writes[] = {
+        {"IsFTPpassive", Variant::Bool(false)}, {"HostName", Variant::BStr("alpha")}, {"Port", Variant::I4(2222)},
+        {"LastErrorMsg", Variant::BStr("x")},    {"Version", Variant::BStr("9")},     {"TransferMethod", Variant::I4(1)},
+        {"UBL", Variant::BStr("u")},             {"Debug", Variant::Bool(true)},      {"EditNote2", Variant::BStr("n")},
+    };
+    for (const auto& [name, value] : writes) {
+        ctrl->SetModifiedFlag(false);
+        EXPECT_EQ(ctrl->PutProperty(name, value), orvo::com::kOk) << name;
+        EXPECT_TRUE(ctrl->IsModified()) << name;
+        EXPECT_EQ(Get(*ctrl, name), value) << name;
+    }
+    ctrl->SetModifiedFlag(false);
+    EXPECT_EQ(ctrl->PutProperty("CustomerNumber", Variant::I4(42)), orvo::com::kOk);
+    EXPECT_TRUE(ctrl->IsModified());
+    EXPECT_EQ(ctrl->Properties().ftpPassword, "SiteBase42");
+    EXPECT_EQ(Call(*ctrl, "SetFTPAuth", {Variant::BStr("other"), Variant::BStr("pw")}), Variant::Bool(true));
+    EXPECT_EQ(ctrl->Properties().ftpUser, "other");
+    EXPECT_EQ(ctrl->Properties().ftpPassword, "pw");
+    EXPECT_EQ(Get(*ctrl, "Version"), Variant::BStr("9"));
+    EXPECT_EQ(Call(*ctrl, "GetVersion"), Variant::BStr("2.2.8"));
+}
+
+TEST_F(Control, WithoutTheSettingTheBasePasswordIsEmpty) {
+    orvo::reg::DeleteValue(orvo::reg::Hive::LocalMachine, kSecurityKey, kTransferPasswordValue);
+    auto ctrl = Make();
+    EXPECT_EQ(ctrl->Properties().ftpPassword, "");
+    ASSERT_EQ(ctrl->PutProperty("CustomerNumber", Variant::I4(7)), orvo::com::kOk);
+    EXPECT_EQ(ctrl->Properties().ftpPassword, "7");
+}
+
+TEST_F(Control, PersistsUblAndHostNameOnly) {
+    auto ctrl = Make();
+    orvo::com::PropertyBag bag;
+    bag.Write("UBL", Variant::BStr("page-ubl"));
+    bag.Write("HostName", Variant::BStr("alpha"));
+    bag.Write("Port", Variant::I4(2222));
+    bag.Write("Debug", Variant::Bool(true));
+    ASSERT_EQ(ctrl->Load(bag), orvo::com::kOk);
+    EXPECT_EQ(Get(*ctrl, "UBL"), Variant::BStr("page-ubl"));
+    EXPECT_EQ(Get(*ctrl, "HostName"), Variant::BStr("alpha"));
+    EXPECT_EQ(Get(*ctrl, "Port"), Variant::I4(22));
+    EXPECT_EQ(Get(*ctrl, "Debug"), Variant::Bool(false));
+    orvo::com::PropertyBag saved;
+    ASSERT_EQ(ctrl->Save(&saved, true), orvo::com::kOk);
+    Variant version;
+    ASSERT_EQ(saved.Read(orvo::com::kVersionPropertyName, &version), orvo::com::kOk);
+    EXPECT_EQ(version, Variant::I4(0x20002));
+    EXPECT_TRUE(saved.Has("UBL"));
+    EXPECT_TRUE(saved.Has("HostName"));
+    EXPECT_EQ(saved.Size(), 3u);
+    // Reset applies the defaults, then shows UBL (now empty again).
+    ASSERT_EQ(ctrl->PutProperty("UBL", Variant::BStr("before reset")), orvo::com::kOk);
+    ASSERT_EQ(ctrl->InitNew(), orvo::com::kOk);
+    EXPECT_EQ(Get(*ctrl, "UBL"), Variant::BStr(""));
+    EXPECT_EQ(Boxes().back(), "Nimbrex\t");
+}
+
+TEST_F(Control, DrawsAWhiteFieldWithAnEllipse) {
+    auto ctrl = Make();
+    orvo::com::RecordingCanvas canvas;
+    ctrl->OnDraw(canvas, {0, 0, 120, 40});
+    ASSERT_EQ(canvas.Lines().size(), 2u);
+    EXPECT_EQ(canvas.Lines()[0].rfind("fill", 0), 0u);
+    EXPECT_NE(canvas.Lines()[0].find("white"), std::string::npos);
+    EXPECT_EQ(canvas.Lines()[1].rfind("ellipse", 0), 0u);
+}
+
+TEST_F(Control, PassphraseDialogs) {
+    auto ctrl = Make();
+    // OK with a passphrase, then Cancel.
+    Inputs("Secret phrase\n", "ok,cancel");
+    EXPECT_EQ(Call(*ctrl, "GetPassphrase"), Variant::Bool(true));
+    EXPECT_EQ(Get(*ctrl, "Passphrase"), Variant::BStr("U2VjcmV0IHBocmFzZQ=="));
+    EXPECT_EQ(Call(*ctrl, "GetPassphrase"), Variant::Bool(false));
+    EXPECT_EQ(Get(*ctrl, "Passphrase"), Variant::BStr(""));
+
+    // Blank, mismatch, too simple, then accepted: one box per refusal, in order.
+    Inputs("\n\nAbcdefgh12\nAbcdefgh13\nshort\nshort\nAbcdefgh12\nAbcdefgh12\n", "ok,ok,ok,ok,ok,ok,ok");
+    EXPECT_EQ(Call(*ctrl, "GetNewPassphrase"), Variant::Bool(true));
+    EXPECT_EQ(Get(*ctrl, "NewPassphrase"), Variant::BStr("QWJjZGVmZ2gxMg=="));
+    const Texts boxes = Boxes();
+    const std::string dialog = "ChgPassphraseDlg\tPLEASE ENTER YOUR NEW PASSPHRASE:\\nPLEASE CONFIRM YOUR NEW PASSPHRASE:";
+    const Texts tail(boxes.end() - 7, boxes.end());
+    EXPECT_EQ(tail, (Texts{dialog, "Nimbrex\tYour passphrase cannot be blank!", dialog,
+                           "Nimbrex\tPassphrases do not match!", dialog,
+                           "Nimbrex\tPasswords do not meet complexity requirements of:\\n\\n A. Must be at least 10 "
+                           "characters in length\\n B. Must contain at least 1 uppercase letter\\n C. Must contain at "
+                           "least 1 lowercase letter\\n D. Must contain at least 1 number\\n\\nPlease try again!",
+                           dialog}));
+    EXPECT_EQ(ReadFile(log).find("Abcdefgh12"), std::string::npos) << "typed passphrases are never logged";
+
+    Inputs("", "cancel");
+    EXPECT_EQ(Call(*ctrl, "GetNewPassphrase"), Variant::Bool(false));
+    EXPECT_EQ(Get(*ctrl, "NewPassphrase"), Variant::BStr(""));
+}
+
+TEST_F(Control, NotesAndReasons) {
+    auto ctrl = Make();
+    Inputs("one\ntwo\nthree\nfour\n", "ok,cancel");
+    EXPECT_EQ(Call(*ctrl, "GetRENotes", {Variant::BStr("Discharge summary")}), Variant::Bool(true));
+    EXPECT_EQ(Get(*ctrl, "EditNote1"), Variant::BStr("one"));
+    EXPECT_EQ(Get(*ctrl, "EditNote4"), Variant::BStr("four"));
+    EXPECT_EQ(Boxes().back(), "ReturnEditNotesDlg\tENTER NOTES:\\nDischarge summary");
+    EXPECT_EQ(Call(*ctrl, "GetRENotes", {Variant::BStr("t")}), Variant::Bool(true));  // Cancel still answers TRUE
+    EXPECT_EQ(Get(*ctrl, "EditNote1"), Variant::BStr(""));
+    EXPECT_EQ(Get(*ctrl, "EditNote4"), Variant::BStr(""));
+
+    // Reasons added through one control are seen by another.
+    const std::shared_ptr<Sink> first = sink;
+    auto other = Make();
+    Call(*ctrl, "AddReason", {Variant::BStr("CLEAR"), Variant::BStr("COSIGN")});
+    Call(*ctrl, "AddReason", {Variant::BStr("CLEAR"), Variant::BStr("VERBAL")});
+    Call(*ctrl, "AddReason", {Variant::BStr("Reviewed"), Variant::BStr("COSIGN")});
+    Call(*ctrl, "AddReason", {Variant::BStr("By phone"), Variant::BStr("VERBAL")});
+    Call(*ctrl, "AddReason", {Variant::BStr("Lost"), Variant::BStr("cosign")});
+    ASSERT_FALSE(first->events.empty());
+    EXPECT_EQ(first->events.back(), "OnError AddReason ReasonType cosign invalid - must be VERBAL or COSIGN");
+    Inputs("Reviewed\n", "ok,cancel,ok");
+    EXPECT_EQ(Call(*other, "GetReason", {Variant::BStr("SOMETHING")}), Variant::BStr("Reviewed"));
+    EXPECT_EQ(Boxes().back(), "ReasonDCDlg\tPLEASE SELECT A REASON FOR DC:\\nReviewed");
+    EXPECT_EQ(ReasonLists::Shared().ReasonType(), "SOMETHING");
+    EXPECT_EQ(Call(*other, "GetReason", {Variant::BStr("VERBAL")}), Variant::BStr("CANCEL"));
+    EXPECT_EQ(Boxes().back(), "ReasonDCDlg\tPLEASE SELECT A REASON FOR DC:\\nBy phone");
+    EXPECT_EQ(Call(*other, "GetReason", {Variant::BStr("VERBAL")}), Variant::BStr(""));  // OK with nothing typed
+}
+
+TEST_F(Control, FolderMethods) {
+    auto ctrl = Make();
+    const std::string work = orvo::test::MakeTempFolder("work");
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    EXPECT_EQ(Call(*ctrl, "SetCurrentDirectory", {Variant::BStr(work + "/missing")}), Variant::Bool(true));
+    EXPECT_EQ(Call(*ctrl, "GetCurrentDirectory"), Variant::BStr(temp));
+    EXPECT_EQ(Call(*ctrl, "SetCurrentDirectory", {Variant::BStr(work)}), Variant::Bool(true));
+    EXPECT_EQ(Call(*ctrl, "GetCurrentDirectory"), Variant::BStr(work));
+    ASSERT_EQ(chdir(before), 0);
+
+    WriteFile(work + "/site.ini", "[FTP]\nHOST=alpha\n[GENERAL]\nCUSTOMER=77\n");
+    EXPECT_EQ(Call(*ctrl, "GetINISettings", {Variant::BStr("site.ini")}), Variant::Bool(true));
+    EXPECT_EQ(Get(*ctrl, "HostName"), Variant::BStr("alpha"));
+    EXPECT_EQ(Get(*ctrl, "Port"), Variant::I4(21));
+    EXPECT_EQ(Get(*ctrl, "CustomerNumber"), Variant::I4(77));
+    EXPECT_EQ(ctrl->Properties().ftpPassword, "SiteBase") << "the ini reader does not recompute the password";
+
+    EXPECT_EQ(Call(*ctrl, "WriteToFile", {Variant::BStr("out.txt"), Variant::BStr("line"), Variant::Bool(true)}),
+              Variant::Bool(true));
+    EXPECT_EQ(ReadFile(work + "/out.txt"), "line\r\n");
+    EXPECT_EQ(Call(*ctrl, "RemoveFile", {Variant::BStr("out.txt")}), Variant::Bool(true));
+    Call(*ctrl, "UseOSTempDir");
+    EXPECT_EQ(Call(*ctrl, "GetCurrentDirectory"), Variant::BStr(temp));
+
+    // The purges use the registry's folder, not the current one, and refresh InstallPath.
+    ASSERT_TRUE(orvo::reg::SetString(orvo::reg::Hive::CurrentUser, kTarselKey, "InstallPath", "/opt/t"));
+    WriteFile(temp + "/Ab.rtf", "x");
+    EXPECT_EQ(Call(*ctrl, "PurgeTempFilesNow"), Variant::Bool(true));
+    ASSERT_FALSE(sink->events.empty());
+    EXPECT_EQ(sink->events.back(), "OnError NOTICE: Purged 1 files...");
+    EXPECT_EQ(Get(*ctrl, "InstallPath"), Variant::BStr("/opt/t"));
+}
+
+}  // namespace
+}  // namespace nimbrex

@@ -1,0 +1,188 @@
+// The signing dialogs as the toolkit shows them (under the test display):
+// their texts and control ids, the answers they give, the checks of the
+// change-passphrase dialog, and a screenshot of each.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "controls/signing/dialog_texts.h"
+#include "controls/signing/passphrase.h"
+#include "controls/signing/signing_dialogs.h"
+#include "support/test_env.h"
+
+namespace nimbrex {
+namespace {
+
+class WxEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "nimbrex_ui_tests";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp);
+        ASSERT_TRUE(wxEntryStart(argc, argv) && wxTheApp->CallOnInit()) << "needs a display (xvfb-run)";
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+template <typename T>
+T* Find(int id) {
+    for (wxWindow* top : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(top);
+        if (!dialog || !dialog->IsModal()) continue;
+        wxWindowList pending = dialog->GetChildren();
+        while (!pending.empty()) {
+            wxWindow* window = pending.front();
+            pending.pop_front();
+            if (window->GetId() == id && dynamic_cast<T*>(window)) return dynamic_cast<T*>(window);
+            for (wxWindow* child : window->GetChildren()) pending.push_back(child);
+        }
+    }
+    return nullptr;
+}
+
+wxDialog* Modal() {
+    for (wxWindow* top : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(top);
+        if (dialog && dialog->IsModal()) return dialog;
+    }
+    return nullptr;
+}
+
+std::string Label(const char* text) {
+    for (wxWindow* top : wxTopLevelWindows) {
+        wxWindowList pending = top->GetChildren();
+        while (!pending.empty()) {
+            wxWindow* window = pending.front();
+            pending.pop_front();
+            if (auto* label = dynamic_cast<wxStaticText*>(window); label && label->GetLabel() == text) {
+                return text;
+            }
+            for (wxWindow* child : window->GetChildren()) pending.push_back(child);
+        }
+    }
+    return "";
+}
+
+// Runs `act` once the modal dialog is up and painted, after a screenshot.
+void WhenShown(const std::string& shot, std::function<void()> act) {
+    wxTheApp->CallAfter([shot, act] {
+        for (int i = 0; i < 20 && !Modal(); ++i) wxMilliSleep(10);
+        if (wxDialog* dialog = Modal()) {
+            dialog->Update();
+            wxMilliSleep(50);
+            const std::string file = orvo::test::TestRoot() + "/" + shot + ".png";
+            EXPECT_EQ(orvo::test::RunProgram({"import", "-window", "root", file}), 0);
+            EXPECT_TRUE(orvo::test::FileExists(file)) << file;
+        }
+        act();
+    });
+}
+
+void Press(int id) {
+    wxCommandEvent press(wxEVT_BUTTON, id);
+    press.SetEventObject(Modal());
+    Modal()->GetEventHandler()->ProcessEvent(press);
+}
+
+class Dialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        boxes = orvo::test::MakeTempFolder("boxes") + "/boxes.log";
+        setenv("ORVO_MSGBOX_LOG", boxes.c_str(), 1);
+        dialogs = MakeWxDialogs();
+    }
+    void TearDown() override { unsetenv("ORVO_MSGBOX_LOG"); }
+    std::string boxes;
+    std::unique_ptr<SigningDialogs> dialogs;
+};
+
+TEST_F(Dialogs, Passphrase) {
+    WhenShown("passphrase", [] {
+        EXPECT_EQ(Label(dialog::kPassphraseLabel), dialog::kPassphraseLabel);
+        auto* edit = Find<wxTextCtrl>(dialog::kPassphraseEdit);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_TRUE(edit->HasFlag(wxTE_PASSWORD));
+        edit->SetValue("Typed phrase");
+        Modal()->EndModal(wxID_OK);
+    });
+    EXPECT_EQ(dialogs->AskPassphrase(), std::optional<std::string>("Typed phrase"));
+    WhenShown("passphrase-cancel", [] { Modal()->EndModal(wxID_CANCEL); });
+    EXPECT_EQ(dialogs->AskPassphrase(), std::nullopt);
+}
+
+TEST_F(Dialogs, NewPassphraseStaysOpenUntilTheChecksPass) {
+    auto refusal = [](const std::string& a, const std::string& b) {
+        return std::string(NewPassphraseMessage(CheckNewPassphrase(a, b)));
+    };
+    WhenShown("new-passphrase", [] {
+        auto* first = Find<wxTextCtrl>(dialog::kNewPassphraseEdit);
+        auto* second = Find<wxTextCtrl>(dialog::kConfirmPassphraseEdit);
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(Label(dialog::kConfirmPassphraseLabel), dialog::kConfirmPassphraseLabel);
+        first->SetValue("Abcdefgh12");
+        second->SetValue("Abcdefgh13");
+        Press(wxID_OK);  // refused: both emptied, the dialog stays
+        EXPECT_TRUE(first->GetValue().empty());
+        EXPECT_TRUE(second->GetValue().empty());
+        ASSERT_NE(Modal(), nullptr);
+        first->SetValue("Abcdefgh12");
+        second->SetValue("Abcdefgh12");
+        Press(wxID_OK);
+    });
+    EXPECT_EQ(dialogs->AskNewPassphrase(refusal), std::optional<std::string>("Abcdefgh12"));
+    EXPECT_EQ(orvo::test::ReadFile(boxes), "Nimbrex\tPassphrases do not match!\n");
+}
+
+TEST_F(Dialogs, NotesReasonAndAmendAddend) {
+    WhenShown("notes", [] {
+        auto* title = Find<wxStaticText>(dialog::kNotesTitle);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->GetLabel(), "Discharge summary");
+        const char* values[] = {"top", "second", "third", "bottom"};
+        for (int i = 0; i < 4; ++i) Find<wxTextCtrl>(dialog::kNoteEdits[i])->SetValue(values[i]);
+        Modal()->EndModal(wxID_OK);
+    });
+    const auto notes = dialogs->AskReturnEditNotes("Discharge summary");
+    ASSERT_TRUE(notes);
+    EXPECT_EQ((*notes)[0], "top");
+    EXPECT_EQ((*notes)[3], "bottom");
+
+    WhenShown("reason", [] {
+        auto* combo = Find<wxComboBox>(dialog::kReasonCombo);
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->GetCount(), 2u);
+        EXPECT_EQ(combo->GetString(1), "Second reason");
+        combo->SetValue("Typed reason");
+        Modal()->EndModal(wxID_OK);
+    });
+    EXPECT_EQ(dialogs->AskReason({"First reason", "Second reason"}), std::optional<std::string>("Typed reason"));
+
+    WhenShown("amend-addend", [] {
+        auto* title = Find<wxTextCtrl>(dialog::kAmendAddendTitle);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->GetValue(), "LAB RESULT");
+        EXPECT_FALSE(title->IsEditable());
+        ASSERT_NE(Find<wxButton>(dialog::kAmendButton), nullptr);
+        EXPECT_EQ(Find<wxButton>(dialog::kAddendButton)->GetLabel(), "ADDEND");
+        Press(dialog::kAddendButton);
+    });
+    EXPECT_EQ(dialogs->AskAmendAddend("Lab result"), std::optional<std::string>("2"));
+    WhenShown("amend-addend-closed", [] { Modal()->EndModal(wxID_CANCEL); });
+    EXPECT_EQ(dialogs->AskAmendAddend("Lab result"), std::optional<std::string>(""));
+}
+
+}  // namespace
+}  // namespace nimbrex

@@ -1,0 +1,27 @@
+// The document stream reader of imbrel: page counts, records and the image
+// decoder behind them, fed with arbitrary bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "scanner/core/imbrel_doc.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The document reads and writes its profile: keep it in a folder of its own.
+    std::string root = std::filesystem::temp_directory_path() / ("imbrel-fuzz-" + std::to_string(getpid()));
+    setenv("ORVO_ROOT", root.c_str(), 1);
+    static std::string folder = root;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    imbrel::CImbrelDoc doc;
+    doc.LoadStream(std::string_view(reinterpret_cast<const char*>(data), size));
+    return 0;
+}

@@ -1,0 +1,363 @@
+// Signing a real PDF through the stand-in viewer with the scripted pad, and
+// validating it back; the files are checked with qpdf and poppler.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "pdfhost_runner.h"
+#include "platform/files.h"
+#include "platform/private_profile.h"
+#include "support/test_env.h"
+#include "tools/pdfhost/sample_pdf.h"
+
+namespace pdfplugin_test {
+namespace {
+
+using orvo::test::FileExists;
+using orvo::test::MakeTempFolder;
+using orvo::test::ReadFile;
+using orvo::test::RunProgram;
+using orvo::test::WriteFile;
+
+constexpr char kStrokes[] = "100,100 300,400 500,100 700,400; 900,300 1200,300 1500,100";
+
+std::string MakePdf(const std::string& folder, int rotate) {
+    const std::string path = folder + "/in.pdf";
+    WriteFile(path, pdfhost::SamplePdf(rotate));
+    return path;
+}
+
+class PadSigning : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = MakeTempFolder("sign");
+        std::string out;
+        ASSERT_EQ(RunProgram({std::string(ORVO_BIN_DIR) + "/comhost", "-"}, &out,
+                             "register " + std::string(ORVO_LIB_DIR) + "/padcontrol.so\n"),
+                  0)
+            << out;
+        record_ = folder_ + "/pad.record";
+        setenv("ORVO_PAD_RECORD", record_.c_str(), 1);
+        Script(std::string("capture = accept\nstrokes = ") + kStrokes + "\nreason = Approved\ntext = further\n");
+    }
+    void TearDown() override {
+        unsetenv("ORVO_PAD_RECORD");
+        unsetenv("ORVO_PAD_SCRIPT");
+    }
+
+    void Script(const std::string& text) {
+        const std::string path = folder_ + "/pad.script";
+        WriteFile(path, text);
+        setenv("ORVO_PAD_SCRIPT", path.c_str(), 1);
+    }
+    // "PenvossPdf.ini" in the mapped Windows folder.
+    void Settings(const std::string& text) {
+        const std::string path = orvo::ini::ResolveProfilePath("PenvossPdf.ini");
+        ASSERT_TRUE(orvo::files::MakeFolders(orvo::files::FolderOf(path)));
+        WriteFile(path, text);
+    }
+    HostRun Sign(const std::string& build, const std::string& in, const std::string& out) {
+        return RunPdfhost({"sign", PluginPath(build), TablesPath(build.empty() ? "full" : build), in, out});
+    }
+    HostRun Validate(const std::string& build, const std::string& path) {
+        return RunPdfhost({"validate", PluginPath(build), TablesPath(build.empty() ? "full" : build), path});
+    }
+    std::vector<std::string> Record() const {
+        std::vector<std::string> lines;
+        std::istringstream in(FileExists(record_) ? ReadFile(record_) : "");
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    std::string folder_;
+    std::string record_;
+};
+
+// True when `wanted` appears in `lines` in this order (others may lie between).
+bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        if (at < wanted.size() && line.rfind(wanted[at], 0) == 0) ++at;
+    }
+    return at == wanted.size();
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+TEST_F(PadSigning, SignedFileIsWholeAndValidatesUntilABytesChanges) {
+    const std::string in = MakePdf(folder_, 0);
+    const std::string out = folder_ + "/signed.pdf";
+    const HostRun sign = Sign("", in, out);
+    ASSERT_EQ(sign.status, 0) << sign.Text();
+    EXPECT_TRUE(sign.Has("properties 1 result 2")) << sign.Text();
+    EXPECT_TRUE(sign.Has("certificate 1002 bytes")) << sign.Text();
+    EXPECT_TRUE(sign.Has("modal begin") && sign.Has("modal end")) << sign.Text();
+
+    std::string check;
+    EXPECT_EQ(RunProgram({"qpdf", "--check", out}, &check), 0) << check;
+    std::string listed;
+    RunProgram({"pdfsig", out}, &listed);
+    EXPECT_NE(listed.find("Signature Field Name: Signature1"), std::string::npos) << listed;
+    const std::string bytes = ReadFile(out);
+    const auto ranges = sign.Starting("byte range 0 ");
+    ASSERT_EQ(ranges.size(), 1u);
+    long long first = 0, second = 0, length = 0;
+    std::sscanf(ranges[0].c_str(), "byte range 0 %lld %lld %lld", &first, &second, &length);
+    EXPECT_EQ(second + length, static_cast<long long>(bytes.size()));
+    EXPECT_EQ(bytes[first], '<');
+    EXPECT_EQ(bytes[second - 1], '>');
+    EXPECT_NE(listed.find("[0 - " + std::to_string(first) + "], [" + std::to_string(second) + " - " +
+                          std::to_string(bytes.size()) + "]"),
+              std::string::npos)
+        << listed;
+    EXPECT_NE(bytes.find("/Filter /Viewer.VezEdoz"), std::string::npos);
+    EXPECT_NE(bytes.find("/Reason (Approved)"), std::string::npos);
+
+    const HostRun valid = Validate("", out);
+    ASSERT_EQ(valid.status, 0) << valid.Text();
+    EXPECT_TRUE(valid.Has("validate 1 result digest=7 id=4 trustFlags=65535")) << valid.Text();
+    EXPECT_TRUE(valid.Has("atom \"VezEdoz Signature Valid\"")) << valid.Text();
+    EXPECT_TRUE(valid.Has("mark \"% DSDoubleValid\" box 0.0000 0.0000 963.5795 1000.0000")) << valid.Text();
+    EXPECT_TRUE(valid.Has("text 8 \"The PenvossPlus Signature is Valid.\"")) << valid.Text();
+
+    // One byte of the header's binary comment changed, inside the first signed range.
+    std::string changed = bytes;
+    ASSERT_EQ(changed[9], '%');
+    changed[11] = static_cast<char>(changed[11] ^ 0x01);
+    const std::string tampered = folder_ + "/tampered.pdf";
+    WriteFile(tampered, changed);
+    const HostRun invalid = Validate("", tampered);
+    EXPECT_TRUE(invalid.Has("validate 1 result empty")) << invalid.Text();
+    EXPECT_TRUE(invalid.Has("atom \"VezEdoz Signature Unknown\"")) << invalid.Text();
+    EXPECT_TRUE(invalid.Has("mark \"% DSUnknown\" box 0.0000 0.0000 99.0000 99.0000")) << invalid.Text();
+}
+
+TEST_F(PadSigning, InkShowsInsideTheField) {
+    const std::string out = folder_ + "/signed.pdf";
+    ASSERT_EQ(Sign("", MakePdf(folder_, 0), out).status, 0);
+    std::string ignored;
+    ASSERT_EQ(RunProgram({"pdftoppm", "-r", "72", "-gray", "-f", "1", "-l", "1", out, folder_ + "/page"}, &ignored), 0);
+    const std::string pgm = ReadFile(folder_ + "/page-1.pgm");
+    std::istringstream header(pgm);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    header >> magic >> width >> height >> maxValue;
+    header.get();
+    const std::string pixels = pgm.substr(static_cast<size_t>(header.tellg()));
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * height);
+    // The field is 72..272 by 72..132 points from the bottom left.
+    int inside = 0, nearby = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (static_cast<uint8_t>(pixels[y * width + x]) >= 128) continue;
+            const bool inField = x >= 72 && x < 272 && y >= 792 - 132 && y < 792 - 72;
+            const bool belowText = y > 792 - 650;
+            if (inField) ++inside;
+            else if (belowText) ++nearby;
+        }
+    }
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(nearby, 0);
+}
+
+TEST_F(PadSigning, CancelledCaptureWritesNoFile) {
+    Script("capture = cancel\n");
+    const std::string out = folder_ + "/signed.pdf";
+    const HostRun sign = Sign("", MakePdf(folder_, 0), out);
+    EXPECT_EQ(sign.status, 1) << sign.Text();
+    EXPECT_TRUE(sign.Has("properties 1 result 0")) << sign.Text();
+    EXPECT_FALSE(FileExists(out));
+    EXPECT_TRUE(InOrder(Record(), {"capture call 9", "capture call 4 -> BOOL false"})) << Joined(Record());
+    EXPECT_FALSE(InOrder(Record(), {"pad created"}));
+}
+
+TEST_F(PadSigning, PadCallsFollowLoadValueAndValidate) {
+    const std::string out = folder_ + "/signed.pdf";
+    ASSERT_EQ(Sign("", MakePdf(folder_, 0), out).status, 0);
+    ASSERT_EQ(Validate("", out).status, 0);
+    const std::vector<std::string> record = Record();
+    EXPECT_TRUE(InOrder(record, {
+                                    "capture call 9 BSTR \"Signature1\"", "capture call 4 -> BOOL true",
+                                    "capture call 3", "capture call 8 -> BSTR \"further\"",
+                                    "capture call 5 -> BSTR \"Approved\"",
+                                    // load
+                                    "pad created", "pad put 27 I2 0", "pad put 49 BSTR", "pad put 27 I2 1",
+                                    "pad put 57 secret of 16 characters", "pad put 17 I2 1", "pad get 49",
+                                    "pad call 92", "pad put 2 I4 200", "pad put 3 I4 60", "pad put 4 I2 4",
+                                    "pad put 32 I2 5", "pad put 30 I2 50", "pad put 31 I2 50", "pad put 35 I2 2",
+                                    "pad call 97",
+                                    // value
+                                    "pad created", "pad put 57 secret of 16 characters", "pad put 27 I2 1",
+                                    "pad put 17 I2 1", "pad put 49 BSTR", "pad put 57 secret of 40 characters",
+                                    "pad get 49", "pad call 70 -> I2 1",
+                                    // validate
+                                    "pad created", "pad put 57 secret of 40 characters", "pad put 27 I2 1",
+                                    "pad put 17 I2 1", "pad put 49 BSTR", "pad call 70 -> I2 1",
+                                }))
+        << Joined(record);
+    EXPECT_FALSE(InOrder(record, {"pad put 29"})) << Joined(record);
+}
+
+struct SettingsCase {
+    const char* name;
+    const char* ini;
+    int rotate;
+    std::vector<std::string> said;
+    std::vector<std::string> recorded;  // in order
+};
+
+class PadSettingsAndRotation : public PadSigning, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(PadSettingsAndRotation, ChangeWhatThePadIsTold) {
+    const SettingsCase& c = GetParam();
+    if (*c.ini) Settings(c.ini);
+    const HostRun sign = Sign("", MakePdf(folder_, c.rotate), folder_ + "/signed.pdf");
+    ASSERT_EQ(sign.status, 0) << sign.Text();
+    for (const std::string& line : c.said) EXPECT_TRUE(sign.Has(line)) << line << "\n" << sign.Text();
+    EXPECT_TRUE(InOrder(Record(), c.recorded)) << Joined(Record());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PadSettingsAndRotation,
+    ::testing::Values(
+        SettingsCase{"defaults", "", 0, {"properties 1 result 2", "image xobject 200x60"},
+                     {"pad put 17 I2 1", "pad put 4 I2 4", "pad put 32 I2 5", "pad put 30 I2 50", "pad put 31 I2 50"}},
+        SettingsCase{"save_as_off", "[PenvossPdf]\nSaveAs=0\n", 0, {"properties 1 result 1"}, {}},
+        SettingsCase{"compression_zero", "[PenvossPdf]\nCompressionMode=0\n", 0, {}, {"pad put 17 I2 1"}},
+        SettingsCase{"compression_negative", "[penvosspdf]\ncompressionmode = -3\n", 0, {}, {"pad put 17 I2 1"}},
+        SettingsCase{"compression_three", "[PenvossPdf]\nCompressionMode=3\n", 0, {}, {"pad put 17 I2 3"}},
+        SettingsCase{"pen_and_justify", "[PenvossPdf]\nPdfPenWidth=7\n[Justify]\nJustifyX=5\nJustifyY=6\nJustifyMode=2\n",
+                     0, {}, {"pad put 4 I2 7", "pad put 32 I2 2", "pad put 30 I2 5", "pad put 31 I2 6"}},
+        SettingsCase{"rotated_90", "", 90, {"view page 1 rotation 90", "image xobject 60x200"},
+                     {"pad put 29 I2 90", "pad put 2 I4 200", "pad put 3 I4 60", "pad call 97",
+                      "pad put 55 BOOL false", "pad put 29 I2 0"}},
+        SettingsCase{"rotated_180", "", 180, {"image xobject 200x60"},
+                     {"pad put 29 I2 180", "pad call 97", "pad put 55 BOOL false", "pad put 29 I2 0"}},
+        SettingsCase{"rotated_270", "", 270, {"image xobject 60x200"}, {"pad put 29 I2 270", "pad put 29 I2 0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BuildSignCase {
+    const char* build;
+    const char* certificate;
+    bool fieldName;
+    bool validityAtom;
+};
+
+class OlderBuildsSign : public PadSigning, public ::testing::WithParamInterface<BuildSignCase> {};
+
+TEST_P(OlderBuildsSign, SignAndValidateAsTheirRowsSay) {
+    const BuildSignCase& c = GetParam();
+    const std::string out = folder_ + "/signed.pdf";
+    const HostRun sign = Sign(c.build, MakePdf(folder_, 0), out);
+    ASSERT_EQ(sign.status, 0) << sign.Text();
+    EXPECT_TRUE(sign.Has(std::string("certificate ") + c.certificate + " bytes")) << sign.Text();
+    const std::vector<std::string> record = Record();
+    EXPECT_EQ(InOrder(record, {"capture call 9"}), c.fieldName) << Joined(record);
+    EXPECT_EQ(InOrder(record, {"capture call 5"}), c.fieldName) << Joined(record);
+    EXPECT_EQ(InOrder(record, {"capture call 8"}), c.fieldName) << Joined(record);
+    EXPECT_EQ(ReadFile(out).find("/Reason") != std::string::npos, c.fieldName);
+    const HostRun valid = Validate(c.build, out);
+    EXPECT_TRUE(valid.Has("validate 1 result digest=7 id=4 trustFlags=65535")) << valid.Text();
+    EXPECT_EQ(!valid.Starting("atom ").empty(), c.validityAtom) << valid.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, OlderBuildsSign,
+                         ::testing::Values(BuildSignCase{"", "1002", true, true},
+                                           BuildSignCase{"2007-06", "466", false, true},
+                                           BuildSignCase{"2007-04", "466", false, true},
+                                           BuildSignCase{"2004-11", "466", false, false}),
+                         [](const auto& info) {
+                             std::string name = *info.param.build ? info.param.build : "current";
+                             for (char& ch : name) {
+                                 if (ch == '-') ch = '_';
+                             }
+                             return name;
+                         });
+
+TEST_F(PadSigning, UnnamedFieldReachesTheCaptureAsNoFieldName) {
+    ASSERT_EQ(RunPdfhost({"sign", PluginPath(""), TablesPath("full"), MakePdf(folder_, 0), folder_ + "/signed.pdf",
+                          "--unnamed"})
+                  .status,
+              0);
+    EXPECT_TRUE(InOrder(Record(), {"capture call 9 BSTR \"NoFieldName\""})) << Joined(Record());
+}
+
+TEST_F(PadSigning, SecondValueIsEmptyAfterTheFirstFreedTheSignature) {
+    const HostRun sign = RunPdfhost({"sign", PluginPath(""), TablesPath("full"), MakePdf(folder_, 0),
+                                     folder_ + "/signed.pdf", "--value-twice"});
+    ASSERT_EQ(sign.status, 0) << sign.Text();
+    EXPECT_TRUE(sign.Has("second value 1 size 4 04820000")) << sign.Text();
+}
+
+// The value's bytes after its header are zero when the pad cannot be had.
+TEST_F(PadSigning, MissingPadAtValueTimeGivesAZeroFilledValue) {
+    Script(std::string("capture = accept\nstrokes = ") + kStrokes + "\npad-limit = 1\n");
+    const std::string out = folder_ + "/signed.pdf";
+    const HostRun sign = Sign("", MakePdf(folder_, 0), out);
+    ASSERT_EQ(sign.status, 0) << sign.Text();
+    const auto sizes = sign.Starting("value 1 size ");
+    ASSERT_EQ(sizes.size(), 1u) << sign.Text();
+    const int size = std::atoi(sizes[0].substr(13).c_str());
+    const std::string bytes = ReadFile(out);
+    const size_t contents = bytes.find("/Contents <");
+    ASSERT_NE(contents, std::string::npos);
+    char header[16];
+    std::snprintf(header, sizeof header, "0482%04X", size - 4);
+    EXPECT_EQ(bytes.substr(contents + 11, 8 + 2 * (size - 4)), header + std::string(2 * (size - 4), '0'));
+    EXPECT_TRUE(Validate("", out).Has("validate 1 result empty"));
+}
+
+TEST_F(PadSigning, ValueShorterThanItsHeaderIsNotValidated) {
+    const std::string out = folder_ + "/signed.pdf";
+    ASSERT_EQ(Sign("", MakePdf(folder_, 0), out).status, 0);
+    std::string bytes = ReadFile(out);
+    const size_t open = bytes.find("/Contents <") + 10;
+    const size_t close = bytes.find('>', open);
+    bytes.replace(open, close - open + 1, "<0482>" + std::string(close - open + 1 - 6, ' '));
+    WriteFile(out, bytes);
+    WriteFile(record_, "");
+    const HostRun valid = Validate("", out);
+    EXPECT_TRUE(valid.Has("validate 1 result empty")) << valid.Text();
+    EXPECT_FALSE(InOrder(Record(), {"pad created"})) << Joined(Record());
+}
+
+TEST_F(PadSigning, CertificateWithoutMemoryPutsNothingAndKeepsNothing) {
+    setenv("PDFHOST_MALLOC_LIMIT", "600", 1);
+    const std::string out = folder_ + "/signed.pdf";
+    const HostRun sign = Sign("", MakePdf(folder_, 0), out);
+    unsetenv("PDFHOST_MALLOC_LIMIT");
+    EXPECT_EQ(sign.status, 1) << sign.Text();
+    EXPECT_TRUE(sign.Has("properties 1 result 0")) << sign.Text();
+    EXPECT_FALSE(InOrder(Record(), {"capture created"})) << Joined(Record());
+    const auto counts = sign.Starting("counts ");
+    ASSERT_EQ(counts.size(), 2u) << sign.Text();
+    EXPECT_EQ(counts[0], counts[1]) << sign.Text();
+    EXPECT_TRUE(sign.Starting("fault").empty()) << sign.Text();
+}
+
+TEST_F(PadSigning, SignAndValidateGiveBackWhatTheyTook) {
+    const std::string out = folder_ + "/signed.pdf";
+    for (const HostRun& run : {Sign("", MakePdf(folder_, 0), out), Validate("", out)}) {
+        const auto counts = run.Starting("counts ");
+        ASSERT_EQ(counts.size(), 2u) << run.Text();
+        EXPECT_EQ(counts[0], counts[1]) << run.Text();
+        EXPECT_TRUE(run.Starting("fault").empty()) << run.Text();
+    }
+}
+
+TEST_F(PadSigning, MissingPadFailsTheCapture) {
+    Script(std::string("capture = accept\nstrokes = ") + kStrokes + "\nrefuse-create = pad\n");
+    const std::string out = folder_ + "/signed.pdf";
+    const HostRun sign = Sign("", MakePdf(folder_, 0), out);
+    EXPECT_EQ(sign.status, 1) << sign.Text();
+    EXPECT_TRUE(sign.Has("properties 1 result 0")) << sign.Text();
+    EXPECT_FALSE(FileExists(out));
+}
+
+}  // namespace
+}  // namespace pdfplugin_test

@@ -1,0 +1,182 @@
+// The built imbrel program, under the display ctest runs on.
+#include <gtest/gtest.h>
+
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "scanner/core/imbrel_app.h"
+#include "scanner/core/registration.h"
+#include "support/test_env.h"
+
+namespace {
+
+const std::string kImbrel = std::string(ORVO_BIN_DIR) + "/imbrel";
+
+class ImbrelProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = orvo::test::ResetTestEnvironment();
+        boxes = orvo::paths::Join(root, "boxes.log");
+        std::string sane = orvo::paths::Join(root, "sane.d");
+        orvo::paths::MakeFolders(sane);
+        orvo::test::WriteFile(orvo::paths::Join(sane, "dll.conf"), "test\n");
+        orvo::test::WriteFile(orvo::paths::Join(sane, "test.conf"),
+                              "number_of_devices 1\ngeometry_max 400.0\ngeometry_quant 0.0\n");
+        environment = {{"SANE_CONFIG_DIR", sane}, {"ORVO_MSGBOX_LOG", boxes}, {"ORVO_MSGBOX_ANSWERS", "no"}};
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            orvo::process::Terminate(pid);
+            orvo::process::Wait(pid, -1);
+        }
+    }
+
+    void WriteConfig(const std::string& text) {
+        std::string path = orvo::paths::MapWindowsPath(imbrel::kConfigFileWindowsPath);
+        orvo::paths::MakeFolders(path.substr(0, path.rfind('/')));
+        orvo::test::WriteFile(path, text);
+    }
+    std::string Trace() {
+        std::string path = orvo::paths::MapWindowsPath(imbrel::kTraceLogWindowsPath);
+        return orvo::test::FileExists(path) ? orvo::test::ReadFile(path) : "";
+    }
+    bool Start(const std::vector<std::string>& args) {
+        orvo::process::StartOptions options;
+        options.argv = {kImbrel};
+        options.argv.insert(options.argv.end(), args.begin(), args.end());
+        options.environment = environment;
+        pid = orvo::process::Start(options).pid;
+        return pid > 0;
+    }
+    // The visible window of the program whose title matches, "" after the time.
+    std::string FindWindow(const std::string& title, int timeoutMs = 30000) {
+        for (int waited = 0; waited < timeoutMs; waited += 100) {
+            std::string out;
+            orvo::test::RunProgram({"/usr/bin/xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                    std::to_string(pid), "--name", title},
+                                   &out);
+            if (!out.empty()) return out.substr(0, out.find('\n'));
+            if (!orvo::process::IsRunning(pid)) return "";
+            orvo::test::RunProgram({"/bin/sleep", "0.1"});
+        }
+        return "";
+    }
+
+    std::string root, boxes;
+    std::vector<std::pair<std::string, std::string>> environment;
+    int pid = -1;
+};
+
+TEST_F(ImbrelProgram, InstallRegistersAndEndsWithoutAWindow) {
+    WriteConfig("logging=true\n");
+    ASSERT_TRUE(Start({"-install"}));
+    auto result = orvo::process::Wait(pid, 60000);
+    ASSERT_EQ(result.status, orvo::process::WaitStatus::Exited);
+    pid = -1;
+    using orvo::reg::Hive;
+    EXPECT_EQ(orvo::reg::GetString(Hive::ClassesRoot, ".ibd", ""), "Imbrel.Document");
+    EXPECT_EQ(orvo::reg::GetString(Hive::ClassesRoot, std::string("CLSID\\") + imbrel::kServerClassId + "\\LocalServer32", ""),
+              kImbrel);
+    EXPECT_EQ(orvo::reg::GetDWord(Hive::ClassesRoot, "Imbrel.Document", "EditFlags"), 0x00010000u);
+    std::string trace = Trace();
+    EXPECT_NE(trace.find("\n\n\nCImbrelApp::InitInstance - Starting Imbrel...\n"), std::string::npos);
+    EXPECT_NE(trace.find("CImbrelApp::InitInstance - Updating registry\n"), std::string::npos);
+    EXPECT_NE(trace.find("CImbrelApp::ExitInstance - Exiting imbrel instance\n"), std::string::npos);
+    EXPECT_EQ(trace.find("CImbrelDoc::OnScanPage"), std::string::npos);
+}
+
+TEST_F(ImbrelProgram, ParsingIsPrintedAndTracedOnlyWithLoggingOn) {
+    std::string out;
+    orvo::test::RunProgram({"/usr/bin/env", "SANE_CONFIG_DIR=" + environment[0].second, kImbrel, "-install",
+                            "-d=150"},
+                           &out);
+    EXPECT_EQ(out, "Parsing parameters\nParsing parameters\n");
+    EXPECT_EQ(Trace(), "");
+}
+
+TEST_F(ImbrelProgram, StartsWithWindowAndInitialScan) {
+    WriteConfig("logging=true\n");
+    ASSERT_TRUE(Start({"-c=1", "-s=2", "-d=100"}));
+    std::string dialog = FindWindow("^Page Properties$");
+    ASSERT_FALSE(dialog.empty()) << Trace();
+    orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", dialog});
+    orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", "Return"});
+    EXPECT_FALSE(FindWindow("Page 1 of 1").empty()) << Trace();
+    std::string trace = Trace();
+    for (const char* line : {"CPagePropDlg::OnInitDialog\n", "CImbrelDoc::OnScanPage - Setting twain properties\n",
+                             "CImbrelDoc::AcquireCallBack - creating new scanned bitmap\n",
+                             "CImbrelDoc::OnScanPage - SUCCESS: 1\n"})
+        EXPECT_NE(trace.find(line), std::string::npos) << line;
+}
+
+TEST_F(ImbrelProgram, DeleteKeyAsksAndRescansWhenNoPageIsLeft) {
+    environment[2].second = "ok";
+    WriteConfig("logging=true\n");
+    ASSERT_TRUE(Start({"-c=2", "-s=3", "-d=100"}));
+    std::string dialog = FindWindow("^Page Properties$");
+    ASSERT_FALSE(dialog.empty());
+    orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", dialog});
+    orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", "Return"});
+    std::string main = FindWindow("Page 1 of 1");
+    ASSERT_FALSE(main.empty()) << Trace();
+    orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", main});
+    orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", "Delete"});
+    EXPECT_FALSE(FindWindow("^Page Properties$").empty()) << Trace();
+    std::string asked = orvo::test::FileExists(boxes) ? orvo::test::ReadFile(boxes) : "";
+    EXPECT_NE(asked.find("Are you sure you want to delete page 1?"), std::string::npos) << asked;
+    EXPECT_NE(Trace().find("Deleting current page\n"), std::string::npos);
+}
+
+TEST_F(ImbrelProgram, AdjustKeyOpensTheDialogThatStoresItsPreviewSetting) {
+    WriteConfig("logging=true\n");
+    ASSERT_TRUE(Start({"-c=1", "-s=3", "-d=100"}));
+    std::string dialog = FindWindow("^Page Properties$");
+    ASSERT_FALSE(dialog.empty());
+    orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", dialog});
+    orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", "Return"});
+    std::string main = FindWindow("Page 1 of 1");
+    ASSERT_FALSE(main.empty()) << Trace();
+    orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", main});
+    orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", "ctrl+a"});
+    std::string adjust = FindWindow("^Adjust Image$");
+    ASSERT_FALSE(adjust.empty());
+    orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", adjust});
+    orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", "Escape"});
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {
+        closed = orvo::reg::GetDWord(orvo::reg::Hive::CurrentUser,
+                                     "Software\\Local AppWizard-Generated Applications\\Imbrel\\Adjustments",
+                                     "Preview Adjustments")
+                     .has_value();
+        if (!closed) orvo::test::RunProgram({"/bin/sleep", "0.1"});
+    }
+    EXPECT_TRUE(closed);  // the preview check is stored when the dialog goes
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IbdTool, MakesAndDumpsDocumentsInBothForms) {
+    orvo::test::ResetTestEnvironment();
+    const std::string tool = std::string(ORVO_BIN_DIR) + "/ibdtool";
+    std::string folder = orvo::test::MakeTempFolder("ibd");
+    std::string image = orvo::paths::Join(folder, "p.pnm");
+    orvo::test::WriteFile(image, std::string("P5\n4 3\n255\n") + std::string(12, '\x40'));
+    for (const char* form : {"", "--compound"}) {
+        std::string doc = orvo::paths::Join(folder, std::string("d") + form + ".ibd");
+        std::vector<std::string> make = {tool, "make", doc, "--title", "Ward 7", "850x1100:1", "@" + image + ":60",
+                                         "20x10:24:200"};
+        if (*form) make.push_back(form);
+        ASSERT_EQ(orvo::test::RunProgram(make), 0) << form;
+        std::string out;
+        ASSERT_EQ(orvo::test::RunProgram({tool, "dump", doc}, &out), 0);
+        EXPECT_EQ(out, std::string("title=Ward 7 pages=3 form=") + (*form ? "compound" : "flat") +
+                           "\npage 1: type=0 size=0 colour=0 scale=100 resolution=100 image=850x1100:1"
+                           "\npage 2: type=0 size=0 colour=1 scale=100 resolution=60 image=2x1:8"
+                           "\npage 3: type=0 size=0 colour=2 scale=100 resolution=200 image=40x20:24\n");
+    }
+    EXPECT_NE(orvo::test::RunProgram({tool, "make", orvo::paths::Join(folder, "x.ibd"), "9x9:16"}), 0);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include "comhost_script.h"
+
+#include <algorithm>
+
+#include "test_env.h"
+
+namespace orvo::test {
+
+bool ComhostRun::Has(const std::string& line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+long ComhostRun::Count(const std::string& line) const { return std::count(lines.begin(), lines.end(), line); }
+
+ComhostRun RunComhostScript(const std::vector<std::string>& script) {
+    std::string text;
+    for (const std::string& line : script) text += line + "\n";
+    const std::string file = MakeTempFolder("script") + "/script.txt";
+    WriteFile(file, text);
+    ComhostRun run;
+    run.status = RunProgram({std::string(ORVO_BIN_DIR) + "/comhost", file}, &run.output);
+    size_t start = 0;
+    while (start < run.output.size()) {
+        size_t end = run.output.find('\n', start);
+        run.lines.push_back(run.output.substr(start, end - start));
+        start = end == std::string::npos ? run.output.size() : end + 1;
+    }
+    return run;
+}
+
+}  // namespace orvo::test

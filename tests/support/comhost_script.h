@@ -1,0 +1,21 @@
+// Runs the scripted container `comhost` over a script and gives back what
+// it printed, line by line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvo::test {
+
+struct ComhostRun {
+    int status = -1;
+    std::string output;
+    std::vector<std::string> lines;
+    bool Has(const std::string& line) const;
+    long Count(const std::string& line) const;
+};
+
+// The script goes to a fresh file under TestRoot().
+ComhostRun RunComhostScript(const std::vector<std::string>& script);
+
+}  // namespace orvo::test

@@ -1,0 +1,281 @@
+#include "tools/padcontrol/pad_controls.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace padcontrol {
+
+using orvo::com::DispId;
+using orvo::com::Invocation;
+using orvo::com::VarType;
+using orvo::com::Variant;
+
+const char kPadClassId[] = "{69A40DA3-4D42-11D0-86B0-0000C025864A}";
+const char kCaptureClassId[] = "{25E66C88-398D-11D4-AA01-002078115A4C}";
+
+namespace {
+
+std::string Args(const Invocation& call) {
+    std::string text;
+    for (size_t i = 0; i < call.ArgCount(); ++i) {
+        const std::string* ref = call.RefString(i);
+        text += " " + (ref ? std::string("BSTR* (") + std::to_string(ref->size()) + " bytes)"
+                           : orvo::com::DescribeVariant(call.Arg(i)));
+    }
+    return text;
+}
+
+// Picture files hold a signature: readable by their owner only.
+bool WritePrivateFile(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0) break;
+        done += static_cast<size_t>(wrote);
+    }
+    ::fchmod(fd, 0600);
+    return ::close(fd) == 0 && done == bytes.size();
+}
+
+}  // namespace
+
+void RecordingControl::Method(DispId id, const std::string& name, std::vector<VarType> params, VarType result,
+                              Body body, bool byRef) {
+    orvo::com::MemberInfo info;
+    info.id = id;
+    info.name = name;
+    info.kind = orvo::com::MemberKind::Method;
+    info.type = result;
+    for (size_t i = 0; i < params.size(); ++i) {
+        orvo::com::ParamInfo param;
+        param.name = "a" + std::to_string(i);
+        param.type = params[i];
+        param.byRef = byRef && params[i] == VarType::BStr;
+        info.params.push_back(param);
+    }
+    table().AddMethod(info, [this, id, body](Invocation& call) {
+        const std::string args = Args(call);
+        const Variant answer = body(call);
+        Record(recordName_ + " call " + std::to_string(id) + args + " -> " + orvo::com::DescribeVariant(answer));
+        call.SetResult(answer);
+        return orvo::com::kOk;
+    });
+}
+
+void RecordingControl::Property(DispId id, const std::string& name, VarType type, std::function<Variant()> onGet,
+                                std::function<void(const Variant&)> onPut, bool secret) {
+    orvo::com::MemberInfo info;
+    info.id = id;
+    info.name = name;
+    info.kind = orvo::com::MemberKind::Property;
+    info.type = type;
+    table().AddProperty(
+        info,
+        [this, id, onGet, secret](Invocation& call) {
+            const Variant value = onGet();
+            Record(recordName_ + " get " + std::to_string(id) + " -> " +
+                   (secret ? "secret" : orvo::com::DescribeVariant(value)));
+            call.SetResult(value);
+            return orvo::com::kOk;
+        },
+        [this, id, onPut, secret](Invocation& call) {
+            Record(recordName_ + " put " + std::to_string(id) + " " +
+                   (secret ? "secret of " + std::to_string(call.Arg(0).bstr().size()) + " characters"
+                           : orvo::com::DescribeVariant(call.Arg(0))));
+            onPut(call.Arg(0));
+            return orvo::com::kOk;
+        });
+}
+
+void RecordingControl::StoredProperty(DispId id, const std::string& name, VarType type) {
+    Property(
+        id, name, type,
+        [this, id, type] {
+            auto found = stored_.find(id);
+            if (found != stored_.end()) return found->second;
+            Variant empty;
+            orvo::com::ChangeType(Variant(), type, &empty);
+            return empty;
+        },
+        [this, id](const Variant& value) { stored_[id] = value; });
+}
+
+// ---- the pad ----
+
+PadControl::PadControl() : RecordingControl("pad") {
+    script_ = LoadPadScript();
+    Record("pad created");
+    StoredProperty(2, "ImageWidth", VarType::I4);
+    StoredProperty(3, "ImageHeight", VarType::I4);
+    StoredProperty(4, "ImagePenWidth", VarType::I2);
+    StoredProperty(17, "SigCompressionMode", VarType::I2);
+    StoredProperty(26, "DisplayMode", VarType::I2);
+    Property(
+        27, "EncryptionMode", VarType::I2, [this] { return Variant::I2(encryptionMode_); },
+        [this](const Variant& value) { encryptionMode_ = value.i2(); });
+    StoredProperty(28, "TabletState", VarType::I2);
+    StoredProperty(29, "ImageRotation", VarType::I2);
+    StoredProperty(30, "JustifyX", VarType::I2);
+    StoredProperty(31, "JustifyY", VarType::I2);
+    StoredProperty(32, "JustifyMode", VarType::I2);
+    StoredProperty(35, "ImageFormat", VarType::I2);
+    Property(
+        49, "SigString", VarType::BStr, [this] { return Variant::BStr(GetSignature()); },
+        [this](const Variant& value) { PutSignature(value.bstr()); });
+    StoredProperty(50, "DisplayTarget", VarType::I2);
+    StoredProperty(51, "TabletComTest", VarType::Bool);
+    StoredProperty(54, "PadSetting", VarType::Bool);
+    StoredProperty(55, "ImageSetting", VarType::Bool);
+    Property(
+        57, "Key", VarType::BStr, [this] { return Variant::BStr(key_); },
+        [this](const Variant& value) { PutKey(value.bstr()); }, true);
+    StoredProperty(60, "DisplayWindow", VarType::I2);
+    Method(67, "ClearTablet", {}, VarType::Empty, [this](Invocation&) {
+        strokes_.clear();
+        unopened_.clear();
+        opened_ = true;
+        return Variant();
+    });
+    Method(70, "KeyCheck", {}, VarType::I2, [this](Invocation&) { return Variant::I2(opened_ ? 1 : 0); });
+    Method(71, "WriteImageFile", {VarType::BStr}, VarType::Empty, [this](Invocation& call) {
+        WritePrivateFile(call.Arg(0).bstr(), Bmp(Draw(strokes_, CurrentLayout())));
+        return Variant();
+    });
+    Method(92, "PadText", {}, VarType::BStr,
+           [this](Invocation&) { return Variant::BStr(script_.Get("pad-text").value_or("")); });
+    Method(
+        97, "GetImage", {VarType::BStr}, VarType::Empty,
+        [this](Invocation& call) {
+            const Raster raster = Draw(opened_ ? strokes_ : Strokes{}, CurrentLayout());
+            if (std::string* target = call.RefString(0)) *target = Short(35, 2) == 2 ? Pgm(raster) : Bmp(raster);
+            return Variant();
+        },
+        true);
+    Method(100, "SetSigWindow", {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
+           [](Invocation&) { return Variant(); });
+    Method(101, "LCDSetWindow", {VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
+           [](Invocation&) { return Variant(); });
+    Method(104, "LCDWriteBitmap",
+           {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I4},
+           VarType::Empty, [](Invocation&) { return Variant(); });
+    Method(105, "LCDRefresh", {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
+           [](Invocation&) { return Variant(); });
+    Method(106, "KeyPadAddHotSpot",
+           {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
+           [](Invocation&) { return Variant(); });
+    Method(107, "KeyPadQueryHotSpot", {VarType::I2}, VarType::I2, [](Invocation&) { return Variant::I2(0); });
+    Method(113, "SetCaptureMode", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
+    Property(
+        115, "ModelNumber", VarType::I4,
+        [this] { return Variant::I4(std::atoi(script_.Get("model").value_or("11").c_str())); }, [](const Variant&) {});
+    Method(116, "SetPenWidthScale", {VarType::R8, VarType::R8, VarType::R8}, VarType::Empty,
+           [](Invocation&) { return Variant(); });
+    Method(119, "Reset", {}, VarType::Empty, [](Invocation&) { return Variant(); });
+    Method(120, "SetLogging", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
+    StoredProperty(121, "SetEventEnableMask", VarType::I2);
+    Method(137, "SetPenWidthRange", {VarType::I2, VarType::I4, VarType::I4}, VarType::Empty,
+           [](Invocation&) { return Variant(); });
+    Property(
+        139, "TabletConnectQuery", VarType::Bool,
+        [this] { return Variant::Bool(script_.Get("connected").value_or("1") != "0"); }, [](const Variant&) {});
+    Method(149, "SetPadOption", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
+}
+
+const std::string& PadControl::ClassId() const {
+    static const std::string id = kPadClassId;
+    return id;
+}
+
+int16_t PadControl::Short(DispId id, int16_t fallback) const {
+    auto found = stored_.find(id);
+    if (found == stored_.end()) return fallback;
+    Variant value;
+    return orvo::com::ChangeType(found->second, VarType::I2, &value) == orvo::com::kOk ? value.i2() : fallback;
+}
+
+Layout PadControl::CurrentLayout() const {
+    Layout layout;
+    auto longValue = [&](DispId id, int fallback) {
+        auto found = stored_.find(id);
+        Variant value;
+        if (found == stored_.end() || orvo::com::ChangeType(found->second, VarType::I4, &value) != orvo::com::kOk) {
+            return fallback;
+        }
+        return static_cast<int>(value.i4());
+    };
+    layout.width = std::clamp(longValue(2, 400), 1, 8000);
+    layout.height = std::clamp(longValue(3, 120), 1, 8000);
+    layout.penWidth = std::clamp<int>(Short(4, 1), 1, 64);
+    layout.justifyMode = Short(32, 0);
+    layout.justifyX = std::max<int>(Short(30, 0), 0);
+    layout.justifyY = std::max<int>(Short(31, 0), 0);
+    layout.rotation = Short(29, 0);
+    return layout;
+}
+
+void PadControl::PutSignature(const std::string& text) {
+    std::optional<Strokes> strokes;
+    if (encryptionMode_ == 0) {
+        const auto bytes = Unhex(text);
+        if (bytes) strokes = ParseStrokeBytes(*bytes);
+    } else {
+        strokes = OpenSealed(text, key_);
+    }
+    opened_ = strokes.has_value();
+    strokes_ = strokes.value_or(Strokes{});
+    unopened_ = opened_ ? std::string() : text;
+}
+
+void PadControl::PutKey(const std::string& key) {
+    key_ = key;
+    // A text that did not open under the old key may open under this one.
+    if (!opened_ && encryptionMode_ != 0) {
+        if (auto strokes = OpenSealed(unopened_, key_)) {
+            strokes_ = *strokes;
+            opened_ = true;
+            unopened_.clear();
+        }
+    }
+}
+
+std::string PadControl::GetSignature() const {
+    if (!opened_) return unopened_;
+    return encryptionMode_ == 0 ? ClearText(strokes_) : SealedText(strokes_, key_);
+}
+
+// ---- the capture control ----
+
+CaptureControl::CaptureControl() : RecordingControl("capture") {
+    script_ = LoadPadScript();
+    Record("capture created");
+    Method(9, "SetFieldName", {VarType::BStr}, VarType::Empty, [this](Invocation& call) {
+        fieldName_ = call.Arg(0).bstr();
+        return Variant();
+    });
+    Method(4, "Capture", {}, VarType::Bool, [this](Invocation&) {
+        // Without a script there is nobody to sign.
+        return Variant::Bool(script_.present && script_.Get("capture").value_or("accept") == "accept");
+    });
+    Method(3, "Signature", {}, VarType::BStr, [this](Invocation&) {
+        if (auto literal = script_.Get("signature")) return Variant::BStr(*literal);
+        const auto strokes = ParseStrokeList(script_.Get("strokes").value_or(""));
+        return Variant::BStr(ClearText(strokes.value_or(Strokes{})));
+    });
+    Method(5, "Reason", {}, VarType::BStr,
+           [this](Invocation&) { return Variant::BStr(script_.Get("reason").value_or("")); });
+    Method(8, "FurtherText", {}, VarType::BStr,
+           [this](Invocation&) { return Variant::BStr(script_.Get("text").value_or("")); });
+}
+
+const std::string& CaptureControl::ClassId() const {
+    static const std::string id = kCaptureClassId;
+    return id;
+}
+
+}  // namespace padcontrol

@@ -1,0 +1,52 @@
+#include "tools/pdfhost/sample_pdf.h"
+
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace pdfhost {
+
+std::string SamplePdf(int rotate, size_t bulk) {
+    std::string filler;
+    if (bulk) {
+        std::mt19937 random(7);
+        filler.reserve(bulk + 80);
+        while (filler.size() < bulk) {
+            filler += "% ";
+            for (int i = 0; i < 76; ++i) filler.push_back(static_cast<char>('A' + random() % 26));
+            filler += "\n";
+        }
+    }
+    const std::string content = "BT /F1 24 Tf 72 700 Td (Contract) Tj ET";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(rotate) +
+            " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >>" + (bulk ? " /XObject << /Bulk 6 0 R >>" : "") +
+            " >> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    if (bulk) {
+        objects.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length " + std::to_string(filler.size()) +
+                          " >>\nstream\n" + filler + "\nendstream");
+    }
+    std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+}  // namespace pdfhost
