@@ -1,11 +1,17 @@
-// bench_update [--files N] [--mb M] [--connections K] [--folder DIR] [--keep]
+// bench_update [--files N] [--mb M] [--equal] [--connections K] [--address A]
+//              [--folder DIR] [--keep]
 //
-// Generates N files totalling M megabytes, serves them from the test host on
-// 127.0.0.2 and measures, in one run:
+// Generates N files totalling M megabytes (of varying sizes, or all equal
+// with --equal), serves them from the test host on A (127.0.0.2) and
+// measures, in one run:
 //   cold   ResourceUpdater filling an empty cache   vs  curl (16 in parallel)
-//          fetching the same files from python3 -m http.server
+//          fetching the same files from a threaded python3 http.server with
+//          a listen backlog of 128 (the stock one takes 5 and stalls curl)
 //   warm   Manifest parse + verification of the filled cache   vs  md5sum -c
-// and prints the times and ratios (below 1: faster than the peer). The
+//          and xargs -P8 md5sum
+// and prints the times, ratios (below 1: faster than the peer), the peak
+// memory of the process and the physical bound of the warm check (bytes /
+// cores x the MD5 rate of one core). The
 // defaults are the full-size case (2,000 files, 500 MB: about a minute,
 // mostly spent generating the files); smaller sizes run in seconds. The
 // machine's load shows in every figure: compare the ratios of one run.
@@ -19,6 +25,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -139,9 +146,41 @@ struct Options {
     int files = 2000;
     int megabytes = 500;
     int connections = 16;
+    std::string address = "127.0.0.2";
     std::string folder;
     bool keep = false;
+    bool equal = false;
 };
+
+// The peer's server: threaded, quiet, with a backlog that takes every
+// connection curl opens at once.
+const char kPeerServer[] =
+    "import functools, http.server, sys\n"
+    "class Server(http.server.ThreadingHTTPServer):\n"
+    "    request_queue_size = 128\n"
+    "class Quiet(http.server.SimpleHTTPRequestHandler):\n"
+    "    def log_message(self, *args): pass\n"
+    "Server((sys.argv[1], int(sys.argv[2])), functools.partial(Quiet, directory=sys.argv[3])).serve_forever()\n";
+
+// Peak resident memory of this process so far, in MiB.
+double PeakMiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return 0;
+}
+
+// Bytes per second one core digests with the library's MD5.
+double Md5Rate() {
+    std::string buffer(64 << 20, 'm');
+    const auto start = Clock::now();
+    Md5Context context;
+    for (int i = 0; i < 4; ++i) context.Update(buffer.data(), buffer.size());
+    unsigned char digest[16];
+    context.Final(digest);
+    return 4.0 * static_cast<double>(buffer.size()) / Seconds(start);
+}
 
 bool ParseOptions(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
@@ -153,12 +192,18 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             options->megabytes = std::atoi(argv[++i]);
         } else if (arg == "--connections" && hasValue) {
             options->connections = std::atoi(argv[++i]);
+        } else if (arg == "--address" && hasValue) {
+            options->address = argv[++i];
+        } else if (arg == "--equal") {
+            options->equal = true;
         } else if (arg == "--folder" && hasValue) {
             options->folder = argv[++i];
         } else if (arg == "--keep") {
             options->keep = true;
         } else {
-            std::fprintf(stderr, "usage: bench_update [--files N] [--mb M] [--connections K] [--folder DIR] [--keep]\n");
+            std::fprintf(stderr,
+                         "usage: bench_update [--files N] [--mb M] [--equal] [--connections K] [--address A] "
+                         "[--folder DIR] [--keep]\n");
             return false;
         }
     }
@@ -207,7 +252,9 @@ int main(int argc, char** argv) {
 
     // The files.
     std::mt19937_64 random(20240601);
-    const std::vector<size_t> sizes = FileSizes(options.files, static_cast<size_t>(options.megabytes) << 20, random);
+    const size_t totalBytes = static_cast<size_t>(options.megabytes) << 20;
+    const std::vector<size_t> sizes = options.equal ? std::vector<size_t>(options.files, totalBytes / options.files)
+                                                    : FileSizes(options.files, totalBytes, random);
     std::vector<std::string> names;
     std::vector<std::string> servedPaths;
     std::string block(1 << 20, '\0');
@@ -244,8 +291,10 @@ int main(int argc, char** argv) {
     // The test host.
     const std::string bin = orvo::paths::ExecutablePath().substr(0, orvo::paths::ExecutablePath().find_last_of('/'));
     orvo::paths::WriteFileAtomic(root + "/scenario.txt", "cipher_key = BenchUpdateKey16\ncipher_iv = BenchIV8\nfiles = " +
-                                                             served + "\nrecord = /dev/null\n");
-    Child host = Spawn({bin + "/testhost", "--scenario", root + "/scenario.txt", "--record", "/dev/null"}, true);
+                                                             served + "\nrecord = none\n");
+    Child host = Spawn({bin + "/testhost", "--scenario", root + "/scenario.txt", "--record", "none", "--address",
+                        options.address},
+                       true);
     const size_t colon = host.firstLine.rfind(':');
     const int port = colon == std::string::npos ? 0 : std::atoi(host.firstLine.c_str() + colon + 1);
     if (port <= 0) {
@@ -265,7 +314,7 @@ int main(int argc, char** argv) {
         manifest.Parse(xml);
         ResourceUpdater updater(reports.id, &manifest, &runOptions, "bench");
         updater.SetMaxConnections(static_cast<size_t>(options.connections));
-        updater.Update("127.0.0.2", "bench", "bench", false);
+        updater.Update(options.address, "bench", "bench", false);
         reports.WaitFor({ResourceUpdater::kServerConfig}, 0);
         const size_t from = reports.codes.size();
         updater.Update(nullptr, false);
@@ -276,8 +325,8 @@ int main(int argc, char** argv) {
             Stop(host);
             return 1;
         }
-        std::printf("cold update: %.2f s, %d connections, at most %d open at once\n", coldUpdate,
-                    updater.GetOpenedCount(), updater.GetMostOpenAtOnce());
+        std::printf("cold update: %.2f s, %d connections, at most %d open at once, peak memory %.0f MiB\n",
+                    coldUpdate, updater.GetOpenedCount(), updater.GetMostOpenAtOnce(), PeakMiB());
     }
 
     // Warm: the parse digests every destination; the updater then verifies
@@ -294,7 +343,7 @@ int main(int argc, char** argv) {
         manifest.Parse(xml);
         warmParse = Seconds(start);
         ResourceUpdater updater(reports.id, &manifest, &runOptions, "bench");
-        updater.Update("127.0.0.2", "bench", "bench", false);
+        updater.Update(options.address, "bench", "bench", false);
         reports.WaitFor({ResourceUpdater::kServerConfig}, 0);
         const size_t from = reports.codes.size();
         start = Clock::now();
@@ -311,16 +360,16 @@ int main(int argc, char** argv) {
     double coldCurl = 0;
     {
         const int httpPort = port + 1 < 65536 ? port + 1 : port - 1;
-        Child http = Spawn({"python3", "-m", "http.server", "--bind", "127.0.0.2", std::to_string(httpPort)}, false,
-                           served + "/client");
-        if (!WaitForPort("127.0.0.2", httpPort)) {
-            std::fprintf(stderr, "python3 -m http.server did not start\n");
+        Child http = Spawn({"python3", "-c", kPeerServer, options.address, std::to_string(httpPort), served + "/client"},
+                           false);
+        if (!WaitForPort(options.address, httpPort)) {
+            std::fprintf(stderr, "the peer's http.server did not start\n");
             Stop(http);
             return 1;
         }
         std::string config;
         for (const auto& name : names) {
-            config += "url = \"http://127.0.0.2:" + std::to_string(httpPort) + "/" + name + "\"\n";
+            config += "url = \"http://" + options.address + ":" + std::to_string(httpPort) + "/" + name + "\"\n";
             config += "output = \"" + curlOut + "/" + name.substr(5) + "\"\n";
         }
         orvo::paths::WriteFileAtomic(root + "/curl.cfg", config);
@@ -335,10 +384,21 @@ int main(int argc, char** argv) {
     const auto md5Start = Clock::now();
     const int md5Status = RunToEnd({"md5sum", "--quiet", "-c", root + "/md5sums.txt"});
     const double warmMd5 = Seconds(md5Start);
+    std::string list;
+    for (const auto& name : names) list += cache + "/" + name.substr(5) + "\n";
+    orvo::paths::WriteFileAtomic(root + "/files.txt", list);
+    const auto xargsStart = Clock::now();
+    RunToEnd({"sh", "-c", "xargs -P8 -n 64 md5sum < '" + root + "/files.txt' > /dev/null"});
+    const double warmXargs = Seconds(xargsStart);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const double bound = static_cast<double>(totalBytes) / (cores * Md5Rate());
 
     std::printf("cold: update %.2f s   curl %.2f s   ratio %.2f\n", coldUpdate, coldCurl, coldUpdate / coldCurl);
     std::printf("warm: parse %.2f s + verify %.2f s = %.2f s   md5sum -c %.2f s (status %d)   ratio %.2f\n",
                 warmParse, warmVerify, warmParse + warmVerify, warmMd5, md5Status, (warmParse + warmVerify) / warmMd5);
+    std::printf("warm: xargs -P8 md5sum %.2f s   bound (bytes / %u cores x MD5 rate) %.2f s\n", warmXargs, cores,
+                bound);
+    std::printf("peak memory of the updater's process: %.0f MiB\n", PeakMiB());
     if (!options.keep && options.folder.empty()) RunToEnd({"rm", "-rf", root});
     return 0;
 }

@@ -6,7 +6,12 @@
 #include "controls/formimage/logic/temp_services.h"
 #include "controls/formimage/logic/twips.h"
 #include "platform/com/file_version.h"
+#include "platform/com/member_table.h"
+#include "platform/com/object_safety.h"
 #include "platform/com/server_module.h"
+
+extern const char kPlenvoTypeLibrary[];
+extern const std::size_t kPlenvoTypeLibrarySize;
 
 namespace plenvo {
 
@@ -26,23 +31,6 @@ const char kDefaultCaption[] = "Plenvo";
 
 namespace {
 
-MemberInfo Method(DispId id, const char* name, std::vector<ParamInfo> params = {}, VarType result = VarType::Empty) {
-    MemberInfo info;
-    info.id = id;
-    info.name = name;
-    info.params = std::move(params);
-    info.type = result;
-    return info;
-}
-
-ParamInfo Param(const char* name, VarType type, bool optional = false) {
-    ParamInfo param;
-    param.name = name;
-    param.type = type;
-    param.optional = optional;
-    return param;
-}
-
 // The text of a variant argument, as the page's scripts make it.
 std::string TextOf(const Variant& value) {
     Variant text;
@@ -59,9 +47,12 @@ std::optional<std::string> OptionalText(const Invocation& call, size_t index) {
 // a file: URL. Anything else completes as a failed read.
 std::optional<Picture> ReadLocalPicture(const std::string& url) {
     std::string path = url;
-    if (path.rfind("file://", 0) == 0) path.erase(0, 7);
-    else if (path.rfind("file:", 0) == 0) path.erase(0, 5);
-    else if (path.find("://") != std::string::npos) return std::nullopt;
+    if (path.rfind("file://", 0) == 0)
+        path.erase(0, 7);
+    else if (path.rfind("file:", 0) == 0)
+        path.erase(0, 5);
+    else if (path.find("://") != std::string::npos)
+        return std::nullopt;
     return LoadPictureFile(path);
 }
 
@@ -70,6 +61,12 @@ HResult RaiseFileError(Invocation& call, const FileError& error) {
 }
 
 }  // namespace
+
+const orvo::com::TypeInterface* PlenvoInterface(const std::string& name) {
+    const orvo::com::TypeLibrary* library =
+        orvo::com::EmbeddedTypeLibrary({kPlenvoTypeLibrary, kPlenvoTypeLibrarySize});
+    return library ? library->FindInterface(name) : nullptr;
+}
 
 orvo::msgbox::Buttons MessageButtons(int style) {
     switch (style & 0xF) {
@@ -116,49 +113,48 @@ const std::string& PlenvoCtrl::ClassId() const {
 }
 
 void PlenvoCtrl::BuildEvents() {
-    Events().SetEvents({Method(kEventMarkerChange, "onmarkerchange"), Method(kEventSignatureChange, "onsignaturechange"),
-                        Method(kEventRequestClose, "onrequestclose")});
+    if (const orvo::com::TypeInterface* events = PlenvoInterface("__Plenvo")) {
+        Events().SetEvents(orvo::com::EventMembers(*events));
+    }
 }
 
 void PlenvoCtrl::BuildMembers() {
-    auto& t = table();
-    t.AddField(0x40030002, "SPTOP_SIGNAREA", &pad_.SPTOP_SIGNAREA);
-    t.AddField(0x40030003, "SPTOP_CANCELACCEPT", &pad_.SPTOP_CANCELACCEPT);
-    t.AddField(0x40030004, "SPSIGNAREA_HEIGHT", &pad_.SPSIGNAREA_HEIGHT);
-    t.AddField(0x40030005, "SPLCDWIDTH", &pad_.SPLCDWIDTH);
-    t.AddField(0x40030006, "SPLCDHEIGHT", &pad_.SPLCDHEIGHT);
-    t.AddField(0x40030007, "SPLCD_BUTTON_WIDTH", &pad_.SPLCD_BUTTON_WIDTH);
-    t.AddField(0x40030008, "SPLCD_BUTTON_HEIGHT", &pad_.SPLCD_BUTTON_HEIGHT);
-    t.AddField(0x40030009, "SPLEFT_CANCEL", &pad_.SPLEFT_CANCEL);
-    t.AddField(0x4003000A, "SPLEFT_ACCEPT", &pad_.SPLEFT_ACCEPT);
-    t.AddField(0x4003000B, "SPCOMPRESSION_MODE", &pad_.SPCOMPRESSION_MODE);
-    t.AddField(0x4003000C, "SPWRITE_LCDIMAGE", &pad_.SPWRITE_LCDIMAGE);
-    t.AddField(0x4003000D, "SPJUSTIFYMODE", &pad_.SPJUSTIFYMODE);
-    t.AddField(0x40030026, "ShowImageBorder", &children_.canvasBorder);
-    t.AddField(0x40030027, "MarkerString", &settings_.MarkerString);
-    t.AddField(0x40030028, "StrokeString", &strokeString_);
-    t.AddField(0x40030029, "CurrentColor", &settings_.CurrentColor);
-    t.AddField(0x4003002A, "CurrentShape", &settings_.CurrentShape);
-    t.AddField(0x4003002B, "CurrentSize", &settings_.CurrentSize);
-    t.AddField(0x4003002C, "CircleRadius", &settings_.CircleRadius);
-    t.AddField(0x4003002D, "CurrentFill", &settings_.CurrentFill);
-    t.AddField(0x4003002E, "CurrentPenWidth", &currentPenWidth_);
-    t.AddField(0x4003002F, "CurrentLabel", &settings_.CurrentLabel);
-    t.AddField(0x40030030, "LineDrawWidth", &settings_.LineDrawWidth);
-    t.AddField(0x40030031, "DELIM1", &settings_.DELIM1);
-    t.AddField(0x40030032, "DELIM2", &settings_.DELIM2);
-    t.AddField(0x40030033, "SizeMultiplier", &settings_.SizeMultiplier);
-    t.AddField(0x40030034, "SquareMod", &settings_.SquareMod);
-    t.AddField(0x40030035, "Version", &version_);
-    t.AddField(0x40030036, "DrawLabelOnLine", &settings_.DrawLabelOnLine);
-    t.AddField(0x40030037, "InkInputMode", &inkInputMode_);
-    t.AddField(0x40030038, "PSCPDebug", &pscpDebug_);
-    t.AddField(0x40030047, "EnableLogging", &trace_.enabled);
+    orvo::com::MemberTableBuilder m(&table(), PlenvoInterface("_Plenvo"));
+    m.Field("SPTOP_SIGNAREA", &pad_.SPTOP_SIGNAREA);
+    m.Field("SPTOP_CANCELACCEPT", &pad_.SPTOP_CANCELACCEPT);
+    m.Field("SPSIGNAREA_HEIGHT", &pad_.SPSIGNAREA_HEIGHT);
+    m.Field("SPLCDWIDTH", &pad_.SPLCDWIDTH);
+    m.Field("SPLCDHEIGHT", &pad_.SPLCDHEIGHT);
+    m.Field("SPLCD_BUTTON_WIDTH", &pad_.SPLCD_BUTTON_WIDTH);
+    m.Field("SPLCD_BUTTON_HEIGHT", &pad_.SPLCD_BUTTON_HEIGHT);
+    m.Field("SPLEFT_CANCEL", &pad_.SPLEFT_CANCEL);
+    m.Field("SPLEFT_ACCEPT", &pad_.SPLEFT_ACCEPT);
+    m.Field("SPCOMPRESSION_MODE", &pad_.SPCOMPRESSION_MODE);
+    m.Field("SPWRITE_LCDIMAGE", &pad_.SPWRITE_LCDIMAGE);
+    m.Field("SPJUSTIFYMODE", &pad_.SPJUSTIFYMODE);
+    m.Field("ShowImageBorder", &children_.canvasBorder);
+    m.Field("MarkerString", &settings_.MarkerString);
+    m.Field("StrokeString", &strokeString_);
+    m.Field("CurrentColor", &settings_.CurrentColor);
+    m.Field("CurrentShape", &settings_.CurrentShape);
+    m.Field("CurrentSize", &settings_.CurrentSize);
+    m.Field("CircleRadius", &settings_.CircleRadius);
+    m.Field("CurrentFill", &settings_.CurrentFill);
+    m.Field("CurrentPenWidth", &currentPenWidth_);
+    m.Field("CurrentLabel", &settings_.CurrentLabel);
+    m.Field("LineDrawWidth", &settings_.LineDrawWidth);
+    m.Field("DELIM1", &settings_.DELIM1);
+    m.Field("DELIM2", &settings_.DELIM2);
+    m.Field("SizeMultiplier", &settings_.SizeMultiplier);
+    m.Field("SquareMod", &settings_.SquareMod);
+    m.Field("Version", &version_);
+    m.Field("DrawLabelOnLine", &settings_.DrawLabelOnLine);
+    m.Field("InkInputMode", &inkInputMode_);
+    m.Field("PSCPDebug", &pscpDebug_);
+    m.Field("EnableLogging", &trace_.enabled);
 
-    MemberInfo currentImage = Method(0x68030000, "CurrentImage", {}, VarType::I4);
-    currentImage.kind = orvo::com::MemberKind::Property;
-    t.AddProperty(
-        currentImage,
+    m.Property(
+        "CurrentImage",
         [this](Invocation& call) {
             call.SetResult(Variant::I4(currentImage_));
             return kOk;
@@ -167,10 +163,8 @@ void PlenvoCtrl::BuildMembers() {
             SetImage(call.Arg(0).i4());
             return kOk;
         });
-    MemberInfo pictureUrl = Method(0x68030001, "PictureFromURL", {}, VarType::BStr);
-    pictureUrl.kind = orvo::com::MemberKind::Property;
-    t.AddProperty(
-        pictureUrl,
+    m.Property(
+        "PictureFromURL",
         [this](Invocation& call) {
             call.SetResult(Variant::BStr(pictureUrl_));
             return kOk;
@@ -182,45 +176,41 @@ void PlenvoCtrl::BuildMembers() {
 
     auto none = [](Invocation&) { return kOk; };
 
-    t.AddMethod(Method(0x60030021, "DisplayMessage",
-                       {Param("strMessage", VarType::BStr), Param("nType", VarType::I2, true),
-                        Param("strTitle", VarType::BStr, true)}),
-                [this](Invocation& call) {
-                    int style = call.Arg(1).IsMissing() ? 0 : call.Arg(1).i2();
-                    if (style < 1) style = 0;
-                    std::string title = call.Arg(2).IsMissing() ? "" : call.Arg(2).bstr();
-                    host_->MessageBox(title.empty() ? kDefaultCaption : title, call.Arg(0).bstr(),
-                                      MessageButtons(style), MessageIcon(style));
-                    return kOk;
-                });
-    t.AddMethod(Method(0x60030022, "Disable"), [this](Invocation& call) {
+    m.Method("DisplayMessage", [this](Invocation& call) {
+        int style = call.Arg(1).IsMissing() ? 0 : call.Arg(1).i2();
+        if (style < 1) style = 0;
+        std::string title = call.Arg(2).IsMissing() ? "" : call.Arg(2).bstr();
+        host_->MessageBox(title.empty() ? kDefaultCaption : title, call.Arg(0).bstr(), MessageButtons(style),
+                          MessageIcon(style));
+        return kOk;
+    });
+    m.Method("Disable", [this](Invocation& call) {
         FileError error;
         Disable(&error);
         return error.number ? RaiseFileError(call, error) : kOk;
     });
-    t.AddMethod(Method(0x60030023, "Enable"), [this](Invocation& call) {
+    m.Method("Enable", [this](Invocation& call) {
         FileError error;
         Enable(&error);
         return error.number ? RaiseFileError(call, error) : kOk;
     });
-    t.AddMethod(Method(0x60030024, "Init"), [this](Invocation&) {
+    m.Method("Init", [this](Invocation&) {
         Init();
         return kOk;
     });
-    t.AddMethod(Method(0x60030025, "ShowColor"), [this](Invocation&) {
+    m.Method("ShowColor", [this](Invocation&) {
         if (auto colour = host_->ChooseColour(settings_.CurrentColor)) settings_.CurrentColor = *colour;
         return kOk;
     });
-    t.AddMethod(Method(0x60030026, "CreateStrokeString"), none);
-    t.AddMethod(Method(0x60030027, "LoadInkData", {Param("strData", VarType::BStr)}), none);
-    t.AddMethod(Method(0x60030028, "SetInkSize", {Param("nX", VarType::I4), Param("nY", VarType::I4)}), none);
-    t.AddMethod(Method(0x60030029, "SetImageBorderVisible", {Param("bShowIT", VarType::Bool)}),
-                [this](Invocation& call) {
-                    children_.canvasBorder = call.Arg(0).IsTrue();
-                    Repaint();
-                    return kOk;
-                });
-    t.AddMethod(Method(0x6003002A, "LoadImageFile", {Param("strFile", VarType::BStr)}), [this](Invocation& call) {
+    m.Method("CreateStrokeString", none);
+    m.Method("LoadInkData", none);
+    m.Method("SetInkSize", none);
+    m.Method("SetImageBorderVisible", [this](Invocation& call) {
+        children_.canvasBorder = call.Arg(0).IsTrue();
+        Repaint();
+        return kOk;
+    });
+    m.Method("LoadImageFile", [this](Invocation& call) {
         std::string reason;
         auto picture = LoadPictureFile(call.Arg(0).bstr(), &reason);
         if (!picture) {
@@ -232,88 +222,76 @@ void PlenvoCtrl::BuildMembers() {
         Init();
         return kOk;
     });
-    t.AddMethod(Method(0x6003002B, "SaveImageFile", {Param("strFile", VarType::BStr, true)}),
-                [this](Invocation& call) {
-                    std::string target = call.Arg(0).IsMissing() ? "" : call.Arg(0).bstr();
-                    if (target.empty()) target = host_->ChooseSaveFile().value_or("");
-                    DibSection dib;
-                    dib.CreateFromPicture(canvas_.Image());
-                    JpegError error;
-                    if (!SaveJpegFile(dib, target, 90, &error)) {
-                        return call.Raise(error.number, error.source, error.description);
-                    }
-                    return kOk;
-                });
-    t.AddMethod(Method(0x6003002C, "SetMarkers", {Param("strMarkerString", VarType::BStr)}),
-                [this](Invocation& call) {
-                    markers_.SetMarkers(call.Arg(0).bstr());
-                    return kOk;
-                });
-    t.AddMethod(Method(0x6003002D, "ClearMarkers"), [this](Invocation&) {
+    m.Method("SaveImageFile", [this](Invocation& call) {
+        std::string target = call.Arg(0).IsMissing() ? "" : call.Arg(0).bstr();
+        if (target.empty()) target = host_->ChooseSaveFile().value_or("");
+        DibSection dib;
+        dib.CreateFromPicture(canvas_.Image());
+        JpegError error;
+        if (!SaveJpegFile(dib, target, 90, &error)) {
+            return call.Raise(error.number, error.source, error.description);
+        }
+        return kOk;
+    });
+    m.Method("SetMarkers", [this](Invocation& call) {
+        markers_.SetMarkers(call.Arg(0).bstr());
+        return kOk;
+    });
+    m.Method("ClearMarkers", [this](Invocation&) {
         markers_.ClearMarkers();
         return kOk;
     });
-    t.AddMethod(Method(0x6003002E, "SetImage", {Param("Index", VarType::I4)}), [this](Invocation& call) {
+    m.Method("SetImage", [this](Invocation& call) {
         SetImage(call.Arg(0).i4());
         return kOk;
     });
-    t.AddMethod(Method(0x6003002F, "ClearSignature"), none);
-    t.AddMethod(Method(0x60030030, "SetSignature", {Param("strData", VarType::BStr)}), none);
-    t.AddMethod(Method(0x60030031, "SetPenWidth", {Param("nWidth", VarType::I2)}), none);
-    const std::vector<ParamInfo> hostCopy = {Param("strCustomer", VarType::BStr), Param("strPort", VarType::BStr),
-                                             Param("strHostname", VarType::BStr), Param("sSrc", VarType::BStr),
-                                             Param("sDest", VarType::BStr)};
-    t.AddMethod(Method(0x60030032, "SendFileToHost", hostCopy, VarType::Bool), [this](Invocation& call) {
+    m.Method("ClearSignature", none);
+    m.Method("SetSignature", none);
+    m.Method("SetPenWidth", none);
+    m.Method("SendFileToHost", [this](Invocation& call) {
         call.SetResult(Variant::Bool(CopyWithHost(call, true)));
         return kOk;
     });
-    t.AddMethod(Method(0x60030033, "GetFileFromHost", hostCopy, VarType::Bool), [this](Invocation& call) {
+    m.Method("GetFileFromHost", [this](Invocation& call) {
         call.SetResult(Variant::Bool(CopyWithHost(call, false)));
         return kOk;
     });
-    t.AddMethod(Method(0x60030034, "GetCurrentDirectory", {}, VarType::BStr), [this](Invocation& call) {
+    m.Method("GetCurrentDirectory", [this](Invocation& call) {
         call.SetResult(Variant::BStr(workingFolder_));
         return kOk;
     });
-    t.AddMethod(Method(0x60030035, "RemoveFile", {Param("strFile", VarType::BStr)}, VarType::Bool),
-                [](Invocation& call) {
-                    call.SetResult(Variant::Bool(RemoveFile(call.Arg(0).bstr())));
-                    return kOk;
-                });
-    t.AddMethod(Method(0x60030039, "QuilletChangeDeviceInINI", {Param("strDevicename", VarType::BStr)}), none);
-    t.AddMethod(Method(0x60030043, "TempDir", {}, VarType::BStr), [](Invocation& call) {
+    m.Method("RemoveFile", [](Invocation& call) {
+        call.SetResult(Variant::Bool(RemoveFile(call.Arg(0).bstr())));
+        return kOk;
+    });
+    m.Method("QuilletChangeDeviceInINI", none);
+    m.Method("TempDir", [](Invocation& call) {
         call.SetResult(Variant::BStr(TempDir()));
         return kOk;
     });
-    t.AddMethod(Method(0x60030044, "TempFile",
-                       {Param("Create", VarType::Bool), Param("lpPrefixString", VarType::Variant, true),
-                        Param("lpszPath", VarType::Variant, true)},
-                       VarType::BStr),
-                [this](Invocation& call) {
-                    call.SetResult(Variant::BStr(TempFile(call.Arg(0).IsTrue(), OptionalText(call, 1),
-                                                          OptionalText(call, 2), [this] { host_->YieldToEvents(); })));
-                    return kOk;
-                });
-    t.AddMethod(Method(0x60030074, "QuilletSetAnnotation",
-                       {Param("sAction", VarType::BStr), Param("sName", VarType::BStr), Param("sDate", VarType::BStr),
-                        Param("sID", VarType::BStr)}),
-                none);
-    t.AddMethod(Method(0x60030075, "GetImageQuality", {}, VarType::BStr), [this](Invocation& call) {
+    m.Method("TempFile", [this](Invocation& call) {
+        call.SetResult(Variant::BStr(TempFile(call.Arg(0).IsTrue(), OptionalText(call, 1), OptionalText(call, 2),
+                                              [this] { host_->YieldToEvents(); })));
+        return kOk;
+    });
+    m.Method("QuilletSetAnnotation", none);
+    m.Method("GetImageQuality", [this](Invocation& call) {
         call.SetResult(Variant::BStr(imageQuality_));
         return kOk;
     });
-    t.AddMethod(Method(0x60030083, "SetLogFile", {Param("sLogFile", VarType::Variant)}), [this](Invocation& call) {
+    m.Method("SetLogFile", [this](Invocation& call) {
         trace_.logFilePath = TextOf(call.Arg(0));
         return kOk;
     });
-    t.AddMethod(Method(0x60030084, "SetDebugImage", {Param("sFile", VarType::Variant)}), [this](Invocation& call) {
+    m.Method("SetDebugImage", [this](Invocation& call) {
         debugImagePrefix_ = TextOf(call.Arg(0));
         return kOk;
     });
-    t.AddMethod(Method(0x60030087, "QuilletSetWexmoorModel"), none);
-    t.AddMethod(Method(0x60030089, "QuilletRunSetup"), none);
+    m.Method("QuilletSetWexmoorModel", none);
+    m.Method("QuilletRunSetup", none);
     // The pad would write its signature image; without a pad nothing is written.
-    t.AddMethod(Method(0x6003008B, "SaveTempImage", {Param("sImagePath", VarType::Variant)}), none);
+    m.Method("SaveTempImage", none);
+    memberProblems_ = m.Problems();
 }
 
 int32_t PlenvoCtrl::WidthTwips() const { return canvas_.WidthTwips(); }
@@ -366,8 +344,10 @@ void PlenvoCtrl::PutPictureFromUrl(const std::string& url) {
     pictureUrl_ = url;
     if (host_->UserMode() && !url.empty()) {
         pictureLoading_ = true;
-        if (startRead_) startRead_(url, "PictureFromURL");
-        else OnReadComplete("PictureFromURL", ReadLocalPicture(url));
+        if (startRead_)
+            startRead_(url, "PictureFromURL");
+        else
+            OnReadComplete("PictureFromURL", ReadLocalPicture(url));
     }
     host_->PropertyChanged("PictureFromURL");
 }
@@ -406,8 +386,21 @@ void PlenvoCtrl::CanvasMouseUp() {
     if (children_.pictureEnabled) markers_.MouseUp();
 }
 
-void PlenvoCtrl::OnDraw(orvo::com::Canvas& canvas, const orvo::com::Rect& bounds) {
-    canvas.FillRect(bounds, "white");
+std::atomic<bool>& SafeForScripting() {
+    static std::atomic<bool> flag{false};
+    return flag;
 }
+
+std::atomic<bool>& SafeForInitialising() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+orvo::com::ObjectSafety* PlenvoCtrl::Safety() {
+    static orvo::com::FlagObjectSafety safety(&SafeForScripting(), &SafeForInitialising());
+    return &safety;
+}
+
+void PlenvoCtrl::OnDraw(orvo::com::Canvas& canvas, const orvo::com::Rect& bounds) { canvas.FillRect(bounds, "white"); }
 
 }  // namespace plenvo

@@ -4,6 +4,7 @@
 // answer as a control without a pad.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "controls/formimage/logic/trace_log.h"
 #include "controls/formimage/plenvo_host.h"
 #include "platform/com/control.h"
+#include "platform/com/type_library.h"
 
 namespace plenvo {
 
@@ -60,6 +62,9 @@ public:
     void OnDraw(orvo::com::Canvas& canvas, const orvo::com::Rect& bounds) override;
 
     void SetHost(ControlHost* host) { host_ = host ? host : &UnattendedHost(); }
+    // Safe for scripting and initialising as long as the module's two
+    // process-wide flags say so.
+    orvo::com::ObjectSafety* Safety() override;
 
     // The routines behind the members, for the window and the tests.
     void Init();
@@ -100,6 +105,8 @@ public:
     const std::string& WorkingFolder() const { return workingFolder_; }
     const std::string& DebugImagePrefix() const { return debugImagePrefix_; }
     bool ControlDisabled() const { return controlDisabled_; }
+    // Members of the type library without a handler, or handlers it lacks.
+    const std::vector<std::string>& MemberProblems() const { return memberProblems_; }
 
     // Starts the page read of PictureFromURL (the container's data path).
     using ReadStarter = std::function<void(const std::string& url, const std::string& propertyName)>;
@@ -148,7 +155,17 @@ private:
     std::string imageQuality_;
     std::unique_ptr<RegistryClass> settingsRegistry_;
     ReadStarter startRead_;
+    std::vector<std::string> memberProblems_;
 };
+
+// The process-wide scripting-safety flags; the module sets both when it
+// starts serving objects.
+std::atomic<bool>& SafeForScripting();
+std::atomic<bool>& SafeForInitialising();
+
+// An interface of the control's own type library ("_Plenvo", "__Plenvo",
+// "_cRegistry"); null if the library were damaged.
+const orvo::com::TypeInterface* PlenvoInterface(const std::string& name);
 
 // The answers of `DisplayMessage`'s style number: buttons and icon.
 orvo::msgbox::Buttons MessageButtons(int style);

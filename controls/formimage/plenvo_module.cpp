@@ -2,7 +2,6 @@
 
 #include <cstddef>
 
-#include "controls/formimage/logic/object_safety.h"
 #include "controls/formimage/plenvo_ctrl.h"
 #include "controls/formimage/registry_object.h"
 
@@ -15,7 +14,8 @@ orvo::com::Module& PlenvoApp() {
     static orvo::com::Module* module = [] {
         // The module's start: every control it serves is safe for scripting
         // and for initialising.
-        ProcessSafetyFlags() = SafetyFlags{true, true};
+        SafeForScripting() = true;
+        SafeForInitialising() = true;
         auto* created = new orvo::com::Module(kPlenvoTypeLibrary, kPlenvoTypeLibrarySize);
 
         orvo::com::ClassRegistration control;

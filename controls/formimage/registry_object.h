@@ -13,10 +13,12 @@ class RegistryObject : public orvo::com::DispatchObject {
 public:
     RegistryObject();
     RegistryClass& Registry() { return registry_; }
+    const std::vector<std::string>& MemberProblems() const { return memberProblems_; }
 
 private:
     void BuildMembers();
     RegistryClass registry_;
+    std::vector<std::string> memberProblems_;
 };
 
 // Between the values of a dispatch call and those of the class.

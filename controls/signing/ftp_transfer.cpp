@@ -118,6 +118,18 @@ bool Prepare(CURL* easy, const FtpOptions& options, const std::string& remoteNam
     return true;
 }
 
+// A handle with the transfer's options; null (a failed connection) when
+// none could be made.
+std::unique_ptr<CURL, EasyDeleter> Open(const FtpOptions& options, const std::string& remoteName, FtpResult* result) {
+    InitCurlOnce();
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!easy || !Prepare(easy.get(), options, remoteName, &result->error)) {
+        result->outcome = FtpOutcome::ConnectFailed;
+        easy.reset();
+    }
+    return easy;
+}
+
 FtpResult Finish(CURLcode code, const char* errorBuffer) {
     FtpResult result;
     if (code == CURLE_OK) {
@@ -133,13 +145,9 @@ FtpResult Finish(CURLcode code, const char* errorBuffer) {
 }  // namespace
 
 FtpResult FtpGet(const FtpOptions& options, const std::string& remoteName, const std::string& localPath) {
-    InitCurlOnce();
     FtpResult result;
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy || !Prepare(easy.get(), options, remoteName, &result.error)) {
-        result.outcome = FtpOutcome::ConnectFailed;
-        return result;
-    }
+    std::unique_ptr<CURL, EasyDeleter> easy = Open(options, remoteName, &result);
+    if (!easy) return result;
     std::string temporary = orvo::files::FolderOf(localPath) + "/.ftp-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
@@ -176,13 +184,9 @@ FtpResult FtpGet(const FtpOptions& options, const std::string& remoteName, const
 }
 
 FtpResult FtpPut(const FtpOptions& options, const std::string& localPath, const std::string& remoteName) {
-    InitCurlOnce();
     FtpResult result;
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy || !Prepare(easy.get(), options, remoteName, &result.error)) {
-        result.outcome = FtpOutcome::ConnectFailed;
-        return result;
-    }
+    std::unique_ptr<CURL, EasyDeleter> easy = Open(options, remoteName, &result);
+    if (!easy) return result;
     std::unique_ptr<FILE, FileCloser> file(std::fopen(localPath.c_str(), "rbe"));
     if (!file) {
         result.error = "cannot read " + localPath + ": " + std::strerror(errno);

@@ -25,9 +25,17 @@ namespace {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Entries the token writer sets itself; the host's client tokens do not
-// replace who made the token or when.
-bool IsTokenStamp(const std::string& key) { return key == "created" || key == "createdby"; }
+// Entries kelvor writes itself: the host's client tokens add to the token
+// but replace none of them (who made it and when, whom it logs in where,
+// what it runs). "system_title" is the host's to choose.
+bool IsOwnEntry(const std::string& key) {
+    static const char* const kOwn[] = {"created", "createdby", "session_name", "host", "user", "pass", "program",
+                                       "uname", "wr", "ENV_CLIENT_TIMEZONE", "ENV_CLIENT_LOCALE"};
+    for (const char* own : kOwn) {
+        if (key == own) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -121,7 +129,7 @@ int ClientExecuter::WriteClientToken() {
     token.SetValue("ENV_CLIENT_TIMEZONE", GetClientTimeZone());
     token.SetValue("ENV_CLIENT_LOCALE", GetClientLocale());
     for (const std::string& key : connection_.GetClientTokenKeys())
-        if (!IsTokenStamp(key)) token.SetValue(key, connection_.GetClientToken(key));
+        if (!IsOwnEntry(key)) token.SetValue(key, connection_.GetClientToken(key));
     if (connection_.GetClientToken("system_title").empty()) token.SetValue("system_title", title);
 
     std::string number = token.Save();

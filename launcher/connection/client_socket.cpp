@@ -10,6 +10,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "launcher/app/connection_files.h"
@@ -73,9 +74,43 @@ std::string OldestLibraryError() {
     return buffer;
 }
 
+int EnvironmentMs(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return fallback;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return (*end == '\0' && value > 0 && value <= INT_MAX) ? static_cast<int>(value) : fallback;
+}
+
+using Clock = std::chrono::steady_clock;
+
+int64_t MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
 }  // namespace
 
+ConnectionLimits ConnectionLimits::Defaults() {
+    ConnectionLimits limits;
+    limits.idleTimeoutMs = EnvironmentMs("ORVO_HOST_IDLE_TIMEOUT_MS", kIdleTimeoutMs);
+    limits.replyLimitMs = EnvironmentMs("ORVO_HOST_REPLY_LIMIT_MS", kReplyLimitMs);
+    return limits;
+}
+
 // ---- ClientSocket ----
+
+std::string ClientSocket::CloseReasonText(int reason) {
+    switch (reason) {
+        case kIdleTimeout:
+            return "the host stopped sending";
+        case kReplyTimeout:
+            return "the host's reply took too long";
+        case kRefusedFrame:
+            return "the host sent more than is accepted";
+        default:
+            return std::string();
+    }
+}
 
 std::string ClientSocket::IdentityLine(const std::string& clientId, const std::string& version) {
     return clientId + " " + version + " protocol " + kProtocolVersion + "\r\n";
@@ -85,6 +120,13 @@ ClientSocket::ClientSocket(uint32_t targetId, const std::string& user, const std
                            const std::string& host, const std::string& portText, const Message& request,
                            const std::string& name, const std::vector<std::string>& environment,
                            const std::vector<int32_t>& awaitedCodes)
+    : ClientSocket(targetId, user, password, host, portText, request, name, environment, awaitedCodes,
+                   ConnectionLimits::Defaults()) {}
+
+ClientSocket::ClientSocket(uint32_t targetId, const std::string& user, const std::string& password,
+                           const std::string& host, const std::string& portText, const Message& request,
+                           const std::string& name, const std::vector<std::string>& environment,
+                           const std::vector<int32_t>& awaitedCodes, const ConnectionLimits& limits)
     : target_(targetId),
       number_(++g_connectionNumber),
       name_(name),
@@ -93,7 +135,8 @@ ClientSocket::ClientSocket(uint32_t targetId, const std::string& user, const std
       user_(user),
       password_(password),
       environment_(environment),
-      awaited_(awaitedCodes) {
+      awaited_(awaitedCodes),
+      limits_(limits) {
     hostName_ = host_.substr(0, host_.find(':'));
     requestCode_ = request.GetCode();
     requestString1_ = request.GetString1();
@@ -115,7 +158,8 @@ ClientSocket::~ClientSocket() {
     if (readBio_) BIO_free(readBio_);
     if (writeBio_) BIO_free(writeBio_);
     if (connect_) BIO_free_all(connect_);
-    EventTargetHandler::PostCommand(target_, EVT_CLIENT_SOCKET_CLOSED, 0, wxString::FromUTF8(name_), number_);
+    EventTargetHandler::PostCommand(target_, EVT_CLIENT_SOCKET_CLOSED, closeReason_.load(), wxString::FromUTF8(name_),
+                                    number_);
     std::lock_guard<std::mutex> hold(queueLock_);
     for (Message* message : outgoing_) message->Release();
     outgoing_.clear();
@@ -164,8 +208,9 @@ void ClientSocket::Enqueue(const Message& message) {
 
 Message* ClientSocket::TakeQueued(int milliseconds) {
     std::unique_lock<std::mutex> hold(queueLock_);
-    if (outgoing_.empty() && milliseconds > 0) {
-        queued_.wait_for(hold, std::chrono::milliseconds(milliseconds));
+    if (milliseconds > 0) {
+        queued_.wait_for(hold, std::chrono::milliseconds(milliseconds),
+                         [this] { return !outgoing_.empty() || writerStop_.load(); });
     }
     if (outgoing_.empty()) return nullptr;
     Message* message = outgoing_.front();
@@ -258,11 +303,18 @@ void ClientSocket::Receiver::Run() {
 ClientSocket::Receiver::~Receiver() {
     ClientSocket* socket = socket_;
     socket->readerEnded_ = true;
-    socket->writerStop_ = true;
+    {
+        std::lock_guard<std::mutex> hold(socket->queueLock_);
+        socket->writerStop_ = true;
+    }
     socket->queued_.notify_all();
-    // The writer polls its flag every few milliseconds and never blocks, so
-    // it ends promptly; should it not, it deletes the connection itself.
-    for (int waited = 0; !socket->writerEnded_ && waited < kWriterEndWaitMs; waited += kPollMs) SleepMs(kPollMs);
+    // The writer never blocks and signals its end, so the connection's place
+    // is free at once; should it not end, it deletes the connection itself.
+    {
+        std::unique_lock<std::mutex> hold(socket->endLock_);
+        socket->writerGone_.wait_for(hold, std::chrono::milliseconds(kWriterEndWaitMs),
+                                     [socket] { return socket->writerEnded_.load(); });
+    }
     socket->ThreadEnded();
 }
 
@@ -373,23 +425,41 @@ void ClientSocket::Receiver::ReadFrames() {
     ClientSocket* socket = socket_;
     socket->reading_ = true;
     socket->progress_ = 7;
-    FrameReader reader;
+    const ConnectionLimits& limits = socket->limits_;
+    FrameReader reader(limits.frames);
     std::string buffer(kReadBuffer, '\0');
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastByte = start;
+    int64_t allowedMs = limits.replyLimitMs;
     bool go = true;
     while (go) {
         if (socket->readerStop_) {
             socket->RecordReadFailure(reader.GetStage(), "TestDestroy");
             break;
         }
+        // A host that stalls, trickles or talks without ever answering ends
+        // the connection; a partial frame is dropped.
+        if (MsSince(lastByte) > limits.idleTimeoutMs) {
+            socket->closeReason_ = kIdleTimeout;
+            socket->RecordReadFailure(reader.GetStage(), "timed out between bytes");
+            break;
+        }
+        if (MsSince(start) > allowedMs) {
+            socket->closeReason_ = kReplyTimeout;
+            socket->RecordReadFailure(reader.GetStage(), "reply limit passed");
+            break;
+        }
         const int got = BIO_read(socket->readBio_, buffer.data(), static_cast<int>(buffer.size()));
         if (got > 0) {
             failures_ = 0;
+            lastByte = Clock::now();
             size_t offset = 0;
             while (go && offset < static_cast<size_t>(got)) {
                 size_t used = 0;
                 const FrameReader::Status status = reader.Feed(buffer.data() + offset, got - offset, &used);
                 offset += used;
                 if (status == FrameReader::Status::kMalformed) {
+                    socket->closeReason_ = kRefusedFrame;
                     socket->RecordReadFailure(reader.GetStage(), "malformed frame: " + reader.GetError());
                     socket->OnError(9, reader.GetStage());
                     go = false;
@@ -398,6 +468,14 @@ void ClientSocket::Receiver::ReadFrames() {
                 } else {
                     break;
                 }
+            }
+            // A file's bytes may take their time, at a least rate.
+            if (reader.InFrame() && limits.frames.streamCode != 0 &&
+                reader.GetFrameCode() == limits.frames.streamCode && reader.GetStage() > 1 &&
+                limits.minBytesPerSecond > 0) {
+                allowedMs = std::max<int64_t>(
+                    allowedMs, limits.replyLimitMs + static_cast<int64_t>(reader.GetFramePayloadLength()) * 1000 /
+                                                         limits.minBytesPerSecond);
             }
             continue;
         }
@@ -463,7 +541,11 @@ void ClientSocket::Sender::Run() {
 ClientSocket::Sender::~Sender() {
     ClientSocket* socket = socket_;
     socket->progress_ = 11;
-    socket->writerEnded_ = true;
+    {
+        std::lock_guard<std::mutex> hold(socket->endLock_);
+        socket->writerEnded_ = true;
+    }
+    socket->writerGone_.notify_all();
     socket->ThreadEnded();
 }
 

@@ -25,6 +25,28 @@
 
 struct bio_st;
 
+// How long and how much a connection lets the host take. A connection that
+// passes a limit ends as one the host closed (its owner hears "closed"), with
+// the reason as the closed event's integer.
+struct ConnectionLimits {
+    // Defaults; ORVO_HOST_IDLE_TIMEOUT_MS and ORVO_HOST_REPLY_LIMIT_MS
+    // replace the two times (test runs against a faulty host).
+    static constexpr int kIdleTimeoutMs = 60 * 1000;
+    static constexpr int kReplyLimitMs = 5 * 60 * 1000;
+    static constexpr int64_t kMinBytesPerSecond = 256 * 1024;
+
+    FrameLimits frames;
+    // No byte at all for this long while a reply is awaited.
+    int idleTimeoutMs = kIdleTimeoutMs;
+    // From the first frame read to the awaited reply, keep-alives and
+    // ignored frames included; a streamed payload adds its length at
+    // `minBytesPerSecond`.
+    int replyLimitMs = kReplyLimitMs;
+    int64_t minBytesPerSecond = kMinBytesPerSecond;
+
+    static ConnectionLimits Defaults();
+};
+
 class ClientSocket : public wxObject {
 public:
     class Receiver;
@@ -39,6 +61,20 @@ public:
     ClientSocket(uint32_t targetId, const std::string& user, const std::string& password, const std::string& host,
                  const std::string& portText, const Message& request, const std::string& name,
                  const std::vector<std::string>& environment, const std::vector<int32_t>& awaitedCodes);
+    ClientSocket(uint32_t targetId, const std::string& user, const std::string& password, const std::string& host,
+                 const std::string& portText, const Message& request, const std::string& name,
+                 const std::vector<std::string>& environment, const std::vector<int32_t>& awaitedCodes,
+                 const ConnectionLimits& limits);
+
+    // Why a connection ended: the integer of EVT_CLIENT_SOCKET_CLOSED.
+    enum CloseReason {
+        kEnded = 0,           // awaited reply, host closed, connect failed, read failure
+        kIdleTimeout = 1,     // the host sent nothing for too long
+        kReplyTimeout = 2,    // the reply took longer than its limit
+        kRefusedFrame = 3,    // a frame beyond the limits (or a file too large)
+    };
+    // "" for kEnded, else a short text for messages.
+    static std::string CloseReasonText(int reason);
 
     // Queues a copy of `message` for the writer; the caller keeps its own.
     void Enqueue(const Message& message);
@@ -105,6 +141,8 @@ private:
     std::string password_;
     std::vector<std::string> environment_;
     std::vector<int32_t> awaited_;
+    ConnectionLimits limits_;
+    std::atomic<int> closeReason_{kEnded};
     // transport: the connect BIO owns the socket; reads and writes go
     // through separate socket BIOs on it so the two threads never share a
     // BIO's retry state.
@@ -116,6 +154,8 @@ private:
     std::atomic<int> liveThreads_{0};
     std::atomic<bool> readerEnded_{false};
     std::atomic<bool> writerEnded_{true};  // true until a writer exists
+    std::mutex endLock_;
+    std::condition_variable writerGone_;   // the writer signals its end
     std::atomic<bool> readerStop_{false};
     std::atomic<bool> writerStop_{false};
     // outgoing queue

@@ -254,7 +254,7 @@ DataDirectoryManagerOperation* DataDirectoryManager::StartBackgroundOperations()
 }
 
 void DataDirectoryManager::PostComplete() {
-    EventTargetHandler::PostCommand(targetId_, EVT_BACKGROUND_OPERATIONS, 2, wxString());
+    EventTargetHandler::PostCommand(targetId_, EVT_BACKGROUND_OPERATIONS, kOperationsComplete, wxString());
 }
 
 // --- classification ----------------------------------------------------------

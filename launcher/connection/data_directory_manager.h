@@ -16,6 +16,8 @@ class DataDirectoryManagerOperation;
 class DataDirectoryManager {
 public:
     // Kinds of cache folder inside the data folder.
+    // EVT_BACKGROUND_OPERATIONS: the operation thread has ended.
+    static constexpr int kOperationsComplete = 2;
     static constexpr int kClientCache = 0;  // <manifest>/cache_5
     static constexpr int kBrowserCache = 1; // <manifest>/data_5/cef_cache
     static const char* const kVersionFileName;  // ".zi5cache"

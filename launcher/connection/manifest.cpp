@@ -70,7 +70,9 @@ ManifestEntry* Manifest::GetEntry(size_t index) const {
     return index < entries_.size() ? entries_[index].get() : nullptr;
 }
 
-ManifestEntry* Manifest::FindSelfEntry() const {
+ManifestEntry* Manifest::FindSelfEntry() const { return self_; }
+
+ManifestEntry* Manifest::LookUpSelfEntry() const {
     for (const auto& entry : entries_) {
         const size_t slash = entry->name.rfind('/');
         const std::string last = slash == std::string::npos ? entry->name : entry->name.substr(slash + 1);
@@ -90,6 +92,7 @@ bool Manifest::Parse(const std::string& text) {
     if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) return false;
 
     entries_.clear();
+    self_ = nullptr;
     cacheVersion_.clear();
     const tinyxml2::XMLElement* root = document.FirstChildElement("orvo_manifest");
     if (!root) return true;
@@ -111,6 +114,8 @@ bool Manifest::Parse(const std::string& text) {
             entries_.push_back(std::move(entry));
         }
     }
+    // Looked up once: the walk below asks for it at every entry.
+    self_ = LookUpSelfEntry();
     for (const auto& entry : entries_) Resolve(*entry);
     // Every destination's digest at once, spread over a few threads; the
     // results land in entry order as if taken one by one.

@@ -78,9 +78,11 @@ public:
 
 private:
     void Resolve(ManifestEntry& entry) const;
+    ManifestEntry* LookUpSelfEntry() const;
 
     std::string directory_;
     std::string cacheVersion_;
     std::string programPath_;
     std::vector<std::unique_ptr<ManifestEntry>> entries_;
+    ManifestEntry* self_ = nullptr;  // FindSelfEntry, set by Parse
 };

@@ -1,6 +1,10 @@
 // MD5 digests of files and texts as 32 uppercase hexadecimal characters,
-// the form the manifest carries. Files are read in 16384-byte blocks through
-// one buffer, so memory does not grow with the file size.
+// the form the manifest carries. Files are read in blocks through one
+// buffer, so memory does not grow with the file size. The digest is the
+// cryptographic library's, fetched from the program's private library
+// context with the property query "provider=default": MD5 here is a
+// checksum of cache files, and the private context answers even where the
+// system's default context runs in FIPS mode (which has no MD5).
 #pragma once
 
 #include <cstddef>
@@ -11,18 +15,20 @@
 // The MD5 message digest, fed any number of byte runs.
 class Md5Context {
 public:
-    Md5Context() { Reset(); }
+    Md5Context();
+    ~Md5Context();
+    Md5Context(const Md5Context&) = delete;
+    Md5Context& operator=(const Md5Context&) = delete;
+
     void Reset();
     void Update(const void* data, size_t size);
     // Finishes the digest; the context must be Reset before reuse.
     void Final(unsigned char digest[16]);
+    // The library could not give MD5: every digest is then all zero bytes.
+    bool IsBroken() const { return context_ == nullptr; }
 
 private:
-    void Transform(const unsigned char block[64]);
-
-    uint32_t state_[4];
-    uint64_t bitCount_;
-    unsigned char buffer_[64];
+    struct evp_md_ctx_st* context_ = nullptr;
 };
 
 class wxMD5 {

@@ -68,6 +68,7 @@ void Message::Reset() {
     payload_.clear();
     payload_.shrink_to_fit();
     session_.clear();
+    spool_.reset();
     sequence_ = TakeSequenceNumber();
 }
 
@@ -248,7 +249,10 @@ std::string EncodeFrame(const Message& message) {
 
 // ---- FrameReader ----
 
-FrameReader::FrameReader(int32_t maxRunLength) : maxRun_(maxRunLength < 0 ? 0 : maxRunLength) {}
+FrameReader::FrameReader(FrameLimits limits) : limits_(std::move(limits)) {
+    if (limits_.maxStringBytes < 0) limits_.maxStringBytes = 0;
+    if (limits_.maxPayloadBytes < 0) limits_.maxPayloadBytes = 0;
+}
 
 FrameReader::~FrameReader() {
     if (building_) building_->Release();
@@ -268,14 +272,17 @@ Message* FrameReader::TakeMessage() {
 bool FrameReader::StartRuns() {
     current_ = MessageFrameHeader::Decode(header_);
     headerFill_ = 0;
+    const bool streamed = limits_.streamCode != 0 && current_.code == limits_.streamCode;
     const int32_t lengths[3] = {current_.length1, current_.length2, current_.payloadLength};
-    for (int32_t length : lengths) {
-        if (length < 0) {
-            error_ = "negative length " + std::to_string(length);
+    const int32_t caps[3] = {limits_.maxStringBytes, limits_.maxStringBytes,
+                             streamed ? INT32_MAX : limits_.maxPayloadBytes};
+    for (int i = 0; i < 3; ++i) {
+        if (lengths[i] < 0) {
+            error_ = "negative length " + std::to_string(lengths[i]);
             return false;
         }
-        if (length > maxRun_) {
-            error_ = "length " + std::to_string(length) + " above the limit of " + std::to_string(maxRun_);
+        if (lengths[i] > caps[i]) {
+            error_ = "length " + std::to_string(lengths[i]) + " above the limit of " + std::to_string(caps[i]);
             return false;
         }
     }
@@ -286,6 +293,23 @@ bool FrameReader::StartRuns() {
         building_ = new Message();
         building_->SetId(current_.id);
         building_->SetCode(current_.code);
+    }
+    if (streamed) {
+        auto spool = std::make_shared<PayloadSpool>(limits_.streamBeside, current_.payloadLength);
+        spool_ = spool.get();
+        building_->SetSpool(std::move(spool));
+        if (spool_->IsRefusedForSize()) {
+            // Handed on at once, so its reader learns why; the rest of the
+            // stream is not read.
+            error_ = spool_->GetError();
+            spool_->Finish();
+            spool_ = nullptr;
+            ready_ = building_;
+            building_ = nullptr;
+            stage_ = Stage::kHeader;
+            malformed_ = true;
+            return true;
+        }
     }
     stage_ = Stage::kHeader;
     NextStage();
@@ -312,6 +336,8 @@ void FrameReader::NextStage() {
         case Stage::kPayload:
             stage_ = Stage::kHeader;
             remaining_ = 0;
+            if (spool_) spool_->Finish();
+            spool_ = nullptr;
             if (!skipping_) {
                 ready_ = building_;
                 building_ = nullptr;
@@ -342,9 +368,14 @@ FrameReader::Status FrameReader::Feed(const char* data, size_t size, size_t* con
                 if (consumed) *consumed = used;
                 return Status::kMalformed;
             }
+            if (ready_) break;
         } else {
             const size_t take = static_cast<size_t>(std::min<int64_t>(remaining_, static_cast<int64_t>(size - used)));
-            if (!skipping_) run_.append(data + used, take);
+            if (spool_ && stage_ == Stage::kPayload) {
+                spool_->Write(data + used, take);
+            } else if (!skipping_) {
+                run_.append(data + used, take);
+            }
             used += take;
             remaining_ -= static_cast<int64_t>(take);
             if (remaining_ > 0) break;
@@ -353,7 +384,7 @@ FrameReader::Status FrameReader::Feed(const char* data, size_t size, size_t* con
                     building_->SetString1(TextOf(run_));
                 } else if (stage_ == Stage::kString2) {
                     building_->SetString2(TextOf(run_));
-                } else {
+                } else if (!spool_) {
                     building_->TakePayload(std::move(run_));
                 }
             }

@@ -19,6 +19,8 @@
 #include <wx/clntdata.h>
 #include <wx/object.h>
 
+#include "launcher/connection/payload_spool.h"
+
 // Message codes the program sends or handles.
 namespace msgcode {
 constexpr int32_t kIdentity = 1;
@@ -94,6 +96,11 @@ public:
     int32_t GetSequenceNumber() const { return sequence_; }
     int32_t GetRefCount() const;
 
+    // A payload that was written to disk as it arrived instead of being
+    // held (file replies); null for every other message.
+    const SpoolPtr& GetSpool() const { return spool_; }
+    void SetSpool(SpoolPtr spool) { spool_ = std::move(spool); }
+
     // Empties both strings and drops the payload.
     void Clear();
 
@@ -121,9 +128,18 @@ private:
     std::string string1_;
     std::string string2_;
     std::string session_;
+    SpoolPtr spool_;
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(Message);
 };
+
+// Releases a message when its holder lets go.
+struct MessageReleaser {
+    void operator()(Message* message) const {
+        if (message) message->Release();
+    }
+};
+using HeldMessage = std::unique_ptr<Message, MessageReleaser>;
 
 // Thread-safe queue of owned Message pointers in arrival order. Handed to the
 // GUI thread as the client object of EVT_CLIENT_SOCKET_MESSAGE; the handler
@@ -167,9 +183,29 @@ struct MessageFrameHeader {
 // sends the parts one after the other instead.
 std::string EncodeFrame(const Message& message);
 
+// What a reader keeps in memory, and which replies go to disk instead.
+struct FrameLimits {
+    static constexpr int32_t kStringBytes = 64 * 1024;
+    static constexpr int32_t kPayloadBytes = 16 * 1024 * 1024;
+
+    int32_t maxStringBytes = kStringBytes;    // each of string1 and string2
+    int32_t maxPayloadBytes = kPayloadBytes;  // a payload held in memory
+    // Frames of this code (0: none) write their payload, of any length the
+    // wire can carry, to a PayloadSpool beside `streamBeside`.
+    int32_t streamCode = 0;
+    std::string streamBeside;
+
+    // Every run capped alike.
+    static FrameLimits Uniform(int32_t cap) {
+        FrameLimits limits;
+        limits.maxStringBytes = limits.maxPayloadBytes = cap < 0 ? 0 : cap;
+        return limits;
+    }
+};
+
 // Incremental reader of frames from a byte stream. Memory grows with the
-// bytes that actually arrive; a declared length is checked against the cap
-// before anything is kept for it.
+// bytes that actually arrive; a declared length is checked against its cap
+// before anything is kept for it, and a streamed payload is never held.
 class FrameReader {
 public:
     enum class Status {
@@ -178,10 +214,13 @@ public:
         kMalformed,  // the stream cannot be read on (negative or oversized length)
     };
 
-    // Largest run a frame may announce; larger ones are malformed.
-    static constexpr int32_t kDefaultMaxRunLength = 256 * 1024 * 1024;
+    // Largest payload held in memory by default; larger ones are malformed.
+    static constexpr int32_t kDefaultMaxRunLength = FrameLimits::kPayloadBytes;
 
-    explicit FrameReader(int32_t maxRunLength = kDefaultMaxRunLength);
+    FrameReader() : FrameReader(FrameLimits()) {}
+    // Every run capped at `maxRunLength`.
+    explicit FrameReader(int32_t maxRunLength) : FrameReader(FrameLimits::Uniform(maxRunLength)) {}
+    explicit FrameReader(FrameLimits limits);
     ~FrameReader();
 
     // Uses bytes of `data` until a message is complete, more is needed or
@@ -198,6 +237,9 @@ public:
     const std::string& GetError() const { return error_; }
     // Which run is being read: 1 header, 2 string1, 3 string2, 4 payload.
     int GetStage() const { return static_cast<int>(stage_); }
+    // Code and payload length of the frame being read (valid while InFrame).
+    int32_t GetFrameCode() const { return current_.code; }
+    int32_t GetFramePayloadLength() const { return current_.payloadLength; }
 
 private:
     enum class Stage { kHeader = 1, kString1 = 2, kString2 = 3, kPayload = 4 };
@@ -205,7 +247,7 @@ private:
     bool StartRuns();
     void NextStage();
 
-    int32_t maxRun_;
+    FrameLimits limits_;
     Stage stage_ = Stage::kHeader;
     unsigned char header_[MessageFrameHeader::kSize] = {};
     size_t headerFill_ = 0;
@@ -213,6 +255,7 @@ private:
     bool skipping_ = false;  // a header of code 0 or below: its runs are skipped
     int64_t remaining_ = 0;
     std::string run_;
+    PayloadSpool* spool_ = nullptr;  // of building_, while its payload streams
     Message* building_ = nullptr;
     Message* ready_ = nullptr;
     bool malformed_ = false;

@@ -66,6 +66,7 @@ constexpr int kReconnectEvent = 1;
 // About half a minute of a host that does not answer at the default delay.
 constexpr int kMaxFailedConnects = 30;
 constexpr int kInstallDoneEvent = 2;
+constexpr int kProgramEndedEvent = 3;
 constexpr unsigned kInstallThreads = 4;
 
 const char* const kRetryTail =
@@ -84,7 +85,7 @@ public:
     FetchTarget(ResourceUpdater* owner, size_t index) : owner_(owner), index_(index) {
         Bind(EVT_CLIENT_SOCKET_MESSAGE, [this](wxCommandEvent& e) { owner_->OnFetchMessage(this, e); });
         Bind(EVT_CLIENT_SOCKET_CONNECT_FAILED, [this](wxCommandEvent&) { owner_->OnFetchConnectFailed(this); });
-        Bind(EVT_CLIENT_SOCKET_CLOSED, [this](wxCommandEvent&) { owner_->OnFetchClosed(this); });
+        Bind(EVT_CLIENT_SOCKET_CLOSED, [this](wxCommandEvent& e) { owner_->OnFetchClosed(this, e.GetInt()); });
         id_ = EventTargetHandler::Register(this);
     }
     ~FetchTarget() override { Retire(); }
@@ -117,6 +118,7 @@ ResourceUpdater::ResourceUpdater(uint32_t targetId, Manifest* manifest, RunnerOp
     serverConfigEntry_.name = kServerConfigName;
     Bind(wxEVT_THREAD, &ResourceUpdater::OnReconnectDue, this, kReconnectEvent);
     Bind(wxEVT_THREAD, &ResourceUpdater::OnInstallDone, this, kInstallDoneEvent);
+    Bind(wxEVT_THREAD, &ResourceUpdater::OnProgramEnded, this, kProgramEndedEvent);
     id_ = EventTargetHandler::Register(this);
 }
 
@@ -209,20 +211,36 @@ void ResourceUpdater::Update(const std::string& host, const std::string& user, c
     skipSelfUpdate_ = skipSelfUpdate;
     problems_.clear();
     archives_.clear();
+    // What a killed run left half-written goes before anything is judged.
+    if (const size_t removed = RemoveLeftoverTemps(manifest_->GetDirectory())) {
+        Trace(true, Format("Removed %zu unfinished file(s) of an earlier run", removed));
+    }
     Purge();
     RunSecondPhase();
 }
 
 void ResourceUpdater::RunSecondPhase() {
     PrepareFetchList();
-    if (GetFetchListSize() > 0) {
-        ReuseOtherCaches();
-        {
-            std::lock_guard<std::mutex> guard(listLock_);
-            fetchList_.clear();
-        }
-        PrepareFetchList();
+    if (GetFetchListSize() == 0) {
+        Finish();
+        return;
     }
+    reusedToRun_.clear();
+    ReuseOtherCaches();
+    RunReusedThenFetch();
+}
+
+void ResourceUpdater::RunReusedThenFetch() {
+    while (!reusedToRun_.empty()) {
+        const auto [entry, path] = reusedToRun_.front();
+        reusedToRun_.pop_front();
+        if (RunIfMarked(*entry, path, [this] { RunReusedThenFetch(); })) return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(listLock_);
+        fetchList_.clear();
+    }
+    PrepareFetchList();
     if (GetFetchListSize() > 0) {
         FetchAll();
     } else {
@@ -428,7 +446,7 @@ void ResourceUpdater::ReuseOtherCaches() {
             const std::string& destination = entry.destinations[d];
             if (!CheckDestination(entry, destination, manifest_->GetDirectory(), program).allowed()) continue;
             if (!CopyFileReplacing(paths[c], destination).ok()) continue;
-            if (d == 0) RunIfMarked(entry, destination);
+            if (d == 0 && !entry.run.empty()) reusedToRun_.emplace_back(&entry, destination);
             if (destination.find(".7z") != std::string::npos &&
                 std::find(archives_.begin(), archives_.end(), destination) == archives_.end()) {
                 archives_.push_back(destination);
@@ -474,7 +492,7 @@ void ResourceUpdater::Finish() {
     const ManifestEntry* self = manifest_->FindSelfEntry();
     const std::string program = manifest_->GetProgramPath();
     for (auto it = self->destinations.rbegin(); it != self->destinations.rend(); ++it) {
-        if (*it != program) {
+        if (!IsSameFile(*it, program)) {
             Report(kSelfUpdate, *it);
             return;
         }
@@ -488,6 +506,7 @@ void ResourceUpdater::FetchAll() {
     for (auto& target : targets_) target->Retire();
     openNow_ = 0;
     ++batch_;
+    handOutQueue_.clear();
     {
         std::lock_guard<std::mutex> guard(listLock_);
         requests_.assign(fetchList_.size(), Request());
@@ -508,6 +527,10 @@ void ResourceUpdater::OpenConnection(size_t index) {
     Request& request = requests_[index];
     const std::string& name = request.entry->name;
     Trace(false, Format("REQUESTING: %s, %zu of %zu", name.c_str(), index, requests_.size()));
+    ConnectionLimits limits = ConnectionLimits::Defaults();
+    limits.frames.maxPayloadBytes = kMaxHeldPayload;
+    limits.frames.streamBeside = SpoolBeside(*request.entry);
+    if (!limits.frames.streamBeside.empty()) limits.frames.streamCode = msgcode::kFetched;
     Message message(0, msgcode::kFetch, std::string(), std::string(), name);
     message.SetSessionString(session_);
     targets_.push_back(std::make_unique<FetchTarget>(this, index));
@@ -515,40 +538,40 @@ void ResourceUpdater::OpenConnection(size_t index) {
     ++opened_;
     mostOpen_ = std::max(mostOpen_, ++openNow_);
     // The connection deletes itself; its events name the target.
-    new ClientSocket(request.target->GetId(), user_, password_, host_, portText_, message, name, {}, kAwaitedCodes);
+    new ClientSocket(request.target->GetId(), user_, password_, host_, portText_, message, name, {}, kAwaitedCodes,
+                     limits);
 }
 
 void ResourceUpdater::OnFetchMessage(FetchTarget* target, wxCommandEvent& event) {
     auto* queue = static_cast<MessageQueue*>(event.GetClientObject());
     event.SetClientObject(nullptr);
     if (!queue) return;
-    while (Message* message = queue->TryPop()) {
-        const bool kept = !target->IsRetired() && HandleReply(target->GetIndex(), message);
-        if (!kept) message->Release();
+    while (HeldMessage message{queue->TryPop()}) {
+        if (!target->IsRetired()) HandleReply(target->GetIndex(), *message);
     }
     delete queue;
 }
 
-bool ResourceUpdater::HandleReply(size_t index, Message* message) {
+void ResourceUpdater::HandleReply(size_t index, const Message& message) {
     Request& request = requests_[index];
-    if (request.outcome != Outcome::kPending || request.installing) return false;
-    switch (message->GetCode()) {
+    if (request.outcome != Outcome::kPending || request.installing) return;
+    switch (message.GetCode()) {
         case msgcode::kRefused52:
         case msgcode::kRefused57:
         case msgcode::kRefused58:
             ++failures_;
             request.outcome = Outcome::kRefused;
-            request.text = message->GetPayloadText();
-            return false;
+            request.text = message.GetPayloadText();
+            return;
         case msgcode::kNotFound:
             ++failures_;
             request.outcome = Outcome::kNotFound;
-            request.text = message->GetString1();
-            return false;
+            request.text = message.GetString1();
+            return;
         case msgcode::kFetched:
             break;
         default:
-            return false;  // not an answer to the request
+            return;  // not an answer to the request
     }
     ++received_;
     if (!IsInFetchList(request.entry)) {
@@ -557,22 +580,30 @@ bool ResourceUpdater::HandleReply(size_t index, Message* message) {
             Format("ERROR: could not locate entry for received file: %s\n", request.entry->name.c_str()));
         request.outcome = Outcome::kRejected;
         request.text = "no longer wanted";
-        return false;
+        return;
     }
     if (request.entry == &serverConfigEntry_) {
-        ReceiveConfig(request, *message);
-        return false;
+        ReceiveConfig(request, message.GetSpool());
+        return;
     }
-    // Digest and writes run on a worker, so the GUI stays free and several
-    // files are hashed and written at once; the connection keeps its place
-    // in the pool until they are done, so payloads in memory stay bounded.
+    const SpoolPtr spool = message.GetSpool();
+    if (!spool || !spool->IsOk()) {
+        // Received nowhere (no cache to keep it in), or refused on arrival:
+        // too large for the disk, or not writable.
+        request.outcome = Outcome::kRejected;
+        request.text = spool ? spool->GetError() : "no cache to keep it in";
+        return;
+    }
+    // The digest was taken as the bytes arrived; copies and the rename run
+    // on a worker, so the GUI stays free. The connection keeps its place in
+    // the pool until they are done.
     if (!installers_) installers_ = std::make_unique<WorkerPool>(kInstallThreads);
     request.installing = true;
     auto job = std::make_shared<InstallJob>();
     job->entry = *request.entry;
     job->cacheFolder = manifest_ ? manifest_->GetDirectory() : std::string();
     job->programPath = manifest_ ? manifest_->GetProgramPath() : std::string();
-    job->message.reset(message);
+    job->spool = spool;
     const uint32_t id = id_;
     const long batch = static_cast<long>(batch_);
     installers_->Submit([job, id, batch, index]() {
@@ -582,7 +613,7 @@ bool ResourceUpdater::HandleReply(size_t index, Message* message) {
         done.SetPayload(std::make_shared<InstallResult>(InstallPayload(std::move(*job))));
         EventTargetHandler::Post(id, done);
     });
-    return true;
+    return;
 }
 
 void ResourceUpdater::OnInstallDone(wxThreadEvent& event) {
@@ -604,8 +635,6 @@ void ResourceUpdater::ApplyInstallResult(Request& request, InstallResult& result
         return;
     }
     request.outcome = Outcome::kInstalled;
-    const std::string_view payload(result.message->GetPayloadData(),
-                                   static_cast<size_t>(result.message->GetPayloadLength()));
     if (entry.destinationHashes.size() < entry.destinations.size()) {
         entry.destinationHashes.resize(entry.destinations.size());
     }
@@ -619,7 +648,7 @@ void ResourceUpdater::ApplyInstallResult(Request& request, InstallResult& result
                                  write.check.reason.c_str()));
             continue;
         }
-        if (!write.write.ok() && !RetryWrite(path, payload, write.write)) {
+        if (!write.write.ok() && !RetryWrite(path, result.source, result.length, write.write)) {
             // Skipped: this and the remaining destinations stay out of date.
             RecordFailure(Format("%s: not written to %s", entry.name.c_str(), path.c_str()));
             return;
@@ -649,6 +678,33 @@ void PostReconnectDue(uint32_t id, size_t index, long batch) {
 }
 
 }  // namespace
+
+void ResourceUpdater::WaitForProgram(int pid, std::function<void(const orvo::process::WaitResult&)> then) {
+    programRunning_ = true;
+    programThen_ = std::move(then);
+    // The waiting thread holds plain values only and posts nothing once the
+    // process has begun to exit: Exit ends kelvor, the program goes on.
+    WatchProcessExit();
+    const uint32_t id = id_;
+    const long serial = ++programSerial_;
+    std::thread([id, pid, serial]() {
+        const orvo::process::WaitResult ended = orvo::process::Wait(pid, -1);
+        if (ProcessExiting()) return;
+        wxThreadEvent done(wxEVT_THREAD, kProgramEndedEvent);
+        done.SetInt(ended.status == orvo::process::WaitStatus::Exited ? ended.exitCode : -1);
+        done.SetExtraLong(serial);
+        done.SetPayload(ended);
+        EventTargetHandler::Post(id, done);
+    }).detach();
+}
+
+void ResourceUpdater::OnProgramEnded(wxThreadEvent& event) {
+    if (!programRunning_ || event.GetExtraLong() != programSerial_) return;
+    programRunning_ = false;
+    auto then = std::move(programThen_);
+    programThen_ = nullptr;
+    if (then) then(event.GetPayload<orvo::process::WaitResult>());
+}
 
 void ResourceUpdater::OnFetchConnectFailed(FetchTarget* target) {
     const size_t index = target->GetIndex();
@@ -706,7 +762,7 @@ void ResourceUpdater::OnReconnectDue(wxThreadEvent& event) {
     FinishRequest(index);
 }
 
-void ResourceUpdater::OnFetchClosed(FetchTarget* target) {
+void ResourceUpdater::OnFetchClosed(FetchTarget* target, int reason) {
     const size_t index = target->GetIndex();
     Request& request = requests_[index];
     RetireTarget(target);
@@ -717,6 +773,7 @@ void ResourceUpdater::OnFetchClosed(FetchTarget* target) {
         // The host ended the connection before a whole answer: nothing was written.
         ++failures_;
         request.outcome = Outcome::kDropped;
+        request.text = ClientSocket::CloseReasonText(reason);
     }
     FinishRequest(index);
 }
@@ -731,26 +788,44 @@ void ResourceUpdater::RetireTarget(FetchTarget* target) {
     if (target) target->Retire();
 }
 
-void ResourceUpdater::ReceiveConfig(Request& request, const Message& message) {
+void ResourceUpdater::ReceiveConfig(Request& request, const SpoolPtr& spool) {
     ManifestEntry& entry = *request.entry;
     serverConfigReceived_ = true;
     request.outcome = Outcome::kInstalled;
-    if (!manifest_) return;  // nowhere to keep it
+    if (!manifest_ || !spool) return;  // nowhere to keep it
+    if (!spool->IsOk()) {
+        request.outcome = Outcome::kRejected;
+        request.text = spool->GetError();
+        return;
+    }
     if (entry.destinations.empty()) {
         entry.destinations.push_back(manifest_->GetDirectory() + "/" + AfterLastSlash(entry.name));
         entry.destinationHashes.assign(1, std::string());
     }
     const std::string& path = entry.destinations.front();
-    const std::string_view payload(message.GetPayloadData(), static_cast<size_t>(message.GetPayloadLength()));
-    const WriteResult result = WriteFileReplacing(path, payload);
-    if (!result.ok() && !RetryWrite(path, payload, result)) return;
+    if (!spool->Commit(path)) {
+        const WriteResult result = CopyFileReplacing(spool->GetPath(), path);
+        if (!result.ok() && !RetryWrite(path, spool->GetPath(), spool->GetLength(), result)) return;
+    }
     request.written.push_back(path);
     entry.ComputeDestinationHashes();
 }
 
-bool ResourceUpdater::RetryWrite(const std::string& path, std::string_view payload, WriteResult failed) {
+std::string ResourceUpdater::SpoolBeside(const ManifestEntry& entry) const {
+    if (!manifest_) return std::string();
+    if (&entry == &serverConfigEntry_) return manifest_->GetDirectory() + "/" + AfterLastSlash(entry.name);
+    const std::string program = manifest_->GetProgramPath();
+    for (const std::string& destination : entry.destinations) {
+        if (CheckDestination(entry, destination, manifest_->GetDirectory(), program).allowed()) return destination;
+    }
+    // Nowhere it may go: it is still received whole (and then refused).
+    return manifest_->GetDirectory() + "/" + (entry.FileName().empty() ? "file" : entry.FileName());
+}
+
+bool ResourceUpdater::RetryWrite(const std::string& path, const std::string& source, int64_t length,
+                                 WriteResult failed) {
     bool shortBefore = false;
-    for (WriteResult result = failed; !result.ok(); result = WriteFileReplacing(path, payload)) {
+    for (WriteResult result = failed; !result.ok(); result = CopyFileReplacing(source, path)) {
         std::string question;
         switch (result.outcome) {
             case WriteOutcome::kCannotCreate:
@@ -760,8 +835,8 @@ bool ResourceUpdater::RetryWrite(const std::string& path, std::string_view paylo
                 question = Format("#2 Unable to write %s", path.c_str());
                 break;
             default:
-                question = shortBefore ? Format("#4 Unable to write %s, wrote only %zu of %zu", path.c_str(),
-                                                result.written, payload.size())
+                question = shortBefore ? Format("#4 Unable to write %s, wrote only %zu of %lld", path.c_str(),
+                                                result.written, static_cast<long long>(length))
                                        : Format("#3 Unable to write %s", path.c_str());
                 shortBefore = true;
                 break;
@@ -775,7 +850,19 @@ bool ResourceUpdater::RetryWrite(const std::string& path, std::string_view paylo
 }
 
 void ResourceUpdater::HandOutFinished() {
-    for (size_t index : window_.TakeFinishedInOrder()) HandOut(requests_[index]);
+    for (size_t index : window_.TakeFinishedInOrder()) handOutQueue_.push_back(index);
+    ContinueHandOut();
+}
+
+void ResourceUpdater::ContinueHandOut() {
+    // A started program holds up what follows it in manifest order; the
+    // GUI goes on meanwhile, and its end picks up here.
+    while (!programRunning_ && !handOutQueue_.empty()) {
+        const size_t index = handOutQueue_.front();
+        handOutQueue_.pop_front();
+        HandOut(requests_[index]);
+    }
+    if (programRunning_) return;
     if (window_.AllHandedOut() && GetFetchListSize() == 0) CompleteBatch();
 }
 
@@ -793,8 +880,16 @@ void ResourceUpdater::HandOut(Request& request) {
             return;  // stays in the fetch list
         case Outcome::kInstalled:
             if (!config && !request.written.empty() && !entry.destinations.empty() &&
-                request.written.front() == entry.destinations.front()) {
-                RunIfMarked(entry, request.written.front());
+                request.written.front() == entry.destinations.front() && !request.ran) {
+                request.ran = true;
+                const uint64_t batch = batch_;
+                Request* const held = &request;
+                if (RunIfMarked(entry, request.written.front(), [this, held, batch] {
+                        if (batch == batch_) HandOut(*held);
+                        ContinueHandOut();
+                    })) {
+                    return;  // handed out when the program has ended
+                }
             }
             for (const auto& path : request.written) {
                 if (path.find(".7z") != std::string::npos &&
@@ -818,9 +913,12 @@ void ResourceUpdater::HandOut(Request& request) {
                 serverConfigReceived_ = true;
             } else {
                 RecordFailure(Format("%s: %s", entry.name.c_str(),
-                                     request.outcome == Outcome::kNotFound  ? "not on the host"
-                                     : request.outcome == Outcome::kDropped ? "connection lost"
-                                                                            : request.text.c_str()));
+                                     request.outcome == Outcome::kNotFound ? "not on the host"
+                                     : request.outcome == Outcome::kDropped
+                                         ? (request.text.empty() ? std::string("connection lost")
+                                                                 : "connection lost: " + request.text)
+                                               .c_str()
+                                         : request.text.c_str()));
             }
             Report(kNotFound, entry.name);
             break;
@@ -841,10 +939,22 @@ void ResourceUpdater::CompleteBatch() {
         Report(kServerConfig, arrived ? serverConfigEntry_.destinations.front() : std::string());
         return;
     }
-    const std::vector<std::string> archives = std::move(archives_);
+    unpackQueue_.assign(archives_.begin(), archives_.end());
     archives_.clear();
-    for (const auto& archive : archives) {
-        if (!UnpackArchive(archive)) RecordFailure(Format("%s: not unpacked", archive.c_str()));
+    UnpackNext();
+}
+
+void ResourceUpdater::UnpackNext() {
+    while (!unpackQueue_.empty()) {
+        const std::string archive = unpackQueue_.front();
+        unpackQueue_.pop_front();
+        if (StartUnpack(archive, [this, archive](const orvo::process::WaitResult& ended) {
+                if (!UnpackSucceeded(archive, ended)) RecordFailure(Format("%s: not unpacked", archive.c_str()));
+                UnpackNext();
+            })) {
+            return;  // goes on when the tool has ended
+        }
+        RecordFailure(Format("%s: not unpacked", archive.c_str()));
     }
     Finish();
 }
@@ -864,13 +974,14 @@ const ManifestEntry* ResourceUpdater::EntryAt(const std::string& destination) co
     return nullptr;
 }
 
-void ResourceUpdater::RunIfMarked(const ManifestEntry& entry, const std::string& path) {
-    if (entry.run.empty()) return;
+bool ResourceUpdater::RunIfMarked(const ManifestEntry& entry, const std::string& path,
+                                  std::function<void()> then) {
+    if (entry.run.empty()) return false;
     const std::string digest = wxMD5::DigestOfFile(path);
     if (digest.empty() || !wxMD5::SameDigest(digest, entry.hash)) {
         Trace(true, Format("ERROR: %s does not match the manifest; not run", path.c_str()));
         RecordFailure(Format("%s: not run (MD5 differs)", entry.name.c_str()));
-        return;
+        return false;
     }
     orvo::process::StartOptions start;
     start.argv = {path};
@@ -879,12 +990,14 @@ void ResourceUpdater::RunIfMarked(const ManifestEntry& entry, const std::string&
     if (!started.ok()) {
         Trace(true, Format("ERROR: could not run %s: %s", path.c_str(), started.error.c_str()));
         RecordFailure(Format("%s: could not be run", entry.name.c_str()));
-        return;
+        return false;
     }
-    orvo::process::Wait(started.pid, -1);
+    WaitForProgram(started.pid, [then = std::move(then)](const orvo::process::WaitResult&) { then(); });
+    return true;
 }
 
-bool ResourceUpdater::UnpackArchive(const std::string& archive) {
+bool ResourceUpdater::StartUnpack(const std::string& archive,
+                                  std::function<void(const orvo::process::WaitResult&)> then) {
     if (!orvo::files::Exists(archive, true)) {
         orvo::msgbox::Message(Format("ERROR: Missing compressed file: %s\n", archive.c_str()));
         return false;
@@ -919,11 +1032,16 @@ bool ResourceUpdater::UnpackArchive(const std::string& archive) {
         Trace(true, Format("ERROR: could not run %s: %s", tool.c_str(), started.error.c_str()));
         return false;
     }
-    const orvo::process::WaitResult ended = orvo::process::Wait(started.pid, -1);
+    WaitForProgram(started.pid, std::move(then));
+    return true;
+}
+
+bool ResourceUpdater::UnpackSucceeded(const std::string& archive, const orvo::process::WaitResult& ended) {
     if (ended.status != orvo::process::WaitStatus::Exited || ended.exitCode != 0) {
         Trace(true, Format("ERROR: unpacking %s failed (exit %d)", archive.c_str(), ended.exitCode));
         return false;
     }
+    const std::string unpacked = WithoutArchiveSuffix(archive);
     const ManifestEntry* archiveEntry = EntryAt(archive);
     if (archiveEntry && !archiveEntry->internalHash.empty()) {
         const std::string digest = wxMD5::DigestOfFile(unpacked);

@@ -30,6 +30,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,8 +41,10 @@
 #include <wx/event.h>
 
 #include "launcher/connection/manifest.h"
+#include "launcher/connection/payload_spool.h"
 #include "launcher/connection/update_fetch_window.h"
 #include "launcher/connection/update_file_writer.h"
+#include "platform/process.h"
 
 class Connection;
 class Message;
@@ -97,6 +101,9 @@ public:
     static constexpr const char* kTraceFile = "c:\\temp\\runner_resource_updater.log";
     static constexpr const char* kUnpackTool = "7zdec.exe";
     static constexpr size_t kMaxConnections = 16;
+    // Replies other than a file's (refusals, "not found", ignored codes)
+    // are held in memory up to this size; a file goes to disk as it comes.
+    static constexpr int32_t kMaxHeldPayload = 64 * 1024;
     static constexpr int kDefaultPort = 4000;
 
 private:
@@ -110,6 +117,7 @@ private:
         bool retrying = false;
         int failedConnects = 0;   // in a row, for this file
         bool installing = false;  // its payload is being checked and written
+        bool ran = false;         // its run-marked file has been started
         bool closed = false;      // its connection has ended
         Outcome outcome = Outcome::kPending;
         std::string text;    // the host's text of a refusal, why a file was rejected
@@ -132,12 +140,11 @@ private:
     void OpenConnection(size_t index);
     void OnFetchMessage(FetchTarget* target, wxCommandEvent& event);
     void OnFetchConnectFailed(FetchTarget* target);
-    void OnFetchClosed(FetchTarget* target);
+    void OnFetchClosed(FetchTarget* target, int reason);
     void OnReconnectDue(wxThreadEvent& event);
     void OnInstallDone(wxThreadEvent& event);
-    // Returns whether it kept the message (handed to an installer).
-    bool HandleReply(size_t index, Message* message);
-    void ReceiveConfig(Request& request, const Message& message);
+    void HandleReply(size_t index, const Message& message);
+    void ReceiveConfig(Request& request, const SpoolPtr& spool);
     void ApplyInstallResult(Request& request, InstallResult& result);
     void FinishRequest(size_t index);
     void HandOutFinished();
@@ -147,10 +154,23 @@ private:
     void RetireTarget(FetchTarget* target);
 
     // Installing.
-    // Asks the user to retry a failed write until it succeeds or is skipped.
-    bool RetryWrite(const std::string& path, std::string_view payload, WriteResult failed);
-    void RunIfMarked(const ManifestEntry& entry, const std::string& path);
-    bool UnpackArchive(const std::string& archive);
+    // Asks the user to retry a failed write until it succeeds or is skipped;
+    // each retry copies `source` (a whole copy of the file) again.
+    bool RetryWrite(const std::string& path, const std::string& source, int64_t length, WriteResult failed);
+    // Where a file's payload is written as it arrives: beside the first
+    // destination it may go to ("" keeps small replies in memory).
+    std::string SpoolBeside(const ManifestEntry& entry) const;
+    // Run-marked files and the unpacking tool run while the GUI goes on:
+    // each returns true when it started a program, and `then` follows on
+    // the GUI thread once it has ended (the wait has no time limit).
+    bool RunIfMarked(const ManifestEntry& entry, const std::string& path, std::function<void()> then);
+    bool StartUnpack(const std::string& archive, std::function<void(const orvo::process::WaitResult&)> then);
+    bool UnpackSucceeded(const std::string& archive, const orvo::process::WaitResult& ended);
+    void UnpackNext();
+    void WaitForProgram(int pid, std::function<void(const orvo::process::WaitResult&)> then);
+    void OnProgramEnded(wxThreadEvent& event);
+    void ContinueHandOut();
+    void RunReusedThenFetch();
     const ManifestEntry* EntryAt(const std::string& destination) const;
     void RecordFailure(const std::string& what);
 
@@ -199,4 +219,11 @@ private:
     size_t maxConnections_ = kMaxConnections;
     int reconnectDelayMs_ = 1000;
     uint64_t batch_ = 0;  // tells reconnect timers of an old batch apart
+    // One started program at a time holds up what follows it.
+    bool programRunning_ = false;
+    long programSerial_ = 0;
+    std::function<void(const orvo::process::WaitResult&)> programThen_;
+    std::deque<size_t> handOutQueue_;
+    std::deque<std::string> unpackQueue_;
+    std::deque<std::pair<ManifestEntry*, std::string>> reusedToRun_;
 };

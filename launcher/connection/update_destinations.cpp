@@ -38,6 +38,13 @@ DestinationCheck Refuse(const std::string& reason) {
 
 }  // namespace
 
+bool IsSameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat first {}, second {};
+    if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool HasUnsafeComponent(const std::string& path) {
     if (path.find('\0') != std::string::npos) return true;
     size_t start = path.empty() || path[0] != '/' ? 0 : 1;
@@ -67,7 +74,7 @@ bool IsInsideFolder(const std::string& path, const std::string& folder) {
 
 DestinationCheck CheckDestination(const ManifestEntry& entry, const std::string& destination,
                                   const std::string& cacheFolder, const std::string& programPath) {
-    if (!programPath.empty() && destination == programPath) {
+    if (!programPath.empty() && IsSameFile(destination, programPath)) {
         DestinationCheck check;
         check.verdict = DestinationVerdict::kRunningProgram;
         return check;

@@ -6,7 +6,8 @@
 // Registry-named folders and registered class servers are the workstation's
 // own settings and may lie elsewhere, but a registry reference that resolved
 // to nothing (a bare "/name") is refused. The running program is never
-// written or deleted.
+// written or deleted; it is
+// recognised by identity, so no link or other spelling reaches it.
 #pragma once
 
 #include <string>
@@ -23,6 +24,10 @@ struct DestinationCheck {
 
 DestinationCheck CheckDestination(const ManifestEntry& entry, const std::string& destination,
                                   const std::string& cacheFolder, const std::string& programPath);
+
+// True when both paths name one file, judged by device and inode after
+// following links; a path that names nothing is the same only as itself.
+bool IsSameFile(const std::string& a, const std::string& b);
 
 // True when `path` has a "." or ".." component, an empty name or a NUL.
 bool HasUnsafeComponent(const std::string& path);

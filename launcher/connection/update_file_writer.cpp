@@ -1,10 +1,15 @@
 #include "launcher/connection/update_file_writer.h"
 
 #include <fcntl.h>
+#include <ftw.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/files.h"
@@ -25,17 +30,11 @@ bool WriteAllBytes(int fd, const char* data, size_t size, size_t* written) {
     return true;
 }
 
+constexpr const char* kTempMark = ".part-";
+
 class TempFile {
 public:
-    explicit TempFile(const std::string& target) {
-        const std::string folder = orvo::files::FolderOf(target);
-        if (!folder.empty() && !orvo::paths::MakeFolders(folder, 0777)) return;
-        const size_t slash = target.find_last_of('/');
-        const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-        path_ = (folder.empty() ? std::string() : folder + "/") + "." + base + ".part-XXXXXX";
-        fd_ = mkostemp(path_.data(), O_CLOEXEC);
-        if (fd_ < 0) path_.clear();
-    }
+    explicit TempFile(const std::string& target) { fd_ = CreateTempBeside(target, &path_); }
     ~TempFile() {
         if (fd_ >= 0) close(fd_);
         if (!path_.empty()) unlink(path_.c_str());
@@ -57,6 +56,54 @@ private:
 };
 
 }  // namespace
+
+int CreateTempBeside(const std::string& target, std::string* tempPath) {
+    tempPath->clear();
+    const std::string folder = orvo::files::FolderOf(target);
+    if (!folder.empty() && !orvo::paths::MakeFolders(folder, 0777)) return -1;
+    const size_t slash = target.find_last_of('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string path = (folder.empty() ? std::string() : folder + "/") + "." + base + kTempMark +
+                       std::to_string(getpid()) + "-XXXXXX";
+    const int fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0) *tempPath = std::move(path);
+    return fd;
+}
+
+namespace {
+
+// A temporary file of this writer whose run has ended: its name carries the
+// pid of a process that no longer exists (or no pid, from older runs).
+bool IsDeadRunsTemp(const char* name) {
+    if (name[0] != '.') return false;
+    const char* mark = std::strstr(name, kTempMark);
+    if (!mark) return false;
+    const char* digits = mark + std::strlen(kTempMark);
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '-' || pid <= 0) return std::strlen(digits) == 6;  // the older form
+    if (pid == getpid()) return false;
+    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+size_t g_removed = 0;
+
+int RemoveIfLeftover(const char* path, const struct stat* st, int type, struct FTW* where) {
+    if (type == FTW_F && S_ISREG(st->st_mode) && IsDeadRunsTemp(path + where->base) && unlink(path) == 0) {
+        ++g_removed;
+    }
+    return 0;
+}
+
+}  // namespace
+
+size_t RemoveLeftoverTemps(const std::string& folder) {
+    static std::mutex walking;
+    std::lock_guard<std::mutex> hold(walking);
+    g_removed = 0;
+    if (!folder.empty()) nftw(folder.c_str(), RemoveIfLeftover, 16, FTW_PHYS | FTW_MOUNT);
+    return g_removed;
+}
 
 WriteResult WriteFileReplacing(const std::string& path, std::string_view bytes, unsigned mode) {
     WriteResult result;

@@ -28,3 +28,12 @@ WriteResult WriteFileReplacing(const std::string& path, std::string_view bytes, 
 // The same with the bytes of another file.
 WriteResult CopyFileReplacing(const std::string& source, const std::string& target, unsigned mode = 0600);
 
+// Creates the folder of `target` with its missing parents and a fresh,
+// empty temporary file beside `target` (".<name>.part-<pid>-XXXXXX", so a
+// later run can tell a dead run's leftovers from a live run's files).
+// Returns the open descriptor and sets `*tempPath`; -1 on failure.
+int CreateTempBeside(const std::string& target, std::string* tempPath);
+
+// Removes, in `folder` and below (links are not followed), the temporary
+// files of runs that are no longer alive. Returns how many were removed.
+size_t RemoveLeftoverTemps(const std::string& folder);

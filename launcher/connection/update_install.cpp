@@ -1,34 +1,41 @@
 #include "launcher/connection/update_install.h"
 
 #include "launcher/connection/md5.h"
-#include "launcher/connection/message.h"
-
-void MessageReleaser::operator()(Message* message) const {
-    if (message) message->Release();
-}
-
-std::string PayloadDigest(const Message& message) {
-    Md5Context context;
-    context.Update(message.GetPayloadData(), static_cast<size_t>(message.GetPayloadLength()));
-    unsigned char digest[16];
-    context.Final(digest);
-    return wxMD5::ToHex(digest);
-}
+#include "platform/files.h"
 
 InstallResult InstallPayload(InstallJob job) {
     InstallResult result;
-    result.message = std::move(job.message);
-    const Message& message = *result.message;
-    result.digest = PayloadDigest(message);
-    result.digestMatches = job.entry.hash.empty() || wxMD5::SameDigest(result.digest, job.entry.hash);
+    result.spool = std::move(job.spool);
+    PayloadSpool& spool = *result.spool;
+    result.digest = spool.GetDigest();
+    result.length = spool.GetLength();
+    result.source = spool.GetPath();
+    result.digestMatches = spool.IsOk() && spool.IsFinished() &&
+                           (job.entry.hash.empty() || wxMD5::SameDigest(result.digest, job.entry.hash));
     if (!result.digestMatches) return result;
-    const std::string_view payload(message.GetPayloadData(), static_cast<size_t>(message.GetPayloadLength()));
-    for (size_t d = 0; d < job.entry.destinations.size(); ++d) {
+    const std::vector<std::string>& destinations = job.entry.destinations;
+    size_t renameInto = destinations.size();
+    for (size_t d = 0; d < destinations.size(); ++d) {
         DestinationWrite write;
         write.index = d;
-        write.check = CheckDestination(job.entry, job.entry.destinations[d], job.cacheFolder, job.programPath);
-        if (write.check.allowed()) write.write = WriteFileReplacing(job.entry.destinations[d], payload);
+        write.check = CheckDestination(job.entry, destinations[d], job.cacheFolder, job.programPath);
+        if (write.check.allowed() && renameInto == destinations.size() &&
+            orvo::files::FolderOf(destinations[d]) == orvo::files::FolderOf(spool.GetBesidePath())) {
+            renameInto = d;  // written last, by renaming the spool
+        } else if (write.check.allowed()) {
+            write.write = CopyFileReplacing(spool.GetPath(), destinations[d]);
+        }
         result.writes.push_back(write);
+    }
+    if (renameInto < destinations.size()) {
+        WriteResult& write = result.writes[renameInto].write;
+        if (spool.Commit(destinations[renameInto])) {
+            write.outcome = WriteOutcome::kWritten;
+            write.written = static_cast<size_t>(spool.GetLength());
+            result.source = destinations[renameInto];
+        } else {
+            write = CopyFileReplacing(spool.GetPath(), destinations[renameInto]);
+        }
     }
     return result;
 }

@@ -15,22 +15,16 @@
 #include <vector>
 
 #include "launcher/connection/manifest.h"
+#include "launcher/connection/message.h"
+#include "launcher/connection/payload_spool.h"
 #include "launcher/connection/update_destinations.h"
 #include "launcher/connection/update_file_writer.h"
-
-class Message;
-
-// Releases a received message when the last holder lets go.
-struct MessageReleaser {
-    void operator()(Message* message) const;
-};
-using HeldMessage = std::unique_ptr<Message, MessageReleaser>;
 
 struct InstallJob {
     ManifestEntry entry;       // a copy: workers share nothing with the GUI thread
     std::string cacheFolder;
     std::string programPath;
-    HeldMessage message;       // the reply whose payload is the file
+    SpoolPtr spool;            // the file as it arrived, finished
 };
 
 struct DestinationWrite {
@@ -43,15 +37,17 @@ struct InstallResult {
     bool digestMatches = false;
     std::string digest;        // of the payload
     std::vector<DestinationWrite> writes;  // one per destination, in order
-    HeldMessage message;       // kept for a retry the user may ask for
+    // A whole copy of the file for a retry the user may ask for: the
+    // destination the spool became, or the spool itself.
+    std::string source;
+    int64_t length = 0;
+    SpoolPtr spool;
 };
 
-// Checks the digest and writes every allowed destination (a missing
-// manifest hash checks nothing). Safe on any thread.
+// Checks the digest and puts the file at every allowed destination: copies
+// for all but one, and the spool itself renamed into the one beside it (a
+// missing manifest hash checks nothing). Safe on any thread.
 InstallResult InstallPayload(InstallJob job);
-
-// The MD5 of a message's payload.
-std::string PayloadDigest(const Message& message);
 
 // A fixed set of threads running tasks in submission order of start.
 class WorkerPool {

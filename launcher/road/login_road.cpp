@@ -12,7 +12,12 @@
 #include "launcher/app/remote_config.h"
 #include "launcher/app/runner_options.h"
 #include "launcher/app/supported_applications.h"
+#include "launcher/connection/client_executer.h"
+#include "launcher/connection/data_directory_manager.h"
 #include "launcher/connection/manifest.h"
+#include "launcher/connection/manifest_fetcher.h"
+#include "launcher/connection/pc_requirements_check.h"
+#include "launcher/connection/resource_updater.h"
 #include "launcher/road/road_workers.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
@@ -165,45 +170,45 @@ void LoginRoad::StartRemoteLogin(const std::string& newPassword) {
 
 void LoginRoad::OnFetcherResponse(int code, const std::string& text) {
     switch (code) {
-        case 1:
+        case ManifestFetcher::kManifest:
             Log("Received manifest...");
             attemptConcluded_ = true;
             ParseAndUpdate(text);
             break;
-        case 2:
+        case ManifestFetcher::kManifestName:
             OnManifestName(text);
             break;
-        case 3:
+        case ManifestFetcher::kSession:
             hostSession_ = text;
             break;
-        case 4:
+        case ManifestFetcher::kHostMessage:
             ShowPopup(text, kPopupMs);
             break;
-        case 5:
+        case ManifestFetcher::kHostSettings:
             OnHostSettings(text);
             break;
-        case 6:
+        case ManifestFetcher::kUserSettings:
             OnUserSettings(text);
             break;
-        case 999:
+        case ManifestFetcher::kDone:
             OnFetcherDone();
             break;
-        case -1:
-        case -2: {
+        case ManifestFetcher::kRefused:
+        case ManifestFetcher::kConnectFailed: {
             const std::string shown = text.empty() ? std::string(kFailedToConnect) : text;
             attemptConcluded_ = true;
             Log(shown);
             EndRoadWithPopup(shown);
             break;
         }
-        case -3:
+        case ManifestFetcher::kPasswordExpired:
             attemptConcluded_ = true;
             Log("Password expired.");
             ShowPopup(text, kPopupMs);
             if (!model_.State().newPasswordRowsShown) model_.OnChangePasswordClicked();
             EndRoad();
             break;
-        case -4:
+        case ManifestFetcher::kManifestMissing:
             attemptConcluded_ = true;
             Log("Manifest not found.");
             EndRoadWithPopup(text);
@@ -325,25 +330,25 @@ void LoginRoad::ParseAndUpdate(const std::string& text) {
 
 void LoginRoad::OnUpdaterResponse(int code, const std::string& text) {
     switch (code) {
-        case 1:
+        case ResourceUpdater::kSelfUpdate:
             OnSelfUpdate(text);
             break;
-        case 2:
+        case ResourceUpdater::kDone:
             Log("Execute client application...");
             StartClient();
             break;
-        case 3:
+        case ResourceUpdater::kServerConfig:
             OnRunnerConfiguration(text);
             break;
-        case -2:
+        case ResourceUpdater::kRefused:
             // A refused fetch stays unfetched: the update cannot finish.
             Log(text.empty() ? std::string(kFailedToConnect) : text);
             EndRoadWithPopup(text.empty() ? std::string(kFailedToConnect) : text);
             break;
-        case -4:
+        case ResourceUpdater::kNotFound:
             // One file is missing; the updater has said so and its final report follows.
             break;
-        case -5:
+        case ResourceUpdater::kIncomplete:
             // The updater has logged the text line by line.
             EndRoadWithPopup(text.empty() ? std::string(kUpdateFailedText) : text);
             break;
@@ -389,7 +394,9 @@ void LoginRoad::OnRunnerConfiguration(const std::string& path) {
 }
 
 void LoginRoad::OnRequirementsResponse(int code, const std::string& text) {
-    if (code == 1 || code == 2 || code == 3) {
+    // Each refusal ends the road with its text (2 is the host's own refusal
+    // code, shown like the others).
+    if (code == PcRequirementsCheck::kHostDisabled || code == 2 || code == PcRequirementsCheck::kEfsRequired) {
         EndRoadWithPopup(text);
         return;
     }
@@ -399,7 +406,7 @@ void LoginRoad::OnRequirementsResponse(int code, const std::string& text) {
 // ------------------------------------------------------------------ client
 
 void LoginRoad::OnBackgroundOperations(int code) {
-    if (code == 2) workers_.DeleteDataDirectoryManager();
+    if (code == DataDirectoryManager::kOperationsComplete) workers_.DeleteDataDirectoryManager();
 }
 
 Connection LoginRoad::BuildClientConnection() const {
@@ -454,18 +461,18 @@ void LoginRoad::StartClient() {
 
 void LoginRoad::OnExecuterResponse(int code, const std::string& text) {
     switch (code) {
-        case 1:
+        case ClientExecuter::kStarted:
             view_.HideWindow();
             Log(text);
             break;
-        case 2:
+        case ClientExecuter::kEnded:
             view_.ExitApplication();
             break;
-        case 3:
+        case ClientExecuter::kBackToLogin:
             Log(std::string());
             BackToForm();
             break;
-        case -1:
+        case ClientExecuter::kStartFailed:
             BackToForm();
             ShowPopup(text, kPopupMs);
             model_.SelectSession(SessionTitle());

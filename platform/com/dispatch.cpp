@@ -7,6 +7,17 @@ namespace orvo::com {
 
 namespace {
 
+bool ElementsMatch(VarType type, VarType elementType, const Variant& value) {
+    if (type != VarType::Array || elementType == VarType::Variant) return true;
+    return value.array() && value.array()->elementType() == elementType;
+}
+
+bool RefMatches(const ParamInfo& param, const Variant& given) {
+    if (param.type == VarType::Variant) return true;
+    if (given.IsAnyTypeRef()) return false;  // a variant is not a value of one type
+    return given.type() == param.type && ElementsMatch(param.type, param.elementType, given);
+}
+
 // Coerces the caller's arguments to the declared parameters; omitted
 // optional ones become Missing.
 HResult BindArguments(const MemberInfo& info, const std::vector<Variant>& given, std::vector<Variant>* bound,
@@ -27,15 +38,13 @@ HResult BindArguments(const MemberInfo& info, const std::vector<Variant>& given,
         HResult hr = kOk;
         Variant value;
         if (param.byRef) {
-            // The callee writes through to the caller's string: only a
-            // string passed by reference will do.
-            if (!given[i].IsByRef()) {
-                hr = kTypeMismatch;
-            } else {
-                value = given[i];
-            }
+            // The callee writes through to the caller's value: only a
+            // reference to a value of the declared type will do.
+            hr = given[i].IsByRef() && RefMatches(param, given[i]) ? kOk : kTypeMismatch;
+            if (Succeeded(hr)) value = given[i];
         } else {
             hr = ChangeType(given[i], param.type, &value);
+            if (Succeeded(hr) && !ElementsMatch(param.type, param.elementType, value)) hr = kTypeMismatch;
         }
         if (Failed(hr)) {
             if (error) error->badArgument = static_cast<int>(i);
@@ -115,6 +124,7 @@ HResult DispatchObject::Invoke(DispId id, unsigned kind, std::vector<Variant>& a
         if (args.size() != 1) return kBadParamCount;
         Variant value;
         HResult hr = ChangeType(args[0], entry->info.type, &value);
+        if (Succeeded(hr) && !ElementsMatch(entry->info.type, entry->info.elementType, value)) hr = kTypeMismatch;
         if (Failed(hr)) {
             if (error) error->badArgument = 0;
             return hr;

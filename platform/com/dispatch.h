@@ -40,8 +40,9 @@ struct ExceptionInfo {
 struct ParamInfo {
     std::string name;
     VarType type = VarType::Variant;
-    bool byRef = false;     // only strings: the callee may write the caller's text
+    bool byRef = false;     // the callee may write the caller's value (of exactly this type)
     bool optional = false;  // may be left out; arrives as Missing
+    VarType elementType = VarType::Variant;  // arrays: the element type
 };
 
 enum class MemberKind { Method, Property };
@@ -54,6 +55,7 @@ struct MemberInfo {
     VarType type = VarType::Empty;      // property type, or a method's result (Empty: none)
     bool readOnly = false;              // properties only
     std::string helpString;
+    VarType elementType = VarType::Variant;  // array properties and results
 };
 
 // What a handler sees: the arguments, already coerced to the declared types,
@@ -67,6 +69,8 @@ public:
     const Variant& Arg(size_t index) const { return (*args_)[index]; }
     // The caller's string behind a by-reference argument (null otherwise).
     std::string* RefString(size_t index) const { return (*args_)[index].bstrRef(); }
+    // Writes a by-reference argument, coerced to the caller's type.
+    HResult SetRef(size_t index, const Variant& value) const { return (*args_)[index].SetByRef(value); }
     void SetResult(Variant value) { *result_ = std::move(value); }
 
     // Returns kException; the caller receives code, source and text.
@@ -106,6 +110,8 @@ private:
     std::vector<Entry> entries_;
 };
 
+class ObjectSafety;
+
 class DispatchObject : public std::enable_shared_from_this<DispatchObject> {
 public:
     DispatchObject();
@@ -125,6 +131,9 @@ public:
                            ExceptionInfo* error);
 
     virtual const DispatchTable& Members() const { return table_; }
+
+    // The scripting-safety interface, when the object offers it.
+    virtual ObjectSafety* Safety() { return nullptr; }
 
     // By name, for containers and tests.
     HResult GetProperty(const std::string& name, Variant* value, ExceptionInfo* error = nullptr);

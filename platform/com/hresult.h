@@ -33,6 +33,7 @@ constexpr HResult kNoNamedArgs = MakeResult(0x80020007);
 constexpr HResult kBadVarType = MakeResult(0x80020008);
 constexpr HResult kException = MakeResult(0x80020009);
 constexpr HResult kOverflow = MakeResult(0x8002000A);
+constexpr HResult kBadIndex = MakeResult(0x8002000B);
 constexpr HResult kBadParamCount = MakeResult(0x8002000E);
 constexpr HResult kParamNotOptional = MakeResult(0x8002000F);
 
@@ -46,6 +47,9 @@ constexpr HResult kClassNotRegistered = MakeResult(0x80040154);
 constexpr HResult kInvalidClassString = MakeResult(0x800401F3);
 constexpr HResult kErrorInModule = MakeResult(0x800401F9);
 constexpr HResult kModuleNotFound = MakeResult(0x8007007E);
+// A module built against another version of this layer (an interface-
+// specific code of our own).
+constexpr HResult kLayerVersionMismatch = MakeResult(0x80040FA1);
 
 // Self-registration of a server module.
 constexpr HResult kSelfRegTypeLib = MakeResult(0x80040200);

@@ -15,33 +15,49 @@ namespace {
 
 using GetClassObjectFn = int32_t (*)(const char*, ClassFactory**);
 using ServerFn = int32_t (*)();
-using SetHostFn = void (*)(const HostServices*);
+using SetHostFn = int32_t (*)(const HostServices*, uint32_t);
 
 std::mutex g_mutex;
 std::map<std::string, void*> g_modules;  // path -> handle; never closed
+std::map<std::string, HResult> g_refused;  // path -> why it may not be used
 HostServices g_services;
 bool g_haveServices = false;
 
-void GiveServices(void* handle) {
-    if (!g_haveServices) return;
-    if (auto setHost = reinterpret_cast<SetHostFn>(dlsym(handle, "OrvoComSetHost"))) setHost(&g_services);
+// Also the layer-version handshake: a module without the entry point or
+// built against another version answers an error.
+HResult GiveServices(void* handle) {
+    auto setHost = reinterpret_cast<SetHostFn>(dlsym(handle, "OrvoComSetHost"));
+    if (!setHost) return kLayerVersionMismatch;
+    return setHost(g_haveServices ? &g_services : nullptr, kComLayerVersion);
 }
 
-void* LoadModule(const std::string& path) {
+void* LoadModule(const std::string& path, HResult* why) {
     std::lock_guard<std::mutex> lock(g_mutex);
+    *why = kModuleNotFound;
+    auto refused = g_refused.find(path);
+    if (refused != g_refused.end()) {
+        *why = refused->second;
+        return nullptr;
+    }
     auto it = g_modules.find(path);
     if (it != g_modules.end()) return it->second;
     // Local symbols: two modules never see each other's copy of the layer.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return nullptr;
+    HResult hr = GiveServices(handle);
+    if (Failed(hr)) {
+        g_refused[path] = hr;  // kept loaded: its static objects may already be alive
+        *why = hr;
+        return nullptr;
+    }
     g_modules[path] = handle;
-    GiveServices(handle);
     return handle;
 }
 
 HResult CallServerEntry(const std::string& modulePath, const char* entry) {
-    void* handle = LoadModule(modulePath);
-    if (!handle) return kModuleNotFound;
+    HResult why = kOk;
+    void* handle = LoadModule(modulePath, &why);
+    if (!handle) return why;
     auto function = reinterpret_cast<ServerFn>(dlsym(handle, entry));
     if (!function) return kErrorInModule;
     return function();
@@ -68,8 +84,9 @@ HResult CreateObjectFromModule(const std::string& modulePath, const std::string&
                                std::shared_ptr<DispatchObject>* object) {
     if (!object) return kPointer;
     object->reset();
-    void* handle = LoadModule(modulePath);
-    if (!handle) return kModuleNotFound;
+    HResult why = kOk;
+    void* handle = LoadModule(modulePath, &why);
+    if (!handle) return why;
     auto getClassObject = reinterpret_cast<GetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
     if (!getClassObject) return kErrorInModule;
     ClassFactory* factory = nullptr;

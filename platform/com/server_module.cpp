@@ -25,8 +25,10 @@ private:
     Creator create_;
 };
 
-void InstallHostServices(const HostServices* services) {
+HResult InstallHostServices(const HostServices* services, uint32_t containerLayerVersion) {
+    if (containerLayerVersion != kComLayerVersion) return kLayerVersionMismatch;
     if (services && services->messageBox) msgbox::InstallPresenter(services->messageBox);
+    return kOk;
 }
 
 Module::Module(const char* typeLibraryResource, size_t size) : resource_(typeLibraryResource, size) {}

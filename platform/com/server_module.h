@@ -28,6 +28,11 @@ public:
     virtual const ClassRegistration& Registration() const = 0;
 };
 
+// Bumped whenever a type that crosses between a container and a module
+// changes (variants, dispatch objects, controls, host services): a module
+// built against another version is refused before any object is exchanged.
+constexpr uint32_t kComLayerVersion = 2;
+
 // What a container offers the modules it loads. A module keeps its own
 // copy of the platform layer, so the container hands its message-box
 // presenter over explicitly.
@@ -35,9 +40,10 @@ struct HostServices {
     msgbox::Presenter messageBox;
 };
 
-// In a module: takes the container's services (called through the entry
-// point OrvoComSetHost).
-void InstallHostServices(const HostServices* services);
+// In a module: checks the container's layer version, then takes its
+// services (null: none yet). Called through the entry point OrvoComSetHost;
+// kLayerVersionMismatch when the versions differ (nothing is installed).
+HResult InstallHostServices(const HostServices* services, uint32_t containerLayerVersion);
 
 class Module {
 public:
@@ -79,7 +85,7 @@ std::string ModulePathOf(const void* address);
 // Defines the module's entry points:
 //   int32_t DllGetClassObject(const char* clsid, orvo::com::ClassFactory** factory)
 //   int32_t DllRegisterServer(), DllUnregisterServer(), DllCanUnloadNow()
-//   void OrvoComSetHost(const orvo::com::HostServices* services)
+//   int32_t OrvoComSetHost(const orvo::com::HostServices* services, uint32_t layerVersion)
 #define ORVO_COM_SERVER_MODULE(getModule)                                                                   \
     ORVO_COM_EXPORT int32_t DllGetClassObject(const char* clsid, ::orvo::com::ClassFactory** factory) {    \
         return (getModule)().GetClassObject(clsid ? clsid : "", factory);                                \
@@ -93,6 +99,6 @@ std::string ModulePathOf(const void* address);
             ::orvo::com::ModulePathOf(reinterpret_cast<const void*>(&DllUnregisterServer)));              \
     }                                                                                                       \
     ORVO_COM_EXPORT int32_t DllCanUnloadNow() { return (getModule)().CanUnloadNow(); }                     \
-    ORVO_COM_EXPORT void OrvoComSetHost(const ::orvo::com::HostServices* services) {                       \
-        ::orvo::com::InstallHostServices(services);                                                         \
+    ORVO_COM_EXPORT int32_t OrvoComSetHost(const ::orvo::com::HostServices* services, uint32_t layerVersion) { \
+        return ::orvo::com::InstallHostServices(services, layerVersion);                                    \
     }

@@ -65,6 +65,12 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens) {
             if (!UnescapeText(raw, &text)) return false;
             tokens->push_back({Token::Text, text});
             i = j + 1;
+        } else if (line.compare(i, 10, "SAFEARRAY(") == 0 && line.find(')', i) != std::string::npos) {
+            // An array type is one word, parentheses and all.
+            size_t j = line.find(')', i) + 1;
+            if (j < line.size() && line[j] == '*') ++j;
+            tokens->push_back({Token::Word, line.substr(i, j - i)});
+            i = j;
         } else {
             size_t j = i;
             while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '(' && line[j] != ')' &&
@@ -87,14 +93,12 @@ bool ParseInteger(const std::string& text, long long* value) {
     return true;
 }
 
-bool KnownType(std::string type, bool allowVoid) {
-    if (!type.empty() && type.back() == '*') type.pop_back();
-    static const char* const kTypes[] = {"BSTR", "BOOL", "I2", "I4", "R8", "VARIANT", "LPSTR", "DISPATCH"};
+bool KnownType(const std::string& type, bool allowVoid) {
     if (allowVoid && type == "VOID") return true;
-    for (const char* known : kTypes) {
-        if (type == known) return true;
-    }
-    return false;
+    VarType parsed = VarType::Empty;
+    VarType element = VarType::Empty;
+    bool byRef = false;
+    return ParseTypeText(type, &parsed, &element, &byRef);
 }
 
 bool ParseVersion(const std::string& text, uint16_t* major, uint16_t* minor) {
@@ -202,6 +206,43 @@ std::string TypeLibrary::VersionKey() const {
     char text[32];
     std::snprintf(text, sizeof text, "%x.%x", major, minor);
     return text;
+}
+
+bool ParseTypeText(const std::string& text, VarType* type, VarType* elementType, bool* byRef) {
+    std::string body = text;
+    *byRef = !body.empty() && body.back() == '*';
+    if (*byRef) body.pop_back();
+    *elementType = VarType::Variant;
+    if (body == "VOID") {
+        *type = VarType::Empty;
+        return !*byRef;
+    }
+    if (body.rfind("SAFEARRAY(", 0) == 0 && body.size() > 11 && body.back() == ')') {
+        VarType element = VarType::Empty;
+        bool nestedRef = false;
+        VarType nestedElement = VarType::Empty;
+        if (!ParseTypeText(body.substr(10, body.size() - 11), &element, &nestedElement, &nestedRef)) return false;
+        if (nestedRef || element == VarType::Array || element == VarType::Empty) return false;
+        *type = VarType::Array;
+        *elementType = element;
+        return true;
+    }
+    if (body == "LPSTR") {
+        *type = VarType::BStr;
+        return true;
+    }
+    static const VarType kDeclarable[] = {
+        VarType::BStr, VarType::Bool, VarType::I1,  VarType::UI1, VarType::I2, VarType::UI2, VarType::I4,
+        VarType::UI4,  VarType::I8,   VarType::UI8, VarType::R4,  VarType::R8, VarType::Cy,  VarType::Date,
+        VarType::Error, VarType::Variant, VarType::Dispatch,
+    };
+    for (VarType candidate : kDeclarable) {
+        if (body == VarTypeName(candidate)) {
+            *type = candidate;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ParseTypeLibraryText(std::string_view text, TypeLibrary* library, std::string* error) {

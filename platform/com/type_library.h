@@ -19,7 +19,9 @@
 namespace orvo::com {
 
 struct TypeParam {
-    std::string type;  // as declared: BSTR, BOOL, I2, I4, R8, VARIANT, LPSTR, DISPATCH; "*" by reference
+    // As declared: BSTR, BOOL, I1, UI1, I2, UI2, I4, UI4, I8, UI8, R4, R8, CY,
+    // DATE, ERROR, VARIANT, LPSTR, DISPATCH, SAFEARRAY(element); "*" by reference.
+    std::string type;
     std::string name;
     bool optional = false;
 };
@@ -82,6 +84,10 @@ struct TypeLibrary {
 //   coclass NAME {CLSID} "HELP" [control] default INTERFACE source INTERFACE
 // Ids are decimal or 0x hexadecimal and may be negative.
 bool ParseTypeLibraryText(std::string_view text, TypeLibrary* library, std::string* error);
+
+// A declared type (see TypeParam) as the layer's type: VOID is Empty, LPSTR
+// BSTR, SAFEARRAY(X) an Array of X. False for a type the layer does not know.
+bool ParseTypeText(const std::string& text, VarType* type, VarType* elementType, bool* byRef);
 
 // Checks the header and digest of a resource, then parses it. kOk, or
 // kTypeLibInvalid when anything is wrong.

@@ -1,6 +1,7 @@
 // kelvor as a user meets it: the test host on loopback, kelvor started with a
 // connection file, Connect pressed on a display of the test's own. The
 // sample client records the launch token and argv it was handed.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -262,7 +263,7 @@ struct FaultCase {
     const char* name;
     const char* scenario;       // test-host keys
     const char* runnerConfig;   // nullptr: the site's usual one
-    const char* environment;    // NAME=VALUE for kelvor, or ""
+    const char* environment;    // NAME=VALUE;... for kelvor, or ""
     const char* popup;          // how the message starts
     const char* box;            // a message box seen too, or ""
     const char* retryEvent;     // what the host sees of a second attempt
@@ -282,9 +283,12 @@ TEST_P(HostFault, EndsWithItsMessageAndAUsableFormAndKeepsTheSessions) {
     const Fields siteBefore = Saved(kSession);
     const Fields otherBefore = Saved("Other");
     std::vector<std::pair<std::string, std::string>> environment;
-    if (*c.environment) {
-        const std::string pair = c.environment;
+    const std::string pairs = c.environment;
+    for (size_t start = 0; start < pairs.size();) {
+        const size_t end = std::min(pairs.find(';', start), pairs.size());
+        const std::string pair = pairs.substr(start, end - start);
         environment.emplace_back(pair.substr(0, pair.find('=')), pair.substr(pair.find('=') + 1));
+        start = end + 1;
     }
     StartKelvor({}, environment);
 
@@ -316,6 +320,7 @@ TEST_P(HostFault, EndsWithItsMessageAndAUsableFormAndKeepsTheSessions) {
     EXPECT_EQ(Saved("Other"), otherBefore);
 }
 
+const char kShortLimits[] = "ORVO_HOST_IDLE_TIMEOUT_MS=1500;ORVO_HOST_REPLY_LIMIT_MS=4000";
 const char kDisabledConfig[] =
     "<orvo_runner><savePassword>true</savePassword><disabled>true</disabled></orvo_runner>";
 const char kEfsConfig[] = "<orvo_runner><savePassword>true</savePassword><efs_required>true</efs_required></orvo_runner>";
@@ -333,7 +338,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "RESOURCE NOT FOUND solvaneux.exe", "login", true, true},
         FaultCase{"HostDisabled", "", kDisabledConfig, "", "This server has been disabled.", "", "login", true, true},
         FaultCase{"EncryptionRequired", "", kEfsConfig, "ORVO_EFS_FAIL=1",
-                  "This server requires that your device has EFS encryption enabled to connect.", "", "login", true, true}),
+                  "This server requires that your device has EFS encryption enabled to connect.", "", "login", true, true},
+        // A host that stalls, trickles, goes silent, talks without answering
+        // or announces huge strings: every connection ends within its limits
+        // (shortened here) and the road ends with a message.
+        FaultCase{"StallMidFrameOnLogin", "fault.stall_mid_frame = login\n", nullptr, kShortLimits,
+                  "Failed to connect to remote host.", "", "login", false, false},
+        FaultCase{"TrickleOnLogin", "fault.trickle = login\nfault.trickle_ms = 300\n", nullptr, kShortLimits,
+                  "Failed to connect to remote host.", "", "login", false, false},
+        FaultCase{"OversizedStringsOnLogin", "fault.oversized_string = login\n", nullptr, kShortLimits,
+                  "Failed to connect to remote host.", "", "login", false, false},
+        FaultCase{"SilentManifest", "fault.silence = file\n", nullptr, kShortLimits, "Failed to connect.", "",
+                  "login", true, false},
+        FaultCase{"EndlessFramesOnUpdate", "fault.endless = update\n", nullptr, kShortLimits, "Update incomplete",
+                  "", "login", true, false},
+        FaultCase{"StallMidFileOnUpdate", "fault.stall_mid_frame = update\n", nullptr, kShortLimits,
+                  "Update incomplete", "", "login", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EndToEnd, CreatedSessionIsSelectedAndAsksForThePassword) {

@@ -27,6 +27,11 @@ std::vector<std::string> HostRun::CallAnswers() const {
     return answers;
 }
 
+bool RegisterPadControls(std::string* out) {
+    return orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/comhost", "-"}, out,
+                                  "register " + std::string(ORVO_LIB_DIR) + "/padcontrol.so\n") == 0;
+}
+
 std::string HostRun::Text() const {
     std::string text;
     for (const std::string& said : lines) text += said + "\n";

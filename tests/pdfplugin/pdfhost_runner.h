@@ -29,6 +29,9 @@ HostRun RunHost(const std::string& script);
 // pdfhost with its own arguments (sign, validate).
 HostRun RunPdfhost(const std::vector<std::string>& args);
 
+// Registers the pad stand-ins through comhost; its output on failure.
+bool RegisterPadControls(std::string* out);
+
 // The lines of a script that loads `build` with `tables` and inits it.
 std::string LoadAndInit(const std::string& build, const std::string& tables);
 

@@ -33,10 +33,7 @@ protected:
     void SetUp() override {
         folder_ = MakeTempFolder("sign");
         std::string out;
-        ASSERT_EQ(RunProgram({std::string(ORVO_BIN_DIR) + "/comhost", "-"}, &out,
-                             "register " + std::string(ORVO_LIB_DIR) + "/padcontrol.so\n"),
-                  0)
-            << out;
+        ASSERT_TRUE(RegisterPadControls(&out)) << out;
         record_ = folder_ + "/pad.record";
         setenv("ORVO_PAD_RECORD", record_.c_str(), 1);
         Script(std::string("capture = accept\nstrokes = ") + kStrokes + "\nreason = Approved\ntext = further\n");

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "server_process.h"
+
 namespace orvo::test {
 
 class FtpServer {

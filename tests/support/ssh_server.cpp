@@ -1,24 +1,14 @@
 #include "ssh_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <pwd.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <sstream>
-#include <thread>
 #include <vector>
 
+#include "server_process.h"
 #include "test_env.h"
-
-extern char** environ;
 
 namespace orvo::test {
 
@@ -31,42 +21,7 @@ bool RunQuiet(const std::vector<std::string>& argv, std::string* out = nullptr) 
     return status == 0;
 }
 
-// True once the server's banner arrives on the port.
-bool SeesBanner(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool seen = false;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        pollfd p{fd, POLLIN, 0};
-        char banner[4] = {};
-        seen = ::poll(&p, 1, 2000) > 0 && ::recv(fd, banner, sizeof banner, MSG_WAITALL) == 4 &&
-               std::string(banner, 4) == "SSH-";
-    }
-    ::close(fd);
-    return seen;
-}
-
 }  // namespace
-
-int FreeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
 
 bool SshServer::MakeKeys() {
     const std::string hostKey = folder_ + "/host_key";
@@ -112,29 +67,8 @@ bool SshServer::Launch() {
                           "PrintMotd no\n"
                           "LogLevel VERBOSE\n"
                           "Subsystem sftp internal-sftp -d " + remote_ + "\n");
-    std::vector<std::string> args = {"/usr/sbin/sshd", "-D", "-e", "-f", config, "-E", log_};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        pid_ = -1;
-        error_ = "cannot start /usr/sbin/sshd";
-        return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            error_ = "sshd ended: " + ReadFile(log_);
-            return false;
-        }
-        if (SeesBanner(port_)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    error_ = "sshd did not answer on port " + std::to_string(port_);
-    Stop();
-    return false;
+    return StartServer({"/usr/sbin/sshd", "-D", "-e", "-f", config, "-E", log_}, std::string(), port_, "SSH-", log_,
+                       &pid_, &error_);
 }
 
 bool SshServer::Start() {
@@ -156,13 +90,7 @@ bool SshServer::Start() {
     return false;
 }
 
-void SshServer::Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-}
+void SshServer::Stop() { StopServer(&pid_); }
 
 bool SshServer::InstallStandIn(const std::string& folder, const std::string& hostKey) const {
     const std::string link = folder + "/pscp.exe";

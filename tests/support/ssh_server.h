@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "server_process.h"
+
 namespace orvo::test {
 
 class SshServer {
@@ -54,8 +56,5 @@ private:
     std::string log_;
     std::string error_;
 };
-
-// A loopback port that nothing listened on a moment ago.
-int FreeLoopbackPort();
 
 }  // namespace orvo::test

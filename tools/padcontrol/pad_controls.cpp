@@ -251,7 +251,8 @@ std::string PadControl::GetSignature() const {
 
 // ---- the capture control ----
 
-CaptureControl::CaptureControl() : RecordingControl("capture") {
+CaptureControl::CaptureControl(CaptureViewFactory makeView)
+    : RecordingControl("capture"), makeView_(std::move(makeView)) {
     script_ = LoadPadScript();
     Record("capture created");
     Method(9, "SetFieldName", {VarType::BStr}, VarType::Empty, [this](Invocation& call) {
@@ -259,18 +260,36 @@ CaptureControl::CaptureControl() : RecordingControl("capture") {
         return Variant();
     });
     Method(4, "Capture", {}, VarType::Bool, [this](Invocation&) {
-        // Without a script there is nobody to sign.
-        return Variant::Bool(script_.present && script_.Get("capture").value_or("accept") == "accept");
+        if (!script_.present) return Variant::Bool(CaptureByPerson());
+        return Variant::Bool(script_.Get("capture").value_or("accept") == "accept");
     });
     Method(3, "Signature", {}, VarType::BStr, [this](Invocation&) {
+        if (captured_) return Variant::BStr(ClearText(ToPadUnits(captured_->strokes, captured_->areaWidth,
+                                                                 captured_->areaHeight)));
         if (auto literal = script_.Get("signature")) return Variant::BStr(*literal);
         const auto strokes = ParseStrokeList(script_.Get("strokes").value_or(""));
         return Variant::BStr(ClearText(strokes.value_or(Strokes{})));
     });
-    Method(5, "Reason", {}, VarType::BStr,
-           [this](Invocation&) { return Variant::BStr(script_.Get("reason").value_or("")); });
-    Method(8, "FurtherText", {}, VarType::BStr,
-           [this](Invocation&) { return Variant::BStr(script_.Get("text").value_or("")); });
+    Method(5, "Reason", {}, VarType::BStr, [this](Invocation&) {
+        if (captured_) return Variant::BStr(captured_->reason);
+        return Variant::BStr(script_.Get("reason").value_or(""));
+    });
+    // The window asks for no further text.
+    Method(8, "FurtherText", {}, VarType::BStr, [this](Invocation&) {
+        if (captured_) return Variant::BStr("");
+        return Variant::BStr(script_.Get("text").value_or(""));
+    });
+}
+
+bool CaptureControl::CaptureByPerson() {
+    captured_.reset();
+    std::unique_ptr<CaptureView> view = makeView_ ? makeView_() : nullptr;
+    if (!view) {
+        Record("capture window unavailable");
+        return false;
+    }
+    captured_ = view->Capture(fieldName_);
+    return captured_.has_value();
 }
 
 const std::string& CaptureControl::ClassId() const {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/com/control.h"
+#include "tools/padcontrol/capture_view.h"
 #include "tools/padcontrol/pad_ink.h"
 #include "tools/padcontrol/pad_script.h"
 
@@ -57,13 +58,19 @@ private:
     std::string unopened_;  // a text that did not open under the key
 };
 
+// With a script the capture answers as it says; without one a person signs
+// in the window `makeView` shows (a cancel when no window can be shown).
 class CaptureControl : public RecordingControl {
 public:
-    CaptureControl();
+    explicit CaptureControl(CaptureViewFactory makeView = nullptr);
     const std::string& ClassId() const override;
 
 private:
+    bool CaptureByPerson();
+
+    CaptureViewFactory makeView_;
     std::string fieldName_;
+    std::optional<CaptureInput> captured_;
 };
 
 }  // namespace padcontrol

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/com/server_module.h"
+#include "tools/padcontrol/capture_window.h"
 #include "tools/padcontrol/pad_controls.h"
 
 extern const char kPadControlsTypeLibrary[];
@@ -41,7 +42,7 @@ orvo::com::Module& PadModule() {
         created->AddClass(registration(kCaptureClassId, "PadStandIn.Capture.1", "Signature capture stand-in"),
                           []() -> std::shared_ptr<orvo::com::DispatchObject> {
                               if (LoadPadScript().Refuses("capture")) return nullptr;
-                              return std::make_shared<CaptureControl>();
+                              return std::make_shared<CaptureControl>(MakeCaptureWindow);
                           });
         return created;
     }();

@@ -91,3 +91,23 @@ std::string Md5HexOfFile(const std::string& path) {
 }
 
 }  // namespace host_cipher
+
+HostMd5::HostMd5() : context_(EVP_MD_CTX_new()) {
+    if (context_ && EVP_DigestInit_ex(context_, EVP_md5(), nullptr) != 1) {
+        EVP_MD_CTX_free(context_);
+        context_ = nullptr;
+    }
+}
+
+HostMd5::~HostMd5() { EVP_MD_CTX_free(context_); }
+
+void HostMd5::Update(const void* data, size_t size) {
+    if (context_) EVP_DigestUpdate(context_, data, size);
+}
+
+std::string HostMd5::Hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    if (!context_ || EVP_DigestFinal_ex(context_, digest, &length) != 1) return std::string();
+    return host_cipher::Hex(digest, length);
+}

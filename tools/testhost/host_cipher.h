@@ -2,6 +2,7 @@
 // MD5 digests, straight on the cryptographic library.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace host_cipher {
@@ -21,3 +22,17 @@ std::string Md5Hex(const std::string& bytes);
 std::string Md5HexOfFile(const std::string& path);
 
 }  // namespace host_cipher
+
+// An MD5 digest fed in pieces.
+class HostMd5 {
+public:
+    HostMd5();
+    ~HostMd5();
+    HostMd5(const HostMd5&) = delete;
+    HostMd5& operator=(const HostMd5&) = delete;
+    void Update(const void* data, size_t size);
+    std::string Hex();  // 32 uppercase characters; ends the digest
+
+private:
+    struct evp_md_ctx_st* context_;
+};

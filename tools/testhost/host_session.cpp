@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <vector>
 
@@ -16,6 +20,9 @@ namespace {
 constexpr int kFrameWaitMs = 30000;
 constexpr int kAfterReplyWaitMs = 10000;
 constexpr int kKeepAliveAnswerWaitMs = 3000;
+// How long a misbehaving host keeps up its fault before it gives up itself.
+constexpr int kFaultHoldMs = 120000;
+constexpr size_t kFileChunk = 1 << 20;
 
 bool IsLoginCode(int32_t code) { return code == 55 || code == 58 || code == 64 || code == 65; }
 
@@ -61,6 +68,13 @@ private:
     bool Prelude();
     // Fault frames instead of answers; true when one was sent.
     bool SendFault();
+    // Faults that hold the connection open: stall, trickle, silence,
+    // endless frames, oversized strings.
+    bool SendHoldingFault();
+    // A 251 whose payload is the served file, read and sent in chunks.
+    bool SendFile(const std::string& name, const std::string& path);
+    // Waits until the client closes (or the fault's own limit passes).
+    void HoldUntilClientCloses();
     void AnswerLogin(const HostFrame& request);
     void AnswerFile(const HostFrame& request);
     std::string Text(const std::string& key, const std::string& fileKey);
@@ -70,6 +84,7 @@ private:
     HostConnection wire_;
     int number_;
     bool login_ = false;
+    bool manifestRequest_ = false;  // this file connection asks for the manifest
 };
 
 bool Session::Send(int32_t code, int32_t id, const std::string& string1, const std::string& string2,
@@ -85,7 +100,7 @@ bool Session::Send(int32_t code, int32_t id, const std::string& string1, const s
         context_.record.Event(number_, "error", "cannot encrypt a reply");
         return false;
     }
-    context_.record.Frame(number_, "out", frame, encrypt, payload);
+    if (context_.record.IsOn()) context_.record.Frame(number_, "out", frame, encrypt, payload);
     return wire_.WriteFrame(frame);
 }
 
@@ -114,7 +129,7 @@ bool Session::Receive(HostFrame* frame, int timeoutMs) {
         context_.record.Frame(number_, "in", *frame, false, std::string());
         return true;
     }
-    context_.record.Frame(number_, "in", *frame, decrypt, plain);
+    if (context_.record.IsOn()) context_.record.Frame(number_, "in", *frame, decrypt, plain);
     if (decrypt) frame->payload = plain;
     return true;
 }
@@ -174,8 +189,116 @@ bool Session::Prelude() {
     return true;
 }
 
+void Session::HoldUntilClientCloses() {
+    wire_.DrainUntilClosed(kFaultHoldMs);
+    context_.record.Event(number_, "eof");
+}
+
+bool Session::SendHoldingFault() {
+    HostFrame answer;
+    answer.code = login_ ? 15010 : 251;
+    answer.string1 = "partial";
+    answer.payload = std::string(256, 'x');
+    if (scenario_.FaultHits("fault.stall_mid_frame", login_, manifestRequest_)) {
+        context_.record.Event(number_, "fault", "stall_mid_frame");
+        const std::string bytes = EncodeHostFrame(answer);
+        wire_.WriteAll(bytes.substr(0, bytes.size() / 2));
+        HoldUntilClientCloses();
+        return true;
+    }
+    if (scenario_.FaultHits("fault.trickle", login_, manifestRequest_)) {
+        // One byte at a time, each well inside any time-out between bytes,
+        // so only a limit on the whole reply ends it.
+        context_.record.Event(number_, "fault", "trickle");
+        const int pauseMs = scenario_.GetInt("fault.trickle_ms", 200);
+        const std::string bytes = EncodeHostFrame(answer);
+        const auto start = std::chrono::steady_clock::now();
+        for (char byte : bytes) {
+            if (!wire_.WriteAll(std::string(1, byte))) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kFaultHoldMs)) break;
+        }
+        HoldUntilClientCloses();
+        return true;
+    }
+    if (scenario_.FaultHits("fault.silence", login_, manifestRequest_)) {
+        context_.record.Event(number_, "fault", "silence");
+        HoldUntilClientCloses();
+        return true;
+    }
+    if (scenario_.FaultHits("fault.endless", login_, manifestRequest_)) {
+        // Small frames of an ignored code, never the answer.
+        context_.record.Event(number_, "fault", "endless");
+        HostFrame chatter;
+        chatter.code = 26;
+        chatter.payload = "chatter";
+        if (login_) host_cipher::Encrypt(chatter.payload, &chatter.payload);
+        const std::string bytes = EncodeHostFrame(chatter);
+        const auto start = std::chrono::steady_clock::now();
+        while (wire_.WriteAll(bytes) &&
+               std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kFaultHoldMs)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        HoldUntilClientCloses();
+        return true;
+    }
+    if (scenario_.FaultHits("fault.oversized_string", login_, manifestRequest_)) {
+        // Three strings of 256 MiB announced, and the bytes sent for as
+        // long as the client takes them.
+        context_.record.Event(number_, "fault", "oversized_string");
+        const int32_t huge = 256 * 1024 * 1024;
+        if (wire_.WriteAll(EncodeHostHeader(answer.code, 0, huge, huge, huge))) {
+            const std::string chunk(64 * 1024, 'z');
+            for (int64_t sent = 0; sent < 3LL * huge && wire_.WriteAll(chunk); sent += chunk.size()) {
+            }
+        }
+        HoldUntilClientCloses();
+        return true;
+    }
+    return false;
+}
+
+bool Session::SendFile(const std::string& name, const std::string& path) {
+    FILE* in = std::fopen(path.c_str(), "rbe");
+    if (!in) return false;
+    struct stat info {};
+    if (::fstat(fileno(in), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX) {
+        std::fclose(in);
+        return false;
+    }
+    const auto length = static_cast<int32_t>(info.st_size);
+    // The record keeps the first bytes and the digest; both are skipped
+    // when nothing is recorded.
+    const bool recording = context_.record.IsOn();
+    std::string first;
+    HostMd5 md5;
+    bool ok = wire_.WriteAll(EncodeHostHeader(251, 0, static_cast<int32_t>(name.size()), 0, length)) &&
+              wire_.WriteAll(name);
+    std::string chunk(kFileChunk, '\0');
+    int64_t left = length;
+    while (ok && left > 0) {
+        const size_t got = std::fread(chunk.data(), 1, std::min<int64_t>(left, chunk.size()), in);
+        if (got == 0) break;
+        if (recording) {
+            md5.Update(chunk.data(), got);
+            if (first.size() < HostRecord::kPayloadShown) first.append(chunk.data(), std::min(got, HostRecord::kPayloadShown - first.size()));
+        }
+        ok = wire_.WriteAll(std::string_view(chunk.data(), got));
+        left -= static_cast<int64_t>(got);
+    }
+    std::fclose(in);
+    if (left > 0) {
+        // The file shrank under us: the frame cannot be finished.
+        wire_.Close();
+        return false;
+    }
+    if (recording) context_.record.FileFrame(number_, 251, name, length, first, md5.Hex());
+    return ok;
+}
+
 bool Session::SendFault() {
-    if (scenario_.FaultHits("fault.close_mid_frame", login_)) {
+    if (SendHoldingFault()) return true;
+    if (scenario_.FaultHits("fault.close_mid_frame", login_, manifestRequest_)) {
         context_.record.Event(number_, "fault", "close_mid_frame");
         HostFrame frame;
         frame.code = login_ ? 15010 : 251;
@@ -186,20 +309,20 @@ bool Session::SendFault() {
         wire_.Close();
         return true;
     }
-    if (scenario_.FaultHits("fault.oversized_length", login_)) {
+    if (scenario_.FaultHits("fault.oversized_length", login_, manifestRequest_)) {
         context_.record.Event(number_, "fault", "oversized_length");
         wire_.WriteAll(EncodeHostHeader(login_ ? 241 : 251, 0, 0, 0, 0x7FFFFFF0));
         wire_.WriteAll(std::string(64, 'y'));
         ReadUntilClosed(kAfterReplyWaitMs);
         return true;
     }
-    if (scenario_.FaultHits("fault.negative_length", login_)) {
+    if (scenario_.FaultHits("fault.negative_length", login_, manifestRequest_)) {
         context_.record.Event(number_, "fault", "negative_length");
         wire_.WriteAll(EncodeHostHeader(login_ ? 241 : 251, 0, -5, 0, 0));
         ReadUntilClosed(kAfterReplyWaitMs);
         return true;
     }
-    if (scenario_.FaultHits("fault.close_before_reply", login_)) {
+    if (scenario_.FaultHits("fault.close_before_reply", login_, manifestRequest_)) {
         context_.record.Event(number_, "fault", "close_before_reply");
         wire_.Close();
         return true;
@@ -269,6 +392,7 @@ void Session::AnswerLogin(const HostFrame& request) {
 void Session::AnswerFile(const HostFrame& request) {
     const std::string name = request.payload.substr(0, request.payload.find('\0'));
     context_.record.Event(number_, "fetch", name);
+    manifestRequest_ = name == scenario_.Get("manifest.request", "/usr1/manifests/orvo_manifest.xml");
     if (!Prelude() || SendFault()) return;
 
     int32_t code = 0;
@@ -290,12 +414,11 @@ void Session::AnswerFile(const HostFrame& request) {
             Send(1201, 0, name, "", "");
         }
     } else {
-        bool ok = false;
-        const std::string bytes = missing ? std::string() : ReadWholeFile(ServedPath(scenario_, name), &ok);
-        if (ok) {
-            Send(251, 0, name, "", bytes);
-        } else {
-            Send(1201, 0, name, "", "");
+        const std::string path = ServedPath(scenario_, name);
+        struct stat info {};
+        const bool served = !missing && !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        if (!served || !SendFile(name, path)) {
+            if (!served) Send(1201, 0, name, "", "");
         }
     }
     ReadUntilClosed(kAfterReplyWaitMs);

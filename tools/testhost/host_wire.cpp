@@ -108,7 +108,7 @@ HostConnection::ReadResult HostConnection::ReadFrame(HostFrame* frame, int timeo
     return ReadResult::kFrame;
 }
 
-bool HostConnection::WriteAll(const std::string& bytes) {
+bool HostConnection::WriteAll(std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t wrote = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct HostFrame {
     int32_t marker = 175;
@@ -33,7 +34,7 @@ public:
     // Waits up to `timeoutMs` for a whole frame.
     ReadResult ReadFrame(HostFrame* frame, int timeoutMs, std::string* error);
 
-    bool WriteAll(const std::string& bytes);
+    bool WriteAll(std::string_view bytes);
     bool WriteFrame(const HostFrame& frame) { return WriteAll(EncodeHostFrame(frame)); }
     // Reads and drops until the peer closes or `timeoutMs` passes.
     void DrainUntilClosed(int timeoutMs);

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
             return Fail("unknown argument " + arg + " (see tools/testhost/README.md)");
         }
     }
-    if (recordPath.empty()) recordPath = scenario.GetPath("record");
+    if (recordPath.empty()) recordPath = scenario.Get("record") == "none" ? "none" : scenario.GetPath("record");
     if (!context.record.Open(recordPath)) return Fail("cannot open record " + recordPath);
 
     if (!host_cipher::Init()) return Fail("the cryptographic library has no Blowfish (legacy provider)");

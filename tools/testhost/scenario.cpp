@@ -106,8 +106,9 @@ std::vector<std::string> Scenario::KeysWithPrefix(const std::string& prefix) con
     return keys;
 }
 
-bool Scenario::FaultHits(const std::string& fault, bool loginConnection) const {
+bool Scenario::FaultHits(const std::string& fault, bool loginConnection, bool manifestRequest) const {
     const std::string where = Get(fault);
     if (where == "all" || where == "1") return true;
+    if (where == "update") return !loginConnection && !manifestRequest;
     return where == (loginConnection ? "login" : "file");
 }

@@ -22,8 +22,9 @@ public:
     // Keys that start with `prefix`, in order.
     std::vector<std::string> KeysWithPrefix(const std::string& prefix) const;
 
-    // Fault keys name the connections they hit: "login", "file" or "all".
-    bool FaultHits(const std::string& fault, bool loginConnection) const;
+    // Fault keys name the connections they hit: "login", "file", "all", or
+    // "update" (file connections other than the manifest's).
+    bool FaultHits(const std::string& fault, bool loginConnection, bool manifestRequest = false) const;
 
     const std::string& BaseFolder() const { return base_; }
 

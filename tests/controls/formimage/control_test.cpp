@@ -5,7 +5,9 @@
 #include "controls/formimage/logic/twips.h"
 #include "controls/formimage/plenvo_ctrl.h"
 #include "controls/formimage/plenvo_module.h"
+#include "controls/formimage/registry_object.h"
 #include "platform/com/connection_point.h"
+#include "platform/com/object_safety.h"
 #include "platform/com/type_library.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -80,6 +82,8 @@ TEST_F(ControlTest, EveryTypeLibraryMemberIsServedUnderItsId) {
         EXPECT_EQ(id, member.id) << member.name;
     }
     EXPECT_EQ(c->Members().Entries().size(), control->members.size());
+    EXPECT_EQ(c->MemberProblems(), std::vector<std::string>{});
+    EXPECT_EQ(RegistryObject().MemberProblems(), std::vector<std::string>{});
     const orvo::com::TypeInterface* source = library.FindInterface("__Plenvo");
     ASSERT_TRUE(source);
     ASSERT_EQ(source->members.size(), c->Events().Events().size());
@@ -363,6 +367,126 @@ TEST_F(ControlTest, DoubleClickOnTheCanvasAsksToClear) {
     EXPECT_EQ(host.boxes[0].text, "Are you sure you wish to clear the marks?");
     EXPECT_EQ(Get(*c, "MarkerString").bstr(), "");
     EXPECT_EQ(events->Count(kEventMarkerChange), 2);
+}
+
+class SafetyTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        SafeForScripting() = true;
+        SafeForInitialising() = true;
+    }
+    orvo::com::ObjectSafety* Answers(bool scripting, bool initialising) {
+        SafeForScripting() = scripting;
+        SafeForInitialising() = initialising;
+        return control.Safety();
+    }
+    PlenvoCtrl control;
+};
+
+const char kDispatch[] = "{00020400-0000-0000-C000-000000000046}";
+const char kPersistStream[] = "{00000109-0000-0000-c000-000000000046}";
+const char kPersistStorage[] = "{0000010A-0000-0000-C000-000000000046}";
+const char kPersistBag[] = "{37D84F60-42CB-11CE-8135-00AA004BB851}";
+const char kUnknown[] = "{00000000-0000-0000-C000-000000000046}";
+
+struct GetCase {
+    const char* iid;
+    bool scripting;
+    bool initialising;
+    int32_t result;
+    uint32_t enabled;
+};
+
+TEST_F(SafetyTest, GetAnswersPerInterfaceAndFlag) {
+    const GetCase cases[] = {
+        {kDispatch, true, true, orvo::com::kOk, 1},        {kDispatch, false, true, orvo::com::kOk, 0},
+        {kPersistStream, true, true, orvo::com::kOk, 2},   {kPersistStorage, true, true, orvo::com::kOk, 2},
+        {kPersistBag, true, false, orvo::com::kOk, 0},     {kUnknown, true, true, orvo::com::kNoInterface, 99},
+        {"", true, true, orvo::com::kOk, 99},
+    };
+    for (const GetCase& c : cases) {
+        uint32_t supported = 0, enabled = 99;
+        EXPECT_EQ(Answers(c.scripting, c.initialising)->GetInterfaceSafetyOptions(*c.iid ? c.iid : nullptr, &supported, &enabled), c.result)
+            << c.iid;
+        EXPECT_EQ(supported, 3u);
+        EXPECT_EQ(enabled, c.enabled) << c.iid;
+    }
+}
+
+struct SetCase {
+    const char* iid;
+    uint32_t mask;
+    uint32_t enabled;
+    bool flags;
+    int32_t result;
+};
+
+TEST_F(SafetyTest, SetSucceedsOnlyForTheMatchingOption) {
+    const SetCase cases[] = {
+        {kDispatch, 3, 1, true, orvo::com::kOk},       {kDispatch, 1, 0, true, orvo::com::kFail},
+        {kDispatch, 3, 3, true, orvo::com::kFail},     {kDispatch, 1, 1, false, orvo::com::kFail},
+        {kPersistBag, 2, 2, true, orvo::com::kOk},     {kPersistStream, 3, 1, true, orvo::com::kFail},
+        {kUnknown, 1, 1, true, orvo::com::kNoInterface},
+    };
+    for (const SetCase& c : cases) {
+        EXPECT_EQ(Answers(c.flags, c.flags)->SetInterfaceSafetyOptions(c.iid, c.mask, c.enabled), c.result)
+            << c.iid << " " << c.mask << " " << c.enabled;
+    }
+}
+
+TEST(PlenvoModule, ServingObjectsMakesThemSafe) {
+    PlenvoApp();
+    uint32_t supported = 0, enabled = 0;
+    PlenvoCtrl control;
+    EXPECT_EQ(control.Safety()->GetInterfaceSafetyOptions(orvo::com::kIidDispatch, &supported, &enabled), kOk);
+    EXPECT_EQ(enabled, 1u);
+}
+
+}  // namespace
+}  // namespace plenvo
+
+namespace plenvo {
+namespace {
+
+TEST(RegistryObjectCalls, ArraysAndReferencesThroughDispatch) {
+    orvo::test::ResetTestEnvironment();
+    RegistryObject reg;
+    ASSERT_EQ(reg.PutProperty("ClassKey", Variant::I4(static_cast<int32_t>(kHkeyCurrentUser))), kOk);
+    ASSERT_EQ(reg.PutProperty("SectionKey", Variant::BStr("Software\\Orvo\\Arrays")), kOk);
+    ASSERT_EQ(reg.PutProperty("ValueKey", Variant::BStr("bin")), kOk);
+    ASSERT_EQ(reg.PutProperty("ValueType", Variant::I4(kRegBinary)), kOk);
+    ASSERT_EQ(reg.PutProperty("Value", Variant::Array(orvo::com::SafeArray::Bytes(std::string("\1\2\0\3", 4)))), kOk);
+    auto stored = orvo::reg::GetValue(Hive::CurrentUser, "Software\\Orvo\\Arrays", "bin");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->data, std::string("\1\2\0\3", 4));
+    Variant read;
+    ASSERT_EQ(reg.GetProperty("Value", &read), kOk);
+    ASSERT_TRUE(read.array());
+    EXPECT_EQ(read.array()->bytes(), std::string("\1\2\0\3\0", 5));  // one byte more than the value
+
+    orvo::reg::CreateKey(Hive::CurrentUser, "Software\\Orvo\\Arrays\\Sub");
+    // As a page's script declares them: a string array and a long.
+    Variant names = Variant::Array(orvo::com::SafeArray::Strings({}));
+    Variant count = Variant::I4(0);
+    Variant result;
+    ASSERT_EQ(reg.CallMethod("EnumerateValues", {Variant::ByRef(&names), Variant::ByRef(&count)}, &result),
+              kOk);
+    EXPECT_TRUE(result.IsTrue());
+    EXPECT_EQ(count.i4(), 1);
+    ASSERT_TRUE(names.array());
+    EXPECT_EQ(names.array()->lowerBound(), 1);
+    EXPECT_EQ(names.array()->ToStrings(), std::vector<std::string>{"bin"});
+    ASSERT_EQ(reg.CallMethod("EnumerateSections", {Variant::ByRef(&names), Variant::ByRef(&count)}, &result),
+              kOk);
+    EXPECT_EQ(names.array()->ToStrings(), std::vector<std::string>{"Sub"});
+
+    Variant items = Variant::Array(orvo::com::SafeArray::Variants({Variant::BStr("a"), Variant::BStr("b")}));
+    orvo::com::ExceptionInfo error;
+    EXPECT_EQ(reg.CallMethod("CreateAdditionalEXEAssociations", {Variant::BStr("X"), Variant::ByRef(&items)},
+                             nullptr, &error),
+              orvo::com::kException);
+    EXPECT_EQ(error.code, 26001);
+    EXPECT_EQ(error.source, "Plenvo.cRegistry");
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 
 #include "controls/signing/transfer_password.h"
 #include "platform/registry.h"
+#include "support/comhost_script.h"
 #include "support/ftp_server.h"
 #include "support/ssh_server.h"
+#include "signing_test_support.h"
 #include "support/test_env.h"
 
 namespace nimbrex {
@@ -27,10 +29,7 @@ const char kInitializable[] = "Component Categories\\{7DD95802-9882-11CF-9FA9-00
 class Comhost : public ::testing::Test {
 protected:
     void SetUp() override {
-        orvo::test::ResetTestEnvironment();
-        temp = orvo::test::MakeTempFolder("os") + "/Temp";
-        ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);
-        setenv("TMP", temp.c_str(), 1);
+        temp = test::FreshTempFolder();
         boxes = orvo::test::MakeTempFolder("boxes") + "/boxes.log";
         setenv("ORVO_MSGBOX_LOG", boxes.c_str(), 1);
         ASSERT_TRUE(orvo::reg::SetString(Hive::LocalMachine, kSecurityKey, kTransferPasswordValue, "SiteBase"));
@@ -41,21 +40,10 @@ protected:
     }
 
     Lines Run(const Lines& script) {
-        std::string text;
-        for (const std::string& line : script) text += line + "\n";
-        const std::string file = orvo::test::MakeTempFolder("script") + "/script.txt";
-        orvo::test::WriteFile(file, text);
-        std::string out;
-        EXPECT_EQ(orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/comhost", file}, &out), 0) << out;
-        output += out;
-        Lines lines;
-        size_t start = 0;
-        while (start < out.size()) {
-            const size_t end = out.find('\n', start);
-            lines.push_back(out.substr(start, end - start));
-            start = end == std::string::npos ? out.size() : end + 1;
-        }
-        return lines;
+        const orvo::test::ComhostRun run = orvo::test::RunComhostScript(script);
+        EXPECT_EQ(run.status, 0) << run.output;
+        output += run.output;
+        return run.lines;
     }
     static bool Has(const Lines& lines, const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();

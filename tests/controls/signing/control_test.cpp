@@ -15,6 +15,7 @@
 #include "controls/signing/work_folders.h"
 #include "platform/com/type_library.h"
 #include "platform/registry.h"
+#include "signing_test_support.h"
 #include "support/test_env.h"
 
 extern const char kNimbrexTypeLibrary[];
@@ -42,10 +43,7 @@ public:
 class Control : public ::testing::Test {
 protected:
     void SetUp() override {
-        orvo::test::ResetTestEnvironment();
-        temp = orvo::test::MakeTempFolder("os") + "/Temp";
-        ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);
-        setenv("TMP", temp.c_str(), 1);
+        temp = test::FreshTempFolder();
         log = orvo::test::MakeTempFolder("boxes") + "/boxes.log";
         setenv("ORVO_MSGBOX_LOG", log.c_str(), 1);
         ASSERT_TRUE(orvo::reg::SetString(orvo::reg::Hive::LocalMachine, kSecurityKey, kTransferPasswordValue,

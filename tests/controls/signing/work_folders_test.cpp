@@ -11,6 +11,7 @@
 #include "controls/signing/work_folders.h"
 #include "platform/registry.h"
 #include "status_recorder.h"
+#include "signing_test_support.h"
 #include "support/test_env.h"
 
 namespace nimbrex {
@@ -25,10 +26,7 @@ using Texts = std::vector<std::string>;
 class WorkFolders : public ::testing::Test {
 protected:
     void SetUp() override {
-        orvo::test::ResetTestEnvironment();
-        temp = orvo::test::MakeTempFolder("os") + "/Temp";
-        ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);
-        setenv("TMP", temp.c_str(), 1);
+        temp = test::FreshTempFolder();
     }
     void TearDown() override { unsetenv("TMP"); }
 

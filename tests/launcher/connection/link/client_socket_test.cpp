@@ -6,6 +6,7 @@
 #include "launcher/app/event_target_handler.h"
 #include "launcher/connection/client_socket.h"
 #include "launcher/connection/md5.h"
+#include "platform/paths.h"
 #include "support/test_env.h"
 #include "link_support.h"
 
@@ -98,7 +99,9 @@ TEST_F(ClientSocketTest, LargePayloadToASlowReaderArrivesWhole) {
     ASSERT_EQ(in.size(), 2u);
     EXPECT_EQ(in[1].payloadLen, name.size());
     EXPECT_EQ(in[1].plainMd5, wxMD5::DigestOfText(name));
-    EXPECT_EQ(collector.socketMessages, std::vector<int>{1201});
+    // The host's 1201 echoes the 4 MiB name as its string1: above the cap
+    // for a string, so it is refused rather than held.
+    EXPECT_TRUE(collector.socketMessages.empty());
 }
 
 TEST_F(ClientSocketTest, UnusableAddressesStillReportFailureAndClose) {
@@ -127,3 +130,94 @@ TEST_F(ClientSocketTest, UnusableAddressesStillReportFailureAndClose) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file connection that streams code 251 beside `beside`, with short limits.
+void FetchWithLimits(const link_test::TestHost& host, uint32_t target, const std::string& name,
+                     const std::string& beside) {
+    ConnectionLimits limits;
+    limits.idleTimeoutMs = 700;
+    limits.replyLimitMs = 2500;
+    limits.frames.maxPayloadBytes = 64 * 1024;
+    limits.frames.streamCode = 251;
+    limits.frames.streamBeside = beside;
+    Message request(0, 250, "", "", name);
+    new ClientSocket(target, "u", "p", host.Address(), std::to_string(host.Port()), request, "Limited Socket", {},
+                     {251, 1201}, limits);
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    std::string listing;
+    orvo::test::RunProgram({"/bin/ls", "-A", folder}, &listing);
+    for (size_t start = 0; start < listing.size();) {
+        const size_t end = listing.find('\n', start);
+        names.push_back(listing.substr(start, end - start));
+        start = end == std::string::npos ? listing.size() : end + 1;
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST_F(ClientSocketTest, HostileHostsEndWithinTheLimitsSayWhyAndLeaveNoFile) {
+    const struct {
+        const char* scenario;
+        int reason;
+    } cases[] = {
+        {"fault.stall_mid_frame = file", ClientSocket::kIdleTimeout},
+        {"fault.silence = file", ClientSocket::kIdleTimeout},
+        {"fault.trickle = file\nfault.trickle_ms = 100", ClientSocket::kReplyTimeout},
+        {"fault.endless = file", ClientSocket::kReplyTimeout},
+        {"fault.oversized_string = file", ClientSocket::kRefusedFrame},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        link_test::TestHost host;
+        const std::string files = orvo::test::MakeTempFolder("files");
+        ASSERT_TRUE(orvo::paths::MakeFolders(files + "/client"));
+        orvo::test::WriteFile(files + "/client/a.bin", "content");
+        ASSERT_TRUE(host.Start(c.scenario, files));
+        const std::string cache = orvo::test::MakeTempFolder("cache");
+        link_test::ReportCollector collector;
+        FetchWithLimits(host, collector.Id(), "a.bin", cache + "/a.bin");
+        ASSERT_TRUE(collector.WaitForClosed(30));
+        EXPECT_EQ(collector.closeReasons, std::vector<int>{c.reason});
+        EXPECT_TRUE(collector.spools.empty()) << "no answer was passed on";
+        EXPECT_EQ(Entries(cache), std::vector<std::string>{}) << "a partial file was left";
+    }
+}
+
+TEST_F(ClientSocketTest, FileRepliesStreamToDiskAroundTheHeldPayloadCap) {
+    // Sizes around the cap for payloads held in memory: every one goes to a
+    // file beside its destination, with the digest of what arrived.
+    const std::string files = orvo::test::MakeTempFolder("files");
+    ASSERT_TRUE(orvo::paths::MakeFolders(files + "/client"));
+    const size_t sizes[] = {0, 1, 64 * 1024 - 1, 64 * 1024, 64 * 1024 + 1, 3 * 1024 * 1024 + 7};
+    for (size_t size : sizes) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31) ^ (i >> 9));
+        orvo::test::WriteFile(files + "/client/f" + std::to_string(size), bytes);
+    }
+    ASSERT_TRUE(host_.Start("record = none", files));
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        const std::string name = "f" + std::to_string(size);
+        const std::string cache = orvo::test::MakeTempFolder("cache");
+        link_test::ReportCollector collector;
+        FetchWithLimits(host_, collector.Id(), name, cache + "/" + name);
+        ASSERT_TRUE(collector.WaitForClosed(30));
+        ASSERT_EQ(collector.socketMessages, std::vector<int>{251});
+        ASSERT_EQ(collector.spools.size(), 1u);
+        const PayloadSpool& spool = *collector.spools[0];
+        EXPECT_TRUE(spool.IsOk()) << spool.GetError();
+        EXPECT_EQ(spool.GetLength(), static_cast<int64_t>(size));
+        EXPECT_EQ(spool.GetDigest(), wxMD5::DigestOfFile(files + "/client/" + name));
+        EXPECT_EQ(wxMD5::DigestOfFile(spool.GetPath()), spool.GetDigest());
+        EXPECT_EQ(spool.GetPath().rfind(cache + "/." + name + ".part-", 0), 0u) << spool.GetPath();
+        const std::string kept = spool.GetPath();
+        collector.spools.clear();
+        EXPECT_FALSE(orvo::test::FileExists(kept)) << "a dropped spool removes its file";
+    }
+}

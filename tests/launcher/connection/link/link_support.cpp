@@ -141,12 +141,14 @@ void ReportCollector::OnSocket(wxCommandEvent& event) {
         if (queue) {
             while (Message* message = queue->TryPop()) {
                 socketMessages.push_back(message->GetCode());
+                if (message->GetSpool()) spools.push_back(message->GetSpool());
                 message->Release();
             }
             delete queue;
         }
     } else if (event.GetEventType() == EVT_CLIENT_SOCKET_CLOSED) {
         ++closed;
+        closeReasons.push_back(event.GetInt());
     } else {
         ++connectFailed;
     }

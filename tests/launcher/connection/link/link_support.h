@@ -10,6 +10,7 @@
 
 #include <wx/event.h>
 
+#include "launcher/connection/payload_spool.h"
 #include "support/test_host_process.h"
 
 namespace link_test {
@@ -78,6 +79,8 @@ public:
 
     std::vector<std::pair<int, std::string>> reports;  // fetcher reports
     std::vector<int> socketMessages;                   // codes of EVT_CLIENT_SOCKET_MESSAGE
+    std::vector<SpoolPtr> spools;                      // files of the messages that streamed one
+    std::vector<int> closeReasons;                     // the integer of each EVT_CLIENT_SOCKET_CLOSED
     int closed = 0;
     int connectFailed = 0;
 

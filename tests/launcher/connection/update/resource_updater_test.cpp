@@ -15,6 +15,7 @@
 #include "launcher/app/runner_options.h"
 #include "launcher/connection/manifest.h"
 #include "launcher/connection/md5.h"
+#include "launcher/connection/payload_spool.h"
 #include "launcher/connection/resource_updater.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -106,7 +107,7 @@ protected:
         const std::vector<int> finals = until ? std::vector<int>{until}
                                               : std::vector<int>{ResourceUpdater::kSelfUpdate, ResourceUpdater::kDone,
                                                                  ResourceUpdater::kIncomplete};
-        EXPECT_TRUE(collector.WaitForAny(finals, firstPhase)) << "no final report";
+        EXPECT_TRUE(collector.WaitForAny(finals, firstPhase, 60, whileWaiting_)) << "no final report";
         lastMostOpen_ = updater.GetMostOpenAtOnce();
         return collector.reports;
     }
@@ -116,6 +117,7 @@ protected:
     std::string cache_;
     std::string boxes_;
     int lastMostOpen_ = 0;
+    std::function<void()> whileWaiting_;  // runs while the second phase is awaited
 };
 
 std::string RecordingScript(const std::string& record) {
@@ -345,6 +347,11 @@ TEST_F(UpdaterTest, HostileOrBrokenEntriesAreRefusedAndTheUpdateIsNotDone) {
     orvo::paths::MakeFolders(served_ + "/client/pack");
     ASSERT_EQ(orvo::test::RunProgram({"7zz", "a", "-bso0", "-bsp0", served_ + "/client/pack/big.txt.7z", source}), 0);
     const std::string goodTool = ServedEntry("tools/7zdec.exe");
+    // A registry folder that is a link to the running program's folder.
+    const std::string linked = orvo::test::TestRoot() + "/linked-app";
+    ASSERT_EQ(symlink(program_.substr(0, program_.find_last_of('/')).c_str(), linked.c_str()), 0);
+    orvo::reg::SetString(orvo::reg::Hive::CurrentUser, "Software\\UpdateTest", "Linked", linked);
+    Serve("lib/kelvor", "the host's program in the running one's place");
 
     struct Case {
         const char* name;
@@ -374,6 +381,11 @@ TEST_F(UpdaterTest, HostileOrBrokenEntriesAreRefusedAndTheUpdateIsNotDone) {
          ResourceUpdater::kIncomplete, {"/" + unresolvedName}, {}},
         {"registry folder set", ServedEntry("lib/a.dll", {{"regdest", "Software\\UpdateTest\\Folder"}}), "",
          ResourceUpdater::kDone, {}, {regFolder + "/a.dll"}},
+        {"registry folder leading to the running program through a link",
+         ServedEntry("lib/kelvor", {{"regdest", "Software\\UpdateTest\\Linked"}}), "", ResourceUpdater::kDone, {},
+         {program_}},
+        {"removal through that link", Entry("lib/kelvor", "", {{"remove", "1"}, {"regdest", "Software\\UpdateTest\\Linked"}}),
+         "", ResourceUpdater::kDone, {}, {program_}},
         {"removal naming the running program", Entry("x/kelvor.exe", "", {{"remove", "1"}}), "",
          ResourceUpdater::kDone, {}, {program_}},
         {"removal outside the cache", Entry("lib/keep.dll", "", {{"remove", "1"}, {"dest", outside}}), "",
@@ -393,6 +405,7 @@ TEST_F(UpdaterTest, HostileOrBrokenEntriesAreRefusedAndTheUpdateIsNotDone) {
         EXPECT_EQ(reports.back().first, c.final);
         for (const auto& path : c.absent) EXPECT_FALSE(FileExists(path)) << path;
         for (const auto& path : c.present) EXPECT_TRUE(FileExists(path)) << path;
+        EXPECT_EQ(ReadFile(program_), "the running kelvor, version 1");
         unlink(("/" + unresolvedName).c_str());
     }
 }
@@ -435,6 +448,75 @@ TEST_F(UpdaterTest, HostGoneAfterTheConfigurationEndsTheUpdateAsNotDone) {
     const Reports reports = RunUpdate(ManifestXml(ServedEntry("lib/a.dll")), host, 0, [&host] { host.Stop(); });
     EXPECT_EQ(reports.back().first, ResourceUpdater::kIncomplete);
     EXPECT_FALSE(orvo::test::FileExists(cache_ + "/a.dll"));
+}
+
+// Files around the frame cap of earlier versions (256 MiB) go to disk as they
+// arrive; one the disk cannot take is refused and the update says why; what
+// a killed run left half-written is gone after the next update.
+TEST_F(UpdaterTest, FilesAboveTheOldFrameCapStreamAndATooLargeOneIsRefusedByName) {
+    const int64_t oldCap = 256LL * 1024 * 1024;
+    const std::string big = served_ + "/client/lib/big.bin";
+    orvo::paths::MakeFolders(served_ + "/client/lib");
+    orvo::test::WriteFile(big, "");
+    ASSERT_EQ(truncate(big.c_str(), oldCap + 1), 0);  // sparse: costs the served side no disk
+    Serve("lib/small.dll", "small");
+    orvo::test::WriteFile(cache_ + "/.small.dll.part-XyZ123", "left by a killed run of an older version");
+    const std::string xml = ManifestXml(ServedEntry("lib/big.bin") + ServedEntry("lib/small.dll"));
+
+    TestHost host;
+    ASSERT_TRUE(host.Start(served_, "record = none"));
+    const Reports streamed = RunUpdate(xml, host);
+    EXPECT_EQ(streamed.back().first, ResourceUpdater::kDone) << streamed.back().second;
+    struct stat info {};
+    ASSERT_EQ(stat((cache_ + "/big.bin").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, oldCap + 1);
+    EXPECT_EQ(wxMD5::DigestOfFile(cache_ + "/big.bin"), ServedDigest("lib/big.bin"));
+    EXPECT_EQ(FolderNames(cache_), (std::vector<std::string>{"big.bin", "bvrunner.conf", "small.dll"}));
+    unlink((cache_ + "/big.bin").c_str());
+
+    PayloadSpool::SetDiskReserve(INT64_MAX / 4);  // a disk that takes nothing
+    const Reports refused = RunUpdate(xml, host);
+    PayloadSpool::SetDiskReserve(PayloadSpool::kDiskReserve);
+    ASSERT_EQ(refused.back().first, ResourceUpdater::kIncomplete);
+    EXPECT_NE(refused.back().second.find("lib/big.bin: too large: 268435457 bytes"), std::string::npos)
+        << refused.back().second;
+    EXPECT_FALSE(FileExists(cache_ + "/big.bin"));
+    for (const auto& name : FolderNames(cache_)) EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
+}
+
+// A run-marked file and the unpacking tool are waited for without holding the
+// GUI thread: events go on being delivered, and the road resumes when each
+// program ends. Each script here waits for the test to release it, which a
+// wait on the GUI thread would never let happen (they give up after 20 s).
+TEST_F(UpdaterTest, StartedProgramsAreWaitedForWhileTheGuiGoesOn) {
+    const std::string release = orvo::test::TestRoot() + "/release";
+    const std::string record = orvo::test::TestRoot() + "/ran.txt";
+    const std::string script = "#!/bin/sh\necho started >> '" + record + "'\nfor i in $(seq 200); do\n"
+                               "  [ -e '" + release + "' ] && { echo released >> '" + record + "'; exit 0; }\n"
+                               "  sleep 0.1\ndone\necho gave up >> '" + record + "'\n";
+    Serve("setup/first.sh", script);
+    Serve("setup/second.sh", script);
+    const std::string xml = ManifestXml(ServedEntry("setup/first.sh", {{"run", "true"}}) +
+                                        ServedEntry("setup/second.sh", {{"run", "true"}}));
+    int released = 0;
+    whileWaiting_ = [&] {
+        // Each start is answered by a release, taken away once used.
+        const auto lines = Lines(ReadFile(record));
+        const auto starts = std::count(lines.begin(), lines.end(), std::string("started"));
+        const auto done = std::count(lines.begin(), lines.end(), std::string("released"));
+        if (starts > released) {
+            orvo::test::WriteFile(release, "go");
+            ++released;
+        } else if (done == released) {
+            unlink(release.c_str());
+        }
+    };
+    TestHost host;
+    ASSERT_TRUE(host.Start(served_));
+    const Reports reports = RunUpdate(xml, host);
+    whileWaiting_ = nullptr;
+    EXPECT_EQ(reports.back().first, ResourceUpdater::kDone) << reports.back().second;
+    EXPECT_EQ(Lines(ReadFile(record)), (std::vector<std::string>{"started", "released", "started", "released"}));
 }
 
 }  // namespace

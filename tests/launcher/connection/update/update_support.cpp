@@ -60,10 +60,12 @@ ReportCollector::ReportCollector() {
 
 ReportCollector::~ReportCollector() { EventTargetHandler::Unregister(id_); }
 
-bool ReportCollector::WaitForAny(const std::vector<int>& codes, size_t from, int seconds) {
+bool ReportCollector::WaitForAny(const std::vector<int>& codes, size_t from, int seconds,
+                                 const std::function<void()>& meanwhile) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
         DeliverPending();
+        if (meanwhile) meanwhile();
         for (size_t i = from; i < reports.size(); ++i) {
             if (std::find(codes.begin(), codes.end(), reports[i].first) != codes.end()) return true;
         }

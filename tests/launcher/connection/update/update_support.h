@@ -45,7 +45,9 @@ public:
     uint32_t Id() const { return id_; }
     // Delivers events until a report of one of `codes` has come after the
     // first `from` reports, or the bound (against a hang) runs out.
-    bool WaitForAny(const std::vector<int>& codes, size_t from = 0, int seconds = 60);
+    // `meanwhile` runs between deliveries (the GUI thread is free then).
+    bool WaitForAny(const std::vector<int>& codes, size_t from = 0, int seconds = 60,
+                    const std::function<void()>& meanwhile = {});
     std::vector<int> Codes() const;
 
     std::vector<std::pair<int, std::string>> reports;

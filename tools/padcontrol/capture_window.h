@@ -1,0 +1,18 @@
+// The toolkit side of the stand-ins: the capture window, and the toolkit
+// made ready in a host that has none of its own.
+#pragma once
+
+#include <memory>
+
+#include "tools/padcontrol/capture_view.h"
+
+namespace padcontrol {
+
+// The host's application when it has one; otherwise the toolkit is started
+// once for the process. False when no window can be shown (no display).
+bool EnsureToolkit();
+
+// The modal capture window, or nothing when EnsureToolkit fails.
+std::unique_ptr<CaptureView> MakeCaptureWindow();
+
+}  // namespace padcontrol
