@@ -30,3 +30,7 @@ if(HPDF_LIBRARY AND HPDF_INCLUDE_DIR)
   target_include_directories(orvo_hpdf SYSTEM INTERFACE ${HPDF_INCLUDE_DIR})
   target_link_libraries(orvo_hpdf INTERFACE ${HPDF_LIBRARY})
 endif()
+
+# Printing: libcups has no pkg-config file on Debian, CMake's own module finds it.
+find_package(Cups REQUIRED)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)

@@ -226,6 +226,12 @@ StartResult Start(const StartOptions& options) {
     posix_spawn_file_actions_init(&actions);
     // Like a Windows start without inherited handles: only stdin/out/err pass.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (!options.stdoutPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    if (!options.stderrPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 2, options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     if (!options.workingDirectory.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
     }

@@ -30,6 +30,8 @@ struct StartOptions {
     std::string workingDirectory;        // empty: inherit
     std::vector<std::pair<std::string, std::string>> environment;  // added to or replacing ours
     bool makeExecutable = true;          // a regular file the user owns gets u+x first
+    std::string stdoutPath;              // empty: ours; else this file, created or truncated (0600)
+    std::string stderrPath;              // likewise for stderr
 };
 
 struct StartResult {

@@ -316,12 +316,25 @@ bool ConnectionFiles::CopyDefaultConnectionFile() {
     const std::string source = GetConnectionFilePath(true);
     if (!orvo::files::Exists(source, true)) return false;
     const std::string target = GetConnectionFilePath(false);
-    if (!orvo::paths::MakeFolders(orvo::files::FolderOf(target), kUserFolderMode)) return false;
+    if (!MakeDataFolder(orvo::files::FolderOf(target), kUserFolderMode)) return false;
     return CopyWithoutReplacing(source, target, kUserFileMode);
 }
 
+bool MakeDataFolder(const std::string& folder, unsigned mode) {
+    if (!orvo::paths::MakeFolders(folder, mode)) return false;
+    // A folder made by an older version may be open to others: a user's
+    // own folder is brought to the mode a new one gets. Others' folders
+    // (the shared one, made by an administrator) are left alone.
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 07777 & ~mode) != 0 &&
+        (mode & 077) == 0) {
+        chmod(folder.c_str(), mode);
+    }
+    return true;
+}
+
 bool WriteWholeFile(const std::string& path, const std::string& text, unsigned fileMode, unsigned folderMode) {
-    if (!orvo::paths::MakeFolders(orvo::files::FolderOf(path), folderMode)) return false;
+    if (!MakeDataFolder(orvo::files::FolderOf(path), folderMode)) return false;
     return orvo::paths::WriteFileAtomic(path, text, fileMode);
 }
 

@@ -122,6 +122,11 @@ std::string ConnectionStoreToJson(const ConnectionStore* store, bool encryptPass
 
 // Atomic replace of a file holding user data, with the folder created when
 // missing. Defaults: a file holding passwords.
+// Creates the folder (and missing parents) with `mode`; a private mode
+// (no rights for others) is also applied to an existing folder of ours
+// that is looser.
+bool MakeDataFolder(const std::string& folder, unsigned mode);
+
 bool WriteWholeFile(const std::string& path, const std::string& text, unsigned fileMode = 0600,
                     unsigned folderMode = 0700);
 

@@ -262,6 +262,14 @@ private:
 
 void WriteValue(Writer& writer, const Value& value) { value.Accept(writer); }
 
+// A member by its whole name: names may hold NUL bytes.
+Value::ConstMemberIterator FindExact(const Value& object, const std::string& name) {
+    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
+        if (NameOf(member) == name) return member;
+    }
+    return object.MemberEnd();
+}
+
 bool IsWrittenField(const std::string& name) {
     if (name == "title" || name == "client_tokens") return true;
     for (const char* field : kWrittenFields)
@@ -360,7 +368,7 @@ bool WriteConnectionJson(const ConnectionStore* store, bool encryptPasswords, co
                 std::string value = connection->GetValue(field);
                 const bool password = field == "password";
                 if (base) {
-                    auto old = base->FindMember(field.c_str());
+                    auto old = FindExact(*base, field);
                     if (old != base->MemberEnd() && ReadAs(old->value, password) == value) {
                         writer.Key(field.data(), static_cast<rapidjson::SizeType>(field.size()), true);
                         WriteValue(writer, old->value);

@@ -4,6 +4,9 @@
 // followed by a flush, so a crash loses nothing already logged.
 #include "launcher/app/logger.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -43,8 +46,11 @@ void Logger::SetStatusTarget(uint32_t id) { State().statusTarget.store(id); }
 uint32_t Logger::GetStatusTarget() const { return State().statusTarget.load(); }
 
 void Logger::OpenLogFile(const std::string& path) {
-    // "e": the descriptor is not inherited by the programs kelvor starts.
-    FILE* opened = std::fopen(path.c_str(), "w+e");
+    // Private (the log names users and hosts) and not inherited by the
+    // programs kelvor starts.
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    FILE* opened = fd < 0 ? nullptr : fdopen(fd, "w+");
+    if (fd >= 0 && !opened) close(fd);
     LogState& state = State();
     std::lock_guard<std::mutex> guard(state.fileLock);
     if (state.file) std::fclose(state.file);

@@ -6,16 +6,16 @@
 DataDirectoryManagerOperation::DataDirectoryManagerOperation(DataDirectoryManager* manager)
     : wxThread(wxTHREAD_DETACHED), manager_(manager) {}
 
-DataDirectoryManagerOperation::~DataDirectoryManagerOperation() {
-    // The manager may be gone by now: log without it.
-    Logger::Get().Log("Background operations complete.", 0, false, true, false);
-}
+DataDirectoryManagerOperation::~DataDirectoryManagerOperation() = default;
 
 wxThread::ExitCode DataDirectoryManagerOperation::Entry() {
     manager_->PurgeLogs();
     manager_->PurgeCaches();
     manager_->PurgeDataFiles();
     manager_->ApplyEncryption();
+    // Logged before the completion is posted: once it is, the program may
+    // be on its way out, and nothing may run after it but the thread's end.
+    Logger::Get().Log("Background operations complete.", 0, false, true, false);
     manager_->PostComplete();  // last use of the manager
     return 0;
 }

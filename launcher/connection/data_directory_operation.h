@@ -10,7 +10,7 @@ class DataDirectoryManager;
 class DataDirectoryManagerOperation : public wxThread {
 public:
     explicit DataDirectoryManagerOperation(DataDirectoryManager* manager);
-    ~DataDirectoryManagerOperation() override;  // logs "Background operations complete."
+    ~DataDirectoryManagerOperation() override;
 
 protected:
     void OnExit() override {}

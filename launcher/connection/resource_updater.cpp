@@ -474,7 +474,14 @@ void ResourceUpdater::Finish() {
         std::string text = Format("Update incomplete: %zu problem(s).", problems_.size());
         for (size_t i = 0; i < problems_.size() && i < 5; ++i) text += "\n" + problems_[i];
         if (problems_.size() > 5) text += "\n...";
-        Trace(true, text);
+        // One log line per line of the text, each with its time stamp; the
+        // road shows the text and does not log it again.
+        Trace(false, text);
+        for (size_t start = 0; start < text.size();) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            Logger::Get().Log(text.substr(start, end - start), 0, false, true, false);
+            start = end + 1;
+        }
         Report(kIncomplete, text);
         return;
     }

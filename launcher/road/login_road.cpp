@@ -349,7 +349,7 @@ void LoginRoad::OnUpdaterResponse(int code, const std::string& text) {
             // One file is missing; the updater has said so and its final report follows.
             break;
         case ResourceUpdater::kIncomplete:
-            Log(text);
+            // The updater has logged the text line by line.
             EndRoadWithPopup(text.empty() ? std::string(kUpdateFailedText) : text);
             break;
         default:

@@ -46,7 +46,7 @@ void LoginRoadWxView::DisableChildren() {
     wxWindow* focus = wxWindow::FindFocus();
     focus_ = focus && focus->GetParent() == panel_ ? focus : nullptr;
     for (wxWindow* child : panel_->GetChildren()) {
-        if (child->GetId() == ID_EXIT || child->IsTopLevel() || wxDynamicCast(child, wxPopupWindow)) continue;
+        if (child->GetId() == ID_EXIT || child->IsTopLevel() || dynamic_cast<wxPopupWindow*>(child)) continue;
         if (!child->IsEnabled()) continue;
         child->Disable();
         disabled_.push_back(child);

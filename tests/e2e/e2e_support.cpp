@@ -76,7 +76,10 @@ bool VirtualDisplay::Start() {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    // -noreset: a program that connects while the last client is leaving
+    // would otherwise meet a server in the middle of its reset.
+    std::vector<std::string> args = {"Xvfb",         "-displayfd", "3",         "-noreset", "-screen",
+                                     "0",            "1024x768x24", "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

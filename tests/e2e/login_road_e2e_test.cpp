@@ -34,7 +34,7 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         root = orvo::test::ResetTestEnvironment();
-        if (!display.Start()) GTEST_SKIP() << "no Xvfb here";
+        if (!display.Start()) FAIL() << "Xvfb could not be started";
         orvo::crypto::LoadDefaultProviders();
         InstallCipherSetting();
 

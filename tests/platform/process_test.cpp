@@ -93,6 +93,21 @@ TEST_F(Process, WorkingFolderEnvironmentAndArguments) {
     unsetenv("ORVO_REPLACED");
 }
 
+TEST_F(Process, OutputStreamsGoToTheNamedFiles) {
+    const std::string out = folder_ + "/out.txt";
+    const std::string err = folder_ + "/err.txt";
+    orvo::test::WriteFile(out, "old text that is longer than the new");
+    proc::StartOptions options;
+    options.argv = {"/bin/sh", "-c", "echo to-out; echo to-err >&2"};
+    options.stdoutPath = out;
+    options.stderrPath = err;
+    proc::StartResult started = proc::Start(options);
+    ASSERT_TRUE(started.ok()) << started.error;
+    ASSERT_EQ(proc::Wait(started.pid, -1).exitCode, 0);
+    EXPECT_EQ(orvo::test::ReadFile(out), "to-out\n");
+    EXPECT_EQ(orvo::test::ReadFile(err), "to-err\n");
+}
+
 TEST_F(Process, WaitTimesOutAndTerminateEnds) {
     proc::StartResult started = proc::Start(Options({"/bin/sleep", "30"}));
     ASSERT_TRUE(started.ok()) << started.error;

@@ -12,7 +12,7 @@ namespace {
 // A failed assert must land in the debugger output, never in a dialog that
 // would hold a run without a person in front of it.
 TEST(WxPresenter, AssertsGoToTheDebuggerOutput) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (xvfb-run)";
+    if (!std::getenv("DISPLAY")) FAIL() << "needs a display: run under xvfb-run";
     wxInitializer toolkit;
     ASSERT_TRUE(toolkit.IsOk());
     orvo::msgbox::InstallWxPresenter();

@@ -1,6 +1,7 @@
 #include "test_env.h"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 extern char** environ;
 
@@ -19,6 +21,38 @@ namespace orvo::test {
 namespace {
 std::string g_root;
 int g_counter = 0;
+std::vector<std::string>* g_made = nullptr;  // every root of this process
+
+int OpenUp(const char* path, const struct stat*, int type, struct FTW*) {
+    if (type == FTW_D || type == FTW_DNR) chmod(path, 0700);
+    return 0;
+}
+
+int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
+    if (type == FTW_DP) {
+        rmdir(path);
+    } else {
+        unlink(path);
+    }
+    return 0;
+}
+
+// A test may leave folders without read, write or search rights: those are
+// opened up first (a pass per level of such folders), then all is removed.
+void RemoveTree(const std::string& path) {
+    for (int pass = 0; pass < 4; ++pass) {
+        nftw(path.c_str(), OpenUp, 16, FTW_PHYS);
+        nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) return;
+    }
+}
+
+void RemoveAllRoots() {
+    if (!g_made) return;
+    for (const std::string& root : *g_made) RemoveTree(root);
+    g_made->clear();
+}
 }  // namespace
 
 std::string ResetTestEnvironment() {
@@ -27,6 +61,11 @@ std::string ResetTestEnvironment() {
     std::string buffer = pattern;
     if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
     g_root = buffer;
+    if (!g_made) {
+        g_made = new std::vector<std::string>;
+        std::atexit(RemoveAllRoots);
+    }
+    g_made->push_back(g_root);
     const std::string home = g_root + "/home";
     const std::string root = g_root + "/root";
     mkdir(home.c_str(), 0755);

@@ -10,7 +10,8 @@ namespace orvo::test {
 
 // Makes a fresh temporary folder and points ORVO_ROOT, HOME, USERPROFILE
 // and XDG_DATA_HOME into it; clears the message-box and debug switches.
-// Returns the folder.
+// Returns the folder. Every folder made so is removed when the process
+// exits, whatever the tests' outcome.
 std::string ResetTestEnvironment();
 
 // The folder of the last ResetTestEnvironment.

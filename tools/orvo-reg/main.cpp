@@ -146,7 +146,10 @@ void PrintValue(const reg::Value& value) {
 
 int Get(reg::Hive hive, const std::string& key, const std::string& name, const std::string& mode) {
     std::optional<reg::Value> value = reg::GetValue(hive, key, name);
-    if (!value) return kNotFound;
+    if (!value) {
+        std::fprintf(stderr, "orvo-reg: no value %s under %s\n", name.c_str(), key.c_str());
+        return kNotFound;
+    }
     if (mode == "--type") {
         std::printf("%s\t%s\n", reg::TypeName(value->type).c_str(), Render(*value).c_str());
     } else if (mode == "--hex") {

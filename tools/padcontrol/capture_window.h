@@ -12,7 +12,8 @@ namespace padcontrol {
 // once for the process. False when no window can be shown (no display).
 bool EnsureToolkit();
 
-// The modal capture window, or nothing when EnsureToolkit fails.
+// The modal capture window, or nothing when EnsureToolkit fails or the
+// caller is not on the toolkit's thread.
 std::unique_ptr<CaptureView> MakeCaptureWindow();
 
 }  // namespace padcontrol

@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/thread.h>
 
 #include "tools/padcontrol/capture_window.h"
 
@@ -134,7 +135,8 @@ public:
 }  // namespace
 
 std::unique_ptr<CaptureView> MakeCaptureWindow() {
-    if (!EnsureToolkit()) return nullptr;
+    // Windows belong to the toolkit's thread; a call from another one cancels.
+    if (!EnsureToolkit() || !wxIsMainThread()) return nullptr;
     return std::make_unique<CaptureWindow>();
 }
 

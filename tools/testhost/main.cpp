@@ -69,8 +69,13 @@ int main(int argc, char** argv) {
             const size_t equals = pair.find('=');
             if (equals == std::string::npos) return Fail("--set needs key=value");
             scenario.Set(Trim(pair.substr(0, equals)), pair.substr(equals + 1));
+        } else if (arg == "--help" || arg == "-h") {
+            std::printf("usage: testhost --scenario FILE [--record FILE] [--port N] [--address A] [--files DIR]\n"
+                        "                [--cipher-key K --cipher-iv V] [--port-file F] [--set key=value]...\n"
+                        "The scenario keys and the record: tools/testhost/README.md\n");
+            return 0;
         } else {
-            return Fail("unknown argument " + arg + " (see README.md)");
+            return Fail("unknown argument " + arg + " (see tools/testhost/README.md)");
         }
     }
     if (recordPath.empty()) recordPath = scenario.Get("record") == "none" ? "none" : scenario.GetPath("record");

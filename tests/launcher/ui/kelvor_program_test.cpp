@@ -26,7 +26,7 @@ class KelvorProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display";
+        if (!display || !*display) FAIL() << "no display: run under xvfb-run";
         static const bool providers = orvo::crypto::LoadDefaultProviders();
         ASSERT_TRUE(providers);
         root_ = orvo::test::ResetTestEnvironment();

@@ -51,5 +51,5 @@ protected:
 
 #define ORVO_REQUIRE_DISPLAY()                                        \
     do {                                                              \
-        if (!orvo::uitest::HaveDisplay()) GTEST_SKIP() << "no display"; \
+        if (!orvo::uitest::HaveDisplay()) FAIL() << "no display: run under xvfb-run"; \
     } while (0)

@@ -150,53 +150,16 @@ TEST(StoredPassword, RoundTripAndFailures) {
     }
 }
 
-// --- The pair in force, checked in child runs of this program that start
-// without the suite's pair. A child sets up the settings named by the probe
-// variable, makes its first cipher calls from eight threads at once and
-// prints the ciphertext of one text.
+// --- The pair in force, checked in runs of a helper program that starts
+// without the suite's pair (see cipher_probe.cpp).
 
 constexpr char kProbeText[] = "probe text";
 
-TEST(DISABLED_CipherProbe, Print) {
-    const char* mode = std::getenv(foundation_test::kProbeVariable);
-    ASSERT_NE(mode, nullptr);
-    const std::string key = "Software\\Orvo\\Security";
-    auto set = [&](const char* name, const std::string& value) {
-        ASSERT_TRUE(orvo::reg::SetString(orvo::reg::Hive::LocalMachine, key, name, value));
-    };
-    const std::string m = mode;
-    if (m == "test") {
-        set("ConfigCipherKey", kTestKey);
-        set("ConfigCipherIV", kTestIv);
-    } else if (m == "wrong-length") {
-        set("ConfigCipherKey", std::string(kTestKey).substr(1));
-        set("ConfigCipherIV", std::string(kTestIv) + "9");
-    } else if (m == "not-printable") {
-        set("ConfigCipherKey", std::string(15, 'k') + "\x01");
-        set("ConfigCipherIV", std::string(7, 'v') + "\x7f");
-    }
-
-    std::vector<std::string> results(8);
-    std::vector<std::thread> threads;
-    for (auto& result : results) {
-        threads.emplace_back([&result] { ConfigEncrypt(kProbeText, &result); });
-    }
-    for (auto& t : threads) t.join();
-    for (const auto& result : results) ASSERT_EQ(result, results[0]);
-    ASSERT_EQ(ConfigDecrypt(results[0]), kProbeText);
-    std::printf("PROBE:%s\n", Hex(results[0]).c_str());
-}
-
 std::string RunProbe(const std::string& mode) {
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "no program";
-    setenv(foundation_test::kProbeVariable, mode.c_str(), 1);
     std::string out;
-    orvo::test::RunProgram({self, "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_CipherProbe.*"}, &out);
-    unsetenv(foundation_test::kProbeVariable);
+    const int status = orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/cipher_probe", mode}, &out);
     const size_t at = out.find("PROBE:");
-    if (at == std::string::npos) return "probe failed: " + out;
+    if (status != 0 || at == std::string::npos) return "probe failed (" + std::to_string(status) + "): " + out;
     return out.substr(at + 6, out.find('\n', at) - at - 6);
 }
 

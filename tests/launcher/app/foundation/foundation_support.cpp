@@ -13,7 +13,6 @@ namespace foundation_test {
 
 const char kTestKey[] = "Foundation-Key16";
 const char kTestIv[] = "TestIV08";
-const char kProbeVariable[] = "FOUNDATION_CIPHER_PROBE";
 
 std::string Unhex(const std::string& hex) {
     std::string out;
@@ -39,7 +38,6 @@ class TestCipherPair : public ::testing::Environment {
 public:
     void SetUp() override {
         ASSERT_TRUE(orvo::crypto::LoadDefaultProviders());
-        if (std::getenv(kProbeVariable)) return;
         orvo::test::ResetTestEnvironment();
         const std::string key = "Software\\Orvo\\Security";
         ASSERT_TRUE(orvo::reg::SetString(orvo::reg::Hive::LocalMachine, key, "ConfigCipherKey", kTestKey));

@@ -14,9 +14,6 @@ namespace foundation_test {
 extern const char kTestKey[];
 extern const char kTestIv[];
 
-// Set in the environment of a child run that must start without the test pair.
-extern const char kProbeVariable[];
-
 using orvo::test::Hex;
 std::string Unhex(const std::string& hex);
 

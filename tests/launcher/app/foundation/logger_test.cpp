@@ -1,6 +1,7 @@
 #include "launcher/app/logger.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cctype>
@@ -166,6 +167,17 @@ TEST_F(LoggerTest, SecondLogFileTakesOverAndFirstStaysEmpty) {
     EXPECT_FALSE(Logger::Get().HasLogFile());
     Logger::Get().Log("three", 0, false, true, false);
     EXPECT_EQ(Lines(orvo::test::ReadFile(second)).size(), 2u);
+}
+
+TEST_F(LoggerTest, TheLogFileIsPrivateWhateverTheUmask) {
+    const mode_t old = umask(0);
+    const std::string path = orvo::test::TestRoot() + "/run.log";
+    Logger::Get().OpenLogFile(path);
+    umask(old);
+    Logger::Get().CloseLogFile();
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // Workers keep logging while the file is switched and finally closed: every

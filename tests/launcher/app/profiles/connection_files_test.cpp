@@ -263,6 +263,9 @@ TEST_F(ConnectionFilesTest, InvalidFormatIsReportedOncePerRun) {
 }
 
 TEST_F(ConnectionFilesTest, UserFilesArePrivateAndReplacedAtomically) {
+    // A data folder an older version left open to others is closed.
+    DataFolder();
+    chmod(GetDataFolder().c_str(), 0755);
     ConnectionStore store;
     store.SetConnectionValue("Main", "password", "secret");
     ASSERT_TRUE(files.Save(&store));

@@ -11,10 +11,14 @@
 
 namespace {
 
-TEST(TimeZoneTable, HoldsTheVersionAndEveryPair) {
+// Every zone the table hands to a client must be one the client's system
+// knows: a misspelt name would set the client to universal time unnoticed.
+TEST(TimeZoneTable, EveryZoneNameIsInTheSystemZoneDatabase) {
     TimeZoneTable table;
-    EXPECT_EQ(table.Size(), 138u);
-    EXPECT_EQ(TimeZoneTable::Pairs().size(), 137u);
+    for (const auto& [windowsName, ianaName] : TimeZoneTable::Pairs()) {
+        EXPECT_TRUE(orvo::timezone::ZoneExists(ianaName, "/usr/share/zoneinfo")) << windowsName << " -> " << ianaName;
+        EXPECT_EQ(table.Lookup(windowsName), ianaName) << windowsName;
+    }
 }
 
 TEST(TimeZoneTable, Lookups) {

@@ -95,11 +95,16 @@ TEST_F(Md5File, FilesMissingEmptyChangedAndNotRegular) {
 }
 
 TEST_F(Md5File, UnreadableFileHasNoDigest) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    // A regular file that opens but fails to read, for root too: the
+    // process's own memory at offset 0, which is never mapped.
+    EXPECT_EQ(wxMD5::DigestOfFile("/proc/self/mem"), "") << "a read that fails";
+    // Without the right to read it (which binds everyone but root).
     const std::string path = folder_ + "/locked";
     orvo::test::WriteFile(path, "secret");
     ::chmod(path.c_str(), 0);
-    EXPECT_EQ(wxMD5::DigestOfFile(path), "");
+    if (::geteuid() != 0) {
+        EXPECT_EQ(wxMD5::DigestOfFile(path), "") << "no right to read";
+    }
 }
 
 TEST_F(Md5File, LargeFileIsStreamedAndMatchesTheSystemTool) {

@@ -1,0 +1,88 @@
+#include "platform/print/filter_run.h"
+
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace orvo::print {
+
+namespace {
+
+// The scheduler's filter runner lives in sbin, which a user's PATH may lack.
+std::string FilterRunner() {
+    if (const char* set = std::getenv("ORVO_CUPSFILTER"); set && *set) return set;
+    for (const char* path : {"/usr/sbin/cupsfilter", "/usr/local/sbin/cupsfilter"}) {
+        if (access(path, X_OK) == 0) return path;
+    }
+    return "cupsfilter";
+}
+
+// The queue's driver description as the scheduler serves it, in a temp
+// file; empty when the queue has none (a driverless printer).
+std::string FetchDriverDescription(const std::string& queue) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvo-ppd-XXXXXX";
+    int fd = mkstemp(path.data());
+    if (fd < 0) return "";
+    http_status_t status = cupsGetFd(CUPS_HTTP_DEFAULT, ("/printers/" + queue + ".ppd").c_str(), fd);
+    close(fd);
+    if (status != HTTP_STATUS_OK) {
+        unlink(path.c_str());
+        return "";
+    }
+    return path;
+}
+
+bool SyncAndRename(const std::string& temp, const std::string& target) {
+    int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && fsync(fd) == 0;
+    struct stat st {};
+    ok = ok && fstat(fd, &st) == 0 && st.st_size > 0;
+    if (fd >= 0) close(fd);
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+bool RunPrinterFilters(const Printer& printer, const std::string& jobFile, const std::string& title,
+                       const std::string& outputFile) {
+    std::string queue = printer.name.substr(0, printer.name.find('/'));
+    const std::string ppd = FetchDriverDescription(queue);
+    if (ppd.empty()) {
+        std::string bytes;
+        return paths::ReadFile(jobFile, &bytes) && paths::WriteFileAtomic(outputFile, bytes, 0644);
+    }
+
+    std::string temp = outputFile + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    bool ok = fd >= 0;
+    if (ok) {
+        close(fd);
+        process::StartOptions options;
+        options.argv = {FilterRunner(), "-p", ppd, "-m", "printer/" + queue, "-e", "-t", title};
+        if (!printer.paper.name.empty()) {
+            options.argv.push_back("-o");
+            options.argv.push_back("media=" + printer.paper.name);
+        }
+        options.argv.push_back(jobFile);
+        options.makeExecutable = false;
+        options.stdoutPath = temp;
+        options.stderrPath = "/dev/null";
+        process::StartResult started = process::Start(options);
+        ok = started.ok() && process::Wait(started.pid, -1).exitCode == 0;
+        ok = ok ? SyncAndRename(temp, outputFile) : (unlink(temp.c_str()), false);
+    }
+    unlink(ppd.c_str());
+    return ok;
+}
+
+}  // namespace orvo::print

@@ -1,0 +1,73 @@
+#include "scanner/output/document_pages.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "scanner/core/imbrel_app.h"
+#include "scanner/image/image_codec.h"
+#include "scanner/image/image_ops.h"
+
+namespace imbrel {
+
+int DocumentPages::PageCount() { return doc_.GetPageCount(); }
+
+bool DocumentPages::WritePageJpeg(int index, const std::string& path) {
+    WriteTrace("CImbrelView::MakePage - Making PDF Page");
+    CScannedBitmap* page = doc_.Page(index);
+    std::string bytes;
+    if (!page || page->image.IsEmpty() || !EncodeJpeg(page->image, kExportJpegQuality, &bytes)) {
+        WriteTrace("CImbrelView::MakePage - the page has no image that can be written");
+        return false;
+    }
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    return done == bytes.size();
+}
+
+void ToShownPixels(const PageImage& image, ShownPage* page) {
+    page->width = image.Width();
+    page->height = image.Height();
+    page->pixels.clear();
+    if (image.IsEmpty()) return;
+    page->pixels.reserve(static_cast<size_t>(page->width) * page->height);
+    const int bits = image.BitsPerPixel();
+    for (int y = 0; y < page->height; ++y) {
+        std::vector<uint8_t> row = image.PackedRow(y);
+        for (int x = 0; x < page->width; ++x) {
+            uint32_t rgb = 0;
+            if (bits == 1) {
+                rgb = (row[x / 8] >> (7 - x % 8)) & 1 ? 0x000000 : 0xFFFFFF;
+            } else if (bits == 8) {
+                rgb = row[x] * 0x010101u;
+            } else {
+                rgb = (uint32_t(row[x * 3]) << 16) | (uint32_t(row[x * 3 + 1]) << 8) | row[x * 3 + 2];
+            }
+            page->pixels.push_back(rgb);
+        }
+    }
+}
+
+bool DocumentPages::GetShownPage(int index, ShownPage* shown) {
+    CScannedBitmap* page = doc_.Page(index);
+    if (!page) return false;
+    PageImage image = page->image;
+    if (page->sharpness != 0) image = Sharpen(image, page->sharpness);
+    if (page->brightness != 0) image = ChangeIntensity(image, page->brightness);
+    if (page->contrast != 0) image = ChangeContrast(image, page->contrast);
+    ToShownPixels(image, shown);
+    shown->scale = page->displayScale;
+    shown->left = page->selection.left;
+    shown->top = page->selection.top;
+    shown->right = page->selection.right;
+    shown->bottom = page->selection.bottom;
+    return true;
+}
+
+}  // namespace imbrel

@@ -1,0 +1,33 @@
+#include "scanner/output/program_output.h"
+
+#include "scanner/core/imbrel_app.h"
+#include "scanner/output/document_pages.h"
+#include "scanner/core/temp_folder.h"
+#include "scanner/output/unattended.h"
+
+namespace imbrel {
+
+ViewPdfResult OnViewPdf(CImbrelDoc& doc) {
+    WriteTrace("CImbrelView::OnViewPDF");
+    const std::string folder = FindTempPath();
+    DocumentPages pages(doc);
+    return ViewPdf(folder, pages, TheApp().Logging(), [](const std::string& t) { WriteTrace(t); });
+}
+
+int RunUnattendedOutput(CImbrelDoc& doc, bool printSelection, int screenWidth) {
+    CImbrelApp& app = TheApp();
+    UnattendedRun run;
+    run.printerName = app.printerName;
+    run.outputFile = app.outputFile;
+    run.printToPdf = app.printToPdf != 0;
+    run.logging = app.Logging();
+    run.printSelection = printSelection;
+    run.title = doc.baseTitle;
+    run.screenWidth = screenWidth;
+    run.tempFolder = [] { return FindTempPath(); };
+    run.trace = [](const std::string& t) { WriteTrace(t); };
+    DocumentPages pages(doc);
+    return PrintToFile(run, pages);
+}
+
+}  // namespace imbrel

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+
+#include <cstdlib>
+
+#include "output_fixtures.h"
+#include "scanner/output/ui/page_printout.h"
+
+namespace {
+
+using imbrel::ShownPage;
+using imbrel::test::SolidPage;
+
+// The toolkit, started once for the process before the first test.
+class WxEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "printout_tests";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp);
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display (DISPLAY=" << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") << ")";
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+// A preview of the printout at half size: the page is 1000 x 1300 printer
+// pixels, the drawing surface 500 x 650.
+struct Preview {
+    wxBitmap bitmap{500, 650, 24};
+    wxMemoryDC dc{bitmap};
+    Preview() {
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+    }
+    bool Dark(int x, int y) {
+        dc.SelectObject(wxNullBitmap);
+        wxImage image = bitmap.ConvertToImage();
+        dc.SelectObject(bitmap);
+        return image.GetRed(x, y) < 64;
+    }
+};
+
+TEST(PagePrintout, PagesAreDrawnAtTheMappedSizeOrLeftBlank) {
+    imbrel::test::FileSource pages;
+    ShownPage selected = SolidPage(100, 50, 0);
+    selected.left = 10;
+    selected.top = 10;
+    selected.right = 40;
+    selected.bottom = 30;
+    pages.shown = {SolidPage(100, 50, 0), selected, SolidPage(100, 50, 0, 50)};
+    struct Case {
+        const char* name;
+        int page;
+        bool selectionOnly;
+        int darkRight, darkBottom;  // in preview pixels; 0 = blank
+    };
+    // Screen 500 pixels wide onto a 1000-pixel printable width: factor 2,
+    // then half size in the preview.
+    const Case cases[] = {
+        {"whole page", 1, false, 100, 50},
+        {"selection", 2, true, 30, 20},
+        {"no selection", 1, true, 0, 0},
+        {"display scale 50", 3, false, 50, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> traces;
+        imbrel::PagePrintout printout(pages, c.selectionOnly, 500, [&](const std::string& t) { traces.push_back(t); });
+        Preview preview;
+        printout.SetDC(&preview.dc);
+        printout.SetPageSizePixels(1000, 1300);
+        printout.SetPaperRectPixels(wxRect(0, 0, 1000, 1300));
+        printout.SetPPIPrinter(300, 300);
+        EXPECT_EQ(printout.Mapping().ToDevice(100), 200);
+        ASSERT_TRUE(printout.OnPrintPage(c.page));
+        EXPECT_EQ(traces, std::vector<std::string>{"imbrelview -- OnPrint"});
+        if (c.darkRight == 0) {
+            EXPECT_FALSE(preview.Dark(5, 5));
+            continue;
+        }
+        EXPECT_TRUE(preview.Dark(2, 2));
+        EXPECT_TRUE(preview.Dark(c.darkRight - 3, c.darkBottom - 3));
+        EXPECT_FALSE(preview.Dark(c.darkRight + 3, 2));
+        EXPECT_FALSE(preview.Dark(2, c.darkBottom + 3));
+    }
+
+    imbrel::PagePrintout printout(pages, false, 500, nullptr);
+    int minPage = 0, maxPage = 0, from = 0, to = 0;
+    printout.GetPageInfo(&minPage, &maxPage, &from, &to);
+    EXPECT_EQ(minPage, 1);
+    EXPECT_EQ(maxPage, 3);
+    EXPECT_TRUE(printout.HasPage(3));
+    EXPECT_FALSE(printout.HasPage(4));
+}
+
+}  // namespace
