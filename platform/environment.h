@@ -8,7 +8,7 @@
 namespace orvo::env {
 
 // The variable's value: an exact match first, then one that differs only in
-// letter case. The Windows names a Part may use and this platform does not
+// letter case. The Windows names the controls may use and this platform does not
 // set (TEMP, TMP, USERPROFILE, WINDIR, SYSTEMROOT, SYSTEMDRIVE, PROGRAMDATA,
 // ALLUSERSPROFILE, USERNAME, COMPUTERNAME) fall back to their counterparts here.
 std::optional<std::string> GetVariable(const std::string& name);

@@ -1,7 +1,7 @@
 // The container's event loop as the controls see it: work posted from any
 // thread and run on the container's thread, timers, and the clock they run
 // by. The real loop follows the system's steady clock; a manual loop only
-// moves when a test advances it, so a Part's waits and 200 ms ticks take no
+// moves when a test advances it, so the controls' waits and 200 ms ticks take no
 // real time.
 //
 // Controls reach the container's loop through ContainerLoop() (a module gets

@@ -24,8 +24,8 @@ int Usage() {
     return 2;
 }
 
-bool ParsePage(const std::string& spec, imbrel::CScannedBitmap* page) {
-    std::string body = spec;
+bool ParsePage(const std::string& text, imbrel::CScannedBitmap* page) {
+    std::string body = text;
     size_t colon = body.rfind(':');
     if (body[0] == '@') {
         if (colon != std::string::npos && colon > 1) {
