@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace plenvo {
@@ -59,22 +60,6 @@ int EncodeRows(const DibSection& dib, int quality, unsigned char** out, unsigned
     return kJpegOk;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 int WriteReplacing(const std::string& target, const std::string& bytes) {
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
@@ -84,7 +69,7 @@ int WriteReplacing(const std::string& target, const std::string& bytes) {
     int fd = ::mkstemp(name.data());
     if (fd < 0) return kJpegInvalidFileName;
     const std::string tempName(name.data());
-    bool ok = WriteAll(fd, bytes);
+    bool ok = orvo::files::WriteAll(fd, bytes);
     ok = ok && ::fchmod(fd, existed ? (old.st_mode & 07777) : 0644) == 0;
     if (ok && existed) {
         const timespec times[2] = {old.st_atim, old.st_mtim};
@@ -97,7 +82,7 @@ int WriteReplacing(const std::string& target, const std::string& bytes) {
         ::unlink(tempName.c_str());
         return kJpegFileError;
     }
-    int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folder = ::open(orvo::files::FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
