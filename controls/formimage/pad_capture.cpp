@@ -145,7 +145,11 @@ void SignatureArea::QuilletResetControl() {
 
 void SignatureArea::WaitOneSecond() {
     // The container's clock: its loop runs pending work and timers meanwhile.
-    orvo::com::ContainerLoop().WaitFor([] { return false; }, 1000);
+    orvo::com::EventLoop& loop = orvo::com::ContainerLoop();
+    if (loop.manual())
+        loop.Advance(1000);
+    else
+        loop.WaitFor([] { return false; }, 1000);
     c_.host_->YieldToEvents();
 }
 

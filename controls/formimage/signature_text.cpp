@@ -69,7 +69,7 @@ void SignatureArea::QuilletSave() {
     }
     std::string reason;
     auto picture = LoadPictureFile(temp, &reason);
-    if (!picture) Fail(481, "Invalid picture");
+    if (!picture) Fail(481, reason);
     picSignature_.SetPicture(*picture);
     Trace("  >>QuilletSave - Kill Temp File " + temp);
     std::remove(Local(temp).c_str());
