@@ -94,6 +94,7 @@ void Stop(Child& child) {
 // One whole process: wall time, peak resident memory, exit status.
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0;  // user + system, all threads of the process
     double peakMiB = 0;
     int status = -1;
 };
@@ -107,6 +108,8 @@ Run Measure(std::vector<std::string> args, bool keepErrors = false) {
     rusage usage{};
     wait4(child.pid, &status, 0, &usage);
     run.seconds = Seconds(start);
+    const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    run.cpuSeconds = cpu(usage.ru_utime) + cpu(usage.ru_stime);
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
@@ -258,6 +261,7 @@ struct Row {
     double coldOurs = 0, coldCurl = 0;
     double warmOurs = 0, warmMd5 = 0, warmXargs = 0;
     double peakCold = 0, peakWarm = 0;
+    double cpuColdOurs = 0, cpuColdCurl = 0, cpuWarmOurs = 0, cpuWarmMd5 = 0;
     double bound = 0;
     std::string loadBefore, loadAfter;
 };
@@ -345,6 +349,7 @@ Row RunCase(const Options& options, const std::string& self) {
     bool ok = port > 0 && WaitForPort(options.address, httpPort);
     if (!ok) std::fprintf(stderr, "the test host or the peer's http.server did not start\n");
     std::vector<double> coldOurs, coldCurl, warmOurs, warmMd5, warmXargs, peakCold, peakWarm;
+    std::vector<double> cpuColdOurs, cpuColdCurl, cpuWarmOurs, cpuWarmMd5;
     for (int r = 0; ok && r < options.rounds; ++r) {
         fresh(cache);
         const Run ours = update("cold");
@@ -358,8 +363,10 @@ Row RunCase(const Options& options, const std::string& self) {
         coldOurs.push_back(ours.seconds);
         peakCold.push_back(ours.peakMiB);
         coldCurl.push_back(curl.seconds);
-        std::printf("  cold round %d: update %.2f s (%.0f MiB)   curl %.2f s\n", r, ours.seconds, ours.peakMiB,
-                    curl.seconds);
+        cpuColdOurs.push_back(ours.cpuSeconds);
+        cpuColdCurl.push_back(curl.cpuSeconds);
+        std::printf("  cold round %d: update %.2f s (cpu %.2f s, %.0f MiB)   curl %.2f s (cpu %.2f s)\n", r,
+                    ours.seconds, ours.cpuSeconds, ours.peakMiB, curl.seconds, curl.cpuSeconds);
     }
     RunToEnd({"rm", "-rf", curlOut});  // the warm checks read the cache only
     for (int r = 0; ok && r < options.rounds; ++r) {
@@ -374,8 +381,11 @@ Row RunCase(const Options& options, const std::string& self) {
         peakWarm.push_back(ours.peakMiB);
         warmMd5.push_back(md5.seconds);
         warmXargs.push_back(xargs.seconds);
-        std::printf("  warm round %d: update %.2f s (%.0f MiB)   md5sum -c %.2f s   xargs -P8 md5sum %.2f s\n", r,
-                    ours.seconds, ours.peakMiB, md5.seconds, xargs.seconds);
+        cpuWarmOurs.push_back(ours.cpuSeconds);
+        cpuWarmMd5.push_back(md5.cpuSeconds);
+        std::printf("  warm round %d: update %.2f s (cpu %.2f s, %.0f MiB)   md5sum -c %.2f s (cpu %.2f s)   "
+                    "xargs -P8 md5sum %.2f s\n",
+                    r, ours.seconds, ours.cpuSeconds, ours.peakMiB, md5.seconds, md5.cpuSeconds, xargs.seconds);
     }
     Stop(http);
     Stop(host);
@@ -389,6 +399,10 @@ Row RunCase(const Options& options, const std::string& self) {
     row.warmXargs = Median(warmXargs);
     row.peakCold = Max(peakCold);
     row.peakWarm = Max(peakWarm);
+    row.cpuColdOurs = Median(cpuColdOurs);
+    row.cpuColdCurl = Median(cpuColdCurl);
+    row.cpuWarmOurs = Median(cpuWarmOurs);
+    row.cpuWarmMd5 = Median(cpuWarmMd5);
     row.bound = static_cast<double>(totalBytes) / (cores * Md5Rate());
     row.loadAfter = LoadAverage();
     if (!options.keep && options.folder.empty()) RunToEnd({"rm", "-rf", root});
@@ -396,8 +410,9 @@ Row RunCase(const Options& options, const std::string& self) {
 }
 
 void PrintHeader() {
-    std::printf("%-22s %8s %8s %6s %8s %8s %8s %6s %8s %9s %9s  %s\n", "case", "cold", "curl", "ratio", "warm",
-                "md5sum-c", "xargs-P8", "ratio", "bound", "peak cold", "peak warm", "load before / after");
+    std::printf("%-22s %8s %8s %6s %8s %8s %8s %6s %8s %9s %9s %17s %17s  %s\n", "case", "cold", "curl", "ratio",
+                "warm", "md5sum-c", "xargs-P8", "ratio", "bound", "peak cold", "peak warm", "cpu cold/curl",
+                "cpu warm/md5sum", "load before / after");
 }
 
 void PrintRow(const Options& options, const Row& row) {
@@ -407,11 +422,12 @@ void PrintRow(const Options& options, const Row& row) {
     } else {
         std::snprintf(label, sizeof label, "%d files / %d MB", options.files, options.megabytes);
     }
-    std::printf("%-22s %7.2fs %7.2fs %6.2f %7.2fs %7.2fs %7.2fs %6.2f %7.2fs %6.0f MiB %6.0f MiB  %s / %s%s\n", label,
-                row.coldOurs, row.coldCurl, row.coldCurl > 0 ? row.coldOurs / row.coldCurl : 0, row.warmOurs,
+    std::printf("%-22s %7.2fs %7.2fs %6.2f %7.2fs %7.2fs %7.2fs %6.2f %7.2fs %5.0f MiB %5.0f MiB %7.2fs/%7.2fs "
+                "%7.2fs/%7.2fs  %s / %s%s\n",
+                label, row.coldOurs, row.coldCurl, row.coldCurl > 0 ? row.coldOurs / row.coldCurl : 0, row.warmOurs,
                 row.warmMd5, row.warmXargs, row.warmMd5 > 0 ? row.warmOurs / row.warmMd5 : 0, row.bound,
-                row.peakCold, row.peakWarm, row.loadBefore.c_str(), row.loadAfter.c_str(),
-                row.ok ? "" : "  (FAILED)");
+                row.peakCold, row.peakWarm, row.cpuColdOurs, row.cpuColdCurl, row.cpuWarmOurs, row.cpuWarmMd5,
+                row.loadBefore.c_str(), row.loadAfter.c_str(), row.ok ? "" : "  (FAILED)");
 }
 
 }  // namespace

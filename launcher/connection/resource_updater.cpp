@@ -28,6 +28,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/ui/wx_text.h"
 
 namespace {
 
@@ -130,8 +131,8 @@ void ResourceUpdater::Trace(bool toLogger, const std::string& text) {
 }
 
 void ResourceUpdater::Report(int code, const std::string& text) {
-    EventTargetHandler::PostCommand(target_, EVT_RESOURCE_UPDATER_RESPONSE, code, wxString::FromUTF8(text), -1,
-                                    this);
+    // Names come as the host's bytes, which need not be UTF-8.
+    EventTargetHandler::PostCommand(target_, EVT_RESOURCE_UPDATER_RESPONSE, code, orvo::ui::ToWx(text), -1, this);
 }
 
 void ResourceUpdater::RecordFailure(const std::string& what) { problems_.push_back(what); }
