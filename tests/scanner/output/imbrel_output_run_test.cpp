@@ -37,10 +37,13 @@ protected:
         }
     }
 
-    // A document of three pages: a full page, a card and a 1-bit page.
+    // A document of three pages: a dark gray full page, a white card and a
+    // white 1-bit page.
     std::string MakeDocument(const std::string& name) {
+        std::string dark = orvo::paths::Join(docs, "dark.pnm");
+        orvo::test::WriteFile(dark, "P5\n850 1100\n255\n" + std::string(850 * 1100, '\x20'));
         std::string path = orvo::paths::Join(docs, name);
-        EXPECT_EQ(orvo::test::RunProgram({kIbdTool, "make", path, "--title", "Ward 7", "1700x2200:8", "350x200:24",
+        EXPECT_EQ(orvo::test::RunProgram({kIbdTool, "make", path, "--title", "Ward 7", "@" + dark, "350x200:24",
                                           "400x300:1"}),
                   0);
         return path;
@@ -132,7 +135,7 @@ TEST_F(ImbrelOutputRun, AnOutputFileRunEndsByItselfWithItsOutputAndWithoutTheDoc
             // Each page's image at its stored size, the 1-bit page as gray.
             std::vector<orvo::test::PdfImage> images = orvo::test::PdfImages(output);
             ASSERT_EQ(images.size(), 3u);
-            const int sizes[3][2] = {{1700, 2200}, {350, 200}, {400, 300}};
+            const int sizes[3][2] = {{850, 1100}, {350, 200}, {400, 300}};
             for (int i = 0; i < 3; ++i) {
                 EXPECT_EQ(images[i].page, i + 1);
                 EXPECT_EQ(images[i].width, sizes[i][0]);
@@ -153,31 +156,52 @@ TEST_F(ImbrelOutputRun, AnUnknownPrinterLeavesItsMessageInTheOutputFile) {
     EXPECT_FALSE(orvo::test::FileExists(doc));
 }
 
-TEST_F(ImbrelOutputRun, PrintSendsEveryPageToTheChosenPrinter) {
+TEST_F(ImbrelOutputRun, PrintSendsThePagesOrTheirSelectionsToThePrinter) {
     LogTrace();
     const std::string doc = MakeDocument("chart.ibd");
     ASSERT_TRUE(Start({doc}));
     std::string main = FindWindow("Page 1 of 3");
     ASSERT_FALSE(main.empty()) << Trace();
-    Key(main, "ctrl+p");
-    std::string dialog = FindWindow("^Print$");
-    ASSERT_FALSE(dialog.empty()) << Trace();
-    Key(dialog, "Return");
-    for (int i = 0; i < 300 && scheduler.CompletedJobs() == 0; ++i) orvo::test::RunProgram({"/bin/sleep", "0.1"});
-    ASSERT_TRUE(scheduler.WaitForJobs());
-    EXPECT_EQ(scheduler.CompletedJobs(), 1);
-    const std::string printed = scheduler.OutputPath("office");
-    EXPECT_TRUE(orvo::test::PdfIsValid(printed));
-    EXPECT_EQ(orvo::test::PdfPageCount(printed), 3);
+    struct Case {
+        const char* name;
+        const char* key;  // pressed in the Print dialog before Return
+        bool firstPageDark;
+        uint32_t printSelection;  // the profile value afterwards
+    };
+    // The document's pages have no selection: printing selections only
+    // leaves them blank.
+    const Case cases[] = {
+        {"every page", nullptr, true, 0},
+        {"selections only", "alt+s", false, 1},
+    };
+    int jobs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Key(main, "ctrl+p");
+        std::string dialog = FindWindow("^Print$");
+        ASSERT_FALSE(dialog.empty()) << Trace();
+        if (c.key) Key(dialog, c.key);
+        Key(dialog, "Return");
+        ++jobs;
+        for (int i = 0; i < 300 && scheduler.CompletedJobs() < jobs; ++i) orvo::test::RunProgram({"/bin/sleep", "0.1"});
+        ASSERT_TRUE(scheduler.WaitForJobs());
+        EXPECT_EQ(scheduler.CompletedJobs(), jobs);
+        const std::string printed = scheduler.OutputPath("office");
+        EXPECT_TRUE(orvo::test::PdfIsValid(printed));
+        EXPECT_EQ(orvo::test::PdfPageCount(printed), 3);
+        const int gray = orvo::test::RenderPdfPage(printed, 1, 36).At(20, 30);  // near the printable corner
+        EXPECT_EQ(gray < 60, c.firstPageDark) << gray;
+        EXPECT_EQ(orvo::reg::GetDWord(orvo::reg::Hive::CurrentUser,
+                                      "Software\\Local AppWizard-Generated Applications\\Imbrel\\View",
+                                      "Print Selection"),
+                  c.printSelection);
+    }
     std::string trace = Trace();
-    size_t pages = 0;
+    int pages = 0;
     for (size_t at = trace.find("imbrelview -- OnPrint\n"); at != std::string::npos;
          at = trace.find("imbrelview -- OnPrint\n", at + 1))
         ++pages;
-    EXPECT_EQ(pages, 3u);
-    EXPECT_EQ(orvo::reg::GetDWord(orvo::reg::Hive::CurrentUser,
-                                  "Software\\Local AppWizard-Generated Applications\\Imbrel\\View", "Print Selection"),
-              0u);
+    EXPECT_EQ(pages, 6);
     EXPECT_TRUE(orvo::test::FileExists(doc));  // kept without an output file
 }
 
