@@ -542,7 +542,10 @@ void LoginRoad::OnCountdownTick() {
 void LoginRoad::OnPopupClosed(bool cancel) {
     hostMessageOpen_ = false;
     if (cancel) StopCountdown();
-    if (heldUpdate_ && inProgress_) StartHeldUpdate();
+    if (heldUpdate_ && inProgress_) {
+        orvo::debug::Output("the host's message has closed: the update starts\n");
+        StartHeldUpdate();
+    }
     if (blocked_) {
         model_.RefreshApplications(nullptr, std::string());
         model_.UpdateConnectButton();
