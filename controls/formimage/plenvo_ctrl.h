@@ -19,7 +19,13 @@
 #include "platform/com/control.h"
 #include "platform/com/type_library.h"
 
+namespace orvo::com {
+class DataPath;
+}
+
 namespace plenvo {
+
+class SignatureArea;
 
 extern const char kPlenvoClassId[];
 extern const char kPlenvoProgId[];
@@ -97,6 +103,8 @@ public:
     const MarkerSettings& Settings() const { return settings_; }
     const TraceLog& Trace() const { return trace_; }
     const Children& ChildState() const { return children_; }
+    // The pad, the ink surface and the signature picture.
+    SignatureArea& Signature() { return *area_; }
     int32_t WidthTwips() const;
     int32_t HeightTwips() const;
     bool PictureLoading() override { return pictureLoading_; }
@@ -108,11 +116,13 @@ public:
     // Members of the type library without a handler, or handlers it lacks.
     const std::vector<std::string>& MemberProblems() const { return memberProblems_; }
 
-    // Starts the page read of PictureFromURL (the container's data path).
+    // Starts the page read of PictureFromURL; without one the container's
+    // data path reads it.
     using ReadStarter = std::function<void(const std::string& url, const std::string& propertyName)>;
     void SetReadStarter(ReadStarter starter) { startRead_ = std::move(starter); }
 
 private:
+    friend class SignatureArea;
     // MarkerHost
     void MarkerChanged() override { FireEvent(kEventMarkerChange, {}); }
     void Repaint() override { host_->Repaint(); }
@@ -122,11 +132,13 @@ private:
     void BuildMembers();
     void BuildEvents();
     void PutPictureFromUrl(const std::string& url);
+    void ReadThroughDataPath(const std::string& url);
     void ShowVersion();
     void ToggleLogging();
     void TraceQuietly(const std::string& message) { trace_.WriteLog(message); }
     void FollowCanvasSize();
     std::string ReadSetting(int32_t hive, const std::string& name);
+    void WriteSetting(const std::string& name, const std::string& value);
     // SendFileToHost and GetFileFromHost.
     bool CopyWithHost(orvo::com::Invocation& call, bool send);
 
@@ -155,7 +167,12 @@ private:
     std::string imageQuality_;
     std::unique_ptr<RegistryClass> settingsRegistry_;
     ReadStarter startRead_;
+    std::unique_ptr<orvo::com::DataPath> dataPath_;
+    // Only the newest page read may complete: an older one that ends later
+    // would show the wrong page and end the wait too early.
+    uint64_t pageRead_ = 0;
     std::vector<std::string> memberProblems_;
+    std::unique_ptr<SignatureArea> area_;
 };
 
 // The process-wide scripting-safety flags; the module sets both when it

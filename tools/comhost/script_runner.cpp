@@ -1,5 +1,7 @@
 #include "tools/comhost/script_runner.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <istream>
@@ -8,6 +10,7 @@
 #include "platform/com/local_server.h"
 #include "platform/com/object_loader.h"
 #include "platform/prompts.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace comhost {
@@ -193,6 +196,20 @@ bool ScriptRunner::RunLine(const std::string& line, int number) {
         Print(Rest(line, 1));
         return true;
     }
+    if (command == "wait-file") {
+        // An outside program's work (a server acting on its own) that the
+        // next line depends on; the only wait in real time.
+        if (t.size() < 3) return error("usage: wait-file PATH TEXT");
+        const std::string text = Rest(line, 2);
+        bool found = false;
+        for (int waited = 0; waited < 10000 && !found; waited += 10) {
+            std::string held;
+            found = orvo::files::ReadFile(t[1], &held) && held.find(text) != std::string::npos;
+            if (!found) usleep(10000);
+        }
+        Print("wait-file " + text + (found ? " found" : " not found"));
+        return true;
+    }
     if (command == "register" || command == "unregister") {
         if (t.size() != 2) return error("usage: " + command + " PATH");
         com::HResult hr = command == "register" ? com::RegisterServerModule(t[1]) : com::UnregisterServerModule(t[1]);
@@ -256,8 +273,9 @@ bool ScriptRunner::RunLine(const std::string& line, int number) {
         return true;
     }
     if (command == "get" || command == "put" || command == "call") {
-        if (t.size() < 2 || (command == "get" && t.size() != 2) || (command == "put" && t.size() != 3)) {
-            return error("usage: get NAME | put NAME VALUE | call NAME [VALUE...]");
+        // A property with arguments takes them after its name; a put's value comes last.
+        if (t.size() < 2 || (command == "put" && t.size() < 3)) {
+            return error("usage: get NAME [ARG...] | put NAME [ARG...] VALUE | call NAME [VALUE...]");
         }
         com::DispId id = com::kDispIdUnknown;
         com::HResult hr = com::kOk;
