@@ -141,5 +141,58 @@ TEST_F(InkWindowTest, PadDialogShowsItsCaptionsAndGreysTheModelWithDetectionOn) 
     Pump();
 }
 
+std::string Xdo(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    EXPECT_EQ(orvo::test::RunProgram(argv, &out), 0) << args[0];
+    return out;
+}
+
+// The pad stand-in without a script shows its LCD; a person signs in its
+// signing window and touches ACCEPT, and the control saves the signature.
+TEST_F(InkWindowTest, PersonSignsOnThePadWindowAndTouchesAccept) {
+    pad.Start("", false);
+    test::PadFixture::SetModelSetting("PennaroLCD4X3");
+    auto control = pad.MakeControl();
+    control->SetImage(999);
+    ASSERT_TRUE(control->ChildState().padVisible);
+    control->Signature().IconMouseDown(1);
+    ASSERT_TRUE(control->Signature().AcceptIcon().visible);
+    Pump();
+
+    const std::string id = Xdo({"search", "--sync", "--name", "^Signature pad$"});
+    ASSERT_FALSE(id.empty());
+    const std::string window = id.substr(0, id.find('\n'));
+    const std::string geometry = Xdo({"getwindowgeometry", "--shell", window});
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d\nY=%d", &x, &y), 2) << geometry;
+    // The LCD shows at twice its size; the 4x3 signing window is rows 50 to 107.
+    auto at = [&](int lcdX, int lcdY) { return std::vector<std::string>{std::to_string(x + 2 * lcdX), std::to_string(y + 2 * lcdY)}; };
+    auto move = [&](int lcdX, int lcdY) {
+        auto args = at(lcdX, lcdY);
+        Xdo({"mousemove", args[0], args[1]});
+        Pump(2);
+    };
+    move(30, 90);
+    Xdo({"mousedown", "1"});
+    for (int i = 1; i <= 18; ++i) move(30 + i * 10, 90 - (i % 4) * 8);
+    Xdo({"mouseup", "1"});
+    Pump();
+    Screenshot("pad-surface.png");
+
+    move(40, 20);  // ACCEPT: hot spot at (5, 10), 80 x 30
+    Xdo({"click", "1"});
+    Pump();
+    orvo::com::Variant text;
+    control->GetProperty("StrokeString", &text);
+    ASSERT_EQ(text.bstr().rfind("Base64Signature:", 0), 0u);
+    EXPECT_TRUE(control->ChildState().signatureVisible);
+    const Picture& saved = control->Signature().SignaturePicture().Image();
+    EXPECT_GT(DarkPixels(saved, wxRect(0, 0, saved.Width(), saved.Height())), 20);
+    control.reset();
+    Pump();
+}
+
 }  // namespace
 }  // namespace plenvo

@@ -37,10 +37,13 @@ protected:
         }
     }
 
-    // A document of three pages: a full page, a card and a 1-bit page.
+    // A document of three pages: a dark gray full page, a white card and a
+    // white 1-bit page.
     std::string MakeDocument(const std::string& name) {
+        std::string dark = orvo::paths::Join(docs, "dark.pnm");
+        orvo::test::WriteFile(dark, "P5\n850 1100\n255\n" + std::string(850 * 1100, '\x20'));
         std::string path = orvo::paths::Join(docs, name);
-        EXPECT_EQ(orvo::test::RunProgram({kIbdTool, "make", path, "--title", "Ward 7", "1700x2200:8", "350x200:24",
+        EXPECT_EQ(orvo::test::RunProgram({kIbdTool, "make", path, "--title", "Ward 7", "@" + dark, "350x200:24",
                                           "400x300:1"}),
                   0);
         return path;
@@ -87,6 +90,12 @@ protected:
         orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", window});
         orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", key});
     }
+    // The File menu's item with that mnemonic.
+    void MenuItem(const std::string& window, const std::string& mnemonic) {
+        Key(window, "alt+f");
+        orvo::test::RunProgram({"/bin/sleep", "0.5"});
+        orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", mnemonic});
+    }
 
     orvo::test::PrintScheduler scheduler;
     std::string root, boxes, docs, out;
@@ -132,7 +141,7 @@ TEST_F(ImbrelOutputRun, AnOutputFileRunEndsByItselfWithItsOutputAndWithoutTheDoc
             // Each page's image at its stored size, the 1-bit page as gray.
             std::vector<orvo::test::PdfImage> images = orvo::test::PdfImages(output);
             ASSERT_EQ(images.size(), 3u);
-            const int sizes[3][2] = {{1700, 2200}, {350, 200}, {400, 300}};
+            const int sizes[3][2] = {{850, 1100}, {350, 200}, {400, 300}};
             for (int i = 0; i < 3; ++i) {
                 EXPECT_EQ(images[i].page, i + 1);
                 EXPECT_EQ(images[i].width, sizes[i][0]);
@@ -153,32 +162,123 @@ TEST_F(ImbrelOutputRun, AnUnknownPrinterLeavesItsMessageInTheOutputFile) {
     EXPECT_FALSE(orvo::test::FileExists(doc));
 }
 
-TEST_F(ImbrelOutputRun, PrintSendsEveryPageToTheChosenPrinter) {
+TEST_F(ImbrelOutputRun, PrintSendsThePagesOrTheirSelectionsToThePrinter) {
     LogTrace();
     const std::string doc = MakeDocument("chart.ibd");
     ASSERT_TRUE(Start({doc}));
     std::string main = FindWindow("Page 1 of 3");
     ASSERT_FALSE(main.empty()) << Trace();
+    struct Case {
+        const char* name;
+        const char* key;  // pressed in the Print dialog before Return
+        bool firstPageDark;
+        uint32_t printSelection;  // the profile value afterwards
+    };
+    // The document's pages have no selection: printing selections only
+    // leaves them blank.
+    const Case cases[] = {
+        {"every page", nullptr, true, 0},
+        {"selections only", "alt+s", false, 1},
+    };
+    int jobs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Key(main, "ctrl+p");
+        std::string dialog = FindWindow("^Print$");
+        ASSERT_FALSE(dialog.empty()) << Trace();
+        if (c.key) Key(dialog, c.key);
+        Key(dialog, "Return");
+        ++jobs;
+        for (int i = 0; i < 300 && scheduler.CompletedJobs() < jobs; ++i) orvo::test::RunProgram({"/bin/sleep", "0.1"});
+        ASSERT_TRUE(scheduler.WaitForJobs());
+        EXPECT_EQ(scheduler.CompletedJobs(), jobs);
+        const std::string printed = scheduler.OutputPath("office");
+        EXPECT_TRUE(orvo::test::PdfIsValid(printed));
+        EXPECT_EQ(orvo::test::PdfPageCount(printed), 3);
+        const int gray = orvo::test::RenderPdfPage(printed, 1, 36).At(20, 30);  // near the printable corner
+        EXPECT_EQ(gray < 60, c.firstPageDark) << gray;
+        EXPECT_EQ(orvo::reg::GetDWord(orvo::reg::Hive::CurrentUser,
+                                      "Software\\Local AppWizard-Generated Applications\\Imbrel\\View",
+                                      "Print Selection"),
+                  c.printSelection);
+    }
+    std::string trace = Trace();
+    int pages = 0;
+    for (size_t at = trace.find("imbrelview -- OnPrint\n"); at != std::string::npos;
+         at = trace.find("imbrelview -- OnPrint\n", at + 1))
+        ++pages;
+    EXPECT_EQ(pages, 6);
+    EXPECT_TRUE(orvo::test::FileExists(doc));  // kept without an output file
+}
+
+TEST_F(ImbrelOutputRun, PrintSetupChoosesThePrinterAndPreviewDrawsThePages) {
+    ASSERT_TRUE(scheduler.AddFileQueue("lab"));
+    LogTrace();
+    const std::string doc = MakeDocument("chart.ibd");
+    ASSERT_TRUE(Start({doc}));
+    std::string main = FindWindow("Page 1 of 3");
+    ASSERT_FALSE(main.empty()) << Trace();
+
+    MenuItem(main, "r");
+    std::string setup = FindWindow("^Print Setup$");
+    ASSERT_FALSE(setup.empty()) << Trace();
+    Key(setup, "Up");  // "lab", above the default "office"
+    Key(setup, "Return");
+    for (int i = 0; i < 100 && !FindWindow("^Print Setup$", 100).empty(); ++i) {}
+
     Key(main, "ctrl+p");
     std::string dialog = FindWindow("^Print$");
     ASSERT_FALSE(dialog.empty()) << Trace();
     Key(dialog, "Return");
-    for (int i = 0; i < 300 && scheduler.CompletedJobs() == 0; ++i) orvo::test::RunProgram({"/bin/sleep", "0.1"});
+    for (int i = 0; i < 300 && scheduler.CompletedJobs() < 1; ++i) orvo::test::RunProgram({"/bin/sleep", "0.1"});
     ASSERT_TRUE(scheduler.WaitForJobs());
-    EXPECT_EQ(scheduler.CompletedJobs(), 1);
-    const std::string printed = scheduler.OutputPath("office");
-    EXPECT_TRUE(orvo::test::PdfIsValid(printed));
-    EXPECT_EQ(orvo::test::PdfPageCount(printed), 3);
-    std::string trace = Trace();
-    size_t pages = 0;
-    for (size_t at = trace.find("imbrelview -- OnPrint\n"); at != std::string::npos;
-         at = trace.find("imbrelview -- OnPrint\n", at + 1))
-        ++pages;
-    EXPECT_EQ(pages, 3u);
-    EXPECT_EQ(orvo::reg::GetDWord(orvo::reg::Hive::CurrentUser,
-                                  "Software\\Local AppWizard-Generated Applications\\Imbrel\\View", "Print Selection"),
-              0u);
-    EXPECT_TRUE(orvo::test::FileExists(doc));  // kept without an output file
+    EXPECT_EQ(orvo::test::PdfPageCount(scheduler.OutputPath("lab")), 3);
+    EXPECT_FALSE(orvo::test::FileExists(scheduler.OutputPath("office")));
+
+    MenuItem(main, "v");
+    std::string preview = FindWindow("^Print Preview$");
+    ASSERT_FALSE(preview.empty()) << Trace();
+    int drawn = 0;
+    for (int i = 0; i < 100 && drawn < 4; ++i) {
+        std::string trace = Trace();
+        drawn = 0;
+        for (size_t at = trace.find("imbrelview -- OnPrint\n"); at != std::string::npos;
+             at = trace.find("imbrelview -- OnPrint\n", at + 1))
+            ++drawn;
+        if (drawn < 4) orvo::test::RunProgram({"/bin/sleep", "0.1"});
+    }
+    EXPECT_GE(drawn, 4);  // three printed pages, then the preview's first
+}
+
+TEST_F(ImbrelOutputRun, ThePdfButtonLeavesThePdfBesideItsTmpFileAndOpensIt) {
+    const std::string opened = orvo::paths::Join(out, "opened.txt");
+    const std::string opener = orvo::paths::Join(out, "opener.sh");
+    orvo::test::WriteFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened + "'\n");
+    ASSERT_EQ(orvo::test::RunProgram({"/bin/chmod", "755", opener}), 0);
+    environment.push_back({"ORVO_OPEN_PROGRAM", opener});
+    const std::string doc = MakeDocument("chart.ibd");
+    ASSERT_TRUE(Start({doc}));
+    std::string main = FindWindow("Page 1 of 3");
+    ASSERT_FALSE(main.empty());
+    // The toolbar's PDF button: the eleventh tool, 433 pixels from the
+    // window's left edge and 45 from its top with the toolkit's own theme.
+    orvo::test::RunProgram({"/usr/bin/xdotool", "windowraise", main});
+    orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", main});
+    orvo::test::RunProgram({"/usr/bin/xdotool", "mousemove", "--window", main, "433", "45", "click", "1"});
+    for (int i = 0; i < 300 && !orvo::test::FileExists(opened); ++i) orvo::test::RunProgram({"/bin/sleep", "0.1"});
+    ASSERT_TRUE(orvo::test::FileExists(opened));
+    orvo::test::RunProgram({"/bin/sleep", "0.5"});
+    std::string pdf = orvo::test::ReadFile(opened);
+    ASSERT_FALSE(pdf.empty());
+    ASSERT_EQ(pdf.find('\n'), pdf.size() - 1) << pdf;  // started once, with one argument
+    pdf.pop_back();
+    EXPECT_EQ(pdf.substr(0, docs.size() + 5), docs + "/XTD/");
+    EXPECT_EQ(pdf.substr(pdf.size() - 4), ".pdf");
+    EXPECT_TRUE(orvo::test::PdfIsValid(pdf));
+    EXPECT_EQ(orvo::test::PdfPageCount(pdf), 3);
+    const std::string tmp = pdf.substr(0, pdf.size() - 4) + ".tmp";
+    ASSERT_TRUE(orvo::test::FileExists(tmp));
+    EXPECT_EQ(orvo::test::ReadFile(tmp), "");
 }
 
 }  // namespace
