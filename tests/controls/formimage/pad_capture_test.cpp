@@ -2,7 +2,11 @@
 // the text shown again by a fresh control, and a pad that never captures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "controls/formimage/logic/picture_io.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 #include "pad_support.h"
 #include "platform/base64.h"
 #include "support/test_env.h"
@@ -54,6 +58,11 @@ std::string JpegOf(const std::string& text) {
 
 TEST_F(PadCapture, AcceptHotSpotSavesAJpegTextThatAFreshControlShows) {
     StartCapture("40,20");  // inside the accept button at (5, 10), 80 x 30
+    const std::string debugFolder = orvo::paths::MapWindowsPath("C:\\temp");
+    orvo::files::MakeFolders(debugFolder, 0755);
+    // An old debug picture readable by all is narrowed too.
+    orvo::test::WriteFile(debugFolder + "/plenvox.jpg", "old");
+    ::chmod((debugFolder + "/plenvox.jpg").c_str(), 0644);
     control->Signature().QuilletSetAnnotation("Signed", "A. Person", "1/2/2026", "ID 7");
     pad.loop.Advance(7000);
     const std::string text = Stroke();
@@ -63,6 +72,14 @@ TEST_F(PadCapture, AcceptHotSpotSavesAJpegTextThatAFreshControlShows) {
     EXPECT_EQ(pad.events, std::vector<orvo::com::DispId>{kEventSignatureChange});
     EXPECT_TRUE(control->Signature().SignaturePresent());
     EXPECT_FALSE(control->Signature().AcceptIcon().visible);
+
+    // The debug copies hold the signature: readable by their user only.
+    for (const char* name : {"/plenvox.bmp", "/plenvox.jpg"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((debugFolder + name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    }
+    EXPECT_EQ(orvo::test::ReadFile(debugFolder + "/plenvox.bmp").rfind("BM", 0), 0u);
 
     // djpeg reads it: a real JPEG of the pad's image size.
     const std::string jpeg = orvo::test::MakeTempFolder() + "/sig.jpg";
