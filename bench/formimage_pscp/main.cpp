@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -31,19 +30,6 @@ using Clock = std::chrono::steady_clock;
 using orvo::com::Variant;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-bool WriteRandomFile(const std::string& path, long long bytes) {
-    std::ofstream out(path, std::ios::binary);
-    std::mt19937_64 random(20261214);
-    std::vector<uint64_t> block(1 << 17);
-    for (long long written = 0; written < bytes && out;) {
-        for (uint64_t& word : block) word = random();
-        const long long n = std::min<long long>(bytes - written, static_cast<long long>(block.size() * 8));
-        out.write(reinterpret_cast<const char*>(block.data()), n);
-        written += n;
-    }
-    return static_cast<bool>(out);
-}
 
 bool SameBytes(const std::string& a, const std::string& b) {
     return orvo::test::RunProgram({"cmp", "-s", a, b}) == 0;
@@ -86,7 +72,7 @@ int main(int argc, char** argv) {
     }
     const long long bytes = megabytes * 1024 * 1024;
     const std::string source = work + "/big.bin";
-    if (!WriteRandomFile(source, bytes)) {
+    if (!orvo::test::WriteRandomFile(source, bytes)) {
         std::fprintf(stderr, "cannot write the test file\n");
         return 1;
     }

@@ -39,12 +39,35 @@ private:
     std::string recordName_;
 };
 
+// Events of the pad: its first event (no arguments) and a pen touch.
+enum PadEvent : orvo::com::DispId { kPadNotify = 1, kPadPenDown = 2 };
+
+// A touch button on the LCD, in LCD pixels.
+struct HotSpot {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 class PadControl : public RecordingControl {
 public:
     PadControl();
+    ~PadControl() override;
     const std::string& ClassId() const override;
 
+    // Input of the person or the script. A touch at an LCD point (hot
+    // spots are tested against it) raises pen-down; a stroke (pad units)
+    // is kept only while capturing and raises pen-down too.
+    void Touch(int x, int y);
+    void AddStroke(const Stroke& stroke);
+    void Notify();
+    bool Capturing() const { return tabletState_ == 1; }
+    const std::map<int, HotSpot>& HotSpots() const { return hotSpots_; }
+    const Strokes& Ink() const { return strokes_; }
+
 private:
+    void PutTabletState(int16_t state);
+    bool Present() const;
+    void ScheduleScriptedEvents();
+    void RunScriptedEvent(const std::string& event);
     void PutSignature(const std::string& text);
     void PutKey(const std::string& key);
     std::string GetSignature() const;
@@ -56,6 +79,12 @@ private:
     bool opened_ = true;
     Strokes strokes_;
     std::string unopened_;  // a text that did not open under the key
+
+    int16_t tabletState_ = 0;
+    int refusalsLeft_ = 0;
+    std::map<int, HotSpot> hotSpots_;
+    std::optional<Point> lastTouch_;
+    std::vector<uint32_t> timers_;
 };
 
 // With a script the capture answers as it says; without one a person signs
