@@ -2,6 +2,7 @@
 
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/listbox.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -90,8 +91,16 @@ bool ShowPrintDialog(wxWindow* parent, const std::vector<orvo::print::Printer>& 
 bool ShowPrintSetupDialog(wxWindow* parent, const std::vector<orvo::print::Printer>& printers, std::string* printer) {
     wxDialog dialog(parent, wxID_ANY, "Print Setup");
     auto* top = new wxBoxSizer(wxVERTICAL);
-    wxChoice* list = PrinterList(&dialog, printers, *printer);
-    top->Add(Row(&dialog, "&Name:", list), 0, wxALL | wxEXPAND, 10);
+    // A list rather than a drop-down: the arrow keys move through it and
+    // Return (or a double click) takes the printer.
+    auto* list = new wxListBox(&dialog, wxID_ANY, wxDefaultPosition, wxSize(-1, 120));
+    for (size_t i = 0; i < printers.size(); ++i) {
+        list->Append(orvo::ui::ToWx(printers[i].name));
+        if (printers[i].name == *printer) list->SetSelection(static_cast<int>(i));
+    }
+    if (list->GetSelection() == wxNOT_FOUND && !printers.empty()) list->SetSelection(0);
+    top->Add(new wxStaticText(&dialog, wxID_ANY, "&Name:"), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    top->Add(list, 1, wxALL | wxEXPAND, 10);
     auto* paper = new wxStaticText(&dialog, wxID_ANY, "");
     top->Add(Row(&dialog, "Paper:", paper), 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
     auto showPaper = [&] {
@@ -99,10 +108,12 @@ bool ShowPrintSetupDialog(wxWindow* parent, const std::vector<orvo::print::Print
         paper->SetLabel(i == wxNOT_FOUND ? wxString() : orvo::ui::ToWx(PaperText(printers[static_cast<size_t>(i)])));
     };
     showPaper();
-    list->Bind(wxEVT_CHOICE, [&](wxCommandEvent&) { showPaper(); });
+    list->Bind(wxEVT_LISTBOX, [&](wxCommandEvent&) { showPaper(); });
+    list->Bind(wxEVT_LISTBOX_DCLICK, [&](wxCommandEvent&) { dialog.EndModal(wxID_OK); });
     top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
     dialog.SetSizerAndFit(top);
     dialog.SetSize(wxSize(std::max(dialog.GetSize().x, 420), -1));
+    list->SetFocus();
     if (dialog.ShowModal() != wxID_OK || list->GetSelection() == wxNOT_FOUND) return false;
     *printer = printers[static_cast<size_t>(list->GetSelection())].name;
     return true;

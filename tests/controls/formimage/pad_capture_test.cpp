@@ -31,10 +31,11 @@ protected:
     }
     // Starts a capture on a 4x3 pad whose person signs at 5 s and then
     // touches `touch` (an LCD point) at 6 s.
-    void StartCapture(const std::string& touch) {
+    void StartCapture(const std::string& touch, int width = 200, int height = 60) {
         pad.Start("connected = 1\nmodel = 8\nevents = 5000 stroke 100,100 900,500 1700,200; 6000 pen " + touch + "\n");
         control = pad.MakeControl();
         control->SetImage(999);
+        control->Signature().SetInkSize(width, height);
         control->Signature().IconMouseDown(1);
         ASSERT_TRUE(control->Signature().AcceptIcon().visible);
         pad.events.clear();
@@ -99,7 +100,7 @@ TEST_F(PadCapture, AcceptHotSpotSavesAJpegTextThatAFreshControlShows) {
 }
 
 TEST_F(PadCapture, AcceptIconSavesAndCancelHotSpotGoesBackToIdle) {
-    StartCapture("150,20");  // the cancel button at (135, 10)
+    StartCapture("150,20", 900, 600);  // the cancel button at (135, 10)
     pad.loop.Advance(7000);
     EXPECT_EQ(Stroke(), "");
     EXPECT_FALSE(control->Signature().AcceptIcon().visible);
@@ -114,6 +115,13 @@ TEST_F(PadCapture, AcceptIconSavesAndCancelHotSpotGoesBackToIdle) {
         ADD_FAILURE() << error.what() << "\n" << Joined(pad.Calls());
     }
     EXPECT_EQ(Stroke().rfind(kPrefix, 0), 0u);
+    // 900 x 600 pixels stay over 8000 characters even at quality 10: that
+    // text is kept and reported as quality 0.
+    EXPECT_GE(Stroke().size() - 16, 8000u);
+    EXPECT_EQ(Quality(), "0");
+    EXPECT_TRUE(InOrder(PadFixture::TraceLines(*control),
+                        {"  >>QuilletSave - Data = " + std::to_string(Stroke().size()) + " bytes at 0 quality"},
+                        &missing));
     EXPECT_EQ(control->Signature().Focus(), FocusTarget::Focus);
 }
 

@@ -90,6 +90,12 @@ protected:
         orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", window});
         orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", key});
     }
+    // The File menu's item with that mnemonic.
+    void MenuItem(const std::string& window, const std::string& mnemonic) {
+        Key(window, "alt+f");
+        orvo::test::RunProgram({"/bin/sleep", "0.5"});
+        orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", mnemonic});
+    }
 
     orvo::test::PrintScheduler scheduler;
     std::string root, boxes, docs, out;
@@ -203,6 +209,76 @@ TEST_F(ImbrelOutputRun, PrintSendsThePagesOrTheirSelectionsToThePrinter) {
         ++pages;
     EXPECT_EQ(pages, 6);
     EXPECT_TRUE(orvo::test::FileExists(doc));  // kept without an output file
+}
+
+TEST_F(ImbrelOutputRun, PrintSetupChoosesThePrinterAndPreviewDrawsThePages) {
+    ASSERT_TRUE(scheduler.AddFileQueue("lab"));
+    LogTrace();
+    const std::string doc = MakeDocument("chart.ibd");
+    ASSERT_TRUE(Start({doc}));
+    std::string main = FindWindow("Page 1 of 3");
+    ASSERT_FALSE(main.empty()) << Trace();
+
+    MenuItem(main, "r");
+    std::string setup = FindWindow("^Print Setup$");
+    ASSERT_FALSE(setup.empty()) << Trace();
+    Key(setup, "Up");  // "lab", above the default "office"
+    Key(setup, "Return");
+    for (int i = 0; i < 100 && !FindWindow("^Print Setup$", 100).empty(); ++i) {}
+
+    Key(main, "ctrl+p");
+    std::string dialog = FindWindow("^Print$");
+    ASSERT_FALSE(dialog.empty()) << Trace();
+    Key(dialog, "Return");
+    for (int i = 0; i < 300 && scheduler.CompletedJobs() < 1; ++i) orvo::test::RunProgram({"/bin/sleep", "0.1"});
+    ASSERT_TRUE(scheduler.WaitForJobs());
+    EXPECT_EQ(orvo::test::PdfPageCount(scheduler.OutputPath("lab")), 3);
+    EXPECT_FALSE(orvo::test::FileExists(scheduler.OutputPath("office")));
+
+    MenuItem(main, "v");
+    std::string preview = FindWindow("^Print Preview$");
+    ASSERT_FALSE(preview.empty()) << Trace();
+    int drawn = 0;
+    for (int i = 0; i < 100 && drawn < 4; ++i) {
+        std::string trace = Trace();
+        drawn = 0;
+        for (size_t at = trace.find("imbrelview -- OnPrint\n"); at != std::string::npos;
+             at = trace.find("imbrelview -- OnPrint\n", at + 1))
+            ++drawn;
+        if (drawn < 4) orvo::test::RunProgram({"/bin/sleep", "0.1"});
+    }
+    EXPECT_GE(drawn, 4);  // three printed pages, then the preview's first
+}
+
+TEST_F(ImbrelOutputRun, ThePdfButtonLeavesThePdfBesideItsTmpFileAndOpensIt) {
+    const std::string opened = orvo::paths::Join(out, "opened.txt");
+    const std::string opener = orvo::paths::Join(out, "opener.sh");
+    orvo::test::WriteFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened + "'\n");
+    ASSERT_EQ(orvo::test::RunProgram({"/bin/chmod", "755", opener}), 0);
+    environment.push_back({"ORVO_OPEN_PROGRAM", opener});
+    const std::string doc = MakeDocument("chart.ibd");
+    ASSERT_TRUE(Start({doc}));
+    std::string main = FindWindow("Page 1 of 3");
+    ASSERT_FALSE(main.empty());
+    // The toolbar's PDF button: the eleventh tool, 433 pixels from the
+    // window's left edge and 45 from its top with the toolkit's own theme.
+    orvo::test::RunProgram({"/usr/bin/xdotool", "windowraise", main});
+    orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", main});
+    orvo::test::RunProgram({"/usr/bin/xdotool", "mousemove", "--window", main, "433", "45", "click", "1"});
+    for (int i = 0; i < 300 && !orvo::test::FileExists(opened); ++i) orvo::test::RunProgram({"/bin/sleep", "0.1"});
+    ASSERT_TRUE(orvo::test::FileExists(opened));
+    orvo::test::RunProgram({"/bin/sleep", "0.5"});
+    std::string pdf = orvo::test::ReadFile(opened);
+    ASSERT_FALSE(pdf.empty());
+    ASSERT_EQ(pdf.find('\n'), pdf.size() - 1) << pdf;  // started once, with one argument
+    pdf.pop_back();
+    EXPECT_EQ(pdf.substr(0, docs.size() + 5), docs + "/XTD/");
+    EXPECT_EQ(pdf.substr(pdf.size() - 4), ".pdf");
+    EXPECT_TRUE(orvo::test::PdfIsValid(pdf));
+    EXPECT_EQ(orvo::test::PdfPageCount(pdf), 3);
+    const std::string tmp = pdf.substr(0, pdf.size() - 4) + ".tmp";
+    ASSERT_TRUE(orvo::test::FileExists(tmp));
+    EXPECT_EQ(orvo::test::ReadFile(tmp), "");
 }
 
 }  // namespace
