@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "controls/formimage/logic/picture_io.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -170,6 +172,68 @@ TEST_F(PadCapture, LegacyTextIsLoadedIntoThePadAndSavedAsAPicture) {
                         &missing))
         << missing << "\n" << Joined(pad.Calls());
     EXPECT_TRUE(InOrder(PadFixture::TraceLines(*control), {"OrigWexmoorString 10 " + padText}, &missing)) << missing;
+}
+
+}  // namespace
+}  // namespace plenvo
+
+namespace plenvo {
+namespace {
+
+// The pad's first event alternates the icons of the current state.
+TEST(PadIcons, FirstEventBlinksTheIconsOfTheState) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string setting;
+        std::function<void(PlenvoCtrl&)> state;
+        bool icon, accept, cancel;
+    };
+    const Case cases[] = {
+        {"idle pad", "connected = 1\nmodel = 8\n", "", [](PlenvoCtrl&) {}, true, false, false},
+        {"capturing", "connected = 1\nmodel = 8\n", "", [](PlenvoCtrl& c) { c.Signature().IconMouseDown(1); }, false,
+         true, true},
+        {"signature present", "connected = 1\nmodel = 8\n", "",
+         [](PlenvoCtrl& c) {
+             c.Signature().IconMouseDown(1);
+             c.Signature().AcceptIconClick();
+         },
+         false, false, true},
+        {"no pad", "connected = 0\n", "", [](PlenvoCtrl&) {}, false, false, true},
+        {"disabled control", "connected = 1\nmodel = 8\n", "", [](PlenvoCtrl& c) { c.Disable(); }, false, false,
+         false},
+    };
+    for (const Case& k : cases) {
+        test::PadFixture pad;
+        pad.Start(k.script);
+        auto control = pad.MakeControl();
+        control->SetImage(999);
+        k.state(*control);
+        SignatureArea& area = control->Signature();
+        area.PadEvent(padid::kEventNotify);
+        EXPECT_EQ(area.PadIcon().visible, k.icon) << k.name;
+        EXPECT_EQ(area.AcceptIcon().visible, k.accept) << k.name;
+        EXPECT_EQ(area.CancelIcon().visible, k.cancel) << k.name;
+        // The next event hides them all (a disabled control ignores both).
+        area.PadEvent(padid::kEventNotify);
+        EXPECT_FALSE(area.PadIcon().visible || area.AcceptIcon().visible || area.CancelIcon().visible) << k.name;
+        pad.Stop();
+    }
+}
+
+TEST(PadIcons, DisabledPadStartsNoCaptureFromTheIcon) {
+    test::PadFixture pad;
+    pad.Start("connected = 1\nmodel = 8\n");
+    test::PadFixture::SetModelSetting("none");
+    auto control = pad.MakeControl();
+    control->SetImage(999);
+    EXPECT_TRUE(control->ChildState().inkVisible);
+    pad.Forget();
+    control->Signature().IconMouseDown(1);
+    EXPECT_FALSE(control->Signature().AcceptIcon().visible);
+    std::string missing;
+    EXPECT_FALSE(test::InOrder(pad.Calls(), {"pad put 28 I2 1"}, &missing));
+    pad.Stop();
 }
 
 }  // namespace
