@@ -113,7 +113,7 @@ void RecordingControl::StoredProperty(DispId id, const std::string& name, VarTyp
 
 // ---- the pad ----
 
-PadControl::PadControl() : RecordingControl("pad") {
+PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad") {
     script_ = LoadPadScript();
     refusalsLeft_ = std::atoi(script_.Get("refuse-capture").value_or("0").c_str());
     Record("pad created");
@@ -154,6 +154,7 @@ PadControl::PadControl() : RecordingControl("pad") {
         strokes_.clear();
         hotSpots_.clear();
         lastTouch_.reset();
+        if (surface_) surface_->Refresh();
         unopened_.clear();
         opened_ = true;
         return Variant();
@@ -174,7 +175,12 @@ PadControl::PadControl() : RecordingControl("pad") {
         },
         true);
     Method(100, "SetSigWindow", {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
-           [](Invocation&) { return Variant(); });
+           [this](Invocation& call) {
+               const SigWindow window{call.Arg(1).i2(), call.Arg(2).i2(), call.Arg(3).i2(), call.Arg(4).i2()};
+               if (window.width > 0 && window.height > 0) sigWindow_ = window;
+               if (surface_) surface_->Refresh();
+               return Variant();
+           });
     Method(101, "LCDSetWindow", {VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
            [](Invocation&) { return Variant(); });
     Method(104, "LCDWriteBitmap",
@@ -186,6 +192,7 @@ PadControl::PadControl() : RecordingControl("pad") {
            {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
            [this](Invocation& call) {
                hotSpots_[call.Arg(0).i2()] = {call.Arg(2).i2(), call.Arg(3).i2(), call.Arg(4).i2(), call.Arg(5).i2()};
+               if (surface_) surface_->Refresh();
                return Variant();
            });
     // Above 0 when the last touch lies on the key's hot spot.
@@ -213,10 +220,30 @@ PadControl::PadControl() : RecordingControl("pad") {
         [this] { return Variant::Bool(script_.Get("connected").value_or("1") != "0"); }, [](const Variant&) {});
     Method(149, "SetPadOption", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
     ScheduleScriptedEvents();
+    if (!script_.present) {
+        if (makeSurface) surface_ = makeSurface(this);
+        timers_.push_back(orvo::com::ContainerLoop().SetTimer(500, [this] { Notify(); }));
+    }
 }
 
 PadControl::~PadControl() {
     for (uint32_t timer : timers_) orvo::com::ContainerLoop().KillTimer(timer);
+    surface_.reset();
+}
+
+void PadControl::AddLcdStroke(const Stroke& stroke) {
+    Stroke pad;
+    for (const Point& point : stroke) pad.push_back(LcdToPad(sigWindow_, point));
+    AddStroke(pad);
+}
+
+Strokes PadControl::LcdInk() const {
+    Strokes lcd;
+    for (const Stroke& stroke : strokes_) {
+        lcd.emplace_back();
+        for (const Point& point : stroke) lcd.back().push_back(PadToLcd(sigWindow_, point));
+    }
+    return lcd;
 }
 
 // Attached when the connection query finds it, or when the script lets the
@@ -230,6 +257,7 @@ bool PadControl::Present() const {
 void PadControl::PutTabletState(int16_t state) {
     if (state != 1) {
         tabletState_ = state;
+        if (surface_) surface_->Refresh();
         return;
     }
     if (refusalsLeft_ > 0) {
@@ -238,17 +266,20 @@ void PadControl::PutTabletState(int16_t state) {
         return;
     }
     if (Present()) tabletState_ = 1;
+    if (surface_) surface_->Refresh();
 }
 
 void PadControl::Touch(int x, int y) {
     lastTouch_ = Point{x, y};
     FireEvent(kPadPenDown, {});
+    if (surface_) surface_->Refresh();
 }
 
 void PadControl::AddStroke(const Stroke& stroke) {
     lastTouch_.reset();
     if (Capturing() && !stroke.empty()) strokes_.push_back(stroke);
     FireEvent(kPadPenDown, {});
+    if (surface_) surface_->Refresh();
 }
 
 void PadControl::Notify() { FireEvent(kPadNotify, {}); }

@@ -10,6 +10,7 @@
 #include "tools/padcontrol/capture_view.h"
 #include "tools/padcontrol/pad_ink.h"
 #include "tools/padcontrol/pad_script.h"
+#include "tools/padcontrol/pad_surface.h"
 
 namespace padcontrol {
 
@@ -42,25 +43,25 @@ private:
 // Events of the pad: its first event (no arguments) and a pen touch.
 enum PadEvent : orvo::com::DispId { kPadNotify = 1, kPadPenDown = 2 };
 
-// A touch button on the LCD, in LCD pixels.
-struct HotSpot {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-class PadControl : public RecordingControl {
+// Without a script the pad shows its surface (from `makeSurface`) and
+// raises its first event every 500 ms; with one it shows nothing.
+class PadControl : public RecordingControl, private PadInput {
 public:
-    PadControl();
+    explicit PadControl(PadSurfaceFactory makeSurface = nullptr);
     ~PadControl() override;
     const std::string& ClassId() const override;
 
     // Input of the person or the script. A touch at an LCD point (hot
     // spots are tested against it) raises pen-down; a stroke (pad units)
     // is kept only while capturing and raises pen-down too.
-    void Touch(int x, int y);
+    void Touch(int x, int y) override;
     void AddStroke(const Stroke& stroke);
+    void AddLcdStroke(const Stroke& stroke) override;
     void Notify();
-    bool Capturing() const { return tabletState_ == 1; }
-    const std::map<int, HotSpot>& HotSpots() const { return hotSpots_; }
+    bool Capturing() const override { return tabletState_ == 1; }
+    const std::map<int, HotSpot>& HotSpots() const override { return hotSpots_; }
+    SigWindow SignatureWindow() const override { return sigWindow_; }
+    Strokes LcdInk() const override;
     const Strokes& Ink() const { return strokes_; }
 
 private:
@@ -85,6 +86,8 @@ private:
     std::map<int, HotSpot> hotSpots_;
     std::optional<Point> lastTouch_;
     std::vector<uint32_t> timers_;
+    SigWindow sigWindow_;
+    std::unique_ptr<PadSurface> surface_;
 };
 
 // With a script the capture answers as it says; without one a person signs
