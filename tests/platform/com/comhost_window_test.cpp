@@ -34,7 +34,7 @@ TEST(ComhostWindow, TheTestControlDrawsTakesInputAndShowsOnTheScreen) {
             "click 100 100 right",
             "answer Bob",
             "menu Ask",
-            "click 100 100 right",
+            "click 150 100 right",  // far enough from the last press not to make a double click
             "call TakeFocus",
             "get Clicks",
             "get Typed",

@@ -220,8 +220,8 @@ TEST(WxSite, ExtenderAndRequestsMoveHideAndResizeTheWindow) {
     EXPECT_EQ(orphan.PopupMenu({{"A", 1}}, Point{}), 0);
 }
 
-// Answers the next modal dialog: fills its first text field (when given)
-// and ends it with `button`.
+// Answers the next modal dialog as a person would: fills its first text
+// field (when given) and presses `button`.
 void AnswerNextDialog(const wxString& text, int button) {
     auto* timer = new wxTimer;
     timer->Bind(wxEVT_TIMER, [timer, text, button](wxTimerEvent&) {
@@ -239,7 +239,9 @@ void AnswerNextDialog(const wxString& text, int button) {
             if (!text.empty()) {
                 if (wxTextCtrl* field = findText(dialog)) field->SetValue(text);
             }
-            dialog->EndModal(button);
+            wxCommandEvent press(wxEVT_BUTTON, button);
+            press.SetEventObject(dialog->FindWindow(button));
+            dialog->GetEventHandler()->ProcessEvent(press);
             wxTheApp->CallAfter([timer] { delete timer; });
             return;
         }
