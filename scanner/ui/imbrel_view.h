@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "scanner/core/view_model.h"
+#include "scanner/ui/view_output.h"
 
 namespace imbrel {
 
@@ -18,6 +19,9 @@ public:
     void OnDraw(wxDC* dc) override;
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
+    // After the document was opened or made: the first update.
+    void OnInitialUpdate();
+    wxPrintout* OnCreatePrintout() override;
 
     CImbrelViewModel* Model() { return model_.get(); }
     wxScrolledWindow* Canvas() { return canvas_; }
@@ -28,6 +32,7 @@ public:
 private:
     wxScrolledWindow* canvas_ = nullptr;
     std::unique_ptr<CImbrelViewModel> model_;
+    std::unique_ptr<ViewOutput> output_;
     wxDECLARE_DYNAMIC_CLASS(ImbrelView);
 };
 

@@ -19,7 +19,9 @@ int main(int argc, char** argv) {
         std::cerr << "usage: comhost [--window] SCRIPT|-\n";
         return 2;
     }
-    // The loop outlives the runner: controls released at the end kill their timers on it.
+    // The container's clock only moves when the script says "advance", so
+    // controls' timers and waits take no real time. It outlives the runner:
+    // controls still kill their timers when they are released at the end.
     orvo::com::EventLoop loop(true);
     comhost::ScriptRunner runner(std::cout);
     orvo::com::HostServices services;
@@ -28,8 +30,6 @@ int main(int argc, char** argv) {
         runner.Print("msgbox " + caption + "\t" + text);
         return orvo::msgbox::DefaultAnswer(buttons);
     };
-    // The container's clock only moves when the script says "advance", so
-    // controls' timers and waits take no real time.
     orvo::com::InstallContainerLoop(&loop);
     runner.SetLoop(&loop);
     services.loop = &loop;
