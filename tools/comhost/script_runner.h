@@ -15,7 +15,7 @@
 //   create-local PROGRAM [ARG...]        an object served by a program of its own
 //   advance MS | timers                  moves the container's clock (timers run)
 //   answer TEXT                          the next prompt's answer ("<cancel>" cancels)
-//   wait-file PATH TEXT                  waits (10 s at most) until the file holds TEXT
+//   wait-file PATH TEXT                  waits (30 s at most) until the file holds TEXT
 // A created control is placed on a site: a recording one, or a real window
 // with --window (see placement.h). Then:
 //   place X Y WIDTH HEIGHT               the control's bounds (default 10 10 320 240)
