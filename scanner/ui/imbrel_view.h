@@ -4,13 +4,14 @@
 #pragma once
 
 #include <wx/docview.h>
-#include <wx/scrolwin.h>
 
 #include <memory>
 
 #include "scanner/core/view_model.h"
 
 namespace imbrel {
+
+class PageCanvas;
 
 class ImbrelView : public wxView {
 public:
@@ -20,13 +21,13 @@ public:
     bool OnClose(bool deleteWindow) override;
 
     CImbrelViewModel* Model() { return model_.get(); }
-    wxScrolledWindow* Canvas() { return canvas_; }
+    PageCanvas* Canvas() { return canvas_; }
     // After a command changed the page: scroll sizes and repaint.
     void Refresh();
     void UpdateScrollSizes();
 
 private:
-    wxScrolledWindow* canvas_ = nullptr;
+    PageCanvas* canvas_ = nullptr;
     std::unique_ptr<CImbrelViewModel> model_;
     wxDECLARE_DYNAMIC_CLASS(ImbrelView);
 };
