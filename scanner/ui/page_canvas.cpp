@@ -99,6 +99,7 @@ void PageCanvas::OnLeftDown(wxMouseEvent& e) {
     TrackerHit hit = tracker_.HitTest(e.GetX(), e.GetY());
     if (hit == TrackerHit::Nothing) tracker_.rect = {};
     tracking_ = true;
+    trackedScroll_ = s;
     rubberBand_ = tracker_.rect.IsEmpty();
     if (rubberBand_)
         tracker_.BeginRubberBand(e.GetX(), e.GetY());
@@ -143,20 +144,32 @@ void PageCanvas::StopAutoscroll() {
 
 void PageCanvas::OnAutoscroll(wxTimerEvent&) {
     if (!tracking_ || !autoscrollBits_) return;
+    FollowScroll();
     const wxPoint s = ScrollPosition();
     const wxSize virt = GetVirtualSize(), client = GetClientSize();
     AutoscrollMove m = AutoscrollTick(autoscrollBits_, s.x, s.y, virt.x - client.x, virt.y - client.y);
     if (m.dx == 0 && m.dy == 0) return;
     Scroll(m.scrollX, m.scrollY);
-    tracker_.Scrolled(m.dx, m.dy);
+    FollowScroll();
     Refresh();
     Update();
+}
+
+void PageCanvas::FollowScroll() {
+    // The toolkit may settle the position later or short of the range
+    // computed here (scroll bars take room): the rectangle follows the
+    // distance actually scrolled, whenever it shows.
+    const wxPoint now = ScrollPosition();
+    if (now == trackedScroll_) return;
+    tracker_.Scrolled(now.x - trackedScroll_.x, now.y - trackedScroll_.y);
+    trackedScroll_ = now;
 }
 
 void PageCanvas::EndTracking(bool cancelled) {
     StopAutoscroll();
     if (HasCapture()) ReleaseMouse();
     if (!tracking_) return;
+    FollowScroll();
     tracking_ = false;
     if (cancelled && !rubberBand_) {
         tracker_.Cancel();

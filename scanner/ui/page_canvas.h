@@ -32,6 +32,7 @@ private:
     void OnAutoscroll(wxTimerEvent& event);
     void AdjustRect();
     void EndTracking(bool cancelled);
+    void FollowScroll();
     wxPoint ScrollPosition() const;
 
     ImbrelView* view_;
@@ -40,6 +41,7 @@ private:
     bool rubberBand_ = false;
     wxTimer autoscroll_;
     int autoscrollBits_ = 0;
+    wxPoint trackedScroll_;  // the scroll position the tracker's rectangle is placed for
 };
 
 // The tracker's look: a dotted line and its eight handles inside `rect`.

@@ -13,13 +13,21 @@ using imbrel::CImbrelDoc;
 using imbrel::PageImage;
 using imbrel_test::ImbrelProgram;
 
+uint32_t Mix(uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    return h ^ (h >> 16);
+}
+
 // A 1-bit page whose pixels look random, so that any block of it is found
 // in a screenshot at one place only.
 PageImage PatternPage(int width, int height, uint32_t seed) {
     PageImage page = PageImage::Create(width, height, 1);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            page.SetPixel(x, y, ((uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ seed) >> 7 & 3) == 0);
+            page.SetPixel(x, y, Mix(uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u ^ seed * 97u) % 4 == 0);
     return page;
 }
 
