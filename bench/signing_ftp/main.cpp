@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -33,19 +32,6 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 long long SizeOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-
-bool WriteRandomFile(const std::string& path, long long bytes) {
-    std::ofstream out(path, std::ios::binary);
-    std::mt19937_64 random(20261214);
-    std::vector<uint64_t> block(1 << 17);
-    for (long long written = 0; written < bytes && out;) {
-        for (uint64_t& word : block) word = random();
-        const long long n = std::min<long long>(bytes - written, static_cast<long long>(block.size() * 8));
-        out.write(reinterpret_cast<const char*>(block.data()), n);
-        written += n;
-    }
-    return static_cast<bool>(out);
 }
 
 bool Call(nimbrex::NimbrexCtrl& ctrl, const std::string& name, std::vector<Variant> args) {
@@ -78,7 +64,7 @@ int main(int argc, char** argv) {
     const std::string work = orvo::test::MakeTempFolder("work");
     const std::string curlWork = orvo::test::MakeTempFolder("curl");
     const long long bytes = megabytes * 1024 * 1024;
-    if (!WriteRandomFile(work + "/big.bin", bytes)) {
+    if (!orvo::test::WriteRandomFile(work + "/big.bin", bytes)) {
         std::fprintf(stderr, "cannot write the test file\n");
         return 1;
     }

@@ -1,29 +1,28 @@
-// bench_update [--files N] [--mb M] [--equal] [--connections K] [--address A]
-//              [--folder DIR] [--keep]
+// bench_update [--files N] [--mb M] [--equal] [--connections K] [--rounds R]
+//              [--address A] [--folder DIR] [--keep] [--table]
 //
 // Generates N files totalling M megabytes (of varying sizes, or all equal
-// with --equal), serves them from the test host on A (127.0.0.2) and
-// measures, in one run:
-//   cold   ResourceUpdater filling an empty cache   vs  curl (16 in parallel)
-//          fetching the same files from a threaded python3 http.server with
-//          a listen backlog of 128 (the stock one takes 5 and stalls curl)
-//   warm   Manifest parse + verification of the filled cache   vs  md5sum -c
-//          and xargs -P8 md5sum
-// and prints the times, ratios (below 1: faster than the peer), the peak
-// memory of the process and the physical bound of the warm check (bytes /
-// cores x the MD5 rate of one core). The
-// defaults are the full-size case (2,000 files, 500 MB: about a minute,
-// mostly spent generating the files); smaller sizes run in seconds. The
-// machine's load shows in every figure: compare the ratios of one run.
+// with --equal), serves them from the test host on A (127.0.0.2) and times,
+// each as a whole process, R rounds taken in turn (ours, theirs, ours, ...):
+//   cold   an update filling an empty cache    vs  curl --parallel K
+//          fetching the same files from a threaded python3 http.server
+//          (listen backlog 128; the stock one takes 5 and stalls curl)
+//   warm   an update of the filled cache        vs  md5sum -c, and
+//          (manifest parse, verification)          xargs -P8 md5sum
+// and prints the medians, their ratios (below 1: faster than the peer), the
+// peak memory of the updating process and the physical bound of the warm
+// check (bytes / cores x the MD5 rate of one core). --table runs the sizes
+// 200 files / 50 MB, 2,000 / 500 MB, 20,000 / 200 MB, 5 x 1 GB and
+// 16 x 300 MB one after the other (needs about 15 GB of free disk; each
+// case removes its files before the next). The machine's load shows in
+// every figure: the load average is printed with each row.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <wx/app.h>
-#include <wx/init.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,15 +34,10 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/app/event_target_handler.h"
-#include "launcher/app/events.h"
-#include "launcher/app/runner_options.h"
-#include "launcher/connection/manifest.h"
+#include "bench/update/update_run.h"
 #include "launcher/connection/md5.h"
-#include "launcher/connection/resource_updater.h"
 #include "launcher/connection/update_hashing.h"
 #include "platform/paths.h"
-#include "platform/process.h"
 
 extern char** environ;
 
@@ -51,17 +45,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 struct Child {
     pid_t pid = -1;
     std::string firstLine;
 };
 
-// Starts argv with stdout on a pipe; waits for its first line when asked.
-Child Spawn(std::vector<std::string> args, bool readLine, const std::string& folder = std::string()) {
+// Starts argv, its output on a pipe when its first line is wanted, else
+// dropped (errors stay visible when `keepErrors`).
+Child Spawn(std::vector<std::string> args, bool readLine, bool keepErrors = false) {
     Child child;
     int out[2];
     if (pipe(out) != 0) return child;
@@ -71,10 +64,9 @@ Child Spawn(std::vector<std::string> args, bool readLine, const std::string& fol
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     } else {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (!keepErrors) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -99,13 +91,31 @@ void Stop(Child& child) {
     child.pid = -1;
 }
 
-int RunToEnd(std::vector<std::string> args, const std::string& folder = std::string()) {
-    Child child = Spawn(std::move(args), false, folder);
-    if (child.pid <= 0) return -1;
+// One whole process: wall time, peak resident memory, exit status.
+struct Run {
+    double seconds = 0;
+    double cpuSeconds = 0;  // user + system, all threads of the process
+    double peakMiB = 0;
+    int status = -1;
+};
+
+Run Measure(std::vector<std::string> args, bool keepErrors = false) {
+    Run run;
+    const auto start = Clock::now();
+    Child child = Spawn(std::move(args), false, keepErrors);
+    if (child.pid <= 0) return run;
     int status = 0;
-    waitpid(child.pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    rusage usage{};
+    wait4(child.pid, &status, 0, &usage);
+    run.seconds = Seconds(start);
+    const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    run.cpuSeconds = cpu(usage.ru_utime) + cpu(usage.ru_stime);
+    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
+
+int RunToEnd(std::vector<std::string> args) { return Measure(std::move(args)).status; }
 
 bool WaitForPort(const std::string& address, int port) {
     for (int i = 0; i < 200; ++i) {
@@ -117,39 +127,16 @@ bool WaitForPort(const std::string& address, int port) {
     return false;
 }
 
-class Reports : public wxEvtHandler {
-public:
-    Reports() {
-        Bind(EVT_RESOURCE_UPDATER_RESPONSE, [this](wxCommandEvent& e) { codes.push_back(e.GetInt()); });
-        id = EventTargetHandler::Register(this);
-    }
-    ~Reports() override { EventTargetHandler::Unregister(id); }
-    // Delivers events until one of `wanted` arrives after `from` reports.
-    int WaitFor(std::initializer_list<int> wanted, size_t from) {
-        const auto end = Clock::now() + std::chrono::minutes(30);
-        while (Clock::now() < end) {
-            wxTheApp->ProcessPendingEvents();
-            for (size_t i = from; i < codes.size(); ++i) {
-                for (int w : wanted) {
-                    if (codes[i] == w) return w;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return 0;
-    }
-    std::vector<int> codes;
-    uint32_t id;
-};
-
 struct Options {
     int files = 2000;
     int megabytes = 500;
     int connections = 16;
+    int rounds = 3;
     std::string address = "127.0.0.2";
     std::string folder;
     bool keep = false;
     bool equal = false;
+    bool table = false;
 };
 
 // The peer's server: threaded, quiet, with a backlog that takes every
@@ -162,15 +149,6 @@ const char kPeerServer[] =
     "    def log_message(self, *args): pass\n"
     "Server((sys.argv[1], int(sys.argv[2])), functools.partial(Quiet, directory=sys.argv[3])).serve_forever()\n";
 
-// Peak resident memory of this process so far, in MiB.
-double PeakMiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    }
-    return 0;
-}
-
 // Bytes per second one core digests with the library's MD5.
 double Md5Rate() {
     std::string buffer(64 << 20, 'm');
@@ -182,6 +160,28 @@ double Md5Rate() {
     return 4.0 * static_cast<double>(buffer.size()) / Seconds(start);
 }
 
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double Max(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+const char kUsage[] =
+    "usage: bench_update [--files N] [--mb M] [--equal] [--connections K] [--rounds R] [--address A] "
+    "[--folder DIR] [--keep] [--table]\n";
+
 bool ParseOptions(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -192,6 +192,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             options->megabytes = std::atoi(argv[++i]);
         } else if (arg == "--connections" && hasValue) {
             options->connections = std::atoi(argv[++i]);
+        } else if (arg == "--rounds" && hasValue) {
+            options->rounds = std::atoi(argv[++i]);
         } else if (arg == "--address" && hasValue) {
             options->address = argv[++i];
         } else if (arg == "--equal") {
@@ -200,14 +202,28 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             options->folder = argv[++i];
         } else if (arg == "--keep") {
             options->keep = true;
+        } else if (arg == "--table") {
+            options->table = true;
         } else {
-            std::fprintf(stderr,
-                         "usage: bench_update [--files N] [--mb M] [--equal] [--connections K] [--address A] "
-                         "[--folder DIR] [--keep]\n");
+            std::fputs(kUsage, stderr);
             return false;
         }
     }
-    return options->files > 0 && options->megabytes > 0 && options->connections > 0;
+    return options->files > 0 && options->megabytes > 0 && options->connections > 0 && options->rounds > 0;
+}
+
+// The child side: "--run cold|warm MANIFEST CACHE PROGRAM ADDRESS PORT K".
+int RunChild(int argc, char** argv) {
+    if (argc != 9) return 2;
+    UpdateRunOptions run;
+    run.warm = std::string(argv[2]) == "warm";
+    run.manifestFile = argv[3];
+    run.cache = argv[4];
+    run.programPath = argv[5];
+    run.address = argv[6];
+    run.port = std::atoi(argv[7]);
+    run.connections = std::atoi(argv[8]);
+    return RunUpdate(run);
 }
 
 // Sizes that vary (a few tiny, most middling, a few large) and sum to `total`.
@@ -223,20 +239,41 @@ std::vector<size_t> FileSizes(int count, size_t total, std::mt19937_64& random) 
     return sizes;
 }
 
-}  // namespace
+void WriteRandomFile(const std::string& path, size_t size, uint64_t seed) {
+    std::ofstream out(path, std::ios::binary);
+    std::vector<uint64_t> block(1 << 17);
+    uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (size_t left = size; left > 0;) {
+        for (auto& v : block) {  // xorshift: fast, and nothing compresses it
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            v = x;
+        }
+        const size_t n = std::min(left, block.size() * sizeof(uint64_t));
+        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+}
 
-int main(int argc, char** argv) {
-    Options options;
-    if (!ParseOptions(argc, argv, &options)) return 2;
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    wxInitializer toolkit;
-    if (!toolkit.IsOk()) return 1;
+struct Row {
+    bool ok = false;
+    double coldOurs = 0, coldCurl = 0;
+    double warmOurs = 0, warmMd5 = 0, warmXargs = 0;
+    double peakCold = 0, peakWarm = 0;
+    double cpuColdOurs = 0, cpuColdCurl = 0, cpuWarmOurs = 0, cpuWarmMd5 = 0;
+    double bound = 0;
+    std::string loadBefore, loadAfter;
+};
 
+Row RunCase(const Options& options, const std::string& self) {
+    Row row;
+    row.loadBefore = LoadAverage();
     std::string root = options.folder;
     if (root.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench-update-XXXXXX";
-        if (!mkdtemp(pattern.data())) return 1;
+        if (!mkdtemp(pattern.data())) return row;
         root = pattern;
     }
     setenv("ORVO_ROOT", (root + "/orvo").c_str(), 1);
@@ -246,50 +283,41 @@ int main(int argc, char** argv) {
     const std::string curlOut = root + "/curl";
     orvo::paths::MakeFolders(served + "/client/data");
     orvo::paths::MakeFolders(served + "/usr1/conf");
-    orvo::paths::MakeFolders(cache);
-    orvo::paths::MakeFolders(curlOut);
     orvo::paths::WriteFileAtomic(served + "/usr1/conf/bvrunner.conf", "<orvo_runner/>");
 
-    // The files.
     std::mt19937_64 random(20240601);
     const size_t totalBytes = static_cast<size_t>(options.megabytes) << 20;
     const std::vector<size_t> sizes = options.equal ? std::vector<size_t>(options.files, totalBytes / options.files)
                                                     : FileSizes(options.files, totalBytes, random);
     std::vector<std::string> names;
     std::vector<std::string> servedPaths;
-    std::string block(1 << 20, '\0');
     for (int i = 0; i < options.files; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "data/f%05d.bin", i);
         names.push_back(name);
         servedPaths.push_back(served + "/client/" + name);
-        std::ofstream out(servedPaths.back(), std::ios::binary);
-        for (size_t left = sizes[i]; left > 0;) {
-            for (size_t j = 0; j < block.size(); j += 8) {
-                const uint64_t v = random();
-                block.replace(j, 8, reinterpret_cast<const char*>(&v), 8);
-            }
-            const size_t n = std::min(left, block.size());
-            out.write(block.data(), static_cast<std::streamsize>(n));
-            left -= n;
-        }
+        WriteRandomFile(servedPaths.back(), sizes[i], static_cast<uint64_t>(i) + 1);
     }
     const std::vector<std::string> digests = DigestFiles(servedPaths);
     std::string xml = "<orvo_manifest><cache_version>1</cache_version><files>\n";
     std::string checklist;
+    std::string list;
     for (int i = 0; i < options.files; ++i) {
         xml += "<file name=\"" + names[i] + "\" hash=\"" + digests[i] + "\"/>\n";
         std::string lower = digests[i];
         for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         checklist += lower + "  " + cache + "/" + names[i].substr(5) + "\n";
+        list += cache + "/" + names[i].substr(5) + "\n";
     }
     xml += "</files></orvo_manifest>";
+    orvo::paths::WriteFileAtomic(root + "/manifest.xml", xml);
     orvo::paths::WriteFileAtomic(root + "/md5sums.txt", checklist);
-    std::printf("files: %d, %d MB, pool of %d connections, in %s\n", options.files, options.megabytes,
-                options.connections, root.c_str());
+    orvo::paths::WriteFileAtomic(root + "/files.txt", list);
+    std::printf("files: %d, %d MB%s, pool of %d connections, %d rounds, in %s\n", options.files, options.megabytes,
+                options.equal ? " (equal sizes)" : "", options.connections, options.rounds, root.c_str());
 
     // The test host.
-    const std::string bin = orvo::paths::ExecutablePath().substr(0, orvo::paths::ExecutablePath().find_last_of('/'));
+    const std::string bin = self.substr(0, self.find_last_of('/'));
     orvo::paths::WriteFileAtomic(root + "/scenario.txt", "cipher_key = BenchUpdateKey16\ncipher_iv = BenchIV8\nfiles = " +
                                                              served + "\nrecord = none\n");
     Child host = Spawn({bin + "/testhost", "--scenario", root + "/scenario.txt", "--record", "none", "--address",
@@ -297,108 +325,146 @@ int main(int argc, char** argv) {
                        true);
     const size_t colon = host.firstLine.rfind(':');
     const int port = colon == std::string::npos ? 0 : std::atoi(host.firstLine.c_str() + colon + 1);
-    if (port <= 0) {
-        std::fprintf(stderr, "the test host did not start\n");
-        return 1;
+    // The peer's server.
+    const int httpPort = port + 1 < 65536 ? port + 1 : port - 1;
+    Child http = Spawn({"python3", "-c", kPeerServer, options.address, std::to_string(httpPort), served + "/client"},
+                       false);
+    std::string curlConfig;
+    for (const auto& name : names) {
+        curlConfig += "url = \"http://" + options.address + ":" + std::to_string(httpPort) + "/" + name + "\"\n";
+        curlConfig += "output = \"" + curlOut + "/" + name.substr(5) + "\"\n";
     }
+    orvo::paths::WriteFileAtomic(root + "/curl.cfg", curlConfig);
 
-    // Cold update.
-    double coldUpdate = 0;
-    {
-        Manifest manifest(cache);
-        manifest.SetProgramPath(root + "/app/kelvor");
-        RunnerOptions runOptions;
-        runOptions.SetPort(port);
-        Reports reports;
-        const auto start = Clock::now();
-        manifest.Parse(xml);
-        ResourceUpdater updater(reports.id, &manifest, &runOptions, "bench");
-        updater.SetMaxConnections(static_cast<size_t>(options.connections));
-        updater.Update(options.address, "bench", "bench", false);
-        reports.WaitFor({ResourceUpdater::kServerConfig}, 0);
-        const size_t from = reports.codes.size();
-        updater.Update(nullptr, false);
-        const int code = reports.WaitFor({ResourceUpdater::kDone, ResourceUpdater::kIncomplete}, from);
-        coldUpdate = Seconds(start);
-        if (code != ResourceUpdater::kDone) {
-            std::fprintf(stderr, "cold update did not finish (code %d)\n", code);
-            Stop(host);
-            return 1;
-        }
-        std::printf("cold update: %.2f s, %d connections, at most %d open at once, peak memory %.0f MiB\n",
-                    coldUpdate, updater.GetOpenedCount(), updater.GetMostOpenAtOnce(), PeakMiB());
-    }
+    const auto update = [&](const char* mode) {
+        return Measure({self, "--run", mode, root + "/manifest.xml", cache, root + "/app/kelvor", options.address,
+                        std::to_string(port), std::to_string(options.connections)},
+                       true);
+    };
+    const auto fresh = [](const std::string& folder) {
+        RunToEnd({"rm", "-rf", folder});
+        orvo::paths::MakeFolders(folder);
+    };
 
-    // Warm: the parse digests every destination; the updater then verifies
-    // (its configuration phase is a network round trip and is left out).
-    double warmParse = 0;
-    double warmVerify = 0;
-    {
-        Manifest manifest(cache);
-        manifest.SetProgramPath(root + "/app/kelvor");
-        RunnerOptions runOptions;
-        runOptions.SetPort(port);
-        Reports reports;
-        auto start = Clock::now();
-        manifest.Parse(xml);
-        warmParse = Seconds(start);
-        ResourceUpdater updater(reports.id, &manifest, &runOptions, "bench");
-        updater.Update(options.address, "bench", "bench", false);
-        reports.WaitFor({ResourceUpdater::kServerConfig}, 0);
-        const size_t from = reports.codes.size();
-        start = Clock::now();
-        updater.Update(nullptr, false);
-        const int code = reports.WaitFor({ResourceUpdater::kDone, ResourceUpdater::kIncomplete}, from);
-        warmVerify = Seconds(start);
-        if (code != ResourceUpdater::kDone || updater.GetOpenedCount() != 1) {
-            std::fprintf(stderr, "warm verification fetched files or failed (code %d)\n", code);
+    bool ok = port > 0 && WaitForPort(options.address, httpPort);
+    if (!ok) std::fprintf(stderr, "the test host or the peer's http.server did not start\n");
+    std::vector<double> coldOurs, coldCurl, warmOurs, warmMd5, warmXargs, peakCold, peakWarm;
+    std::vector<double> cpuColdOurs, cpuColdCurl, cpuWarmOurs, cpuWarmMd5;
+    for (int r = 0; ok && r < options.rounds; ++r) {
+        fresh(cache);
+        const Run ours = update("cold");
+        fresh(curlOut);
+        const Run curl = Measure({"curl", "-s", "-f", "--parallel", "--parallel-max",
+                                  std::to_string(options.connections), "-K", root + "/curl.cfg"});
+        if (ours.status != 0 || curl.status != 0) {
+            std::fprintf(stderr, "cold round %d failed: update %d, curl %d\n", r, ours.status, curl.status);
+            ok = false;
         }
+        coldOurs.push_back(ours.seconds);
+        peakCold.push_back(ours.peakMiB);
+        coldCurl.push_back(curl.seconds);
+        cpuColdOurs.push_back(ours.cpuSeconds);
+        cpuColdCurl.push_back(curl.cpuSeconds);
+        std::printf("  cold round %d: update %.2f s (cpu %.2f s, %.0f MiB)   curl %.2f s (cpu %.2f s)\n", r,
+                    ours.seconds, ours.cpuSeconds, ours.peakMiB, curl.seconds, curl.cpuSeconds);
     }
+    RunToEnd({"rm", "-rf", curlOut});  // the warm checks read the cache only
+    for (int r = 0; ok && r < options.rounds; ++r) {
+        const Run ours = update("warm");
+        const Run md5 = Measure({"md5sum", "--quiet", "-c", root + "/md5sums.txt"});
+        const Run xargs = Measure({"sh", "-c", "xargs -P8 -n 64 md5sum < '" + root + "/files.txt' > /dev/null"});
+        if (ours.status != 0 || md5.status != 0) {
+            std::fprintf(stderr, "warm round %d failed: update %d, md5sum %d\n", r, ours.status, md5.status);
+            ok = false;
+        }
+        warmOurs.push_back(ours.seconds);
+        peakWarm.push_back(ours.peakMiB);
+        warmMd5.push_back(md5.seconds);
+        warmXargs.push_back(xargs.seconds);
+        cpuWarmOurs.push_back(ours.cpuSeconds);
+        cpuWarmMd5.push_back(md5.cpuSeconds);
+        std::printf("  warm round %d: update %.2f s (cpu %.2f s, %.0f MiB)   md5sum -c %.2f s (cpu %.2f s)   "
+                    "xargs -P8 md5sum %.2f s\n",
+                    r, ours.seconds, ours.cpuSeconds, ours.peakMiB, md5.seconds, md5.cpuSeconds, xargs.seconds);
+    }
+    Stop(http);
     Stop(host);
 
-    // curl from python3 -m http.server, as many at once as the updater.
-    double coldCurl = 0;
-    {
-        const int httpPort = port + 1 < 65536 ? port + 1 : port - 1;
-        Child http = Spawn({"python3", "-c", kPeerServer, options.address, std::to_string(httpPort), served + "/client"},
-                           false);
-        if (!WaitForPort(options.address, httpPort)) {
-            std::fprintf(stderr, "the peer's http.server did not start\n");
-            Stop(http);
-            return 1;
-        }
-        std::string config;
-        for (const auto& name : names) {
-            config += "url = \"http://" + options.address + ":" + std::to_string(httpPort) + "/" + name + "\"\n";
-            config += "output = \"" + curlOut + "/" + name.substr(5) + "\"\n";
-        }
-        orvo::paths::WriteFileAtomic(root + "/curl.cfg", config);
-        const auto start = Clock::now();
-        const int status = RunToEnd({"curl", "-s", "-f", "--parallel", "--parallel-max",
-                                     std::to_string(options.connections), "-K", root + "/curl.cfg"});
-        coldCurl = Seconds(start);
-        Stop(http);
-        if (status != 0) std::fprintf(stderr, "curl exited with %d\n", status);
-    }
-
-    const auto md5Start = Clock::now();
-    const int md5Status = RunToEnd({"md5sum", "--quiet", "-c", root + "/md5sums.txt"});
-    const double warmMd5 = Seconds(md5Start);
-    std::string list;
-    for (const auto& name : names) list += cache + "/" + name.substr(5) + "\n";
-    orvo::paths::WriteFileAtomic(root + "/files.txt", list);
-    const auto xargsStart = Clock::now();
-    RunToEnd({"sh", "-c", "xargs -P8 -n 64 md5sum < '" + root + "/files.txt' > /dev/null"});
-    const double warmXargs = Seconds(xargsStart);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const double bound = static_cast<double>(totalBytes) / (cores * Md5Rate());
-
-    std::printf("cold: update %.2f s   curl %.2f s   ratio %.2f\n", coldUpdate, coldCurl, coldUpdate / coldCurl);
-    std::printf("warm: parse %.2f s + verify %.2f s = %.2f s   md5sum -c %.2f s (status %d)   ratio %.2f\n",
-                warmParse, warmVerify, warmParse + warmVerify, warmMd5, md5Status, (warmParse + warmVerify) / warmMd5);
-    std::printf("warm: xargs -P8 md5sum %.2f s   bound (bytes / %u cores x MD5 rate) %.2f s\n", warmXargs, cores,
-                bound);
-    std::printf("peak memory of the updater's process: %.0f MiB\n", PeakMiB());
+    row.ok = ok;
+    row.coldOurs = Median(coldOurs);
+    row.coldCurl = Median(coldCurl);
+    row.warmOurs = Median(warmOurs);
+    row.warmMd5 = Median(warmMd5);
+    row.warmXargs = Median(warmXargs);
+    row.peakCold = Max(peakCold);
+    row.peakWarm = Max(peakWarm);
+    row.cpuColdOurs = Median(cpuColdOurs);
+    row.cpuColdCurl = Median(cpuColdCurl);
+    row.cpuWarmOurs = Median(cpuWarmOurs);
+    row.cpuWarmMd5 = Median(cpuWarmMd5);
+    row.bound = static_cast<double>(totalBytes) / (cores * Md5Rate());
+    row.loadAfter = LoadAverage();
     if (!options.keep && options.folder.empty()) RunToEnd({"rm", "-rf", root});
-    return 0;
+    return row;
+}
+
+void PrintHeader() {
+    std::printf("%-22s %8s %8s %6s %8s %8s %8s %6s %8s %9s %9s %17s %17s  %s\n", "case", "cold", "curl", "ratio",
+                "warm", "md5sum-c", "xargs-P8", "ratio", "bound", "peak cold", "peak warm", "cpu cold/curl",
+                "cpu warm/md5sum", "load before / after");
+}
+
+void PrintRow(const Options& options, const Row& row) {
+    char label[64];
+    if (options.equal) {
+        std::snprintf(label, sizeof label, "%d x %d MB", options.files, options.megabytes / options.files);
+    } else {
+        std::snprintf(label, sizeof label, "%d files / %d MB", options.files, options.megabytes);
+    }
+    std::printf("%-22s %7.2fs %7.2fs %6.2f %7.2fs %7.2fs %7.2fs %6.2f %7.2fs %5.0f MiB %5.0f MiB %7.2fs/%7.2fs "
+                "%7.2fs/%7.2fs  %s / %s%s\n",
+                label, row.coldOurs, row.coldCurl, row.coldCurl > 0 ? row.coldOurs / row.coldCurl : 0, row.warmOurs,
+                row.warmMd5, row.warmXargs, row.warmMd5 > 0 ? row.warmOurs / row.warmMd5 : 0, row.bound,
+                row.peakCold, row.peakWarm, row.cpuColdOurs, row.cpuColdCurl, row.cpuWarmOurs, row.cpuWarmMd5,
+                row.loadBefore.c_str(), row.loadAfter.c_str(), row.ok ? "" : "  (FAILED)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--run") return RunChild(argc, argv);
+    Options options;
+    if (!ParseOptions(argc, argv, &options)) return 2;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const std::string self = orvo::paths::ExecutablePath();
+
+    std::vector<Options> cases;
+    if (options.table) {
+        const struct {
+            int files, megabytes;
+            bool equal;
+        } sizes[] = {{200, 50, false}, {2000, 500, false}, {20000, 200, false}, {5, 5120, true}, {16, 4800, true}};
+        for (const auto& size : sizes) {
+            Options one = options;
+            one.files = size.files;
+            one.megabytes = size.megabytes;
+            one.equal = size.equal;
+            one.folder.clear();
+            cases.push_back(one);
+        }
+    } else {
+        cases.push_back(options);
+    }
+    std::vector<Row> rows;
+    bool ok = true;
+    for (const Options& one : cases) {
+        rows.push_back(RunCase(one, self));
+        ok = ok && rows.back().ok;
+    }
+    std::printf("\nmedians of the rounds; ratios are ours / theirs; peak: largest resident set of the update "
+                "process\n");
+    PrintHeader();
+    for (size_t i = 0; i < rows.size(); ++i) PrintRow(cases[i], rows[i]);
+    return ok ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 #include "controls/formimage/logic/picture_io.h"
 #include "controls/formimage/logic/temp_services.h"
 #include "controls/formimage/logic/twips.h"
+#include "platform/com/container_loop.h"
+#include "platform/com/data_path.h"
 #include "platform/com/file_version.h"
 #include "platform/com/member_table.h"
 #include "platform/com/object_safety.h"
@@ -41,19 +43,6 @@ std::string TextOf(const Variant& value) {
 std::optional<std::string> OptionalText(const Invocation& call, size_t index) {
     if (index >= call.ArgCount() || call.Arg(index).IsMissing()) return std::nullopt;
     return TextOf(call.Arg(index));
-}
-
-// Without a container data path only local pages can be read: a path or
-// a file: URL. Anything else completes as a failed read.
-std::optional<Picture> ReadLocalPicture(const std::string& url) {
-    std::string path = url;
-    if (path.rfind("file://", 0) == 0)
-        path.erase(0, 7);
-    else if (path.rfind("file:", 0) == 0)
-        path.erase(0, 5);
-    else if (path.find("://") != std::string::npos)
-        return std::nullopt;
-    return LoadPictureFile(path);
 }
 
 HResult RaiseFileError(Invocation& call, const FileError& error) {
@@ -347,9 +336,21 @@ void PlenvoCtrl::PutPictureFromUrl(const std::string& url) {
         if (startRead_)
             startRead_(url, "PictureFromURL");
         else
-            OnReadComplete("PictureFromURL", ReadLocalPicture(url));
+            ReadThroughDataPath(url);
     }
     host_->PropertyChanged("PictureFromURL");
+}
+
+void PlenvoCtrl::ReadThroughDataPath(const std::string& url) {
+    if (!dataPath_) dataPath_ = std::make_unique<orvo::com::DataPath>(orvo::com::ContainerLoop());
+    const uint64_t number = ++pageRead_;
+    // The data path drops completions once it is gone, so `this` outlives them.
+    dataPath_->Read(url, [this, number](const orvo::com::DataResult& result) {
+        if (number != pageRead_) return;
+        std::optional<Picture> picture;
+        if (result.ok) picture = PictureFromBytes(result.bytes);
+        OnReadComplete("PictureFromURL", picture);
+    });
 }
 
 void PlenvoCtrl::OnReadComplete(const std::string& propertyName, const std::optional<Picture>& picture) {

@@ -19,6 +19,10 @@
 #include "platform/com/control.h"
 #include "platform/com/type_library.h"
 
+namespace orvo::com {
+class DataPath;
+}
+
 namespace plenvo {
 
 extern const char kPlenvoClassId[];
@@ -108,7 +112,8 @@ public:
     // Members of the type library without a handler, or handlers it lacks.
     const std::vector<std::string>& MemberProblems() const { return memberProblems_; }
 
-    // Starts the page read of PictureFromURL (the container's data path).
+    // Starts the page read of PictureFromURL; without one the container's
+    // data path reads it.
     using ReadStarter = std::function<void(const std::string& url, const std::string& propertyName)>;
     void SetReadStarter(ReadStarter starter) { startRead_ = std::move(starter); }
 
@@ -122,6 +127,7 @@ private:
     void BuildMembers();
     void BuildEvents();
     void PutPictureFromUrl(const std::string& url);
+    void ReadThroughDataPath(const std::string& url);
     void ShowVersion();
     void ToggleLogging();
     void TraceQuietly(const std::string& message) { trace_.WriteLog(message); }
@@ -155,6 +161,10 @@ private:
     std::string imageQuality_;
     std::unique_ptr<RegistryClass> settingsRegistry_;
     ReadStarter startRead_;
+    std::unique_ptr<orvo::com::DataPath> dataPath_;
+    // Only the newest page read may complete: an older one that ends later
+    // would show the wrong page and end the wait too early.
+    uint64_t pageRead_ = 0;
     std::vector<std::string> memberProblems_;
 };
 

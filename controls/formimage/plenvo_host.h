@@ -1,9 +1,10 @@
 // What the control asks of the page and of the person in front of it:
 // questions, input boxes, the colour and file dialogs, the log viewer,
 // repainting and the event loop. A windowed container installs its own; the
-// default answers as an unattended run would (input boxes keep their
-// default text, dialogs are cancelled) and puts message boxes through the
-// platform's message-box seam.
+// default puts message boxes through the platform's message-box seam and
+// every other question (input boxes, the colour and file dialogs, the log
+// viewer) through its prompt seam, so scripts answer them and the prompt
+// log records them; unanswered, they count as cancelled.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,8 @@ public:
     virtual std::optional<std::string> ChooseSaveFile();
     virtual void ShowLogViewer(const std::string& text);
     virtual void Repaint() {}
-    virtual void YieldToEvents() {}
+    // Runs the container's loop for a moment (page reads complete there).
+    virtual void YieldToEvents();
     virtual void SizeChanged(int32_t /*widthTwips*/, int32_t /*heightTwips*/) {}
     virtual void PropertyChanged(const std::string& /*name*/) {}
     // The container's ambient UserMode: True in a page, False in a design tool.

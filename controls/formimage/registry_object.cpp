@@ -105,6 +105,28 @@ void RegistryObject::BuildMembers() {
             if (!r.SetValue(ToRegData(call.Arg(0)), &error)) return RaiseClassError(call, error);
             return kOk;
         });
+    // ValueEx(ClassKey, SectionKey, ValueKey, ValueType, Default): the five
+    // members in that order, then Value; a put passes the new value last.
+    auto address = [&r](const Invocation& call) {
+        r.classKey = call.Arg(0).i4();
+        r.sectionKey = call.Arg(1).bstr();
+        r.valueKey = call.Arg(2).bstr();
+        r.valueType = call.Arg(3).i4();
+        r.defaultValue = ToRegData(call.Arg(4).Dereferenced());
+    };
+    m.Property(
+        "ValueEx",
+        [&r, address](Invocation& call) {
+            address(call);
+            call.SetResult(FromRegData(r.GetValue()));
+            return kOk;
+        },
+        [&r, address](Invocation& call) {
+            address(call);
+            ClassError error;
+            if (!r.SetValue(ToRegData(call.Arg(5)), &error)) return RaiseClassError(call, error);
+            return kOk;
+        });
     m.Method("CreateEXEAssociation", [&r](Invocation& call) {
         RegistryClass::Association a;
         a.exePath = call.Arg(0).bstr();

@@ -20,6 +20,12 @@ constexpr const char* kConnectFailedText = "Failed to connect to remote host.";
 constexpr const char* kManifestMissingText = "Failed to locate manifest on server.";
 constexpr const char* kBadManifestNameText = "The host named an invalid manifest.";
 
+// A report's text as bytes, on the event as its client object.
+class ReportBytes : public wxClientData {
+public:
+    explicit ReportBytes(std::string bytes) : bytes(std::move(bytes)) {}
+    std::string bytes;
+};
 
 }  // namespace
 
@@ -88,7 +94,21 @@ void ManifestFetcher::FetchManifest(const std::string& hostName) {
 }
 
 void ManifestFetcher::Report(int code, const std::string& text) {
-    EventTargetHandler::PostCommand(target_, EVT_MANIFEST_FETCHER_RESPONSE, code, orvo::ui::ToWx(text), -1, this);
+    auto bytes = std::make_unique<ReportBytes>(text);
+    // The event's string is for display only; the manifest, the largest of
+    // the texts, is not shown and is not converted at all.
+    const wxString shown = code == kManifest ? wxString() : orvo::ui::ToWx(text);
+    if (EventTargetHandler::PostCommand(target_, EVT_MANIFEST_FETCHER_RESPONSE, code, shown, -1, this,
+                                        bytes.get())) {
+        bytes.release();  // the handler owns it now
+    }
+}
+
+std::string ManifestFetcher::TakeReportText(wxCommandEvent& event) {
+    std::unique_ptr<wxClientData> data(event.GetClientObject());
+    event.SetClientObject(nullptr);
+    if (auto* bytes = dynamic_cast<ReportBytes*>(data.get())) return std::move(bytes->bytes);
+    return event.GetString().utf8_string();
 }
 
 void ManifestFetcher::OnSocketMessage(wxCommandEvent& event) {

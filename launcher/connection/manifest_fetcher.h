@@ -42,6 +42,13 @@ public:
     // "4000", or the port in decimal when it is above 0.
     static std::string PortText(int port);
 
+    // The text of a report exactly as the host sent its bytes: a manifest
+    // reaches the parser without passing through the toolkit's string type,
+    // so no encoding is guessed or changed on the way. The bytes travel as
+    // the event's client object, which the handler owns: this takes it from
+    // the event. An event without one gives its string as UTF-8.
+    static std::string TakeReportText(wxCommandEvent& event);
+
     uint32_t GetId() const { return id_; }
     bool IsFinished() const { return finished_; }
     int GetLiveCount() const { return live_; }

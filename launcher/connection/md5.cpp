@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/crypto.h"
 
@@ -117,16 +118,18 @@ std::string wxMD5::Digest(bool /*yieldToGui*/) {
         if (path_.empty() || ::stat(path_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return hex_;
         const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return hex_;  // unreadable: no digest rather than that of nothing
-        std::string block(kBlockSize, '\0');
+        // One block per thread for good: a fresh one per file would be
+        // mapped, zeroed and unmapped again for every file of a cache.
+        thread_local const std::unique_ptr<char[]> block(new char[kBlockSize]);
         for (;;) {
-            const ssize_t got = ::read(fd, block.data(), block.size());
+            const ssize_t got = ::read(fd, block.get(), kBlockSize);
             if (got < 0) {
                 if (errno == EINTR) continue;
                 ::close(fd);
                 return hex_;
             }
             if (got == 0) break;
-            context.Update(block.data(), static_cast<size_t>(got));
+            context.Update(block.get(), static_cast<size_t>(got));
         }
         ::close(fd);
     } else {

@@ -22,13 +22,13 @@
 #include "launcher/connection/message.h"
 #include "launcher/connection/update_destinations.h"
 #include "launcher/connection/update_file_writer.h"
-#include "launcher/connection/update_hashing.h"
 #include "launcher/connection/update_install.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/ui/wx_text.h"
 
 namespace {
 
@@ -51,15 +51,6 @@ std::string AfterLastSlash(const std::string& name) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-std::string WithoutDotSlash(const std::string& dest) {
-    return dest.rfind("./", 0) == 0 ? dest.substr(2) : dest;
-}
-
-// The unpacked file of an archive: the path with every ".7z" removed.
-std::string WithoutArchiveSuffix(std::string path) {
-    for (size_t at = path.find(".7z"); at != std::string::npos; at = path.find(".7z", at)) path.erase(at, 3);
-    return path;
-}
 
 
 constexpr int kReconnectEvent = 1;
@@ -140,8 +131,8 @@ void ResourceUpdater::Trace(bool toLogger, const std::string& text) {
 }
 
 void ResourceUpdater::Report(int code, const std::string& text) {
-    EventTargetHandler::PostCommand(target_, EVT_RESOURCE_UPDATER_RESPONSE, code, wxString::FromUTF8(text), -1,
-                                    this);
+    // Names come as the host's bytes, which need not be UTF-8.
+    EventTargetHandler::PostCommand(target_, EVT_RESOURCE_UPDATER_RESPONSE, code, orvo::ui::ToWx(text), -1, this);
 }
 
 void ResourceUpdater::RecordFailure(const std::string& what) { problems_.push_back(what); }
@@ -250,9 +241,8 @@ void ResourceUpdater::RunReusedThenFetch() {
 
 void ResourceUpdater::Purge() {
     const std::string program = manifest_->GetProgramPath();
-    for (size_t i = 0; i < manifest_->GetCount(); ++i) {
-        const ManifestEntry& entry = *manifest_->GetEntry(i);
-        if (!entry.remove) continue;
+    for (const size_t index : CachePlanner::Removals(*manifest_)) {
+        const ManifestEntry& entry = *manifest_->GetEntry(index);
         for (const auto& path : entry.destinations) {
             const DestinationCheck check = CheckDestination(entry, path, manifest_->GetDirectory(), program);
             if (check.verdict == DestinationVerdict::kRunningProgram) {
@@ -269,24 +259,11 @@ void ResourceUpdater::Purge() {
     }
 }
 
-bool ResourceUpdater::EntryNeedsFetching(ManifestEntry& entry, const std::string* internalDigest) {
-    if (entry.hash.empty() || entry.destinations.empty()) return false;
-    const bool self = &entry == manifest_->FindSelfEntry();
-    for (size_t i = 0; i < entry.destinations.size(); ++i) {
-        const std::string known = i < entry.destinationHashes.size() ? entry.destinationHashes[i] : std::string();
-        if (known.empty()) {
-            entry.ComputeDestinationHashes();
-            return true;
-        }
-        if (!wxMD5::SameDigest(entry.hash, known)) return true;
-        if (self) return false;
-    }
-    if (entry.destinations[0].find(".7z") != std::string::npos && !entry.internalHash.empty()) {
-        const std::string digest =
-            internalDigest ? *internalDigest : wxMD5::DigestOfFile(WithoutArchiveSuffix(entry.destinations[0]));
-        return digest.empty() || !wxMD5::SameDigest(digest, entry.internalHash);
-    }
-    return false;
+bool ResourceUpdater::EntryNeedsFetching(ManifestEntry& entry) {
+    std::vector<std::string> rehashed;
+    const bool needed = planner_.NeedsFetching(entry, &entry == manifest_->FindSelfEntry(), &rehashed);
+    if (!rehashed.empty()) entry.destinationHashes = std::move(rehashed);
+    return needed;
 }
 
 bool ResourceUpdater::SelfUpdateNeeded() {
@@ -296,7 +273,7 @@ bool ResourceUpdater::SelfUpdateNeeded() {
         return false;
     }
     ManifestEntry* self = manifest_->FindSelfEntry();
-    return self && EntryNeedsFetching(*self, nullptr);
+    return self && EntryNeedsFetching(*self);
 }
 
 void ResourceUpdater::PrepareFetchList() {
@@ -304,6 +281,7 @@ void ResourceUpdater::PrepareFetchList() {
         std::lock_guard<std::mutex> guard(listLock_);
         fetchList_.assign(1, manifest_->FindSelfEntry());
         selfFetch_ = true;
+        plan_.clear();
         return;
     }
     selfFetch_ = false;
@@ -312,62 +290,13 @@ void ResourceUpdater::PrepareFetchList() {
 
 void ResourceUpdater::Verify() {
     Trace(true, "Verifying resource cache...");
-    const ManifestEntry* self = manifest_->FindSelfEntry();
-
-    // First, without reading a file, what each entry's answer depends on;
-    // then every digest that is needed, in parallel; then the answers in
-    // manifest order, exactly as a one-by-one walk would give them.
-    enum class Need { kNo, kYes, kYesRecompute, kInternal };
-    std::vector<Need> needs(manifest_->GetCount(), Need::kNo);
-    std::vector<std::string> paths;
-    std::vector<size_t> firstPath(manifest_->GetCount(), 0);
-    for (size_t i = 0; i < manifest_->GetCount(); ++i) {
-        const ManifestEntry& entry = *manifest_->GetEntry(i);
-        if (entry.remove || &entry == self || entry.hash.empty() || entry.destinations.empty()) continue;
-        Need need = Need::kNo;
-        for (size_t d = 0; d < entry.destinations.size() && need == Need::kNo; ++d) {
-            const std::string known = d < entry.destinationHashes.size() ? entry.destinationHashes[d] : "";
-            if (known.empty()) {
-                need = Need::kYesRecompute;
-            } else if (!wxMD5::SameDigest(entry.hash, known)) {
-                need = Need::kYes;
-            }
-        }
-        if (need == Need::kNo && entry.destinations[0].find(".7z") != std::string::npos &&
-            !entry.internalHash.empty()) {
-            need = Need::kInternal;
-        }
-        needs[i] = need;
-        firstPath[i] = paths.size();
-        if (need == Need::kYesRecompute) {
-            paths.insert(paths.end(), entry.destinations.begin(), entry.destinations.end());
-        } else if (need == Need::kInternal) {
-            paths.push_back(WithoutArchiveSuffix(entry.destinations[0]));
-        }
-    }
-    const std::vector<std::string> digests = DigestFiles(paths);
-
+    plan_ = planner_.Plan(*manifest_);
     std::lock_guard<std::mutex> guard(listLock_);
     fetchList_.clear();
-    for (size_t i = 0; i < manifest_->GetCount(); ++i) {
-        ManifestEntry& entry = *manifest_->GetEntry(i);
-        switch (needs[i]) {
-            case Need::kNo:
-                break;
-            case Need::kYes:
-                fetchList_.push_back(&entry);
-                break;
-            case Need::kYesRecompute:
-                entry.destinationHashes.assign(digests.begin() + firstPath[i],
-                                               digests.begin() + firstPath[i] + entry.destinations.size());
-                fetchList_.push_back(&entry);
-                break;
-            case Need::kInternal: {
-                const std::string& digest = digests[firstPath[i]];
-                if (digest.empty() || !wxMD5::SameDigest(digest, entry.internalHash)) fetchList_.push_back(&entry);
-                break;
-            }
-        }
+    for (const CacheDecision& decision : plan_) {
+        ManifestEntry& entry = *manifest_->GetEntry(decision.index);
+        if (decision.rehashed) entry.destinationHashes = decision.destinationHashes;
+        if (decision.action == CacheAction::kFetch) fetchList_.push_back(&entry);
     }
 }
 
@@ -413,39 +342,21 @@ std::string ResourceUpdater::NewestOtherCache(const std::string& binFolder, cons
 
 void ResourceUpdater::ReuseOtherCaches() {
     const ManifestEntry* self = manifest_->FindSelfEntry();
-    if (GetFetchListSize() == 0 || !self || self->destinations.empty()) return;
+    if (selfFetch_ || GetFetchListSize() == 0 || !self || self->destinations.empty()) return;
     const std::string binFolder = orvo::files::FolderOf(self->destinations[0]) + "/bin";
     const std::string cache = NewestOtherCache(binFolder, manifest_->GetDirectory());
     if (cache.empty()) return;
     Trace(true, "Checking other caches for needed resources...");
-
-    std::vector<ManifestEntry*> entries;
-    {
-        std::lock_guard<std::mutex> guard(listLock_);
-        entries = fetchList_;
-    }
-    std::vector<ManifestEntry*> candidates;
-    std::vector<std::string> paths;
-    for (ManifestEntry* entry : entries) {
-        if (entry == self || entry->hash.empty()) continue;
-        if (!entry->dest.empty() && entry->dest[0] == '/') continue;
-        const std::string path = entry->dest.empty()
-                                     ? cache + "/" + AfterLastSlash(entry->name)
-                                     : cache + "/" + WithoutDotSlash(entry->dest) + "/" + entry->FileName();
-        if (!IsInsideFolder(path, cache) || !orvo::files::Exists(path, true)) continue;
-        candidates.push_back(entry);
-        paths.push_back(path);
-    }
-    const std::vector<std::string> digests = DigestFiles(paths);
+    planner_.PlanCopies(*manifest_, cache, &plan_);
 
     const std::string program = manifest_->GetProgramPath();
-    for (size_t c = 0; c < candidates.size(); ++c) {
-        ManifestEntry& entry = *candidates[c];
-        if (digests[c].empty() || !wxMD5::SameDigest(digests[c], entry.hash)) continue;
+    for (const CacheDecision& decision : plan_) {
+        if (decision.action != CacheAction::kCopy) continue;
+        ManifestEntry& entry = *manifest_->GetEntry(decision.index);
         for (size_t d = 0; d < entry.destinations.size(); ++d) {
             const std::string& destination = entry.destinations[d];
             if (!CheckDestination(entry, destination, manifest_->GetDirectory(), program).allowed()) continue;
-            if (!CopyFileReplacing(paths[c], destination).ok()) continue;
+            if (!CopyFileReplacing(decision.source, destination).ok()) continue;
             if (d == 0 && !entry.run.empty()) reusedToRun_.emplace_back(&entry, destination);
             if (destination.find(".7z") != std::string::npos &&
                 std::find(archives_.begin(), archives_.end(), destination) == archives_.end()) {
@@ -1019,7 +930,7 @@ bool ResourceUpdater::StartUnpack(const std::string& archive,
         orvo::msgbox::Message(missingTool);
         return false;
     }
-    const std::string unpacked = WithoutArchiveSuffix(archive);
+    const std::string unpacked = CachePlanner::UnpackedPath(archive);
     if (HasUnsafeComponent(unpacked)) return false;
     struct stat st {};
     if (stat(unpacked.c_str(), &st) == 0) chmod(unpacked.c_str(), (st.st_mode & 07777) | S_IWUSR);
@@ -1041,7 +952,7 @@ bool ResourceUpdater::UnpackSucceeded(const std::string& archive, const orvo::pr
         Trace(true, Format("ERROR: unpacking %s failed (exit %d)", archive.c_str(), ended.exitCode));
         return false;
     }
-    const std::string unpacked = WithoutArchiveSuffix(archive);
+    const std::string unpacked = CachePlanner::UnpackedPath(archive);
     const ManifestEntry* archiveEntry = EntryAt(archive);
     if (archiveEntry && !archiveEntry->internalHash.empty()) {
         const std::string digest = wxMD5::DigestOfFile(unpacked);

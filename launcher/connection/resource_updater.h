@@ -40,6 +40,7 @@
 
 #include <wx/event.h>
 
+#include "launcher/connection/cache_planner.h"
 #include "launcher/connection/manifest.h"
 #include "launcher/connection/payload_spool.h"
 #include "launcher/connection/update_fetch_window.h"
@@ -127,7 +128,7 @@ private:
     // Phases of the second call.
     void Purge();
     bool SelfUpdateNeeded();
-    bool EntryNeedsFetching(ManifestEntry& entry, const std::string* internalDigest);
+    bool EntryNeedsFetching(ManifestEntry& entry);
     void PrepareFetchList();
     void Verify();
     void ReuseOtherCaches();
@@ -202,6 +203,8 @@ private:
     bool selfFetch_ = false;  // this batch fetches the new kelvor alone
     std::vector<std::string> problems_;  // what keeps this update from being done
 
+    CachePlanner planner_;
+    std::vector<CacheDecision> plan_;  // of the last verification
     ManifestEntry serverConfigEntry_;
     std::vector<std::string> archives_;
 

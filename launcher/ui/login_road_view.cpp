@@ -5,6 +5,7 @@
 #include <wx/window.h>
 
 #include "launcher/app/events.h"
+#include "launcher/connection/manifest_fetcher.h"
 #include "launcher/ui/control_ids.h"
 #include "launcher/ui/login_panel.h"
 #include "launcher/ui/main_app.h"
@@ -28,7 +29,7 @@ LoginRoadWxView::~LoginRoadWxView() {
 
 void LoginRoadWxView::BindWorkerEvents() {
     panel_->Bind(EVT_MANIFEST_FETCHER_RESPONSE,
-                 [this](wxCommandEvent& e) { road_.OnFetcherResponse(e.GetInt(), Text(e)); });
+                 [this](wxCommandEvent& e) { road_.OnFetcherResponse(e.GetInt(), ManifestFetcher::TakeReportText(e)); });
     panel_->Bind(EVT_RESOURCE_UPDATER_RESPONSE, [this](wxCommandEvent& e) {
         // A replaced updater's events may still be queued.
         if (workers_.IsCurrentUpdater(e.GetEventObject())) road_.OnUpdaterResponse(e.GetInt(), Text(e));

@@ -121,12 +121,19 @@ HResult DispatchObject::Invoke(DispId id, unsigned kind, std::vector<Variant>& a
 
     if (kind & kInvokePropertyPut) {
         if (entry->info.kind != MemberKind::Property || !entry->put) return kMemberNotFound;
-        if (args.size() != 1) return kBadParamCount;
+        // A property with arguments takes them first and the new value last.
+        if (args.empty() || (entry->info.params.empty() && args.size() != 1)) return kBadParamCount;
+        const size_t last = args.size() - 1;
+        if (!entry->info.params.empty()) {
+            std::vector<Variant> leading(args.begin(), args.end() - 1);
+            HResult hr = BindArguments(entry->info, leading, &bound, error);
+            if (Failed(hr)) return hr;
+        }
         Variant value;
-        HResult hr = ChangeType(args[0], entry->info.type, &value);
+        HResult hr = ChangeType(args[last], entry->info.type, &value);
         if (Succeeded(hr) && !ElementsMatch(entry->info.type, entry->info.elementType, value)) hr = kTypeMismatch;
         if (Failed(hr)) {
-            if (error) error->badArgument = 0;
+            if (error) error->badArgument = static_cast<int>(last);
             return hr;
         }
         bound.push_back(std::move(value));
@@ -134,7 +141,11 @@ HResult DispatchObject::Invoke(DispId id, unsigned kind, std::vector<Variant>& a
     }
     if (!(kind & (kInvokeMethod | kInvokePropertyGet))) return kMemberNotFound;
     if (entry->info.kind == MemberKind::Property) {
-        if (!args.empty()) return kBadParamCount;
+        if (entry->info.params.empty() && !args.empty()) return kBadParamCount;
+        if (!entry->info.params.empty()) {
+            HResult hr = BindArguments(entry->info, args, &bound, error);
+            if (Failed(hr)) return hr;
+        }
         return entry->get(call);
     }
     HResult hr = BindArguments(entry->info, args, &bound, error);

@@ -51,7 +51,7 @@ struct MemberInfo {
     DispId id = kDispIdUnknown;
     std::string name;
     MemberKind kind = MemberKind::Method;
-    std::vector<ParamInfo> params;      // methods only
+    std::vector<ParamInfo> params;      // methods, and properties that take arguments
     VarType type = VarType::Empty;      // property type, or a method's result (Empty: none)
     bool readOnly = false;              // properties only
     std::string helpString;

@@ -43,6 +43,10 @@ public:
     void Field(const std::string& name, T* field, std::function<void()> changed = {}) {
         MemberInfo info;
         if (!Lookup(name, MemberKind::Property, &info)) return;
+        if (!info.params.empty()) {
+            problems_.push_back(name + " takes arguments");
+            return;
+        }
         if (info.type != FieldType<T>::kType) {
             problems_.push_back("type of " + name + " differs from its field");
             return;

@@ -101,6 +101,20 @@ bool KnownType(const std::string& type, bool allowVoid) {
     return ParseTypeText(type, &parsed, &element, &byRef);
 }
 
+// A type naming one of the library's enumerations stands for I4 (by
+// reference too); the enumeration's name is kept beside it.
+bool ResolveType(const TypeLibrary& library, std::string* type, std::string* enumType, bool allowVoid) {
+    std::string body = *type;
+    const bool byRef = !body.empty() && body.back() == '*';
+    if (byRef) body.pop_back();
+    if (library.FindEnum(body)) {
+        *enumType = body;
+        *type = byRef ? "I4*" : "I4";
+        return true;
+    }
+    return KnownType(*type, allowVoid);
+}
+
 bool ParseVersion(const std::string& text, uint16_t* major, uint16_t* minor) {
     size_t dot = text.find('.');
     if (dot == std::string::npos) return false;
@@ -114,7 +128,8 @@ bool ParseVersion(const std::string& text, uint16_t* major, uint16_t* minor) {
 }
 
 // "(TYPE NAME, [optional] TYPE NAME)" starting at tokens[at]; `at` moves past ")".
-bool ParseParams(const std::vector<Token>& t, size_t* at, std::vector<TypeParam>* params) {
+bool ParseParams(const TypeLibrary& library, const std::vector<Token>& t, size_t* at,
+                 std::vector<TypeParam>* params) {
     size_t i = *at;
     if (i >= t.size() || t[i].kind != Token::Open) return false;
     ++i;
@@ -131,7 +146,7 @@ bool ParseParams(const std::vector<Token>& t, size_t* at, std::vector<TypeParam>
         if (i + 1 >= t.size() || t[i].kind != Token::Word || t[i + 1].kind != Token::Word) return false;
         param.type = t[i].value;
         param.name = t[i + 1].value;
-        if (!KnownType(param.type, false)) return false;
+        if (!ResolveType(library, &param.type, &param.enumType, false)) return false;
         params->push_back(param);
         i += 2;
         if (i < t.size() && t[i].kind == Token::Comma) {
@@ -149,7 +164,7 @@ bool ParseParams(const std::vector<Token>& t, size_t* at, std::vector<TypeParam>
 bool IsWord(const std::vector<Token>& t, size_t i) { return i < t.size() && t[i].kind == Token::Word; }
 bool IsText(const std::vector<Token>& t, size_t i) { return i < t.size() && t[i].kind == Token::Text; }
 
-bool ParseMember(const std::vector<Token>& t, TypeMember* member) {
+bool ParseMember(const TypeLibrary& library, const std::vector<Token>& t, TypeMember* member) {
     long long id = 0;
     if (!IsWord(t, 1) || !ParseInteger(t[1].value, &id) || !IsWord(t, 2) || !IsWord(t, 3)) return false;
     member->id = static_cast<DispId>(id);
@@ -158,10 +173,16 @@ bool ParseMember(const std::vector<Token>& t, TypeMember* member) {
     size_t i = 4;
     if (t[0].value == "property") {
         member->kind = MemberKind::Property;
-        if (!KnownType(member->type, false)) return false;
+        if (!ResolveType(library, &member->type, &member->enumType, false)) return false;
+        if (i < t.size() && t[i].kind == Token::Open) {
+            if (!ParseParams(library, t, &i, &member->params) || member->params.empty()) return false;
+        }
     } else {
         member->kind = MemberKind::Method;
-        if (!KnownType(member->type, true) || !ParseParams(t, &i, &member->params)) return false;
+        if (!ResolveType(library, &member->type, &member->enumType, true) ||
+            !ParseParams(library, t, &i, &member->params)) {
+            return false;
+        }
     }
     if (!IsText(t, i)) return false;
     member->helpString = t[i++].value;
@@ -191,6 +212,13 @@ std::string ParentKey(const std::string& key) {
 const TypeMember* TypeInterface::Find(DispId id) const {
     for (const TypeMember& member : members) {
         if (member.id == id) return &member;
+    }
+    return nullptr;
+}
+
+const TypeEnum* TypeLibrary::FindEnum(const std::string& enumName) const {
+    for (const TypeEnum& candidate : enums) {
+        if (candidate.name == enumName) return &candidate;
     }
     return nullptr;
 }
@@ -249,6 +277,7 @@ bool ParseTypeLibraryText(std::string_view text, TypeLibrary* library, std::stri
     TypeLibrary parsed;
     bool haveLibrary = false;
     TypeInterface* open = nullptr;
+    TypeEnum* openEnum = nullptr;
     std::istringstream in{std::string(text)};
     std::string line;
     int number = 0;
@@ -263,6 +292,23 @@ bool ParseTypeLibraryText(std::string_view text, TypeLibrary* library, std::stri
         if (t.empty() || (t[0].kind == Token::Word && t[0].value[0] == '#')) continue;
         if (t[0].kind != Token::Word) return fail("expected a keyword");
         const std::string& keyword = t[0].value;
+        if (openEnum) {
+            if (keyword == "end" && t.size() == 1) {
+                openEnum = nullptr;
+                continue;
+            }
+            long long value = 0;
+            if (t.size() != 2 || !IsWord(t, 1) || !ParseInteger(t[1].value, &value) || value < INT32_MIN ||
+                value > UINT32_MAX) {
+                return fail("bad enumeration value");
+            }
+            for (const auto& [name, ignored] : openEnum->values) {
+                if (name == keyword) return fail("enumeration value named twice");
+            }
+            // 0x80000000 and above are the negative longs they are in the registry.
+            openEnum->values.emplace_back(keyword, static_cast<int32_t>(static_cast<uint32_t>(value)));
+            continue;
+        }
         if (open) {
             if (keyword == "end") {
                 if (t.size() != 1) return fail("text after end");
@@ -271,7 +317,7 @@ bool ParseTypeLibraryText(std::string_view text, TypeLibrary* library, std::stri
             }
             if (keyword != "property" && keyword != "method") return fail("expected a member or end");
             TypeMember member;
-            if (!ParseMember(t, &member)) return fail("bad member");
+            if (!ParseMember(parsed, t, &member)) return fail("bad member");
             if (open->Find(member.id)) return fail("id used twice");
             open->members.push_back(member);
             continue;
@@ -315,6 +361,12 @@ bool ParseTypeLibraryText(std::string_view text, TypeLibrary* library, std::stri
             if (parsed.FindInterface(item.name)) return fail("interface named twice");
             parsed.interfaces.push_back(item);
             open = &parsed.interfaces.back();
+        } else if (keyword == "enum") {
+            if (t.size() != 2 || !IsWord(t, 1) || parsed.FindEnum(t[1].value) || KnownType(t[1].value, true)) {
+                return fail("bad enum line");
+            }
+            parsed.enums.push_back(TypeEnum{t[1].value, {}});
+            openEnum = &parsed.enums.back();
         } else if (keyword == "coclass") {
             TypeCoClass item;
             if (t.size() < 4 || !IsWord(t, 1) || !IsWord(t, 2) || !IsGuidText(t[2].value) || !IsText(t, 3)) {
@@ -340,6 +392,7 @@ bool ParseTypeLibraryText(std::string_view text, TypeLibrary* library, std::stri
         }
     }
     if (open) return fail("interface without end");
+    if (openEnum) return fail("enum without end");
     if (!haveLibrary) return fail("no library line");
     for (const TypeCoClass& item : parsed.coclasses) {
         if ((!item.defaultInterface.empty() && !parsed.FindInterface(item.defaultInterface)) ||

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/com/dispatch.h"
@@ -24,6 +25,7 @@ struct TypeParam {
     std::string type;
     std::string name;
     bool optional = false;
+    std::string enumType;  // declared as one of the library's enumerations; `type` is then I4
 };
 
 struct TypeMember {
@@ -31,9 +33,10 @@ struct TypeMember {
     std::string name;
     MemberKind kind = MemberKind::Method;
     std::string type;  // property type or method result; "VOID" for none
-    std::vector<TypeParam> params;
+    std::vector<TypeParam> params;  // methods, and properties that take arguments
     std::string helpString;
     bool readOnly = false;
+    std::string enumType;  // as in TypeParam
 };
 
 struct TypeInterface {
@@ -46,6 +49,13 @@ struct TypeInterface {
     std::vector<TypeMember> members;
 
     const TypeMember* Find(DispId id) const;
+};
+
+// Named I4 constants (a member or parameter may give the enumeration's name
+// as its type).
+struct TypeEnum {
+    std::string name;
+    std::vector<std::pair<std::string, int32_t>> values;  // as declared; names may share a value
 };
 
 struct TypeCoClass {
@@ -68,8 +78,10 @@ struct TypeLibrary {
     std::string helpFile;
     std::vector<TypeInterface> interfaces;
     std::vector<TypeCoClass> coclasses;
+    std::vector<TypeEnum> enums;
 
     const TypeInterface* FindInterface(const std::string& name) const;
+    const TypeEnum* FindEnum(const std::string& name) const;
     // "1.0": major and minor in hexadecimal, as the registry keys them.
     std::string VersionKey() const;
 };
@@ -79,7 +91,12 @@ struct TypeLibrary {
 //   helpstring "TEXT"            helpfile "NAME"
 //   dispinterface NAME {IID} "HELP" [dual] [hidden]   (or: events NAME {IID} "HELP")
 //     property ID NAME TYPE "HELP" [readonly]
+//     property ID NAME TYPE (TYPE NAME, ...) "HELP"    (takes arguments; a put
+//                                                        passes the value last)
 //     method ID NAME RESULT (TYPE NAME, [optional] TYPE NAME) "HELP"
+//   end
+//   enum NAME                   (before its first use as a type: it stands
+//     NAME VALUE                 for I4, and the member keeps its name)
 //   end
 //   coclass NAME {CLSID} "HELP" [control] default INTERFACE source INTERFACE
 // Ids are decimal or 0x hexadecimal and may be negative.

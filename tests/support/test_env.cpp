@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -106,6 +109,19 @@ std::string ReadFile(const std::string& path) {
 bool FileExists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
+}
+
+bool WriteRandomFile(const std::string& path, long long bytes) {
+    std::ofstream out(path, std::ios::binary);
+    std::mt19937_64 random(20261214);
+    std::vector<uint64_t> block(1 << 17);
+    for (long long written = 0; written < bytes && out;) {
+        for (uint64_t& word : block) word = random();
+        const long long n = std::min<long long>(bytes - written, static_cast<long long>(block.size() * 8));
+        out.write(reinterpret_cast<const char*>(block.data()), n);
+        written += n;
+    }
+    return static_cast<bool>(out);
 }
 
 std::string Hex(const std::string& bytes) {

@@ -24,6 +24,9 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
+// A file of `bytes` pseudo-random bytes, the same for every run (benchmarks).
+bool WriteRandomFile(const std::string& path, long long bytes);
+
 // Lower-case hex of the bytes, two digits each.
 std::string Hex(const std::string& bytes);
 

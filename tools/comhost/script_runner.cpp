@@ -256,8 +256,9 @@ bool ScriptRunner::RunLine(const std::string& line, int number) {
         return true;
     }
     if (command == "get" || command == "put" || command == "call") {
-        if (t.size() < 2 || (command == "get" && t.size() != 2) || (command == "put" && t.size() != 3)) {
-            return error("usage: get NAME | put NAME VALUE | call NAME [VALUE...]");
+        // A property with arguments takes them after its name; a put's value comes last.
+        if (t.size() < 2 || (command == "put" && t.size() < 3)) {
+            return error("usage: get NAME [ARG...] | put NAME [ARG...] VALUE | call NAME [VALUE...]");
         }
         com::DispId id = com::kDispIdUnknown;
         com::HResult hr = com::kOk;

@@ -3,7 +3,8 @@
 //
 //   register PATH | unregister PATH      the module's self-registration
 //   create CLSID-OR-PROGID | release     create by the registry; events are advised
-//   put NAME VALUE | get NAME | id NAME  properties and name look-up ("#6" names an id)
+//   put NAME VALUE | get NAME | id NAME  properties and name look-up ("#6" names an id);
+//   get NAME ARG... | put NAME ARG... VALUE   properties that take arguments
 //   call NAME [VALUE...]                 methods; by-reference arguments print back
 //   verb NAME | verbs | members          verbs and the member table
 //   new | save FILE | load FILE          persistence through a property bag file

@@ -3,9 +3,12 @@
 // them with a script.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "support/comhost_script.h"
+#include "support/http_server.h"
 #include "support/test_env.h"
 
 namespace plenvo {
@@ -62,6 +65,55 @@ TEST_F(PlenvoComhost, PageMarkersAndJpegThroughTheContainer) {
               "Plenvo\tPlenvo Control SendFileToHost Error: Missing argument!\n");
 }
 
+// The page comes from a loopback web server through the container's data
+// path; markers set at once wait for it.
+TEST_F(PlenvoComhost, PageFromALoopbackUrl) {
+    ASSERT_EQ(orvo::test::RunProgram({"convert", "-size", "120x90", "xc:white", folder + "/page.png"}), 0);
+    orvo::test::LoopbackHttpServer server;
+    server.Route("/forms/page.png", {200, orvo::test::ReadFile(folder + "/page.png"), 200, false});
+    auto run = Run({
+        "create OrvoPlenvo.Plenvo",
+        "put PictureFromURL \"" + server.Url("/forms/page.png") + "\"",
+        "call SetMarkers \"900,600:-1,-1:4:1:255:True:|\"",
+        "get MarkerString",
+        "call SaveImageFile \"" + folder + "/out.jpg\"",
+        "put PictureFromURL \"" + server.Url("/forms/missing.png") + "\"",
+        "call SetMarkers \"90,60:-1,-1:4:1:255:True:|\"",
+        "get MarkerString",
+    });
+    EXPECT_TRUE(run.Has("get MarkerString = BSTR \"900,600:-1,-1:4:1:255:True:|\"")) << run.output;
+    // A failed read keeps the page and still ends the wait.
+    EXPECT_TRUE(run.Has("get MarkerString = BSTR \"90,60:-1,-1:4:1:255:True:|\"")) << run.output;
+    std::string size;
+    ASSERT_EQ(orvo::test::RunProgram({"identify", "-format", "%w %h", folder + "/out.jpg"}, &size), 0);
+    EXPECT_EQ(size, "120 90");
+    std::string pixel;
+    ASSERT_EQ(orvo::test::RunProgram({"convert", folder + "/out.jpg", "-format", "%[fx:int(255*p{60,40}.r)] "
+                                      "%[fx:int(255*p{60,40}.g)]", "info:"}, &pixel), 0);
+    int red = 0, green = 0;
+    ASSERT_EQ(std::sscanf(pixel.c_str(), "%d %d", &red, &green), 2) << pixel;
+    EXPECT_GT(red, 200);
+    EXPECT_LT(green, 80);
+}
+
+// The control's input boxes reach the container's prompts: the script's
+// answer is taken and the prompt log shows the box.
+TEST_F(PlenvoComhost, PscpDebugBoxThroughTheContainersPrompts) {
+    const std::string log = folder + "/prompts.txt";
+    setenv("ORVO_PROMPT_LOG", log.c_str(), 1);
+    auto run = Run({
+        "create OrvoPlenvo.Plenvo",
+        "put PSCPDebug true",
+        "answer \"anything at all\"",
+        "call SendFileToHost \"7\" \"22\" \"alpha\" \"a.jpg\" \"b.jpg\"",
+    });
+    unsetenv("ORVO_PROMPT_LOG");
+    EXPECT_TRUE(run.Has("call SendFileToHost = BOOL false")) << run.output;
+    EXPECT_NE(orvo::test::ReadFile(log).find("input\tExe String\tPSCP Debug Enabled\tOkCancel\tQuestion\t"),
+              std::string::npos)
+        << orvo::test::ReadFile(log);
+}
+
 TEST_F(PlenvoComhost, ScriptWritesTypedRegistryValues) {
     auto run = Run({
         "create OrvoPlenvo.cRegistry",
@@ -77,9 +129,17 @@ TEST_F(PlenvoComhost, ScriptWritesTypedRegistryValues) {
         "put Default \"x\"",
         "get Value",
         "get KeyExists",
+        "put ValueEx -2147483647 \"Software\\\\Orvo\\\\Test\" \"ex\" 4 ref:empty 7",
+        "get ValueEx -2147483647 \"Software\\\\Orvo\\\\Test\" \"ex\" 1 ref:\"d\"",
+        "get ValueEx -2147483647 \"Software\\\\Orvo\\\\Test\" \"none\" 1 ref:\"d\"",
+        "get ValueKey",
     });
     EXPECT_TRUE(run.Has("get Value = BSTR \"x\""));
     EXPECT_TRUE(run.Has("get KeyExists = BOOL true"));
+    EXPECT_TRUE(run.Has("put ValueEx 0x00000000")) << run.output;
+    EXPECT_TRUE(run.Has("get ValueEx = I4 7")) << run.output;
+    EXPECT_TRUE(run.Has("get ValueEx = BSTR \"d\"")) << run.output;
+    EXPECT_TRUE(run.Has("get ValueKey = BSTR \"none\"")) << run.output;
     std::string listing;
     ASSERT_EQ(orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/orvo-reg", "list", "HKCU", "Software\\Orvo\\Test", "--types"},
                                      &listing),

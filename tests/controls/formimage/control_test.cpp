@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <map>
 #include <memory>
 
 #include "controls/formimage/logic/twips.h"
@@ -7,12 +9,20 @@
 #include "controls/formimage/plenvo_module.h"
 #include "controls/formimage/registry_object.h"
 #include "platform/com/connection_point.h"
+#include "platform/com/container_loop.h"
+#include "platform/com/member_table.h"
 #include "platform/com/object_safety.h"
 #include "platform/com/type_library.h"
 #include "platform/paths.h"
+#include "platform/prompts.h"
 #include "platform/registry.h"
 #include "plenvo_test_support.h"
+#include "support/http_server.h"
+#include "support/server_process.h"
 #include "support/test_env.h"
+
+extern const char kPlenvoTypeLibrary[];
+extern const std::size_t kPlenvoTypeLibrarySize;
 
 namespace plenvo {
 namespace {
@@ -237,6 +247,71 @@ TEST_F(ControlTest, SignatureMenuPenWidthAndLogging) {
     EXPECT_EQ(host.viewed[0], c->Trace().Text());
 }
 
+// Without a window of its own the control asks every question through the
+// platform's prompt seam: a presenter sees each request whole.
+TEST_F(ControlTest, WithoutAWindowQuestionsGoThroughThePromptSeam) {
+    std::vector<orvo::prompt::Request> asked;
+    std::deque<std::optional<std::string>> answers;
+    orvo::prompt::SetScriptedAnswers({});
+    orvo::prompt::InstallPresenter([&](const orvo::prompt::Request& request) -> std::optional<std::string> {
+        asked.push_back(request);
+        if (answers.empty()) return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    });
+    struct Uninstall {
+        ~Uninstall() { orvo::prompt::InstallPresenter(nullptr); }
+    } uninstall;
+    auto c = std::make_shared<PlenvoCtrl>();
+    const std::string folder = orvo::test::MakeTempFolder();
+
+    // PSCPDebug shows the command; the answer is ignored.
+    answers.push_back("something else");
+    c->PutProperty("PSCPDebug", Variant::Bool(true));
+    Variant copied;
+    c->CallMethod("SendFileToHost", {Variant::BStr("1234"), Variant::BStr("4022"), Variant::BStr("alpha"),
+                                     Variant::BStr("page1.jpg"), Variant::BStr("/tmp/page1.jpg")},
+                  &copied);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, orvo::prompt::Kind::Input);
+    EXPECT_EQ(asked[0].caption, "Exe String");
+    EXPECT_EQ(asked[0].text, "PSCP Debug Enabled");
+    EXPECT_EQ(asked[0].defaultText, "\"C:\\Program Files\\Orvo\\Velmora\\pscp.exe\" -2 -P 4022 -batch -cust 1234 \"" +
+                                        c->WorkingFolder() + "/page1.jpg\" \"alpha:/tmp/page1.jpg\"");
+    EXPECT_FALSE(copied.IsTrue());  // no copy program in this test's install folder
+
+    // The log file's input box, cancelled: tracing on without a file.
+    answers.push_back(std::nullopt);
+    ASSERT_TRUE(c->ChooseMenuPath(true, "Debug Logging/Enable Logging"));
+    EXPECT_EQ(asked.back().caption, "Log File");
+    EXPECT_EQ(asked.back().text, "Enter logfile:");
+    EXPECT_EQ(asked.back().defaultText, "C:\\temp\\plenvox.txt");
+    EXPECT_EQ(c->Trace().logFilePath, "");
+
+    // The colour dialog: a colour as the page's long; anything else keeps the colour.
+    for (const auto& [answer, expected] : std::vector<std::pair<std::optional<std::string>, int32_t>>{
+             {"255", 255}, {"red", 255}, {"0x00FF00", 0x00FF00}, {"16777216", 0x00FF00}, {std::nullopt, 0x00FF00}}) {
+        answers.push_back(answer);
+        c->CallMethod("ShowColor", {});
+        EXPECT_EQ(Get(*c, "CurrentColor").i4(), expected) << answer.value_or("<cancel>");
+    }
+    EXPECT_EQ(asked.back().caption, "Color");
+    EXPECT_EQ(asked.back().defaultText, "65280");
+
+    // The file dialog of SaveImageFile.
+    answers.push_back(folder + "/asked.jpg");
+    ASSERT_EQ(c->CallMethod("SaveImageFile", {}), kOk);
+    EXPECT_EQ(asked.back().caption, "Save As");
+    EXPECT_TRUE(orvo::test::FileExists(folder + "/asked.jpg"));
+
+    // The log viewer, a form with its one text box.
+    ASSERT_TRUE(c->ChooseMenuPath(true, "Debug Logging/View Log"));
+    EXPECT_EQ(asked.back().kind, orvo::prompt::Kind::Form);
+    EXPECT_EQ(asked.back().caption, "Log File Viewer");
+    EXPECT_EQ(asked.back().choices, std::vector<std::string>{"txtLogFile=" + c->Trace().Text()});
+}
+
 TEST_F(ControlTest, DisableTracesAndStopsMarkerClicks) {
     ASSERT_TRUE(orvo::paths::MakeFolders(orvo::paths::MapWindowsPath("C:\\temp")));
     auto c = Make();
@@ -307,20 +382,65 @@ TEST_F(ControlTest, PictureFromUrlStartsAReadOnlyInAPage) {
     EXPECT_EQ(host.size, (std::pair<int32_t, int32_t>{600, 450}));
 }
 
-TEST_F(ControlTest, WithoutADataPathLocalPagesStillLoad) {
+// Pages come through the container's data path: files, file: URLs and http
+// on loopback; every read completes and ends the wait, failed ones too.
+TEST_F(ControlTest, PagesLoadThroughTheContainersDataPath) {
     const std::string folder = orvo::test::MakeTempFolder();
     ASSERT_EQ(orvo::test::RunProgram({"convert", "-size", "40x20", "xc:blue", folder + "/p.png"}), 0);
-    for (const std::string& url : {folder + "/p.png", "file://" + folder + "/p.png"}) {
-        auto c = Make();
-        ASSERT_EQ(c->PutProperty("PictureFromURL", Variant::BStr(url)), kOk);
-        EXPECT_FALSE(c->PictureLoading());
-        EXPECT_EQ(c->WidthTwips(), 600) << url;
-        EXPECT_EQ(c->Canvas().Image().Pixel(5, 5), 0x0000FFu);
+    ASSERT_EQ(orvo::test::RunProgram({"convert", "-size", "80x60", "xc:red", folder + "/big.png"}), 0);
+    const std::string png = orvo::test::ReadFile(folder + "/p.png");
+    orvo::test::LoopbackHttpServer server;
+    server.Route("/p.png", {200, png, 0, false});
+    server.Route("/cut.png", {200, png, 0, true});
+    server.Route("/text", {200, "not an image", 0, false});
+    server.Route("/gone.png", {410, png, 0, false});
+    const int closedPort = orvo::test::FreeLoopbackPort();
+
+    struct Case {
+        std::string url;
+        bool loads;
+    };
+    const Case cases[] = {
+        {folder + "/p.png", true},
+        {"file://" + folder + "/p.png", true},
+        {server.Url("/p.png"), true},
+        {server.Url("/missing.png"), false},  // 404
+        {server.Url("/gone.png"), false},     // an error status with an image body
+        {server.Url("/cut.png"), false},      // the server closes halfway through
+        {server.Url("/text"), false},
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/p.png", false},
+        {"ftp://127.0.0.1/p.png", false},
+    };
+    for (const Case& c : cases) {
+        auto control = Make();
+        ASSERT_EQ(control->PutProperty("PictureFromURL", Variant::BStr(c.url)), kOk);
+        EXPECT_TRUE(control->PictureLoading()) << c.url;
+        ASSERT_TRUE(orvo::com::ContainerLoop().WaitFor([&] { return !control->PictureLoading(); }, 60000)) << c.url;
+        if (c.loads) {
+            EXPECT_EQ(control->WidthTwips(), 600) << c.url;
+            EXPECT_EQ(control->Canvas().Image().Pixel(5, 5), 0x0000FFu) << c.url;
+        } else {
+            EXPECT_EQ(control->WidthTwips(), PageCanvas::kDefaultWidth * 15) << c.url;
+        }
     }
+
+    // Markers set right after the property wait for the page and land on it.
     auto c = Make();
-    c->PutProperty("PictureFromURL", Variant::BStr("http://127.0.0.1:1/p.png"));
-    EXPECT_FALSE(c->PictureLoading());  // completed as a failed read
-    EXPECT_EQ(c->WidthTwips(), PageCanvas::kDefaultWidth * 15);
+    c->PutProperty("PictureFromURL", Variant::BStr(server.Url("/p.png")));
+    ASSERT_EQ(c->CallMethod("SetMarkers", {Variant::BStr("300,150:-1,-1:1:2:255:True:|")}), kOk);
+    EXPECT_EQ(c->WidthTwips(), 600);
+    EXPECT_EQ(Get(*c, "MarkerString").bstr(), "300,150:-1,-1:1:2:255:True:|");
+    EXPECT_EQ(c->Canvas().Image().Pixel(20, 10), 0xFF0000u);
+
+    // A slow first page that ends after a second one is dropped.
+    server.Route("/slow.png", {200, orvo::test::ReadFile(folder + "/big.png"), 300, false});
+    const int before = server.Served();
+    c->PutProperty("PictureFromURL", Variant::BStr(server.Url("/slow.png")));
+    c->PutProperty("PictureFromURL", Variant::BStr(server.Url("/p.png")));
+    ASSERT_TRUE(orvo::com::ContainerLoop().WaitFor([&] { return server.Served() == before + 2; }, 60000));
+    orvo::com::ContainerLoop().WaitFor([] { return false; }, 300);
+    EXPECT_FALSE(c->PictureLoading());
+    EXPECT_EQ(c->WidthTwips(), 600);
 }
 
 TEST_F(ControlTest, SavesTheCanvasWithMarkersAsAnUprightJpeg) {
@@ -487,6 +607,76 @@ TEST(RegistryObjectCalls, ArraysAndReferencesThroughDispatch) {
               orvo::com::kException);
     EXPECT_EQ(error.code, 26001);
     EXPECT_EQ(error.source, "Plenvo.cRegistry");
+}
+
+// ValueEx addresses the value by its arguments (the new value last on a put)
+// and leaves them behind as the members.
+TEST(RegistryObjectCalls, ValueExSetsTheAddressThenReadsOrWrites) {
+    orvo::test::ResetTestEnvironment();
+    RegistryObject reg;
+    auto invoke = [&reg](unsigned kind, std::vector<Variant> args, Variant* result = nullptr) {
+        orvo::com::DispId id = 0;
+        EXPECT_EQ(reg.GetIDsOfNames("valueex", &id), kOk);
+        EXPECT_EQ(id, 0x68030001);
+        return reg.Invoke(id, kind, args, result, nullptr);
+    };
+    const Variant hkcu = Variant::I4(static_cast<int32_t>(kHkeyCurrentUser));
+    Variant fallback = Variant::BStr("x");
+    Variant read;
+    ASSERT_EQ(invoke(orvo::com::kInvokePropertyGet,
+                     {hkcu, Variant::BStr("Software\\Orvo\\Ex"), Variant::BStr("missing"), Variant::I4(kRegSz),
+                      Variant::ByRef(&fallback)},
+                     &read),
+              kOk);
+    EXPECT_EQ(read.bstr(), "x");  // a missing value answers the default
+    EXPECT_EQ(reg.Registry().sectionKey, "Software\\Orvo\\Ex");
+
+    ASSERT_EQ(invoke(orvo::com::kInvokePropertyPut,
+                     {hkcu, Variant::BStr("Software\\Orvo\\Ex"), Variant::BStr("temp"), Variant::I4(kRegSz),
+                      Variant::ByRef(&fallback), Variant::BStr("%TEMP%\\a")}),
+              kOk);
+    auto stored = orvo::reg::GetValue(Hive::CurrentUser, "Software\\Orvo\\Ex", "temp");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->type, orvo::reg::ValueType::ExpandString);
+    EXPECT_EQ(reg.Registry().valueKey, "temp");
+
+    ASSERT_EQ(invoke(orvo::com::kInvokePropertyPut,
+                     {hkcu, Variant::BStr("Software\\Orvo\\Ex"), Variant::BStr("n"), Variant::I4(kRegDwordBigEndian),
+                      Variant::ByRef(&fallback), Variant::I4(5)}),
+              kOk);
+    ASSERT_EQ(invoke(orvo::com::kInvokePropertyGet,
+                     {hkcu, Variant::BStr("Software\\Orvo\\Ex"), Variant::BStr("n"), Variant::I4(kRegSz),
+                      Variant::ByRef(&fallback)},
+                     &read),
+              kOk);
+    EXPECT_EQ(read.i4(), 5);
+    EXPECT_EQ(reg.Registry().valueType, kRegDword);  // a read takes the type it found
+
+    // The value alone, or the address without the value, is not a put.
+    EXPECT_EQ(invoke(orvo::com::kInvokePropertyPut, {Variant::I4(5)}), orvo::com::kBadParamCount);
+    EXPECT_EQ(invoke(orvo::com::kInvokePropertyGet, {}), orvo::com::kBadParamCount);
+}
+
+TEST(RegistryObjectCalls, EnumerationsAreInTheTypeLibrary) {
+    const orvo::com::TypeLibrary* library =
+        orvo::com::EmbeddedTypeLibrary({kPlenvoTypeLibrary, kPlenvoTypeLibrarySize});
+    ASSERT_NE(library, nullptr);
+    const orvo::com::TypeEnum* hives = library->FindEnum("ERegistryClassConstants");
+    const orvo::com::TypeEnum* types = library->FindEnum("ERegistryValueTypes");
+    ASSERT_TRUE(hives && types);
+    using Value = std::pair<std::string, int32_t>;
+    EXPECT_EQ(hives->values, (std::vector<Value>{{"HKEY_CLASSES_ROOT", static_cast<int32_t>(0x80000000u)},
+                                                 {"HKEY_CURRENT_USER", static_cast<int32_t>(0x80000001u)},
+                                                 {"HKEY_LOCAL_MACHINE", static_cast<int32_t>(0x80000002u)},
+                                                 {"HKEY_USERS", static_cast<int32_t>(0x80000003u)}}));
+    std::map<std::string, int32_t> byName(types->values.begin(), types->values.end());
+    EXPECT_EQ(types->values.size(), 13u);
+    EXPECT_EQ(byName["REG_DWORD_LITTLE_ENDIAN"], 4);
+    EXPECT_EQ(byName["REG_DWORD_BIG_ENDIAN"], 5);
+    EXPECT_EQ(byName["Description"], 10);
+    EXPECT_EQ(byName["REG_RESOURCE_REQUIREMENTS_LIST"], 10);
+    const orvo::com::TypeMember* classKey = library->FindInterface("_cRegistry")->Find(0x68030004);
+    EXPECT_EQ(classKey->enumType, "ERegistryClassConstants");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
+#include "support/http_server.h"
 #include "support/test_env.h"
 
 namespace orvo::com {
@@ -118,54 +119,6 @@ TEST_F(Prompts, ScriptedAnswersAndRecords) {
               "msgbox\tTitle\tline1\\nline2\tYesNo\tWarning\tno\n");
 }
 
-// A loopback server that answers each request by its path: /ok gives the
-// body "page", anything else 404. It stops when the test ends.
-class LoopbackHttp {
-public:
-    LoopbackHttp() {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        listen(listener_, 8);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~LoopbackHttp() {
-        shutdown(listener_, SHUT_RDWR);
-        close(listener_);
-        thread_.join();
-    }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-private:
-    void Serve() {
-        for (;;) {
-            int client = accept(listener_, nullptr, nullptr);
-            if (client < 0) return;
-            std::string request;
-            char buffer[1024];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                ssize_t got = read(client, buffer, sizeof buffer);
-                if (got <= 0) break;
-                request.append(buffer, static_cast<size_t>(got));
-            }
-            bool ok = request.rfind("GET /ok ", 0) == 0;
-            std::string response = ok ? "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\npage"
-                                      : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            ssize_t ignored = write(client, response.data(), response.size());
-            (void)ignored;
-            close(client);
-        }
-    }
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
-
 TEST(DataPathReads, EveryReadCompletesOnceOnTheLoop) {
     orvo::test::ResetTestEnvironment();
     const std::string file = orvo::test::TestRoot() + "/page one.jpg";
@@ -173,7 +126,8 @@ TEST(DataPathReads, EveryReadCompletesOnceOnTheLoop) {
     const std::string drivePath = paths::MapWindowsPath("C:\\Pages\\p.jpg");
     ASSERT_TRUE(files::MakeFolders(files::FolderOf(drivePath)));
     orvo::test::WriteFile(drivePath, "drive bytes");
-    LoopbackHttp server;
+    orvo::test::LoopbackHttpServer server;
+    server.Route("/ok", {200, "page", 0, false});
     // A port nothing listens on: bound, then closed.
     int probe = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

@@ -54,8 +54,22 @@ public:
                     });
         t.AddMethod(Member(6, "Fail", MemberKind::Method, {}, VarType::Empty),
                     [](Invocation& call) { return call.Raise(26001, "TestObject.Fail", "it broke"); });
+        // A property with arguments: Item(row, [optional] scale); a put
+        // passes the new value after them.
+        t.AddProperty(Member(7, "Item", MemberKind::Property,
+                             {Param("row", VarType::I2), Param("scale", VarType::I4, false, true)}, VarType::R8),
+                      [this](Invocation& call) {
+                          const int32_t scale = call.Arg(1).IsMissing() ? 1 : call.Arg(1).i4();
+                          call.SetResult(Variant::R8(items[call.Arg(0).i2() % 2] * scale));
+                          return kOk;
+                      },
+                      [this](Invocation& call) {
+                          items[call.Arg(0).i2() % 2] = call.Arg(2).r8();
+                          return kOk;
+                      });
     }
     std::string name = "first";
+    double items[2] = {0.5, 1.5};
     int changes = 0;
 };
 
@@ -116,7 +130,18 @@ INSTANTIATE_TEST_SUITE_P(
                    Variant::BStr("Hello Dr Ann")},
         InvokeCase{"ByRefNeedsAReference", 5, kCall, {Variant::BStr("copy")}, kTypeMismatch, {}},
         InvokeCase{"MethodWithoutResultGivesEmpty", 5, kCall, {Variant::ByRefBStr(&g_fillTarget)}, kOk, Variant()},
-        InvokeCase{"RaisedException", 6, kCall, {}, kException, {}}),
+        InvokeCase{"RaisedException", 6, kCall, {}, kException, {}},
+        InvokeCase{"GetWithArguments", 7, kGet, {Variant::BStr("1"), Variant::I4(4)}, kOk, Variant::R8(6.0)},
+        InvokeCase{"GetLeavesOptionalOut", 7, kGet, {Variant::I2(0)}, kOk, Variant::R8(0.5)},
+        InvokeCase{"GetWithoutItsArgument", 7, kGet, {}, kBadParamCount, {}},
+        InvokeCase{"GetArgumentNotANumber", 7, kGet, {Variant::BStr("x")}, kTypeMismatch, {}},
+        InvokeCase{"PutValueComesLast", 7, kPut, {Variant::I2(1), Variant::Missing(), Variant::BStr("2.5")}, kOk,
+                   Variant()},
+        InvokeCase{"PutWithoutItsArgument", 7, kPut, {Variant::R8(2.5)}, kBadParamCount, {}},
+        InvokeCase{"PutValueNotANumber", 7, kPut, {Variant::I2(1), Variant::I4(1), Variant::BStr("x")}, kTypeMismatch,
+                   {}},
+        InvokeCase{"PutTooManyArguments", 7, kPut,
+                   {Variant::I2(1), Variant::I4(1), Variant::I4(1), Variant::R8(1)}, kBadParamCount, {}}),
     [](const ::testing::TestParamInfo<InvokeCase>& info) { return std::string(info.param.label); });
 
 TEST(Dispatch, ExceptionCarriesCodeSourceAndText) {
@@ -155,6 +180,18 @@ TEST(Dispatch, PutStoresAndNotifies) {
     EXPECT_EQ(object.changes, 1);
     ASSERT_EQ(object.PutProperty("name", Variant::BStr("x")), kOk);
     EXPECT_EQ(object.changes, 2);
+}
+
+TEST(Dispatch, PropertyWithArgumentsPutsWhereItsArgumentsSay) {
+    TestObject object;
+    std::vector<Variant> put{Variant::I2(1), Variant::R8(7.0)};
+    ASSERT_EQ(object.Invoke(7, kInvokePropertyPut, put, nullptr, nullptr), kOk);
+    EXPECT_EQ(object.items[0], 0.5);
+    EXPECT_EQ(object.items[1], 7.0);
+    ExceptionInfo error;
+    std::vector<Variant> bad{Variant::I2(1), Variant::I4(1), Variant::BStr("x")};
+    EXPECT_EQ(object.Invoke(7, kInvokePropertyPut, bad, nullptr, &error), kTypeMismatch);
+    EXPECT_EQ(error.badArgument, 2);
 }
 
 TEST(Dispatch, ByReferenceArgumentWritesTheCallersString) {

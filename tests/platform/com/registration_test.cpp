@@ -4,6 +4,7 @@
 
 #include "platform/com/class_registration.h"
 #include "platform/com/file_version.h"
+#include "platform/com/member_table.h"
 #include "platform/com/object_loader.h"
 #include "platform/com/type_library.h"
 #include "platform/registry.h"
@@ -94,6 +95,55 @@ TEST_F(Registration, DescriptionReadsBack) {
     EXPECT_EQ(library.coclasses[0].defaultSource, "_DTestEvents");
 }
 
+TEST_F(Registration, EnumerationsAndPropertiesWithArguments) {
+    const char text[] =
+        "library L {11111111-2222-3333-4444-555555555555} 1.0 lcid 0\n"
+        "enum EKind\n"
+        "  KIND_NONE 0\n"
+        "  KIND_ROOT 0x80000000\n"
+        "  KIND_ALIAS 0\n"
+        "  KIND_LAST -1\n"
+        "end\n"
+        "dispinterface D {11111111-2222-3333-4444-555555555555} \"\"\n"
+        "  property 1 Kind EKind \"\"\n"
+        "  property 2 Item VARIANT (EKind kind, BSTR name, VARIANT* fallback) \"\"\n"
+        "  method 3 Pick VOID (EKind* kind) \"\"\n"
+        "end\n";
+    TypeLibrary library;
+    std::string error;
+    ASSERT_TRUE(ParseTypeLibraryText(text, &library, &error)) << error;
+    const TypeEnum* kinds = library.FindEnum("EKind");
+    ASSERT_NE(kinds, nullptr);
+    using Value = std::pair<std::string, int32_t>;
+    EXPECT_EQ(kinds->values, (std::vector<Value>{{"KIND_NONE", 0}, {"KIND_ROOT", INT32_MIN}, {"KIND_ALIAS", 0},
+                                                 {"KIND_LAST", -1}}));
+    const TypeInterface* d = library.FindInterface("D");
+    EXPECT_EQ(d->Find(1)->type, "I4");
+    EXPECT_EQ(d->Find(1)->enumType, "EKind");
+    const TypeMember* item = d->Find(2);
+    ASSERT_EQ(item->params.size(), 3u);
+    EXPECT_EQ(item->params[0].type, "I4");
+    EXPECT_EQ(item->params[0].enumType, "EKind");
+    EXPECT_EQ(item->params[2].type, "VARIANT*");
+    EXPECT_EQ(d->Find(3)->params[0].type, "I4*");
+
+    MemberInfo info;
+    ASSERT_TRUE(ToMemberInfo(*item, &info));
+    EXPECT_EQ(info.kind, MemberKind::Property);
+    ASSERT_EQ(info.params.size(), 3u);
+    EXPECT_EQ(info.params[0].type, VarType::I4);
+    EXPECT_TRUE(info.params[2].byRef);
+    // A field cannot take the arguments.
+    DispatchTable table;
+    MemberTableBuilder members(&table, d);
+    int32_t kind = 0;
+    members.Field("Kind", &kind);
+    std::string itemField;
+    members.Field("Item", &itemField);
+    EXPECT_EQ(members.Problems(), (std::vector<std::string>{"Item takes arguments", "no handler for Item",
+                                                            "no handler for Pick"}));
+}
+
 TEST_F(Registration, DamagedResourceIsRefused) {
     const std::string good = MakeTypeLibraryResource(kDescription);
     std::string flipped = good;
@@ -122,6 +172,18 @@ TEST_F(Registration, MalformedDescriptionsAreRefused) {
         "method 1 a WIDGET () \"\"\nend\n",                                         // unknown type
         "library L {11111111-2222-3333-4444-555555555555} 1.0 lcid 0\n"
         "coclass C {11111111-2222-3333-4444-555555555555} \"\" default Nowhere\n",  // unknown interface
+        "library L {11111111-2222-3333-4444-555555555555} 1.0 lcid 0\n"
+        "dispinterface D {11111111-2222-3333-4444-555555555555} \"\"\n"
+        "property 1 a E \"\"\nend\nenum E\nA 1\nend\n",                           // enum used before it is declared
+        "library L {11111111-2222-3333-4444-555555555555} 1.0 lcid 0\nenum E\nA 1\n",  // enum without end
+        "library L {11111111-2222-3333-4444-555555555555} 1.0 lcid 0\nenum E\nA one\nend\n",
+        "library L {11111111-2222-3333-4444-555555555555} 1.0 lcid 0\nenum E\nA 0x100000000\nend\n",
+        "library L {11111111-2222-3333-4444-555555555555} 1.0 lcid 0\nenum E\nA 1\nA 2\nend\n",
+        "library L {11111111-2222-3333-4444-555555555555} 1.0 lcid 0\nenum I4\nend\n",  // a built-in type's name
+        "library L {11111111-2222-3333-4444-555555555555} 1.0 lcid 0\nenum E\nend\nenum E\nend\n",
+        "library L {11111111-2222-3333-4444-555555555555} 1.0 lcid 0\n"
+        "dispinterface D {11111111-2222-3333-4444-555555555555} \"\"\n"
+        "property 1 a BSTR () \"\"\nend\n",                                            // arguments, but none
     };
     for (const char* text : bad) {
         TypeLibrary library;

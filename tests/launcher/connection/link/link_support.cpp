@@ -16,6 +16,7 @@
 
 #include "launcher/app/event_target_handler.h"
 #include "launcher/app/events.h"
+#include "launcher/connection/manifest_fetcher.h"
 #include "launcher/connection/message.h"
 #include "platform/crypto.h"
 #include "platform/registry.h"
@@ -131,7 +132,7 @@ ReportCollector::~ReportCollector() {
 }
 
 void ReportCollector::OnReport(wxCommandEvent& event) {
-    reports.emplace_back(event.GetInt(), event.GetString().utf8_string());
+    reports.emplace_back(event.GetInt(), ManifestFetcher::TakeReportText(event));
 }
 
 void ReportCollector::OnSocket(wxCommandEvent& event) {

@@ -124,6 +124,38 @@ TEST_F(FetchTest, LoginThenManifestReportsInOrderAndTheHostSeesTheWholeRoad) {
     EXPECT_FALSE(fetch[1].decrypted);
 }
 
+TEST_F(FetchTest, ManifestBytesReachTheReportExactlyAsTheHostSentThem) {
+    // A name with "é" and a text with "ü": Latin-1 bytes are no UTF-8, and
+    // neither kind may be re-encoded on its way to the parser.
+    const struct {
+        const char* what;
+        std::string xml;
+        std::string name;
+    } cases[] = {
+        {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<orvo_manifest><files>"
+                    "<file name=\"caf\xE9.dll\" run=\"gr\xFC\xDF\"/></files></orvo_manifest>",
+         "caf\xE9.dll"},
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<orvo_manifest><files>"
+                  "<file name=\"caf\xC3\xA9.dll\" run=\"gr\xC3\xBC\xC3\x9F\"/></files></orvo_manifest>",
+         "caf\xC3\xA9.dll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string manifestFile = files_ + "/" + c.what + ".xml";
+        orvo::test::WriteFile(manifestFile, c.xml);
+        host_.Stop();
+        ASSERT_TRUE(StartHost("manifest.file = " + manifestFile));
+        const Reports reports = Run("alice", "secret");
+        ASSERT_EQ(Codes(reports), (std::vector<int>{2, 1, 999}));
+        EXPECT_EQ(reports[1].second, c.xml);
+        Manifest manifest(orvo::test::MakeTempFolder("cache"));
+        ASSERT_TRUE(manifest.Parse(reports[1].second));
+        ASSERT_EQ(manifest.GetCount(), 1u);
+        EXPECT_EQ(manifest.GetEntry(0)->name, c.name);
+        EXPECT_EQ(manifest.GetEntry(0)->FileName(), c.name);
+    }
+}
+
 TEST_F(FetchTest, LoginRequestVariants) {
     ASSERT_TRUE(StartHost("users ="));
     const struct {

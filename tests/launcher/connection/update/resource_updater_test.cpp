@@ -184,6 +184,33 @@ TEST_F(UpdaterTest, MixedManifestLeavesTheCacheExactlyAsListed) {
     EXPECT_EQ(Lines(ReadFile(runRecord)), (std::vector<std::string>{cache_ + "/runme.sh|" + cwd + "|--install"}));
 }
 
+TEST_F(UpdaterTest, NamesOnDiskAreTheBytesTheHostSent) {
+    // One manifest in Latin-1 and one in UTF-8: the file names are kept as
+    // the host's bytes, for the request and on disk, never re-encoded.
+    const struct {
+        const char* what;
+        std::string declaration;
+        std::string name;
+    } cases[] = {
+        {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", "lib/caf\xE9 \xFC.dll"},
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "lib/caf\xC3\xA9 \xC3\xBC.dll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Serve(c.name, std::string("bytes of ") + c.what);
+        TestHost host;
+        ASSERT_TRUE(host.Start(served_));
+        const Reports reports = RunUpdate(c.declaration + ManifestXml(ServedEntry(c.name)), host);
+        EXPECT_EQ(reports.back().first, ResourceUpdater::kDone) << ReadFile(boxes_);
+        // The host serves the file only under its exact bytes, so its
+        // arrival shows the request carried them too.
+        const std::string onDisk = c.name.substr(4);
+        const std::vector<std::string> names = FolderNames(cache_);
+        EXPECT_NE(std::find(names.begin(), names.end(), onDisk), names.end());
+        EXPECT_EQ(ReadFile(cache_ + "/" + onDisk), std::string("bytes of ") + c.what);
+    }
+}
+
 TEST_F(UpdaterTest, DroppedConnectionLeavesNoFileAndTheNextRunFetchesIt) {
     std::string big(300000, 'x');
     for (size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);

@@ -1,0 +1,80 @@
+#include "bench/update/update_run.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <cstdio>
+#include <initializer_list>
+#include <thread>
+#include <vector>
+
+#include "launcher/app/event_target_handler.h"
+#include "launcher/app/events.h"
+#include "launcher/app/runner_options.h"
+#include "launcher/connection/manifest.h"
+#include "launcher/connection/resource_updater.h"
+#include "platform/files.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Reports : public wxEvtHandler {
+public:
+    Reports() {
+        Bind(EVT_RESOURCE_UPDATER_RESPONSE, [this](wxCommandEvent& e) { codes.push_back(e.GetInt()); });
+        id = EventTargetHandler::Register(this);
+    }
+    ~Reports() override { EventTargetHandler::Unregister(id); }
+
+    // Delivers events until one of `wanted` arrives after `from` reports.
+    int WaitFor(std::initializer_list<int> wanted, size_t from) {
+        const auto end = Clock::now() + std::chrono::minutes(30);
+        while (Clock::now() < end) {
+            wxTheApp->ProcessPendingEvents();
+            for (size_t i = from; i < codes.size(); ++i) {
+                for (int w : wanted) {
+                    if (codes[i] == w) return w;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return 0;
+    }
+
+    std::vector<int> codes;
+    uint32_t id = 0;
+};
+
+}  // namespace
+
+int RunUpdate(const UpdateRunOptions& options) {
+    wxInitializer toolkit;
+    if (!toolkit.IsOk()) return 1;
+    std::string xml;
+    if (!orvo::files::ReadFile(options.manifestFile, &xml)) return 1;
+
+    Manifest manifest(options.cache);
+    manifest.SetProgramPath(options.programPath);
+    if (!manifest.Parse(xml)) return 1;
+    RunnerOptions runOptions;
+    runOptions.SetPort(options.port);
+    Reports reports;
+    ResourceUpdater updater(reports.id, &manifest, &runOptions, "bench");
+    updater.SetMaxConnections(static_cast<size_t>(options.connections));
+    updater.Update(options.address, "bench", "bench", false);
+    if (reports.WaitFor({ResourceUpdater::kServerConfig}, 0) != ResourceUpdater::kServerConfig) return 1;
+    const size_t from = reports.codes.size();
+    updater.Update(nullptr, false);
+    const int code = reports.WaitFor({ResourceUpdater::kDone, ResourceUpdater::kIncomplete}, from);
+    if (code != ResourceUpdater::kDone) {
+        std::fprintf(stderr, "the update did not finish (code %d)\n", code);
+        return 1;
+    }
+    if (options.warm && updater.GetOpenedCount() != 1) {
+        std::fprintf(stderr, "a warm update fetched %d files\n", updater.GetOpenedCount() - 1);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,22 @@
+// One update as kelvor runs it, in a process of its own so that its whole
+// wall time and peak memory can be measured from outside.
+#pragma once
+
+#include <string>
+
+struct UpdateRunOptions {
+    std::string manifestFile;  // the manifest text the host would send
+    std::string cache;         // the cache folder (manifest directory)
+    std::string programPath;   // stands in for the running kelvor
+    std::string address;
+    int port = 0;
+    int connections = 16;
+    // Warm: the cache is expected to be current (only the configuration
+    // is fetched).
+    bool warm = false;
+};
+
+// Parses the manifest, fetches the runner configuration, then updates the
+// cache. 0: done as expected; 1: the update did not finish or fetched when
+// it should not have.
+int RunUpdate(const UpdateRunOptions& options);
