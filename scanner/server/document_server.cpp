@@ -29,8 +29,9 @@ std::string ItemPictureSvg(int cx, int cy, int windowCx, int windowCy) {
     return text;
 }
 
-ImbrelDocumentServer::ImbrelDocumentServer()
-    : doc_(std::make_unique<CImbrelDoc>()), item_(std::make_unique<CImbrelSrvrItem>(*doc_)) {
+ImbrelDocumentServer::ImbrelDocumentServer() : doc_(std::make_unique<CImbrelDoc>()) {
+    WriteTrace("CImbrelDoc::OnGetEmbeddedItem");
+    item_ = std::make_unique<CImbrelSrvrItem>(*doc_);
     const TypeLibrary* library = EmbeddedTypeLibrary(std::string_view(kImbrelTypeLibrary, kImbrelTypeLibrarySize));
     MemberTableBuilder members(&table(), library ? library->FindInterface("_DEmbedding") : nullptr);
     members.Method("InitNew", [this](Invocation& call) {
