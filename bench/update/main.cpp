@@ -212,9 +212,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     return options->files > 0 && options->megabytes > 0 && options->connections > 0 && options->rounds > 0;
 }
 
-// The child side: "--run cold|warm MANIFEST CACHE PROGRAM ADDRESS PORT K".
+// The child side: "--run cold|warm MANIFEST CACHE PROGRAM ADDRESS PORT K PEAKFILE".
 int RunChild(int argc, char** argv) {
-    if (argc != 9) return 2;
+    if (argc != 10) return 2;
     UpdateRunOptions run;
     run.warm = std::string(argv[2]) == "warm";
     run.manifestFile = argv[3];
@@ -223,6 +223,7 @@ int RunChild(int argc, char** argv) {
     run.address = argv[6];
     run.port = std::atoi(argv[7]);
     run.connections = std::atoi(argv[8]);
+    run.peakFile = argv[9];
     return RunUpdate(run);
 }
 
@@ -337,9 +338,15 @@ Row RunCase(const Options& options, const std::string& self) {
     orvo::paths::WriteFileAtomic(root + "/curl.cfg", curlConfig);
 
     const auto update = [&](const char* mode) {
-        return Measure({self, "--run", mode, root + "/manifest.xml", cache, root + "/app/kelvor", options.address,
-                        std::to_string(port), std::to_string(options.connections)},
-                       true);
+        const std::string peakFile = root + "/peak.txt";
+        Run run = Measure({self, "--run", mode, root + "/manifest.xml", cache, root + "/app/kelvor", options.address,
+                           std::to_string(port), std::to_string(options.connections), peakFile},
+                          true);
+        std::ifstream peak(peakFile);
+        long kib = 0;
+        peak >> kib;
+        run.peakMiB = static_cast<double>(kib) / 1024.0;  // the process's own, see UpdateRunOptions
+        return run;
     };
     const auto fresh = [](const std::string& folder) {
         RunToEnd({"rm", "-rf", folder});

@@ -1,5 +1,7 @@
 #include "controls/formimage/plenvo_ctrl.h"
 
+#include "controls/formimage/signature_area.h"
+
 #include "controls/formimage/logic/dib_section.h"
 #include "controls/formimage/logic/jpeg_writer.h"
 #include "controls/formimage/logic/picture_io.h"
@@ -49,6 +51,17 @@ HResult RaiseFileError(Invocation& call, const FileError& error) {
     return call.Raise(error.number, "Plenvo", error.description);
 }
 
+// A signature member without an error trap: its failure reaches the page.
+template <typename Body>
+HResult SignatureCall(Invocation& call, Body body) {
+    try {
+        body();
+    } catch (const PadCallError& error) {
+        return call.Raise(error.number, "Plenvo", error.what());
+    }
+    return kOk;
+}
+
 }  // namespace
 
 const orvo::com::TypeInterface* PlenvoInterface(const std::string& name) {
@@ -91,10 +104,12 @@ orvo::msgbox::Icon MessageIcon(int style) {
 PlenvoCtrl::PlenvoCtrl() : host_(&UnattendedHost()), markers_(&settings_, &canvas_, this) {
     BuildEvents();
     BuildMembers();
+    area_ = std::make_unique<SignatureArea>(this);
+    area_->CreateChildren();
     Init();
 }
 
-PlenvoCtrl::~PlenvoCtrl() = default;
+PlenvoCtrl::~PlenvoCtrl() { area_->Terminate(); }
 
 const std::string& PlenvoCtrl::ClassId() const {
     static const std::string id = kPlenvoClassId;
@@ -163,8 +178,6 @@ void PlenvoCtrl::BuildMembers() {
             return kOk;
         });
 
-    auto none = [](Invocation&) { return kOk; };
-
     m.Method("DisplayMessage", [this](Invocation& call) {
         int style = call.Arg(1).IsMissing() ? 0 : call.Arg(1).i2();
         if (style < 1) style = 0;
@@ -191,9 +204,15 @@ void PlenvoCtrl::BuildMembers() {
         if (auto colour = host_->ChooseColour(settings_.CurrentColor)) settings_.CurrentColor = *colour;
         return kOk;
     });
-    m.Method("CreateStrokeString", none);
-    m.Method("LoadInkData", none);
-    m.Method("SetInkSize", none);
+    m.Method("CreateStrokeString", [this](Invocation& call) {
+        return SignatureCall(call, [this] { area_->CreateStrokeString(); });
+    });
+    m.Method("LoadInkData", [this](Invocation& call) {
+        return SignatureCall(call, [this, &call] { area_->LoadInkData(call.Arg(0).bstr()); });
+    });
+    m.Method("SetInkSize", [this](Invocation& call) {
+        return SignatureCall(call, [this, &call] { area_->SetInkSize(call.Arg(0).i4(), call.Arg(1).i4()); });
+    });
     m.Method("SetImageBorderVisible", [this](Invocation& call) {
         children_.canvasBorder = call.Arg(0).IsTrue();
         Repaint();
@@ -234,9 +253,18 @@ void PlenvoCtrl::BuildMembers() {
         SetImage(call.Arg(0).i4());
         return kOk;
     });
-    m.Method("ClearSignature", none);
-    m.Method("SetSignature", none);
-    m.Method("SetPenWidth", none);
+    m.Method("ClearSignature", [this](Invocation&) {
+        area_->ClearSignature();
+        return kOk;
+    });
+    m.Method("SetSignature", [this](Invocation& call) {
+        area_->SetSignature(call.Arg(0).bstr());
+        return kOk;
+    });
+    m.Method("SetPenWidth", [this](Invocation& call) {
+        area_->SetPenWidth(call.Arg(0).i2());
+        return kOk;
+    });
     m.Method("SendFileToHost", [this](Invocation& call) {
         call.SetResult(Variant::Bool(CopyWithHost(call, true)));
         return kOk;
@@ -253,7 +281,10 @@ void PlenvoCtrl::BuildMembers() {
         call.SetResult(Variant::Bool(RemoveFile(call.Arg(0).bstr())));
         return kOk;
     });
-    m.Method("QuilletChangeDeviceInINI", none);
+    m.Method("QuilletChangeDeviceInINI", [this](Invocation& call) {
+        area_->QuilletChangeDeviceInINI(call.Arg(0).bstr());
+        return kOk;
+    });
     m.Method("TempDir", [](Invocation& call) {
         call.SetResult(Variant::BStr(TempDir()));
         return kOk;
@@ -263,7 +294,10 @@ void PlenvoCtrl::BuildMembers() {
                                               [this] { host_->YieldToEvents(); })));
         return kOk;
     });
-    m.Method("QuilletSetAnnotation", none);
+    m.Method("QuilletSetAnnotation", [this](Invocation& call) {
+        area_->QuilletSetAnnotation(call.Arg(0).bstr(), call.Arg(1).bstr(), call.Arg(2).bstr(), call.Arg(3).bstr());
+        return kOk;
+    });
     m.Method("GetImageQuality", [this](Invocation& call) {
         call.SetResult(Variant::BStr(imageQuality_));
         return kOk;
@@ -276,10 +310,18 @@ void PlenvoCtrl::BuildMembers() {
         debugImagePrefix_ = TextOf(call.Arg(0));
         return kOk;
     });
-    m.Method("QuilletSetWexmoorModel", none);
-    m.Method("QuilletRunSetup", none);
-    // The pad would write its signature image; without a pad nothing is written.
-    m.Method("SaveTempImage", none);
+    m.Method("QuilletSetWexmoorModel", [this](Invocation&) {
+        area_->QuilletSetWexmoorModel();
+        return kOk;
+    });
+    m.Method("QuilletRunSetup", [this](Invocation&) {
+        area_->QuilletRunSetup();
+        return kOk;
+    });
+    m.Method("SaveTempImage", [this](Invocation& call) {
+        area_->SaveTempImage(TextOf(call.Arg(0)));
+        return kOk;
+    });
     memberProblems_ = m.Problems();
 }
 
@@ -295,18 +337,20 @@ void PlenvoCtrl::FollowCanvasSize() {
 void PlenvoCtrl::Disable(FileError* error) {
     trace_.WriteLog("Disable!!!!!!!!!!!!!!!!", error);
     children_.pictureEnabled = false;
-    children_.inkEnabled = false;
+    area_->SetInkEnabled(false);
     controlDisabled_ = true;
     children_.padIconsVisible = false;
+    area_->ShowAllIcons(false);
     Repaint();
 }
 
 void PlenvoCtrl::Enable(FileError* error) {
     trace_.WriteLog("Enable!!!!!!!!!!!!!!!!", error);
     children_.pictureEnabled = true;
-    children_.inkEnabled = true;
+    area_->SetInkEnabled(true);
     controlDisabled_ = false;
     children_.padIconsVisible = true;
+    area_->ShowAllIcons(true);
     Repaint();
 }
 
@@ -315,11 +359,16 @@ void PlenvoCtrl::SetImage(int32_t index) {
     TraceQuietly("SetImage " + std::to_string(index));
     children_.padIconsVisible = false;
     children_.pictureVisible = false;
-    children_.padVisible = false;
+    area_->HideForSetImage();
     if (index == kImageSignatureRequested) {
-        // No signature pad is ever connected here: the ink surface serves.
-        inkInputMode_ = 1;
-        children_.inkVisible = true;
+        if (area_->StartPadIfConnected()) {
+            inkInputMode_ = 2;
+            currentImage_ = kImageSignatureOnPad;
+            children_.padVisible = true;
+        } else {
+            inkInputMode_ = 1;
+            children_.inkVisible = true;
+        }
         TraceQuietly(std::string("  >>SetImage end. Quillet1.Visible=") + (children_.padVisible ? "True" : "False") +
                      " InkPicture1.Visible=" + (children_.inkVisible ? "True" : "False"));
     } else {

@@ -25,6 +25,8 @@ class DataPath;
 
 namespace plenvo {
 
+class SignatureArea;
+
 extern const char kPlenvoClassId[];
 extern const char kPlenvoProgId[];
 extern const char kPlenvoTypeLibId[];
@@ -101,6 +103,8 @@ public:
     const MarkerSettings& Settings() const { return settings_; }
     const TraceLog& Trace() const { return trace_; }
     const Children& ChildState() const { return children_; }
+    // The pad, the ink surface and the signature picture.
+    SignatureArea& Signature() { return *area_; }
     int32_t WidthTwips() const;
     int32_t HeightTwips() const;
     bool PictureLoading() override { return pictureLoading_; }
@@ -118,6 +122,7 @@ public:
     void SetReadStarter(ReadStarter starter) { startRead_ = std::move(starter); }
 
 private:
+    friend class SignatureArea;
     // MarkerHost
     void MarkerChanged() override { FireEvent(kEventMarkerChange, {}); }
     void Repaint() override { host_->Repaint(); }
@@ -133,6 +138,7 @@ private:
     void TraceQuietly(const std::string& message) { trace_.WriteLog(message); }
     void FollowCanvasSize();
     std::string ReadSetting(int32_t hive, const std::string& name);
+    void WriteSetting(const std::string& name, const std::string& value);
     // SendFileToHost and GetFileFromHost.
     bool CopyWithHost(orvo::com::Invocation& call, bool send);
 
@@ -166,6 +172,7 @@ private:
     // would show the wrong page and end the wait too early.
     uint64_t pageRead_ = 0;
     std::vector<std::string> memberProblems_;
+    std::unique_ptr<SignatureArea> area_;
 };
 
 // The process-wide scripting-safety flags; the module sets both when it

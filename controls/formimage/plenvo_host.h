@@ -33,6 +33,10 @@ public:
     virtual void PropertyChanged(const std::string& /*name*/) {}
     // The container's ambient UserMode: True in a page, False in a design tool.
     virtual bool UserMode() { return true; }
+    // The pad selection dialog for the stored model setting: the setting to
+    // write, or nothing when cancelled. The default asks through the prompt
+    // seam.
+    virtual std::optional<std::string> PadModelDialog(const std::string& stored);
 };
 
 // The shared default.

@@ -2,6 +2,7 @@
 #include "controls/formimage/logic/temp_services.h"
 #include "controls/formimage/plenvo_ctrl.h"
 #include "controls/formimage/plenvo_fault.h"
+#include "controls/formimage/signature_area.h"
 #include "platform/com/file_version.h"
 #include "platform/com/server_module.h"
 
@@ -37,11 +38,14 @@ std::string PlenvoCtrl::ReadSetting(int32_t hive, const std::string& name) {
 }
 
 void PlenvoCtrl::Init() {
-    // 1. No pad is ever detected here, so the pad's reset and trace
-    //    settings have nothing to reach.
+    // 1.
+    area_->InitPadReset();
     trace_.enabled = false;
     // 3, 4. The registry switches tracing on; its text is not a path.
-    if (!ReadSetting(static_cast<int32_t>(kHkeyCurrentUser), "LogFile").empty()) trace_.enabled = true;
+    if (!ReadSetting(static_cast<int32_t>(kHkeyCurrentUser), "LogFile").empty())
+        trace_.enabled = true;
+    else
+        area_->InitPadLogging();
     // 5.
     InstallExceptionFilter();
     // 6, 7.
@@ -60,6 +64,7 @@ void PlenvoCtrl::Init() {
     if (!model.empty()) padModelSetting_ = model;
     // 11-13.
     controlDisabled_ = false;
+    area_->InitSignatureState();
     markers_.SetDoubleClicked(false);
     currentPenWidth_ = 1;
     version_ = OwnVersion();
@@ -115,6 +120,16 @@ void PlenvoCtrl::ChooseMenuEntry(const MenuEntry& entry) {
             break;
         case MenuCommand::PenWidth:
             currentPenWidth_ = entry.index;
+            area_->SetPenWidth(entry.index);
+            break;
+        case MenuCommand::SelectDevice:
+            area_->QuilletSetWexmoorModel();
+            break;
+        case MenuCommand::RunSetup:
+            area_->QuilletRunSetup();
+            break;
+        case MenuCommand::ClearSignature:
+            area_->ClearSignature();
             break;
         case MenuCommand::EnableLogging:
             ToggleLogging();
@@ -130,6 +145,16 @@ void PlenvoCtrl::ChooseMenuEntry(const MenuEntry& entry) {
 
 void PlenvoCtrl::ShowVersion() {
     host_->MessageBox("Control Version", version_, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Information);
+}
+
+void PlenvoCtrl::WriteSetting(const std::string& name, const std::string& value) {
+    if (!settingsRegistry_) settingsRegistry_ = std::make_unique<RegistryClass>();
+    RegistryClass& reg = *settingsRegistry_;
+    reg.classKey = static_cast<int32_t>(kHkeyCurrentUser);
+    reg.sectionKey = kSettingsKey;
+    reg.valueKey = name;
+    reg.valueType = kRegSz;
+    reg.SetValue(value, nullptr);
 }
 
 void PlenvoCtrl::ToggleLogging() {

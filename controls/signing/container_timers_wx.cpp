@@ -1,5 +1,6 @@
-// The edit timer on the toolkit's event loop, for containers with a window
-// system; without one no timer can be set (NoTimers).
+// The edit timer on the container's loop when it installed one, else on the
+// toolkit's event loop for containers with a window system; without either
+// no timer can be set (NoTimers).
 #include <wx/app.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -7,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "controls/signing/loop_timers.h"
 #include "controls/signing/nimbrex_ctrl.h"
 
 namespace nimbrex {
@@ -49,6 +51,7 @@ private:
 }  // namespace
 
 std::unique_ptr<ControlTimers> MakeContainerTimers() {
+    if (orvo::com::EventLoop* loop = orvo::com::InstalledContainerLoop()) return std::make_unique<LoopTimers>(loop);
     if (wxTheApp) return std::make_unique<WxTimers>();
     return std::make_unique<NoTimers>();
 }

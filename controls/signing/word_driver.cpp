@@ -94,7 +94,10 @@ bool WordDriver::Start(bool visible, const std::string& workFolder, int* version
 void WordDriver::Stop() {
     docs_.reset();
     if (app_) {
-        Call(app_.get(), word::kQuit, orvo::com::kInvokeMethod, {Variant::I2(0), Variant(), Variant()});
+        // SaveChanges 0 (do not save), OriginalFormat and RouteDocument empty.
+        Variant save = Variant::I2(0), format, route;
+        Call(app_.get(), word::kQuit, orvo::com::kInvokeMethod,
+             {Variant::ByRef(&save, true), Variant::ByRef(&format, true), Variant::ByRef(&route, true)});
         app_.reset();
     }
     generation_ = WordGeneration::None;
@@ -120,14 +123,17 @@ AutomationError WordDriver::OpenDocument(const std::string& fileName, bool readO
     // FileName, ConfirmConversions, ReadOnly, AddToRecentFiles,
     // PasswordDocument, PasswordTemplate, Revert, WritePasswordDocument,
     // WritePasswordTemplate, Format; Encoding, Visible; OpenAndRepair,
-    // DocumentDirection, NoEncodingDialog; XMLTransform.
-    std::vector<Variant> args = {Variant::BStr(fileName), Variant::I2(0), Variant::I2(readOnly ? 1 : 0),
-                                 Variant::I2(0),          Variant::BStr(""), Variant::BStr(""),
-                                 Variant::I2(1),          Variant::BStr(""), Variant::BStr(""),
-                                 Variant::I2(0),          Variant::I2(0),   Variant::I2(1),
-                                 Variant::I2(0),          Variant::I2(0),   Variant::I2(1),
-                                 Variant::BStr("")};
-    args.resize(word::OpenArgumentCount(generation_));
+    // DocumentDirection, NoEncodingDialog; XMLTransform. Each is a VARIANT
+    // passed by reference.
+    std::vector<Variant> values = {Variant::BStr(fileName), Variant::I2(0), Variant::I2(readOnly ? 1 : 0),
+                                   Variant::I2(0),          Variant::BStr(""), Variant::BStr(""),
+                                   Variant::I2(1),          Variant::BStr(""), Variant::BStr(""),
+                                   Variant::I2(0),          Variant::I2(0),   Variant::I2(1),
+                                   Variant::I2(0),          Variant::I2(0),   Variant::I2(1),
+                                   Variant::BStr("")};
+    values.resize(word::OpenArgumentCount(generation_));
+    std::vector<Variant> args;
+    for (Variant& value : values) args.push_back(Variant::ByRef(&value, true));
     Variant document;
     return Call(docs_.get(), word::OpenId(generation_), orvo::com::kInvokeMethod, std::move(args), &document);
 }
@@ -142,8 +148,9 @@ AutomationError WordDriver::AttachTemplate(const std::string& path) {
     Variant document;
     AutomationError error = Call(app_.get(), word::kActiveDocument, orvo::com::kInvokePropertyGet, {}, &document);
     if (error.raised) return error;
+    Variant name = Variant::BStr(path);
     return Call(document.dispatch().get(), word::kAttachedTemplate, orvo::com::kInvokePropertyPut,
-                {Variant::BStr(path)});
+                {Variant::ByRef(&name, true)});
 }
 
 AutomationError WordDriver::Run(const std::string& macro, const std::string& argument) {

@@ -464,13 +464,19 @@ void LoginFormModel::SaveSession(const std::string& title) {
 
 void LoginFormModel::UpdateSessionAfterLogin() {
     // A login given by the command line or a token hides the Session row;
-    // the session still named there is not the one that logged in.
-    if (!state_.sessionRowShown || state_.session.empty()) return;
+    // the session still named there is not the one that logged in, unless
+    // the command line named it too.
+    if (state_.session.empty()) return;
+    if (!state_.sessionRowShown && options_.GetSession() != state_.session) return;
     const std::string& title = state_.session;
     ConnectionStore store;
     Files().Load(&store);
     store.SetConnectionValue(title, "title", title);
-    if (!state_.rememberChecked) store.SetConnectionValue(title, "password", std::string());
+    // A password the user chose not to remember goes; one the user had no
+    // say over (Remember disabled for a command-line login) stays.
+    if (state_.rememberEnabled && !state_.rememberChecked) {
+        store.SetConnectionValue(title, "password", std::string());
+    }
     std::string uname = state_.remoteHostRowShown ? state_.remoteHost : manifestName_;
     if (!state_.remoteHostRowShown && uname.empty()) uname = rememberedRemoteHost_;
     store.SetConnectionValue(title, "uname", uname);

@@ -89,6 +89,7 @@ void LoginRoad::Log(const std::string& text) { Logger::Get().Log(text, 0, false,
 
 void LoginRoad::ShowPopup(const std::string& text, int lifetimeMs) {
     orvo::debug::Output("popup: " + text + "\n");
+    hostMessageOpen_ = false;
     view_.ShowPopup(text, lifetimeMs);
 }
 
@@ -111,6 +112,7 @@ void LoginRoad::EnableChildren() {
 
 void LoginRoad::EndRoad() {
     inProgress_ = false;
+    heldUpdate_.reset();
     model_.UpdateConnectButton();
     EnableChildren();
 }
@@ -136,6 +138,7 @@ void LoginRoad::Connect() {
     blocked_ = false;
     configurationApplied_ = false;
     userSettingsReceived_ = false;
+    heldUpdate_.reset();
     inProgress_ = true;
     if (model_.IsLocalHost() || (model_.IsStartupMode() && !buttonPressed_)) {
         StartClient();
@@ -183,6 +186,7 @@ void LoginRoad::OnFetcherResponse(int code, const std::string& text) {
             break;
         case ManifestFetcher::kHostMessage:
             ShowPopup(text, kPopupMs);
+            hostMessageOpen_ = true;
             break;
         case ManifestFetcher::kHostSettings:
             OnHostSettings(text);
@@ -323,6 +327,16 @@ void LoginRoad::ParseAndUpdate(const std::string& text) {
     for (const auto& [key, value] : fields) {
         if (!value->empty()) update.SetValue(key, *value);
     }
+    heldUpdate_ = update;
+    // The update's first message box (a runner configuration the host lacks)
+    // would come at once and hide the host's message: it is read first.
+    if (!hostMessageOpen_) StartHeldUpdate();
+}
+
+void LoginRoad::StartHeldUpdate() {
+    if (!heldUpdate_ || !manifest_) return;
+    const Connection update = *heldUpdate_;
+    heldUpdate_.reset();
     workers_.StartUpdate(manifest_.get(), hostSession_, update);
 }
 
@@ -526,7 +540,12 @@ void LoginRoad::OnCountdownTick() {
 }
 
 void LoginRoad::OnPopupClosed(bool cancel) {
+    hostMessageOpen_ = false;
     if (cancel) StopCountdown();
+    if (heldUpdate_ && inProgress_) {
+        orvo::debug::Output("the host's message has closed: the update starts\n");
+        StartHeldUpdate();
+    }
     if (blocked_) {
         model_.RefreshApplications(nullptr, std::string());
         model_.UpdateConnectButton();

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
-class Connection;
+#include "launcher/app/connection.h"
+
 class LoginFormModel;
 class Manifest;
 class RoadWorkers;
@@ -121,6 +123,7 @@ private:
     void OnUserSettings(const std::string& text);
     void OnFetcherDone();
     void ParseAndUpdate(const std::string& text);
+    void StartHeldUpdate();
     void OnSelfUpdate(const std::string& path);
     void OnRunnerConfiguration(const std::string& path);
     void ApplyServerSettingsText(const std::string& text);
@@ -143,6 +146,9 @@ private:
     bool childrenDisabled_ = false;
     // What the current login attempt brought: a manifest or an error shown.
     bool attemptConcluded_ = false;
+    // A host message is on screen; the update waits for it to close.
+    bool hostMessageOpen_ = false;
+    std::optional<Connection> heldUpdate_;
     std::string manifestFolder_;
     std::string hostSession_;
     // The login's user as sent, to find it again in the user-settings reply.

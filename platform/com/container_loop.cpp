@@ -165,4 +165,6 @@ EventLoop& ContainerLoop() {
 
 void InstallContainerLoop(EventLoop* loop) { g_installed = loop; }
 
+EventLoop* InstalledContainerLoop() { return g_installed; }
+
 }  // namespace orvo::com

@@ -67,5 +67,7 @@ private:
 // of this module's own.
 EventLoop& ContainerLoop();
 void InstallContainerLoop(EventLoop* loop);
+// The loop the container installed; null when it gave none.
+EventLoop* InstalledContainerLoop();
 
 }  // namespace orvo::com

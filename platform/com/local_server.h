@@ -1,7 +1,9 @@
 // Out-of-process servers: an object whose class names a local server
 // program lives in a process of its own, started for that object alone
 // (argv, never a shell) and spoken to over a socket pair that is the
-// program's standard input and output. Releasing the object ends the
+// program's standard input and output. An object a call answers (a
+// collection, a document) stays in the server; the container gets a proxy
+// for it. Releasing the object and every proxy it handed out ends the
 // process; a server that dies makes every later call fail with
 // kServerDied, never wait.
 //

@@ -66,10 +66,13 @@ void DrawPrintedPage(cairo_t* cr, const ShownPage& page, bool selectionOnly, con
     cairo_surface_destroy(image);
 }
 
-void PrintPages(orvo::print::PrintJob& job, PageSource& source, bool selectionOnly, int screenWidth) {
+void PrintPages(orvo::print::PrintJob& job, PageSource& source, bool selectionOnly, int screenWidth, int first,
+                int last, const TraceFn& trace) {
     const PrintMapping mapping{screenWidth, job.PrintableWidth()};
     const int count = source.PageCount();
-    for (int i = 0; i < count; ++i) {
+    if (last < 0 || last >= count) last = count - 1;
+    for (int i = std::max(first, 0); i <= last; ++i) {
+        if (trace) trace("imbrelview -- OnPrint");
         cairo_t* cr = job.StartPage();
         if (!cr) return;
         ShownPage page;

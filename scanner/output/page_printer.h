@@ -33,7 +33,9 @@ bool FindPrintedPart(const ShownPage& page, bool selectionOnly, const PrintMappi
 // the top-left corner of the printable area.
 void DrawPrintedPage(cairo_t* cr, const ShownPage& page, bool selectionOnly, const PrintMapping& mapping);
 
-// Every page of the source into the job, one printed page each.
-void PrintPages(orvo::print::PrintJob& job, PageSource& source, bool selectionOnly, int screenWidth);
+// Pages first..last (0-based, both included, clipped to the source) into
+// the job, one printed page each; `trace` hears each page's OnPrint.
+void PrintPages(orvo::print::PrintJob& job, PageSource& source, bool selectionOnly, int screenWidth, int first = 0,
+                int last = -1, const TraceFn& trace = nullptr);
 
 }  // namespace imbrel

@@ -24,7 +24,6 @@ void AddPage(HPDF_Doc pdf, const std::string& folder, int index, PageSource& sou
         trace("CImbrelView::GetTemporaryFilename");
         trace("Getting temporary filename: " + name + "\n");
         trace("Creating tmp file for jpeg conversion: " + path);
-        trace("CImbrelView::MakePage - Making PDF Page");
         const bool written = !path.empty() && source.WritePageJpeg(index, path);
 
         HPDF_Page page = HPDF_AddPage(pdf);

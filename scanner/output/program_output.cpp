@@ -2,6 +2,7 @@
 
 #include "scanner/core/imbrel_app.h"
 #include "scanner/output/document_pages.h"
+#include "scanner/core/profile.h"
 #include "scanner/core/temp_folder.h"
 #include "scanner/output/unattended.h"
 
@@ -28,6 +29,15 @@ int RunUnattendedOutput(CImbrelDoc& doc, bool printSelection, int screenWidth) {
     run.trace = [](const std::string& t) { WriteTrace(t); };
     DocumentPages pages(doc);
     return PrintToFile(run, pages);
+}
+
+bool ReadPrintSelection() { return GetProfileInt("View", "Print Selection", 0) != 0; }
+
+int PrintDocument(CImbrelDoc& doc, const PrintChoice& choice, int screenWidth, bool* printSelection) {
+    *printSelection = choice.range == PrintRange::Selection;
+    WriteProfileInt("View", "Print Selection", *printSelection ? 1 : 0);
+    DocumentPages pages(doc);
+    return PrintChosenPages(choice, pages, screenWidth, doc.baseTitle, [](const std::string& t) { WriteTrace(t); });
 }
 
 }  // namespace imbrel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "scanner/core/imbrel_doc.h"
+#include "scanner/output/print_choice.h"
 #include "scanner/output/view_pdf.h"
 
 namespace imbrel {
@@ -13,5 +14,14 @@ ViewPdfResult OnViewPdf(CImbrelDoc& doc);
 // PrintToFile with the run options of the application: 1 when the output
 // was made. The caller then closes the document and ends the program.
 int RunUnattendedOutput(CImbrelDoc& doc, bool printSelection, int screenWidth);
+
+// The view's print selection as the profile keeps it ("View", "Print
+// Selection"), read when a view is made.
+bool ReadPrintSelection();
+
+// Interactive Print after its dialog: the chosen pages to the chosen
+// printer. The print selection becomes whether "Selection" was chosen and
+// is written to the profile. Returns the scheduler's job id, 0 on failure.
+int PrintDocument(CImbrelDoc& doc, const PrintChoice& choice, int screenWidth, bool* printSelection);
 
 }  // namespace imbrel

@@ -21,6 +21,7 @@ bool ImbrelView::OnCreate(wxDocument* doc, long flags) {
     auto* imbrelDoc = dynamic_cast<ImbrelDocument*>(doc);
     if (!frame || !imbrelDoc) return false;
     model_ = std::make_unique<CImbrelViewModel>(imbrelDoc->Core());
+    output_ = std::make_unique<ViewOutput>(*this, imbrelDoc->Core());
     SetFrame(frame);
     WriteTrace("CImbrelView::PreCreateWindow");
     canvas_ = new PageCanvas(frame, this);
@@ -66,6 +67,15 @@ void ImbrelView::OnUpdate(wxView*, wxObject*) {
     UpdateScrollSizes();
     if (canvas_) canvas_->Refresh();
 }
+
+void ImbrelView::OnInitialUpdate() {
+    OnUpdate(nullptr, nullptr);
+    if (model_) model_->selection = {};
+    UpdateScrollSizes();
+    if (output_) output_->OnInitialUpdate();
+}
+
+wxPrintout* ImbrelView::OnCreatePrintout() { return output_ ? output_->CreatePrintout() : nullptr; }
 
 bool ImbrelView::OnClose(bool deleteWindow) {
     if (!wxView::OnClose(deleteWindow)) return false;

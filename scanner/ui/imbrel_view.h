@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "scanner/core/view_model.h"
+#include "scanner/ui/view_output.h"
 
 namespace imbrel {
 
@@ -19,6 +20,9 @@ public:
     void OnDraw(wxDC* dc) override;
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
+    // After the document was opened or made: the first update.
+    void OnInitialUpdate();
+    wxPrintout* OnCreatePrintout() override;
 
     CImbrelViewModel* Model() { return model_.get(); }
     PageCanvas* Canvas() { return canvas_; }
@@ -29,6 +33,7 @@ public:
 private:
     PageCanvas* canvas_ = nullptr;
     std::unique_ptr<CImbrelViewModel> model_;
+    std::unique_ptr<ViewOutput> output_;
     wxDECLARE_DYNAMIC_CLASS(ImbrelView);
 };
 

@@ -44,8 +44,10 @@ bool ImbrelWxApp::OnInit() {
         if (!doc) {
             frame->Destroy();
             frame = nullptr;
+            return false;
         }
-        return doc != nullptr;
+        if (auto* view = dynamic_cast<ImbrelView*>(doc->GetFirstView())) view->OnInitialUpdate();
+        return true;
     };
     hooks.showMainWindow = [&] {
         frame->ShowAtStart();

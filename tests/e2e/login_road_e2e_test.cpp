@@ -356,6 +356,62 @@ INSTANTIATE_TEST_SUITE_P(
                   "Update incomplete", "", "login", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(EndToEnd, TheHostsMessageIsShownBeforeTheBoxOfAMissingRunnerConfiguration) {
+    fs::remove(root + "/site/usr1/conf/bvrunner.conf");
+    ASSERT_TRUE(StartHost("host_message = Welcome to the lab.\n"));
+    WriteSessions();
+    boxes = debug;  // one file: boxes and popups in the order they came
+    StartKelvor();
+
+    PressConnect();
+
+    int status = -1;
+    ASSERT_TRUE(kelvor.WaitForExit(kWaitMs, &status)) << orvo::test::ReadFile(debug);
+    EXPECT_EQ(status, 0);
+    const std::vector<std::string> lines = LinesWith(debug, "");
+    const auto at = [&](const std::string& start) {
+        return std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; }) -
+               lines.begin();
+    };
+    const auto popup = at("popup: Welcome to the lab.");
+    const auto closed = at("the host's message has closed");
+    const auto box = at("Message\tRESOURCE NOT FOUND");
+    ASSERT_LT(box, static_cast<long>(lines.size())) << orvo::test::ReadFile(debug);
+    EXPECT_LT(popup, closed) << orvo::test::ReadFile(debug);
+    EXPECT_LT(closed, box) << orvo::test::ReadFile(debug);
+    EXPECT_EQ(ClientRecords().size(), 1u);
+}
+
+TEST_F(EndToEnd, ASessionNamedOnTheCommandLineRemembersTheSiteItLoggedInTo) {
+    ASSERT_TRUE(StartHost(""));
+    WriteSessions();
+    {
+        ConnectionStore store;
+        ConnectionFiles::Instance().Load(&store);
+        const Fields named = {{"title", "Named"}, {"host", host.Address()}, {"user", "ann"}, {"password", "pw"},
+                              {"savePassword", "true"}, {"application", "Solvane UX"}, {"uname", "oldsite"}};
+        for (const auto& [key, value] : named) store.SetConnectionValue("Named", key, value);
+        ASSERT_TRUE(ConnectionFiles::Instance().Save(&store));
+    }
+    const Fields siteBefore = Saved(kSession);
+    const Fields otherBefore = Saved("Other");
+    // The login itself given on the command line hides the Session row.
+    StartKelvor({"--session", "Named", "--host", host.Address(), "--user", "ann", "--password", "pw"});
+
+    PressConnect();
+
+    int status = -1;
+    ASSERT_TRUE(kelvor.WaitForExit(kWaitMs, &status)) << orvo::test::ReadFile(log);
+    const auto records = ClientRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Member(records[0]["token"], "session_name"), "Named");
+    EXPECT_EQ(Saved("Named").at("uname"), kSiteName);
+    EXPECT_EQ(Saved("Named").at("password"), "pw");
+    EXPECT_EQ(Saved(kSession), siteBefore);
+    EXPECT_EQ(Saved("Other"), otherBefore);
+    EXPECT_EQ(ConnectionFiles::Instance().GetDefaultConnection(), kSession);
+}
+
 TEST_F(EndToEnd, CreatedSessionIsSelectedAndAsksForThePassword) {
     ASSERT_TRUE(StartHost(""));
     StartKelvor({"--createsession", "Fresh|" + host.Address() + "|ann|y|1"});

@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
         std::cerr << "usage: comhost SCRIPT|-\n";
         return 2;
     }
+    // The container's clock only moves when the script says "advance", so
+    // controls' timers and waits take no real time. It outlives the runner:
+    // controls still kill their timers when they are released at the end.
+    orvo::com::EventLoop loop(true);
     comhost::ScriptRunner runner(std::cout);
     orvo::com::HostServices services;
     services.messageBox = [&runner](const std::string& caption, const std::string& text, orvo::msgbox::Buttons buttons,
@@ -23,9 +27,6 @@ int main(int argc, char** argv) {
         runner.Print("msgbox " + caption + "\t" + text);
         return orvo::msgbox::DefaultAnswer(buttons);
     };
-    // The container's clock only moves when the script says "advance", so
-    // controls' timers and waits take no real time.
-    orvo::com::EventLoop loop(true);
     orvo::com::InstallContainerLoop(&loop);
     runner.SetLoop(&loop);
     services.loop = &loop;

@@ -1,5 +1,7 @@
 #include "tools/comhost/script_runner.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <istream>
@@ -8,6 +10,7 @@
 #include "platform/com/local_server.h"
 #include "platform/com/object_loader.h"
 #include "platform/prompts.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace comhost {
@@ -191,6 +194,20 @@ bool ScriptRunner::RunLine(const std::string& line, int number) {
 
     if (command == "echo") {
         Print(Rest(line, 1));
+        return true;
+    }
+    if (command == "wait-file") {
+        // An outside program's work (a server acting on its own) that the
+        // next line depends on; the only wait in real time.
+        if (t.size() < 3) return error("usage: wait-file PATH TEXT");
+        const std::string text = Rest(line, 2);
+        bool found = false;
+        for (int waited = 0; waited < 10000 && !found; waited += 10) {
+            std::string held;
+            found = orvo::files::ReadFile(t[1], &held) && held.find(text) != std::string::npos;
+            if (!found) usleep(10000);
+        }
+        Print("wait-file " + text + (found ? " found" : " not found"));
         return true;
     }
     if (command == "register" || command == "unregister") {

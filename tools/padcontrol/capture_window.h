@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "tools/padcontrol/capture_view.h"
+#include "tools/padcontrol/pad_surface.h"
 
 namespace padcontrol {
 
@@ -15,5 +16,9 @@ bool EnsureToolkit();
 // The modal capture window, or nothing when EnsureToolkit fails or the
 // caller is not on the toolkit's thread.
 std::unique_ptr<CaptureView> MakeCaptureWindow();
+
+// The pad's LCD window (titled "Signature pad"), or nothing without a
+// toolkit or off its thread.
+std::unique_ptr<PadSurface> MakePadWindow(PadInput* pad);
 
 }  // namespace padcontrol

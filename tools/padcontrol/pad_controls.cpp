@@ -5,7 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
+
+#include "platform/com/container_loop.h"
+#include "platform/paths.h"
 
 namespace padcontrol {
 
@@ -108,9 +113,16 @@ void RecordingControl::StoredProperty(DispId id, const std::string& name, VarTyp
 
 // ---- the pad ----
 
-PadControl::PadControl() : RecordingControl("pad") {
+PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad") {
     script_ = LoadPadScript();
+    refusalsLeft_ = std::atoi(script_.Get("refuse-capture").value_or("0").c_str());
     Record("pad created");
+    orvo::com::MemberInfo notify, penDown;
+    notify.id = kPadNotify;
+    notify.name = "PadNotify";
+    penDown.id = kPadPenDown;
+    penDown.name = "PenDown";
+    Events().SetEvents({notify, penDown});
     StoredProperty(2, "ImageWidth", VarType::I4);
     StoredProperty(3, "ImageHeight", VarType::I4);
     StoredProperty(4, "ImagePenWidth", VarType::I2);
@@ -119,7 +131,9 @@ PadControl::PadControl() : RecordingControl("pad") {
     Property(
         27, "EncryptionMode", VarType::I2, [this] { return Variant::I2(encryptionMode_); },
         [this](const Variant& value) { encryptionMode_ = value.i2(); });
-    StoredProperty(28, "TabletState", VarType::I2);
+    Property(
+        28, "TabletState", VarType::I2, [this] { return Variant::I2(tabletState_); },
+        [this](const Variant& value) { PutTabletState(value.i2()); });
     StoredProperty(29, "ImageRotation", VarType::I2);
     StoredProperty(30, "JustifyX", VarType::I2);
     StoredProperty(31, "JustifyY", VarType::I2);
@@ -138,13 +152,16 @@ PadControl::PadControl() : RecordingControl("pad") {
     StoredProperty(60, "DisplayWindow", VarType::I2);
     Method(67, "ClearTablet", {}, VarType::Empty, [this](Invocation&) {
         strokes_.clear();
+        hotSpots_.clear();
+        lastTouch_.reset();
+        if (surface_) surface_->Refresh();
         unopened_.clear();
         opened_ = true;
         return Variant();
     });
     Method(70, "KeyCheck", {}, VarType::I2, [this](Invocation&) { return Variant::I2(opened_ ? 1 : 0); });
     Method(71, "WriteImageFile", {VarType::BStr}, VarType::Empty, [this](Invocation& call) {
-        WritePrivateFile(call.Arg(0).bstr(), Bmp(Draw(strokes_, CurrentLayout())));
+        WritePrivateFile(orvo::paths::MapWindowsPath(call.Arg(0).bstr()), Bmp(Draw(strokes_, CurrentLayout())));
         return Variant();
     });
     Method(92, "PadText", {}, VarType::BStr,
@@ -158,7 +175,12 @@ PadControl::PadControl() : RecordingControl("pad") {
         },
         true);
     Method(100, "SetSigWindow", {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
-           [](Invocation&) { return Variant(); });
+           [this](Invocation& call) {
+               const SigWindow window{call.Arg(1).i2(), call.Arg(2).i2(), call.Arg(3).i2(), call.Arg(4).i2()};
+               if (window.width > 0 && window.height > 0) sigWindow_ = window;
+               if (surface_) surface_->Refresh();
+               return Variant();
+           });
     Method(101, "LCDSetWindow", {VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
            [](Invocation&) { return Variant(); });
     Method(104, "LCDWriteBitmap",
@@ -168,8 +190,20 @@ PadControl::PadControl() : RecordingControl("pad") {
            [](Invocation&) { return Variant(); });
     Method(106, "KeyPadAddHotSpot",
            {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
-           [](Invocation&) { return Variant(); });
-    Method(107, "KeyPadQueryHotSpot", {VarType::I2}, VarType::I2, [](Invocation&) { return Variant::I2(0); });
+           [this](Invocation& call) {
+               hotSpots_[call.Arg(0).i2()] = {call.Arg(2).i2(), call.Arg(3).i2(), call.Arg(4).i2(), call.Arg(5).i2()};
+               if (surface_) surface_->Refresh();
+               return Variant();
+           });
+    // Above 0 when the last touch lies on the key's hot spot.
+    Method(107, "KeyPadQueryHotSpot", {VarType::I2}, VarType::I2, [this](Invocation& call) {
+        auto spot = hotSpots_.find(call.Arg(0).i2());
+        if (spot == hotSpots_.end() || !lastTouch_) return Variant::I2(0);
+        const HotSpot& h = spot->second;
+        const bool inside = lastTouch_->x >= h.x && lastTouch_->x < h.x + h.width && lastTouch_->y >= h.y &&
+                            lastTouch_->y < h.y + h.height;
+        return Variant::I2(inside ? 1 : 0);
+    });
     Method(113, "SetCaptureMode", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
     Property(
         115, "ModelNumber", VarType::I4,
@@ -185,6 +219,106 @@ PadControl::PadControl() : RecordingControl("pad") {
         139, "TabletConnectQuery", VarType::Bool,
         [this] { return Variant::Bool(script_.Get("connected").value_or("1") != "0"); }, [](const Variant&) {});
     Method(149, "SetPadOption", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
+    ScheduleScriptedEvents();
+    if (!script_.present) {
+        if (makeSurface) surface_ = makeSurface(this);
+        timers_.push_back(orvo::com::ContainerLoop().SetTimer(500, [this] { Notify(); }));
+    }
+}
+
+PadControl::~PadControl() {
+    for (uint32_t timer : timers_) orvo::com::ContainerLoop().KillTimer(timer);
+    surface_.reset();
+}
+
+void PadControl::AddLcdStroke(const Stroke& stroke) {
+    Stroke pad;
+    for (const Point& point : stroke) pad.push_back(LcdToPad(sigWindow_, point));
+    AddStroke(pad);
+}
+
+Strokes PadControl::LcdInk() const {
+    Strokes lcd;
+    for (const Stroke& stroke : strokes_) {
+        lcd.emplace_back();
+        for (const Point& point : stroke) lcd.back().push_back(PadToLcd(sigWindow_, point));
+    }
+    return lcd;
+}
+
+// Attached when the connection query finds it, or when the script lets the
+// com test reach it ("comtest = 1").
+bool PadControl::Present() const {
+    if (script_.Get("connected").value_or("1") != "0") return true;
+    return stored_.count(51) && stored_.at(51).IsTrue() && script_.Get("comtest").value_or("0") == "1";
+}
+
+// Capture starts only on a present pad, after the refusals the script asks for.
+void PadControl::PutTabletState(int16_t state) {
+    if (state != 1) {
+        tabletState_ = state;
+        if (surface_) surface_->Refresh();
+        return;
+    }
+    if (refusalsLeft_ > 0) {
+        --refusalsLeft_;
+        Record("pad refused capture");
+        return;
+    }
+    if (Present()) tabletState_ = 1;
+    if (surface_) surface_->Refresh();
+}
+
+void PadControl::Touch(int x, int y) {
+    lastTouch_ = Point{x, y};
+    FireEvent(kPadPenDown, {});
+    if (surface_) surface_->Refresh();
+}
+
+void PadControl::AddStroke(const Stroke& stroke) {
+    lastTouch_.reset();
+    if (Capturing() && !stroke.empty()) strokes_.push_back(stroke);
+    FireEvent(kPadPenDown, {});
+    if (surface_) surface_->Refresh();
+}
+
+void PadControl::Notify() { FireEvent(kPadNotify, {}); }
+
+// "events = T what; T what; ..." at T ms after the pad was made, on the
+// container's clock; "notify-every = N" raises the first event every N ms.
+void PadControl::ScheduleScriptedEvents() {
+    orvo::com::EventLoop& loop = orvo::com::ContainerLoop();
+    if (auto every = script_.Get("notify-every"); every && std::atoi(every->c_str()) > 0) {
+        timers_.push_back(loop.SetTimer(std::atoi(every->c_str()), [this] { Notify(); }));
+    }
+    std::stringstream events(script_.Get("events").value_or(""));
+    for (std::string item; std::getline(events, item, ';');) {
+        std::istringstream fields(item);
+        int at = 0;
+        if (!(fields >> at) || at < 1) continue;
+        std::string what;
+        std::getline(fields >> std::ws, what);
+        auto id = std::make_shared<uint32_t>(0);
+        *id = loop.SetTimer(at, [this, id, what] {
+            orvo::com::ContainerLoop().KillTimer(*id);
+            timers_.erase(std::remove(timers_.begin(), timers_.end(), *id), timers_.end());
+            RunScriptedEvent(what);
+        });
+        timers_.push_back(*id);
+    }
+}
+
+// "notify", "pen X,Y" (a touch on the LCD), "stroke X,Y X,Y ..." (pad units).
+void PadControl::RunScriptedEvent(const std::string& event) {
+    Record("pad event " + event);
+    if (event == "notify") {
+        Notify();
+    } else if (event.rfind("pen ", 0) == 0) {
+        int x = 0, y = 0;
+        if (std::sscanf(event.c_str() + 4, "%d,%d", &x, &y) == 2) Touch(x, y);
+    } else if (event.rfind("stroke ", 0) == 0) {
+        if (auto strokes = ParseStrokeList(event.substr(7)); strokes && !strokes->empty()) AddStroke(strokes->front());
+    }
 }
 
 const std::string& PadControl::ClassId() const {

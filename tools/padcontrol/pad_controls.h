@@ -10,6 +10,7 @@
 #include "tools/padcontrol/capture_view.h"
 #include "tools/padcontrol/pad_ink.h"
 #include "tools/padcontrol/pad_script.h"
+#include "tools/padcontrol/pad_surface.h"
 
 namespace padcontrol {
 
@@ -39,12 +40,35 @@ private:
     std::string recordName_;
 };
 
-class PadControl : public RecordingControl {
+// Events of the pad: its first event (no arguments) and a pen touch.
+enum PadEvent : orvo::com::DispId { kPadNotify = 1, kPadPenDown = 2 };
+
+// Without a script the pad shows its surface (from `makeSurface`) and
+// raises its first event every 500 ms; with one it shows nothing.
+class PadControl : public RecordingControl, private PadInput {
 public:
-    PadControl();
+    explicit PadControl(PadSurfaceFactory makeSurface = nullptr);
+    ~PadControl() override;
     const std::string& ClassId() const override;
 
+    // Input of the person or the script. A touch at an LCD point (hot
+    // spots are tested against it) raises pen-down; a stroke (pad units)
+    // is kept only while capturing and raises pen-down too.
+    void Touch(int x, int y) override;
+    void AddStroke(const Stroke& stroke);
+    void AddLcdStroke(const Stroke& stroke) override;
+    void Notify();
+    bool Capturing() const override { return tabletState_ == 1; }
+    const std::map<int, HotSpot>& HotSpots() const override { return hotSpots_; }
+    SigWindow SignatureWindow() const override { return sigWindow_; }
+    Strokes LcdInk() const override;
+    const Strokes& Ink() const { return strokes_; }
+
 private:
+    void PutTabletState(int16_t state);
+    bool Present() const;
+    void ScheduleScriptedEvents();
+    void RunScriptedEvent(const std::string& event);
     void PutSignature(const std::string& text);
     void PutKey(const std::string& key);
     std::string GetSignature() const;
@@ -56,6 +80,14 @@ private:
     bool opened_ = true;
     Strokes strokes_;
     std::string unopened_;  // a text that did not open under the key
+
+    int16_t tabletState_ = 0;
+    int refusalsLeft_ = 0;
+    std::map<int, HotSpot> hotSpots_;
+    std::optional<Point> lastTouch_;
+    std::vector<uint32_t> timers_;
+    SigWindow sigWindow_;
+    std::unique_ptr<PadSurface> surface_;
 };
 
 // With a script the capture answers as it says; without one a person signs

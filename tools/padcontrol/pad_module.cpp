@@ -37,7 +37,7 @@ orvo::com::Module& PadModule() {
                                   return nullptr;
                               }
                               ++made;
-                              return std::make_shared<PadControl>();
+                              return std::make_shared<PadControl>(MakePadWindow);
                           });
         created->AddClass(registration(kCaptureClassId, "PadStandIn.Capture.1", "Signature capture stand-in"),
                           []() -> std::shared_ptr<orvo::com::DispatchObject> {

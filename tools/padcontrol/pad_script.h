@@ -11,6 +11,11 @@
 //   pad-limit = N                    pads after the N-th of the process cannot be made
 //   connected = 0 | 1                the connection query (139)
 //   model = N                        the model number (115)
+//   comtest = 0 | 1                  a pad the query misses answers the com test
+//   refuse-capture = N               the first N requests to enter capture fail
+//   events = T EVENT; T EVENT ...    at T ms (container clock) after the pad is made:
+//                                    notify | pen X,Y (LCD touch) | stroke X,Y X,Y ...
+//   notify-every = N                 the first event every N ms
 // ORVO_PAD_RECORD names a file to which every call is appended, one line each:
 //   CONTROL KIND ID ARGUMENTS -> RESULT
 #pragma once

@@ -16,6 +16,9 @@ void EnsureHandlers() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxInitAllImageHandlers();
+        // The bitmap reader is a standard handler that only the toolkit's
+        // start adds; a control in a host without it adds its own.
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_BMP)) wxImage::AddHandler(new wxBMPHandler);
     });
 }
 

@@ -69,9 +69,10 @@ public:
                 if (state_->raiseOnOpen) return raise("Open failed.");
                 if (state_->takeDocument) {
                     state_->Release();
-                    state_->heldFd = orvo::files::OpenWithWriteLock(state_->folder + "/" + args.at(0).bstr());
+                    const std::string name = args.at(0).Dereferenced().bstr();
+                    state_->heldFd = orvo::files::OpenWithWriteLock(state_->folder + "/" + name);
                 }
-                state_->journal.back() += " readonly=" + std::to_string(args.at(2).i2());
+                state_->journal.back() += " readonly=" + std::to_string(args.at(2).Dereferenced().i2());
                 break;
             case 358:
             case 445:

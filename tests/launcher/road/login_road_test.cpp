@@ -192,6 +192,46 @@ TEST_F(LoginRoadTest, HostMessageIsShownAndTheRoadGoesOn) {
     EXPECT_TRUE(road->IsInProgress());
 }
 
+TEST_F(LoginRoadTest, TheUpdateWaitsUntilTheHostsMessageHasClosed) {
+    // Its first box (no runner configuration on the host) would hide the
+    // message at once. Closed by its timer or by a click, the road goes on.
+    for (const bool click : {false, true}) {
+        SCOPED_TRACE(click);
+        Restart();
+        OpenWith({kSite});
+        road->OnConnectButton();
+        road->OnFetcherResponse(3, "sess");
+        road->OnFetcherResponse(4, "Welcome to the lab.");
+        road->OnFetcherResponse(2, "site");
+        road->OnFetcherResponse(1, kManifest);
+        road->OnFetcherResponse(999, "");
+        EXPECT_FALSE(workers.Called("StartUpdate"));
+        EXPECT_FALSE(S().connectEnabled);
+
+        road->OnPopupClosed(click);
+        ASSERT_TRUE(workers.Called("StartUpdate"));
+        EXPECT_EQ(workers.hostSession, "sess");
+        EXPECT_EQ(workers.update.GetFields(), (Fields{{"host", "127.0.0.2"}, {"user", "ann"}, {"password", "pw"}}));
+        TearDown();
+    }
+}
+
+TEST_F(LoginRoadTest, AHeldUpdateOfAnEndedRoadNeverStarts) {
+    OpenWith({kSite});
+    road->OnConnectButton();
+    road->OnFetcherResponse(4, "Welcome to the lab.");
+    road->OnFetcherResponse(2, "site");
+    road->OnFetcherResponse(1, kManifest);
+    road->OnFetcherResponse(-1, "Connection reset.");
+    road->OnPopupClosed(false);
+    EXPECT_FALSE(workers.Called("StartUpdate"));
+
+    // The next attempt starts from its own manifest, not the held one.
+    road->OnConnectButton();
+    road->OnPopupClosed(false);
+    EXPECT_FALSE(workers.Called("StartUpdate"));
+}
+
 TEST_F(LoginRoadTest, ManifestNameIsRememberedInTheSessionAndNothingElseChanges) {
     struct Case {
         const char* savePassword;

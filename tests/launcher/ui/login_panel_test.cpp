@@ -131,12 +131,13 @@ TEST_F(LoginPanelTest, TypingLocalhostSwitchesToTheRemoteHostList) {
     ASSERT_EQ(remoteHost->GetCount(), 2u);
     EXPECT_FALSE(connect->IsThisEnabled());
 
-    // Open the list with the mouse, pick an entry with the keyboard.
+    // Focus the list with the mouse, pick an entry with the keyboard: Down
+    // selects the next entry of the closed list. (Return would open the
+    // list, whose grab then takes the next click and the focus.)
     Click(remoteHost);
+    ASSERT_TRUE(PumpUntil([remoteHost] { return remoteHost->HasFocus(); }));
     wxUIActionSimulator sim;
     sim.Char(WXK_DOWN);
-    orvo::uitest::Pump();
-    sim.Char(WXK_RETURN);
     ASSERT_TRUE(PumpUntil([remoteHost] { return remoteHost->GetSelection() != wxNOT_FOUND; }));
     EXPECT_TRUE(PumpUntil([connect] { return connect->IsThisEnabled(); }));
 

@@ -77,7 +77,8 @@ void Click(wxWindow* window) {
 
 void TypeInto(wxTextCtrl* field, const std::string& text) {
     Click(field);
-    PumpUntil([field] { return field->HasFocus(); });
+    // Keys go to whatever has the focus: typing elsewhere proves nothing.
+    ASSERT_TRUE(PumpUntil([field] { return field->HasFocus(); })) << "the field did not get the focus";
     wxUIActionSimulator sim;
     sim.Char('a', wxMOD_CONTROL);
     Pump();
@@ -86,7 +87,8 @@ void TypeInto(wxTextCtrl* field, const std::string& text) {
     } else {
         sim.Text(text.c_str());
     }
-    PumpUntil([field, &text] { return field->GetValue().utf8_string() == text; });
+    EXPECT_TRUE(PumpUntil([field, &text] { return field->GetValue().utf8_string() == text; }))
+        << "typed \"" << text << "\", the field holds \"" << field->GetValue().utf8_string() << "\"";
 }
 
 std::vector<std::string> MessageLines(const std::string& logPath) {

@@ -92,6 +92,28 @@ TEST_F(LocalServer, OneProcessPerObjectEndedOnRelease) {
     EXPECT_FALSE(process::IsRunning(pid));
 }
 
+TEST_F(LocalServer, ObjectsACallAnswersStayInTheServerUntilTheLastProxyGoes) {
+    Variant first;
+    Variant second;
+    ASSERT_EQ(object_->CallMethod("Child", {}, &first), kOk);
+    ASSERT_EQ(object_->CallMethod("Child", {}, &second), kOk);
+    ASSERT_TRUE(first.dispatch() && second.dispatch());
+    Variant count;
+    ASSERT_EQ(first.dispatch()->CallMethod("Next", {}, &count), kOk);
+    EXPECT_EQ(count, Variant::I4(1));
+    first = Variant();  // one proxy gone; the object is still handed out once
+    ASSERT_EQ(second.dispatch()->CallMethod("Next", {}, &count), kOk);
+    EXPECT_EQ(count, Variant::I4(2));
+
+    const int pid = LocalServerPid(*object_);
+    object_.reset();  // the child keeps the server
+    EXPECT_TRUE(process::IsRunning(pid));
+    ASSERT_EQ(second.dispatch()->CallMethod("Next", {}, &count), kOk);
+    EXPECT_EQ(count, Variant::I4(3));
+    second = Variant();
+    EXPECT_FALSE(process::IsRunning(pid));
+}
+
 TEST_F(LocalServer, ADeadServerGivesAnAutomationErrorNotAHang) {
     int pid = LocalServerPid(*object_);
     // Killed while idle.

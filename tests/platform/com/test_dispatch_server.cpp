@@ -26,6 +26,20 @@ MemberInfo Method(DispId id, const char* name, std::vector<ParamInfo> params, Va
     return info;
 }
 
+// What "Child" hands out: a counter that lives in the server.
+class Counter : public DispatchObject {
+public:
+    Counter() {
+        table().AddMethod(Method(1, "Next", {}, VarType::I4), [this](Invocation& call) {
+            call.SetResult(Variant::I4(++count_));
+            return kOk;
+        });
+    }
+
+private:
+    int count_ = 0;
+};
+
 class ServedObject : public DispatchObject {
 public:
     ServedObject() {
@@ -60,11 +74,19 @@ public:
             call.SetResult(Variant::I4(getpid()));
             return kOk;
         });
+        // The same counter every time, so proxies of one object share it.
+        t.AddMethod(Method(6, "Child", {}, VarType::Dispatch), [this](Invocation& call) {
+            call.SetResult(Variant::Dispatch(counter_));
+            return kOk;
+        });
         t.AddMethod(Method(5, "Hang", {}, VarType::Empty), [](Invocation&) {
             pause();  // until the test kills the process
             return kOk;
         });
     }
+
+private:
+    std::shared_ptr<Counter> counter_ = std::make_shared<Counter>();
 };
 
 }  // namespace

@@ -19,7 +19,7 @@ protected:
         // an adjustment: paper carries the adjustment, the PDF does not.
         source_.jpegs = {imbrel::test::MakeJpeg(jpegs, 850, 1100, 230), imbrel::test::MakeJpeg(jpegs, 350, 200, 230)};
         source_.shown = {imbrel::test::SolidPage(850, 1100, 0x000000), imbrel::test::SolidPage(350, 200, 0x000000)};
-        msgboxLog_ = orvo::test::TestRoot() + "/msgbox.log";
+        msgboxLog_ = orvo::test::MakeTempFolder("boxes") + "/msgbox.log";
         setenv("ORVO_MSGBOX_LOG", msgboxLog_.c_str(), 1);
     }
     void TearDown() override { unsetenv("ORVO_MSGBOX_LOG"); }

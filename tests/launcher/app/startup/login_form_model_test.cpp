@@ -300,16 +300,29 @@ TEST_F(LoginFormModelTest, SavingBeforeAnyLoginKeepsTheRemoteHost) {
     EXPECT_EQ(ReadSession("Lab").at("uname"), "manifestA");
 }
 
-TEST_F(LoginFormModelTest, AfterLoginUpdateLeavesTheHiddenSessionAlone) {
-    WriteSessions({kLab}, "Lab");
-    options_->SetUser("cu");
-    options_->SetPassword("cp");
-    LoginFormModel& m = Start();
-    ASSERT_FALSE(S().sessionRowShown);
-    m.SetManifestName("manifestB");
-    m.UpdateSessionAfterLogin();
-    EXPECT_EQ(ReadSession("Lab").at("password"), "pw1");
-    EXPECT_EQ(ReadSession("Lab").at("uname"), "rh1");
+TEST_F(LoginFormModelTest, AfterACommandLineLoginOnlyTheSessionItNamedIsUpdated) {
+    // The login's user and password come from the command line, so the
+    // Session row is hidden: the selected session records the site only when
+    // the command line named it, and keeps its saved password either way.
+    const struct {
+        const char* session;  // --session, or ""
+        const char* uname;
+    } cases[] = {{"", "rh1"}, {"Lab", "manifestB"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.session);
+        SetUp();
+        WriteSessions({kLab}, "Lab");
+        options_->SetUser("cu");
+        options_->SetPassword("cp");
+        options_->SetSession(c.session);
+        LoginFormModel& m = Start();
+        ASSERT_FALSE(S().sessionRowShown);
+        m.SetManifestName("manifestB");
+        m.UpdateSessionAfterLogin();
+        EXPECT_EQ(ReadSession("Lab").at("password"), "pw1");
+        EXPECT_EQ(ReadSession("Lab").at("uname"), c.uname);
+        EXPECT_EQ(ReadSession("Lab").at("user"), "bob");
+    }
 }
 
 TEST_F(LoginFormModelTest, AfterLoginUpdateRecordsTheRemoteHostAndForgetsAnUnrememberedPassword) {

@@ -1,0 +1,222 @@
+// Finding the pad, its model, the driver's ini file, the pad's start and
+// the LCD layout defaults per model.
+#include <algorithm>
+#include <cctype>
+
+#include "controls/formimage/plenvo_ctrl.h"
+#include "controls/formimage/signature_area.h"
+
+namespace plenvo {
+
+namespace {
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::toupper(ch); });
+    return text;
+}
+
+const char* Word(bool value) { return value ? "True" : "False"; }
+
+constexpr char kDefaultModel[] = "PennaroLCD1X5";
+constexpr char kModel4x3[] = "PennaroLCD4X3";
+constexpr char kDriverIni[] = "c:\\WINDOWS\\Quillet.ini";
+
+// A step whose failure is passed over.
+template <typename Step>
+void Skip(Step step) {
+    try {
+        step();
+    } catch (const PadCallError&) {
+    }
+}
+
+}  // namespace
+
+bool SignatureArea::QuilletGetTabletConnected() {
+    if (tabletDetected_) {
+        Trace("QuilletGetTabletConnected - returning TRUE because previous connection found");
+        return true;
+    }
+    const std::string& setting = c_.padModelSetting_;
+    if (!setting.empty()) {
+        if (Upper(setting) == "NONE") {
+            Trace("QuilletGetTabletConnected - returning FALSE do to regsitry DISABLE");
+            return false;
+        }
+        Trace("QuilletGetTabletConnected - returning TRUE do to regsitry override");
+        return true;
+    }
+    bool found = false;
+    Skip([&] {
+        pad_.PutShort(padid::kTabletState, 1);
+        found = pad_.GetBool(padid::kTabletConnectQuery);
+        pad_.PutShort(padid::kTabletState, 0);
+    });
+    if (!found) {
+        Trace("  >>QuilletGetTabletConnected - TabletConnectQuery returned FALSE - trying alternate method");
+        Skip([&] {
+            pad_.PutBool(padid::kTabletComTest, true);
+            pad_.PutShort(padid::kTabletState, 1);
+            if (pad_.GetShort(padid::kTabletState) == 1) {
+                found = true;
+                Trace("  >>QuilletGetTabletConnected - TabletComTest returned TRUE - tablet connected!");
+            }
+            pad_.PutBool(padid::kTabletComTest, false);
+            pad_.PutShort(padid::kTabletState, 0);
+        });
+    }
+    tabletDetected_ = found;
+    Trace(std::string("  >>QuilletGetTabletConnected - setting m_bWexmoorTabletDetected to ") + Word(found));
+    if (!found) {
+        Trace("  >>QuilletGetTabletConnected - TabletComTest and TabletConenctQuery returned FALSE - tablet NOT "
+              "connected!");
+    }
+    return found;
+}
+
+std::string SignatureArea::QuilletGetTabletModel() {
+    const std::string& setting = c_.padModelSetting_;
+    if (!setting.empty()) {
+        if (Upper(setting) == "NONE") {
+            Trace("QuilletGetTabletModel - Tablet ASSUMED disconnected because of REGISTRY disable!");
+            return "";
+        }
+        Trace("QuilletGetTabletModel - Tablet ASSUMED Connected because of REGISTRY! Model # = 0 Model Name = " +
+              setting);
+        return setting;
+    }
+    if (!detectedModel_.empty()) {
+        Trace("QuilletGetTabletModel - returning saved model because previous connection found.  Model = " +
+              detectedModel_);
+        return detectedModel_;
+    }
+    if (!QuilletGetTabletConnected()) return "";
+    Trace("  >>QuilletGetTabletModel set tabletstate = 1");
+    pad_.PutShort(padid::kTabletState, 1);
+    Trace("  >>QuilletGetTabletModel get tabletstate = " + std::to_string(pad_.GetShort(padid::kTabletState)));
+    const auto number = static_cast<int16_t>(pad_.GetLong(padid::kModelNumber));
+    Trace("  >>QuilletGetTabletModel set tabletstate = 0");
+    pad_.PutShort(padid::kTabletState, 0);
+    Trace("  >>QuilletGetTabletModel get tabletstate = " + std::to_string(pad_.GetShort(padid::kTabletState)));
+    std::string name;
+    if (number == 8) {
+        name = kModel4x3;
+    } else if (number == 11) {
+        name = kDefaultModel;
+    } else {
+        Trace("  >>QuilletGetTabletModel - unsupported model number (" + std::to_string(number) +
+              ") - using default");
+        name = "unknown";
+    }
+    detectedModel_ = name;
+    Trace("QuilletGetTabletModel - Tablet Connected! Model # = " + std::to_string(number) + " Model Name = " + name);
+    return name;
+}
+
+void SignatureArea::QuilletChangeDeviceInINI(const std::string& device) {
+    if (device == "unknown") return;
+    if (!padIni_) padIni_ = std::make_unique<IniFile>();
+    padIni_->path = padIniPath_;
+    padIni_->section = "Tablet";
+    padIni_->key = "TabletModel";
+    padIni_->defaultText = kDefaultModel;
+    std::string value = device;
+    // Before QuilletInit the path is empty: the write is refused and ignored.
+    if (!padIniPath_.empty()) padIni_->SetValue(&value);
+}
+
+void SignatureArea::QuilletInit() {
+    Trace("QuilletInit");
+    if (padStarted_) {
+        Trace("  >>QuilletInit - aborting - already initialized!");
+        return;
+    }
+    if (!c_.trace_.enabled) pad_.CallShorts(padid::kLogging, {1});
+    tabletDetected_ = false;
+    Trace("  >>QuilletInit - m_bWexmoorTabletDetected was defaulted = False");
+    padIniPath_ = kDriverIni;
+    signaturePresent_ = false;
+    std::string iniModel;
+    Skip([&] {
+        if (!padIni_) padIni_ = std::make_unique<IniFile>();
+        padIni_->path = padIniPath_;
+        padIni_->section = "Tablet";
+        padIni_->key = "TabletModel";
+        padIni_->defaultText = kDefaultModel;
+        iniModel = padIni_->Value();
+    });
+    Trace("  >>QuilletInit - calling QuilletGetTabletConnected");
+    if (QuilletGetTabletConnected()) {
+        Trace("  >>QuilletInit - Tablet Connected!");
+        Skip([&] { padModel_ = QuilletGetTabletModel(); });
+        if (!iniModel.empty() && padModel_ == "unknown") {
+            padModel_ = iniModel;
+            c_.padModelSetting_ = iniModel;
+        }
+        Trace("  >>QuilletInit - Model = " + padModel_);
+        if (padModel_ != iniModel && c_.padModelSetting_.empty()) {
+            QuilletChangeDeviceInINI(padModel_);
+            Trace("  >>QuilletInit - WRONG MODEL! - Model = " + padModel_);
+            Skip([&] { pad_.Call(padid::kReset); });
+            Skip([&] {
+                Trace("  >>QuilletInit set tabletstate = 1");
+                pad_.PutShort(padid::kTabletState, 1);
+                Trace("  >>QuilletInit get tabletstate = " + std::to_string(pad_.GetShort(padid::kTabletState)));
+            });
+            Skip([&] {
+                Trace("  >>QuilletInit set tabletstate = 0");
+                pad_.PutShort(padid::kTabletState, 0);
+                Trace("  >>QuilletInit get tabletstate = " + std::to_string(pad_.GetShort(padid::kTabletState)));
+            });
+        }
+    }
+    if (padModel_.empty()) {
+        padModel_ = kDefaultModel;
+        Trace("  >>QuilletInit - no model name set - using " + padModel_);
+    }
+    QuilletLoadDefaults();
+    const bool lcd = padModel_.find("LCD") != std::string::npos;
+    Skip([&] { pad_.PutShort(padid::kDisplay60, lcd ? 2 : 0); });
+    Skip([&] { pad_.PutShort(padid::kDisplay50, lcd ? 6 : 2); });
+    pad_.width = c_.WidthTwips();
+    pad_.height = c_.HeightTwips();
+    Skip([&] { pad_.PutBool(padid::kPadSetting54, false); });
+    Skip([&] { pad_.CallShorts(padid::kCaptureMode, {3}); });
+    Skip([&] {
+        pad_.Call(padid::kPenWidthRange,
+                  {orvo::com::Variant::I2(1), orvo::com::Variant::I4(630), orvo::com::Variant::I4(540)});
+    });
+    Skip([&] {
+        pad_.Call(padid::kPenWidthScale,
+                  {orvo::com::Variant::R8(100.0), orvo::com::Variant::R8(0.03), orvo::com::Variant::R8(0.0)});
+    });
+    padStarted_ = true;
+    QuilletInitControl();
+}
+
+void SignatureArea::QuilletLoadDefaults() {
+    Trace("QuilletLoadDefaults");
+    if (!QuilletGetTabletConnected()) {
+        padModel_ = kDefaultModel;
+        Trace("  >>QuilletLoadDefaults NO Tablet Connected (Loading 1x5 Defaults) - Model = " + padModel_);
+        QuilletLoadR582Defaults();
+        return;
+    }
+    Trace("  >>QuilletLoadDefaults Tablet Connected - Model = " + padModel_);
+    if (padModel_ == kModel4x3)
+        QuilletLoad4x3Defaults();
+    else
+        QuilletLoadR582Defaults();
+}
+
+void SignatureArea::QuilletLoad4x3Defaults() {
+    Trace("QuilletLoad4x3Defaults");
+    c_.pad_ = PadLayout{50, 10, 58, 240, 128, 80, 30, 135, 5, 1, 1, 20};
+}
+
+void SignatureArea::QuilletLoadR582Defaults() {
+    Trace("QuilletLoadR582Defaults");
+    c_.pad_ = PadLayout{1, 10, 64, 240, 64, 80, 30, 135, 5, 1, 0, 20};
+}
+
+}  // namespace plenvo

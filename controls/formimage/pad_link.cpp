@@ -1,0 +1,98 @@
+#include "controls/formimage/pad_link.h"
+
+#include "platform/com/control.h"
+#include "platform/com/object_loader.h"
+
+namespace plenvo {
+
+using orvo::com::DispId;
+using orvo::com::Variant;
+
+const char kPadClassId[] = "{69A40DA3-4D42-11D0-86B0-0000C025864A}";
+
+namespace {
+
+class PadSink : public orvo::com::EventSink {
+public:
+    explicit PadSink(PadLink::EventHandler handler) : handler_(std::move(handler)) {}
+    void OnEvent(DispId id, const std::string&, std::vector<Variant>&) override {
+        if (handler_) handler_(id);
+    }
+    void Detach() { handler_ = nullptr; }
+
+private:
+    PadLink::EventHandler handler_;
+};
+
+// "Object required", as a missing child control is reported to scripts.
+constexpr int kObjectRequired = 424;
+
+}  // namespace
+
+void PadLink::Create(EventHandler onEvent) {
+    Release();
+    if (orvo::com::CreateObject(kPadClassId, &object_) != orvo::com::kOk) object_.reset();
+    if (auto* control = dynamic_cast<orvo::com::Control*>(object_.get())) {
+        sink_ = std::make_shared<PadSink>(std::move(onEvent));
+        control->Events().Advise(sink_, &cookie_);
+    }
+}
+
+void PadLink::Release() {
+    if (sink_) {
+        static_cast<PadSink*>(sink_.get())->Detach();
+        if (auto* control = dynamic_cast<orvo::com::Control*>(object_.get())) control->Events().Unadvise(cookie_);
+    }
+    sink_.reset();
+    object_.reset();
+}
+
+Variant PadLink::Invoke(DispId id, unsigned kind, std::vector<Variant> args) {
+    if (!object_) throw PadCallError(kObjectRequired, "Object required");
+    Variant result;
+    orvo::com::ExceptionInfo error;
+    const orvo::com::HResult hr = object_->Invoke(id, kind, args, &result, &error);
+    if (hr != orvo::com::kOk) {
+        const std::string text = error.description.empty() ? "pad call " + std::to_string(id) + " failed"
+                                                           : error.description;
+        throw PadCallError(static_cast<int>(hr & 0xFFFF), text);
+    }
+    return result;
+}
+
+void PadLink::PutShort(DispId id, int value) {
+    Invoke(id, orvo::com::kInvokePropertyPut, {Variant::I2(static_cast<int16_t>(value))});
+}
+void PadLink::PutLong(DispId id, int32_t value) { Invoke(id, orvo::com::kInvokePropertyPut, {Variant::I4(value)}); }
+void PadLink::PutBool(DispId id, bool value) { Invoke(id, orvo::com::kInvokePropertyPut, {Variant::Bool(value)}); }
+void PadLink::PutString(DispId id, const std::string& value) {
+    Invoke(id, orvo::com::kInvokePropertyPut, {Variant::BStr(value)});
+}
+
+namespace {
+Variant As(const Variant& value, orvo::com::VarType type) {
+    Variant out;
+    if (orvo::com::ChangeType(value, type, &out) != orvo::com::kOk) throw PadCallError(13, "Type mismatch");
+    return out;
+}
+}  // namespace
+
+int16_t PadLink::GetShort(DispId id) {
+    return As(Invoke(id, orvo::com::kInvokePropertyGet, {}), orvo::com::VarType::I2).i2();
+}
+int32_t PadLink::GetLong(DispId id) {
+    return As(Invoke(id, orvo::com::kInvokePropertyGet, {}), orvo::com::VarType::I4).i4();
+}
+bool PadLink::GetBool(DispId id) { return Invoke(id, orvo::com::kInvokePropertyGet, {}).IsTrue(); }
+
+Variant PadLink::Call(DispId id, std::vector<Variant> args) {
+    return Invoke(id, orvo::com::kInvokeMethod, std::move(args));
+}
+
+Variant PadLink::CallShorts(DispId id, std::initializer_list<int> args) {
+    std::vector<Variant> values;
+    for (int arg : args) values.push_back(Variant::I2(static_cast<int16_t>(arg)));
+    return Call(id, std::move(values));
+}
+
+}  // namespace plenvo

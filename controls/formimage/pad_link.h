@@ -1,0 +1,103 @@
+// Quillet1: the signature-pad control the form image control hosts, called
+// by dispatch id only. Every call that the pad does not carry out (no pad
+// installed, a refused call) throws PadCallError, so each caller chooses
+// whether a failed step is skipped or reaches the page.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/com/connection_point.h"
+#include "platform/com/dispatch.h"
+
+namespace plenvo {
+
+extern const char kPadClassId[];
+
+// The pad's dispatch ids the control uses.
+namespace padid {
+enum : orvo::com::DispId {
+    kImageWidth = 2,
+    kImageHeight = 3,
+    kSigCompressionMode = 17,
+    kDisplayMode = 26,
+    kEncryptionMode = 27,
+    kTabletState = 28,
+    kJustifyX = 30,
+    kJustifyY = 31,
+    kJustifyMode = 32,
+    kSigString = 49,
+    kDisplay50 = 50,
+    kTabletComTest = 51,
+    kPadSetting54 = 54,
+    kDisplay60 = 60,
+    kClearTablet = 67,
+    kWriteImageFile = 71,
+    kSetSigWindow = 100,
+    kLCDSetWindow = 101,
+    kLCDWriteBitmap = 104,
+    kLCDRefresh = 105,
+    kKeyPadAddHotSpot = 106,
+    kKeyPadQueryHotSpot = 107,
+    kCaptureMode = 113,
+    kModelNumber = 115,
+    kPenWidthScale = 116,
+    kReset = 119,
+    kLogging = 120,
+    kSetEventEnableMask = 121,
+    kPenWidthRange = 137,
+    kTabletConnectQuery = 139,
+    kPadSetting149 = 149,
+};
+// Its events: the first (icon alternation) and pen-down.
+enum : orvo::com::DispId { kEventNotify = 1, kEventPenDown = 2 };
+}  // namespace padid
+
+struct PadCallError : std::runtime_error {  // also any failed step of the signature area
+    PadCallError(int number, const std::string& description)
+        : std::runtime_error(description), number(number) {}
+    int number;
+};
+
+class PadLink {
+public:
+    using EventHandler = std::function<void(orvo::com::DispId)>;
+
+    // Creates the pad control through the control layer; a link without a
+    // pad when it is not installed (every call then fails).
+    void Create(EventHandler onEvent);
+    // The pad's events stop; the object is released.
+    void Release();
+    bool Exists() const { return object_ != nullptr; }
+
+    void PutShort(orvo::com::DispId id, int value);
+    void PutLong(orvo::com::DispId id, int32_t value);
+    void PutBool(orvo::com::DispId id, bool value);
+    void PutString(orvo::com::DispId id, const std::string& value);
+    int16_t GetShort(orvo::com::DispId id);
+    int32_t GetLong(orvo::com::DispId id);
+    bool GetBool(orvo::com::DispId id);
+    orvo::com::Variant Call(orvo::com::DispId id, std::vector<orvo::com::Variant> args = {});
+    // Method with short integer arguments.
+    orvo::com::Variant CallShorts(orvo::com::DispId id, std::initializer_list<int> args);
+
+    // The object itself (tests and the window reach the stand-in through it).
+    const std::shared_ptr<orvo::com::DispatchObject>& Object() const { return object_; }
+
+    // Extender geometry the container keeps for the child control (its
+    // visibility is the control's Children::padVisible).
+    int32_t left = 0, top = 0, width = 0, height = 0;  // twips
+
+private:
+    orvo::com::Variant Invoke(orvo::com::DispId id, unsigned kind, std::vector<orvo::com::Variant> args);
+
+    std::shared_ptr<orvo::com::DispatchObject> object_;
+    std::shared_ptr<orvo::com::EventSink> sink_;
+    uint32_t cookie_ = 0;
+};
+
+}  // namespace plenvo

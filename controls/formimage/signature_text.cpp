@@ -1,0 +1,265 @@
+// The signature text in its three forms: the pad picture saved as JPEG in
+// Base64, the legacy pad text, and ink; showing each again, and clearing.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "controls/formimage/logic/b64_class.h"
+#include "controls/formimage/logic/dib_section.h"
+#include "controls/formimage/logic/jpeg_writer.h"
+#include "controls/formimage/logic/picture_io.h"
+#include "controls/formimage/logic/temp_services.h"
+#include "controls/formimage/plenvo_ctrl.h"
+#include "controls/formimage/signature_area.h"
+#include "platform/paths.h"
+
+namespace plenvo {
+
+namespace {
+
+constexpr char kPadPicturePrefix[] = "Base64Signature:";
+constexpr char kLegacyPrefix[] = "WEXMOOR";
+constexpr size_t kMaxSignatureText = 8000;
+
+const char* Word(bool value) { return value ? "True" : "False"; }
+
+std::string Local(const std::string& path) { return orvo::paths::MapWindowsPath(path); }
+
+// Signature images are the user's alone: an existing file is narrowed and
+// a new one created empty with that mode, which the writers keep.
+void MakePrivate(const std::string& path) {
+    const std::string local = Local(path);
+    const int fd = ::open(local.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+}
+
+void Fail(int number, const std::string& description) { throw PadCallError(number, description); }
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+}  // namespace
+
+void SignatureArea::QuilletSave() {
+    Trace("QuilletSave");
+    Trace("  >>QuilletSave set tabletstate = 0");
+    pad_.PutShort(padid::kTabletState, 0);
+    Trace("  >>QuilletSave get tabletstate = " + std::to_string(pad_.GetShort(padid::kTabletState)));
+    picSignature_.SetPicture(Picture(1, 1));
+    // Created empty and private: the pad writes its picture into it.
+    const std::string temp = TempFile(true, std::nullopt, std::nullopt);
+    if (temp.empty()) Fail(75, "Path/File access error");
+    Trace("  >>QuilletSave - CreateTempFile " + temp);
+    Trace("  >>QuilletSave - WriteImageFile " + temp);
+    struct Remove {
+        std::string path;
+        ~Remove() { std::remove(Local(path).c_str()); }
+    } removeTemp{temp};
+    pad_.Call(padid::kWriteImageFile, {orvo::com::Variant::BStr(temp)});
+    try {
+        const std::string debugBmp = c_.debugImagePrefix_ + ".bmp";
+        MakePrivate(debugBmp);
+        pad_.Call(padid::kWriteImageFile, {orvo::com::Variant::BStr(debugBmp)});
+        Trace("  >>QuilletSave - Saved Debug BMP Image = " + debugBmp);
+    } catch (const PadCallError&) {
+    }
+    std::string reason;
+    auto picture = LoadPictureFile(temp, &reason);
+    if (!picture) Fail(481, reason);
+    picSignature_.SetPicture(*picture);
+    Trace("  >>QuilletSave - Kill Temp File " + temp);
+    std::remove(Local(temp).c_str());
+
+    // The action text becomes part of the picture; the rest is only shown.
+    picSignature_.Print(0, 0, " " + annotationAction_);
+    const Picture saved = picSignature_.Image().Clone();
+    const int32_t w = picSignature_.WidthTwips();
+    const int32_t h = picSignature_.HeightTwips();
+    const int32_t lineTop = h - picSignature_.TextHeight("W");
+    picSignature_.Print(w - picSignature_.TextWidth(annotationId_ + " "), 0, annotationId_ + " ");
+    picSignature_.Print(0, lineTop, " " + annotationName_);
+    picSignature_.Print(w - picSignature_.TextWidth(annotationDate_ + " "), lineTop, annotationDate_ + " ");
+
+    DibSection dib;
+    dib.CreateFromPicture(saved);
+    ClsB64 b64;
+    b64.Init();
+    MakePrivate(temp);
+    std::string text;
+    int quality = 100;
+    bool fits = false;
+    for (; quality >= 10; quality -= 10) {
+        JpegError error;
+        if (!SaveJpegFile(dib, temp, quality, &error)) Fail(error.number, error.description);
+        if (c_.trace_.enabled) {
+            const std::string debugJpg = c_.debugImagePrefix_ + ".jpg";
+            MakePrivate(debugJpg);
+            JpegError ignored;
+            SaveJpegFile(dib, debugJpg, quality, &ignored);
+            Trace("  >>QuilletSave - Saved Debug JPG Image = " + debugJpg);
+        }
+        Bytes bytes, encoded;
+        B64Error b64Error;
+        if (!b64.Load(temp, &bytes, &b64Error) || !b64.Encode(bytes, &encoded, &b64Error)) {
+            Fail(b64Error.number, b64Error.description);
+        }
+        text = BytesToText(std::string(encoded.begin(), encoded.end()));
+        if (text.size() < kMaxSignatureText) {
+            fits = true;
+            break;
+        }
+    }
+    if (!fits) quality = 10;
+    c_.imageQuality_ = fits ? std::to_string(quality) : "0";
+    std::remove(Local(temp).c_str());
+
+    c_.children_.signatureVisible = true;
+    c_.strokeString_ = kPadPicturePrefix + text;
+    signaturePresent_ = true;
+    Trace("  >>QuilletSave - RaiseEvent onsignaturechange");
+    Fire(kEventSignatureChange);
+    Trace("  >>QuilletSave - Data = " + std::to_string(c_.strokeString_.size()) + " bytes at " + c_.imageQuality_ +
+          " quality");
+    Trace("  >>QuilletSave - Data:  " + c_.strokeString_);
+}
+
+void SignatureArea::QuilletLoadBase64(const std::string& text) {
+    Trace("in QuilletLoadBase64");
+    ClsB64 b64;
+    b64.Init();
+    const std::string encoded = text.size() > 16 ? text.substr(16) : std::string();
+    Bytes in(encoded.begin(), encoded.end()), out;
+    B64Error error;
+    if (!b64.Decode(in, &out, &error)) Fail(error.number, error.description);
+    auto picture = PictureFromBytes(std::string(out.begin(), out.end()));
+    if (!picture) Fail(481, "Invalid picture");
+    picSignature_.SetPicture(*picture);
+    c_.children_.signatureVisible = true;
+}
+
+void SignatureArea::SetSignature(const std::string& data) {
+    Trace("SetSignature - Data: " + data);
+    std::string mode;
+    try {
+        mode = std::to_string(pad_.GetShort(padid::kEncryptionMode));
+    } catch (const PadCallError&) {
+    }
+    Trace("Quillet1.EncryptionMode: " + mode);
+    int errorNumber = 0;
+    std::string errorText;
+    bool failed = IsBlank(data);
+    if (failed) {
+        Trace("  >>SetSignature - blank signature!");
+    } else {
+        try {
+            if (data.rfind(kLegacyPrefix, 0) == 0) {
+                Trace("  >>SetSignature WEXMOOR - unsupported text of an old signature device, number of chars in "
+                      "strData " +
+                      std::to_string(data.size()));
+                // Positions L + 2 to L + 15, counted from 1; the last ":" wins.
+                const size_t l = sizeof(kLegacyPrefix) - 1;
+                std::string sig;
+                for (size_t position = l + 2; position <= l + 15 && position <= data.size(); ++position) {
+                    if (data[position - 1] == ':') {
+                        sig = data.substr(position);
+                        Trace("OrigWexmoorString " + std::to_string(position) + " " + sig);
+                    }
+                }
+                pad_.PutShort(padid::kSigCompressionMode, 1);
+                pad_.PutShort(padid::kJustifyMode, 5);
+                pad_.PutString(padid::kSigString, sig);
+                QuilletSave();
+            } else if (data.rfind(kPadPicturePrefix, 0) == 0) {
+                Trace("  >>SetSignature WEXMOOR - Base64");
+                c_.currentImage_ = kImageSignatureOnPad;
+                c_.children_.inkVisible = false;
+                QuilletLoadDefaults();
+                QuilletInit();
+                signaturePresent_ = true;
+                c_.children_.padVisible = true;
+                QuilletLoadBase64(data);
+            } else {
+                Trace("  >>SetSignature NOT WEXMOOR");
+                c_.children_.inkVisible = true;
+                c_.children_.padVisible = false;
+                icon_.visible = false;
+                ink_.collecting = false;
+                SetInkEnabled(false);
+                ink_.ink.DeleteStrokes();
+                for (int tries = 0;;) {
+                    Trace("  >>SetSignature Retry=" + std::to_string(tries));
+                    c_.currentImage_ = kImageSignatureRequested;
+                    ++tries;
+                    if (tries > 10 || ink_.ink.Load(data)) break;
+                }
+                SetInkEnabled(true);
+                ink_.collecting = true;
+            }
+        } catch (const PadCallError& error) {
+            failed = true;
+            errorNumber = error.number;
+            errorText = error.what();
+        }
+    }
+    if (failed) {
+        c_.currentImage_ = QuilletGetTabletConnected() ? kImageSignatureOnPad : kImageSignatureRequested;
+        Trace("  >>SetSignature Error! iCurrentImage=" + std::to_string(c_.currentImage_));
+        Trace("  >>SetSignature Error: " + std::to_string(errorNumber) + " " + errorText);
+        ClearSignature();
+        return;
+    }
+    auto item = [](bool visible, int32_t width, int32_t height) {
+        return std::string(Word(visible)) + " " + std::to_string(width) + " " + std::to_string(height);
+    };
+    Trace("  >>SetSignature Quillet:" + item(c_.children_.padVisible, pad_.width, pad_.height) +
+          " Ink: " + item(c_.children_.inkVisible, ink_.width, ink_.height) +
+          " Pic: " + item(c_.children_.pictureVisible, c_.canvas_.WidthTwips(), c_.canvas_.HeightTwips()));
+}
+
+void SignatureArea::ClearSignature() {
+    Trace("ClearSignature");
+    c_.strokeString_.clear();
+    picSignature_.SetPicture(Picture(1, 1));
+    c_.children_.signatureVisible = false;
+    auto padTest = [this](const std::string& suffix) {
+        if (QuilletGetTabletConnected()) {
+            Trace("  >>ClearSignature - Signature Area type - detected connected Wexmoor device" + suffix);
+            c_.currentImage_ = kImageSignatureOnPad;
+            c_.children_.inkVisible = false;
+            c_.children_.padVisible = true;
+        } else {
+            Trace("  >>ClearSignature - Signature Area type - did not detect connected Wexmoor device" + suffix);
+            c_.children_.padVisible = false;
+            c_.currentImage_ = kImageSignatureRequested;
+            c_.children_.inkVisible = true;
+        }
+    };
+    if (c_.currentImage_ == kImageSignatureRequested || c_.currentImage_ == kImageSignatureOnPad) {
+        SetInkEnabled(false);
+        ink_.ink.DeleteStrokes();
+        SetInkEnabled(true);
+        padTest("");
+    } else {
+        Trace("  >>ClearSignature - Signature Area type - using Pen Tablet mode");
+        c_.currentImage_ = kImageSignatureRequested;
+        c_.children_.inkVisible = true;
+        c_.children_.padVisible = false;
+    }
+    if (c_.currentImage_ == kImageSignatureOnPad) {
+        icon_.toolTip = "Wexmoor Digital Signature: Click here to sign using the signature pad...";
+        try {
+            QuilletResetControl();
+        } catch (const PadCallError&) {
+        }
+        padTest(" (2)");
+        signaturePresent_ = false;
+    }
+    Trace("  >>ClearSignature - RaiseEvent onsignaturechange");
+    Fire(kEventSignatureChange);
+}
+
+}  // namespace plenvo

@@ -1,0 +1,120 @@
+#include "scanner/ui/view_output.h"
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/settings.h>
+
+#include "platform/msgbox.h"
+#include "platform/print/printers.h"
+#include "scanner/core/imbrel_app.h"
+#include "scanner/output/document_pages.h"
+#include "scanner/output/print_choice.h"
+#include "scanner/output/program_output.h"
+#include "scanner/output/ui/page_printout.h"
+#include "scanner/ui/command_ids.h"
+#include "scanner/ui/print_dialogs.h"
+
+namespace imbrel {
+
+namespace {
+
+// The printout owns the pages it reads; they are made before the printout.
+struct OwnPages {
+    explicit OwnPages(CImbrelDoc& doc) : pages(doc) {}
+    DocumentPages pages;
+};
+
+class DocumentPrintout : private OwnPages, public PagePrintout {
+public:
+    DocumentPrintout(CImbrelDoc& doc, bool selectionOnly)
+        : OwnPages(doc),
+          PagePrintout(pages, selectionOnly, ScreenWidth(), [](const std::string& t) { WriteTrace(t); }) {}
+};
+
+void NoPrinter() {
+    orvo::msgbox::Show("Imbrel", "No printers are installed.", orvo::msgbox::Buttons::Ok,
+                       orvo::msgbox::Icon::Warning);
+}
+
+}  // namespace
+
+int ScreenWidth() {
+    int width = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+    return width > 0 ? width : 1;
+}
+
+ViewOutput::ViewOutput(wxView& view, CImbrelDoc& doc)
+    : view_(view), doc_(doc), printSelection_(ReadPrintSelection()) {
+    view_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnViewPdf(); }, kIdViewPdf);
+    view_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnPrint(); }, wxID_PRINT);
+    view_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnPrintPreview(); }, wxID_PREVIEW);
+    view_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnPrintSetup(); }, wxID_PRINT_SETUP);
+}
+
+wxWindow* ViewOutput::Owner() {
+    wxWindow* frame = view_.GetFrame();
+    return frame ? frame : wxTheApp->GetTopWindow();
+}
+
+void ViewOutput::OnInitialUpdate() {
+    if (TheApp().outputFile.empty()) return;
+    RunUnattendedOutput(doc_, printSelection_, ScreenWidth());
+    // As a posted close would: after the current start-up step, once.
+    wxWindow* frame = Owner();
+    if (!frame) return;
+    frame->CallAfter([frame] {
+        frame->Close();
+        wxTheApp->ExitMainLoop();
+    });
+}
+
+void ViewOutput::OnViewPdf() { imbrel::OnViewPdf(doc_); }
+
+void ViewOutput::OnPrint() {
+    std::vector<orvo::print::Printer> printers = orvo::print::ListPrinters();
+    PrintChoice choice = PreparePrinting(printers, SetupPrinterName(), doc_.GetPageCount(), printSelection_);
+    if (choice.printer.empty()) {
+        NoPrinter();
+        return;
+    }
+    if (!ShowPrintDialog(Owner(), printers, &choice)) return;
+    PrintDocument(doc_, choice, ScreenWidth(), &printSelection_);  // job errors are not reported
+}
+
+wxPrintout* ViewOutput::CreatePrintout() { return new DocumentPrintout(doc_, printSelection_); }
+
+void ViewOutput::OnPrintPreview() {
+    // The paper and resolution of the printer that Print would start with.
+    wxPrintData data;
+    orvo::print::Printer printer;
+    PrintChoice choice =
+        PreparePrinting(orvo::print::ListPrinters(), SetupPrinterName(), doc_.GetPageCount(), printSelection_);
+    if (orvo::print::FindPrinter(choice.printer, &printer)) {
+        data.SetPaperId(wxPAPER_NONE);
+        data.SetPaperSize(wxSize(static_cast<int>(printer.paper.width * 25.4 / 72 + 0.5),
+                                 static_cast<int>(printer.paper.height * 25.4 / 72 + 0.5)));
+        data.SetQuality(printer.dpiX);
+    }
+    auto* preview = new wxPrintPreview(CreatePrintout(), nullptr, &data);
+    if (!preview->IsOk()) {
+        delete preview;
+        orvo::msgbox::Show("Imbrel", "Print preview is not available.", orvo::msgbox::Buttons::Ok,
+                           orvo::msgbox::Icon::Error);
+        return;
+    }
+    auto* frame = new wxPreviewFrame(preview, Owner(), "Print Preview", wxDefaultPosition, wxSize(800, 900));
+    frame->InitializeWithModality(wxPreviewFrame_AppModal);
+    frame->Show();
+}
+
+void ViewOutput::OnPrintSetup() {
+    std::vector<orvo::print::Printer> printers = orvo::print::ListPrinters();
+    std::string name = PreparePrinting(printers, SetupPrinterName(), 1, false).printer;
+    if (name.empty()) {
+        NoPrinter();
+        return;
+    }
+    if (ShowPrintSetupDialog(Owner(), printers, &name)) SetupPrinterName() = name;
+}
+
+}  // namespace imbrel

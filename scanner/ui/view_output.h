@@ -1,0 +1,43 @@
+// The view's ways out for its document: the PDF command, Print, Print
+// Preview and Print Setup, and the unattended output of a run with an
+// output file ("pf="). Owned by the view; binds the commands on it.
+#pragma once
+
+#include <wx/docview.h>
+#include <wx/print.h>
+
+#include "scanner/core/imbrel_doc.h"
+
+namespace imbrel {
+
+// The screen's width in pixels: one screen pixel on paper is the printable
+// width divided by this.
+int ScreenWidth();
+
+class ViewOutput {
+public:
+    ViewOutput(wxView& view, CImbrelDoc& doc);
+
+    bool PrintSelection() const { return printSelection_; }
+
+    // The view's first update: with an output file given, the output is
+    // made, then the main window is closed and the message loop ended,
+    // whatever the result.
+    void OnInitialUpdate();
+
+    // The page printout that Print Preview shows.
+    wxPrintout* CreatePrintout();
+
+private:
+    void OnViewPdf();
+    void OnPrint();
+    void OnPrintPreview();
+    void OnPrintSetup();
+    wxWindow* Owner();
+
+    wxView& view_;
+    CImbrelDoc& doc_;
+    bool printSelection_;
+};
+
+}  // namespace imbrel

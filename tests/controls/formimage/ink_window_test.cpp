@@ -1,0 +1,254 @@
+// The ink surface and the pad dialog on the test display: a signature drawn
+// with the real mouse becomes the stroke text, and screenshots show the
+// signed surface and the dialog.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+
+#include "controls/formimage/logic/picture_io.h"
+#include "controls/formimage/ui/ink_window.h"
+#include "controls/formimage/ui/pad_model_dialog.h"
+#include "controls/formimage/ui/signature_panel.h"
+#include "pad_support.h"
+#include "support/test_env.h"
+
+namespace plenvo {
+namespace {
+
+class WxEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "plenvo_ink_window_tests";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new wxApp);
+        started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    }
+    static inline bool started = false;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+void Pump(int rounds = 20) {
+    for (int i = 0; i < rounds; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        wxMilliSleep(10);
+    }
+}
+
+// The whole screen as a person sees it; kept in ORVO_KEEP_SCREENSHOTS too
+// when that names a folder.
+Picture Screenshot(const std::string& name) {
+    const std::string file = orvo::test::MakeTempFolder("shot") + "/" + name;
+    EXPECT_EQ(orvo::test::RunProgram({"import", "-window", "root", file}), 0);
+    if (const char* keep = std::getenv("ORVO_KEEP_SCREENSHOTS"); keep && *keep) {
+        orvo::test::WriteFile(std::string(keep) + "/" + name, orvo::test::ReadFile(file));
+    }
+    auto picture = LoadPictureFile(file);
+    EXPECT_TRUE(picture);
+    return picture.value_or(Picture(1, 1));
+}
+
+int DarkPixels(const Picture& shot, wxRect area) {
+    int dark = 0;
+    for (int y = area.GetTop(); y <= area.GetBottom(); ++y) {
+        for (int x = area.GetLeft(); x <= area.GetRight(); ++x) {
+            const uint32_t p = shot.Pixel(x, y);
+            if (((p >> 16) & 0xFF) < 60 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60) ++dark;
+        }
+    }
+    return dark;
+}
+
+class InkWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(WxEnvironment::started); }
+    void TearDown() override { pad.Stop(); }
+    test::PadFixture pad;
+};
+
+TEST_F(InkWindowTest, SignatureDrawnWithTheMouseBecomesTheStrokeText) {
+    pad.Start("connected = 0\n");
+    auto control = pad.MakeControl();
+    control->SetImage(999);
+    ASSERT_EQ(control->CallMethod("SetInkSize", {orvo::com::Variant::I4(300), orvo::com::Variant::I4(100)}),
+              orvo::com::kOk);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Signature", wxPoint(40, 40), wxSize(340, 160));
+    auto* window = new InkWindow(frame, &control->Signature().Ink());
+    frame->Show();
+    frame->Raise();
+    Pump();
+
+    wxUIActionSimulator sim;
+    const wxPoint origin = window->GetScreenPosition();
+    sim.MouseMove(origin.x + 20, origin.y + 70);
+    Pump(5);
+    sim.MouseDown();
+    for (int i = 1; i <= 26; ++i) {
+        sim.MouseMove(origin.x + 20 + i * 10, origin.y + 70 - static_cast<int>(40 * std::abs(std::sin(i / 3.0))));
+        Pump(1);
+    }
+    sim.MouseUp();
+    Pump();
+    sim.MouseMove(origin.x + 320, origin.y + 140);  // and away again
+    Pump();
+
+    EXPECT_GE(control->Signature().Ink().ink.Count(), 1u);
+    orvo::com::Variant text;
+    control->GetProperty("StrokeString", &text);
+    EXPECT_FALSE(text.bstr().empty());
+    EXPECT_FALSE(pad.events.empty());
+
+    window->Refresh();
+    Pump();
+    const Picture shot = Screenshot("ink-surface.png");
+    EXPECT_GT(DarkPixels(shot, wxRect(origin, window->GetClientSize())), 40);
+
+    // A new control restores the same strokes from the text.
+    auto fresh = pad.MakeControl();
+    fresh->Signature().SetSignature(text.bstr());
+    EXPECT_EQ(fresh->Signature().Ink().ink.Strokes(), control->Signature().Ink().ink.Strokes());
+    frame->Destroy();
+    Pump();
+}
+
+TEST_F(InkWindowTest, PadDialogShowsItsCaptionsAndGreysTheModelWithDetectionOn) {
+    wxDialog* dialog = MakePadModelDialog(nullptr, "");
+    dialog->Show();
+    dialog->Raise();
+    Pump();
+    EXPECT_EQ(dialog->GetTitle(), "Wexmoor Device Auto-Detection");
+    wxWindow* model = nullptr;
+    for (wxWindow* child : dialog->GetChildren()) {
+        for (wxWindow* inner : child->GetChildren()) {
+            if (inner->IsKindOf(wxCLASSINFO(wxTextCtrl))) model = inner;
+        }
+    }
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->IsEnabled());
+    const Picture shot = Screenshot("pad-dialog.png");
+    const wxRect area(dialog->GetScreenPosition(), dialog->GetSize());
+    EXPECT_GT(DarkPixels(shot, area), 100);  // its texts
+    dialog->Destroy();
+    Pump();
+}
+
+std::string Xdo(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    EXPECT_EQ(orvo::test::RunProgram(argv, &out), 0) << args[0];
+    return out;
+}
+
+// The pad stand-in without a script shows its LCD; a person signs in its
+// signing window and touches ACCEPT, and the control saves the signature.
+TEST_F(InkWindowTest, PersonSignsOnThePadWindowAndTouchesAccept) {
+    pad.Start("", false);
+    test::PadFixture::SetModelSetting("PennaroLCD4X3");
+    auto control = pad.MakeControl();
+    control->SetImage(999);
+    ASSERT_TRUE(control->ChildState().padVisible);
+    control->Signature().IconMouseDown(1);
+    ASSERT_TRUE(control->Signature().AcceptIcon().visible);
+    Pump();
+
+    const std::string id = Xdo({"search", "--sync", "--name", "^Signature pad$"});
+    ASSERT_FALSE(id.empty());
+    const std::string window = id.substr(0, id.find('\n'));
+    const std::string geometry = Xdo({"getwindowgeometry", "--shell", window});
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d\nY=%d", &x, &y), 2) << geometry;
+    // The LCD shows at twice its size; the 4x3 signing window is rows 50 to 107.
+    auto at = [&](int lcdX, int lcdY) { return std::vector<std::string>{std::to_string(x + 2 * lcdX), std::to_string(y + 2 * lcdY)}; };
+    auto move = [&](int lcdX, int lcdY) {
+        auto args = at(lcdX, lcdY);
+        Xdo({"mousemove", args[0], args[1]});
+        Pump(2);
+    };
+    move(30, 90);
+    Xdo({"mousedown", "1"});
+    for (int i = 1; i <= 18; ++i) move(30 + i * 10, 90 - (i % 4) * 8);
+    Xdo({"mouseup", "1"});
+    Pump();
+    Screenshot("pad-surface.png");
+
+    move(40, 20);  // ACCEPT: hot spot at (5, 10), 80 x 30
+    Xdo({"click", "1"});
+    Pump();
+    orvo::com::Variant text;
+    control->GetProperty("StrokeString", &text);
+    ASSERT_EQ(text.bstr().rfind("Base64Signature:", 0), 0u);
+    EXPECT_TRUE(control->ChildState().signatureVisible);
+    const Picture& saved = control->Signature().SignaturePicture().Image();
+    EXPECT_GT(DarkPixels(saved, wxRect(0, 0, saved.Width(), saved.Height())), 20);
+    control.reset();
+    Pump();
+}
+
+// The signature area of a control on a pad: the start icon blinks in,
+// a click starts the capture (accept and cancel icons), the accept icon
+// saves, and the saved picture shows.
+TEST_F(InkWindowTest, PadIconsStartAndAcceptACaptureWithTheMouse) {
+    pad.Start("connected = 1\nmodel = 8\nevents = 100 notify; 3000 stroke 100,300 600,100 1100,450 1900,200\n");
+    auto control = pad.MakeControl();
+    control->SetImage(999);
+    ASSERT_EQ(control->CallMethod("SetInkSize", {orvo::com::Variant::I4(300), orvo::com::Variant::I4(100)}),
+              orvo::com::kOk);
+    pad.loop.Advance(200);
+    ASSERT_TRUE(control->Signature().PadIcon().visible);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Signature area", wxPoint(60, 60), wxSize(340, 160));
+    auto* panel = new SignaturePanel(frame, control);
+    frame->Show();
+    frame->Raise();
+    Pump();
+
+    wxUIActionSimulator sim;
+    const wxPoint origin = panel->GetScreenPosition();
+    sim.MouseMove(origin.x + 292, origin.y + 8);  // the start icon, top right
+    Pump(5);
+    sim.MouseClick();
+    Pump();
+    ASSERT_TRUE(control->Signature().AcceptIcon().visible);
+    ASSERT_TRUE(control->Signature().CancelIcon().visible);
+    panel->Sync();
+    Pump();
+    const Picture icons = Screenshot("pad-icons.png");
+    // The accept icon's green check and the cancel icon's red cross.
+    auto has = [&](wxRect area, auto test) {
+        for (int y = area.GetTop(); y <= area.GetBottom(); ++y)
+            for (int x = area.GetLeft(); x <= area.GetRight(); ++x)
+                if (test(icons.Pixel(x, y))) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(wxRect(origin.x + 266, origin.y, 16, 16), [](uint32_t p) { return p == 0x008C00; }));
+    EXPECT_TRUE(has(wxRect(origin.x + 284, origin.y, 16, 16), [](uint32_t p) { return p == 0xC80000; }));
+
+    pad.loop.Advance(3000);  // the person signs on the pad
+    sim.MouseMove(origin.x + 274, origin.y + 8);
+    Pump(5);
+    sim.MouseClick();
+    Pump();
+    orvo::com::Variant text;
+    control->GetProperty("StrokeString", &text);
+    ASSERT_EQ(text.bstr().rfind("Base64Signature:", 0), 0u);
+    EXPECT_FALSE(control->Signature().AcceptIcon().visible);
+    panel->Sync();
+    Pump();
+    const Picture signedShot = Screenshot("pad-signed.png");
+    EXPECT_GT(DarkPixels(signedShot, wxRect(origin, wxSize(300, 100))), 40);
+    frame->Destroy();
+    Pump();
+}
+
+}  // namespace
+}  // namespace plenvo

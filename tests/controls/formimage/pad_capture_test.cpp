@@ -1,0 +1,159 @@
+// A capture on the scripted pad from the icon click to the signature text,
+// the text shown again by a fresh control, and a pad that never captures.
+#include <gtest/gtest.h>
+
+#include "controls/formimage/logic/picture_io.h"
+#include "pad_support.h"
+#include "platform/base64.h"
+#include "support/test_env.h"
+
+namespace plenvo {
+namespace {
+
+using test::InOrder;
+using test::Joined;
+using test::PadFixture;
+
+constexpr char kPrefix[] = "Base64Signature:";
+
+class PadCapture : public ::testing::Test {
+protected:
+    void TearDown() override { pad.Stop(); }
+    std::string Stroke() const {
+        orvo::com::Variant value;
+        control->GetProperty("StrokeString", &value);
+        return value.bstr();
+    }
+    std::string Quality() {
+        orvo::com::Variant value;
+        EXPECT_EQ(control->CallMethod("GetImageQuality", {}, &value), orvo::com::kOk);
+        return value.bstr();
+    }
+    // Starts a capture on a 4x3 pad whose person signs at 5 s and then
+    // touches `touch` (an LCD point) at 6 s.
+    void StartCapture(const std::string& touch, int width = 200, int height = 60) {
+        pad.Start("connected = 1\nmodel = 8\nevents = 5000 stroke 100,100 900,500 1700,200; 6000 pen " + touch + "\n");
+        control = pad.MakeControl();
+        control->SetImage(999);
+        control->Signature().SetInkSize(width, height);
+        control->Signature().IconMouseDown(1);
+        ASSERT_TRUE(control->Signature().AcceptIcon().visible);
+        pad.events.clear();
+    }
+
+    PadFixture pad;
+    std::shared_ptr<PlenvoCtrl> control;
+};
+
+// The JPEG inside a pad picture text.
+std::string JpegOf(const std::string& text) {
+    std::string bytes;
+    orvo::base64::Decode(text.substr(16), &bytes);
+    return bytes;
+}
+
+TEST_F(PadCapture, AcceptHotSpotSavesAJpegTextThatAFreshControlShows) {
+    StartCapture("40,20");  // inside the accept button at (5, 10), 80 x 30
+    control->Signature().QuilletSetAnnotation("Signed", "A. Person", "1/2/2026", "ID 7");
+    pad.loop.Advance(7000);
+    const std::string text = Stroke();
+    ASSERT_EQ(text.rfind(kPrefix, 0), 0u) << text.substr(0, 40);
+    EXPECT_LT(text.size() - 16, 8000u);
+    EXPECT_EQ(Quality(), "100");
+    EXPECT_EQ(pad.events, std::vector<orvo::com::DispId>{kEventSignatureChange});
+    EXPECT_TRUE(control->Signature().SignaturePresent());
+    EXPECT_FALSE(control->Signature().AcceptIcon().visible);
+
+    // djpeg reads it: a real JPEG of the pad's image size.
+    const std::string jpeg = orvo::test::MakeTempFolder() + "/sig.jpg";
+    orvo::test::WriteFile(jpeg, JpegOf(text));
+    std::string pnm;
+    ASSERT_EQ(orvo::test::RunProgram({"djpeg", "-pnm", jpeg}, &pnm), 0);
+    EXPECT_EQ(pnm.rfind("P", 0), 0u);
+
+    std::string missing;
+    const auto trace = PadFixture::TraceLines(*control);
+    EXPECT_TRUE(InOrder(trace,
+                        {"Quillet1_PenDown", "QuilletSave", "  >>QuilletSave set tabletstate = 0",
+                         "  >>QuilletSave get tabletstate = 0", "  >>QuilletSave - CreateTempFile ",
+                         "  >>QuilletSave - WriteImageFile ", "  >>QuilletSave - Saved Debug BMP Image = C:\\temp\\plenvox.bmp",
+                         "  >>QuilletSave - Kill Temp File ", "  >>QuilletSave - Saved Debug JPG Image = C:\\temp\\plenvox.jpg",
+                         "  >>QuilletSave - RaiseEvent onsignaturechange",
+                         "  >>QuilletSave - Data = " + std::to_string(text.size()) + " bytes at 100 quality",
+                         "  >>QuilletSave - Data:  " + text, "  >>Quillet1_PenDown Calling QuilletRefreshLCD"},
+                        &missing))
+        << missing << "\n" << Joined(trace);
+
+    // A fresh control shows the same picture and leaves StrokeString alone.
+    auto fresh = pad.MakeControl();
+    fresh->Signature().SetSignature(text);
+    orvo::com::Variant value;
+    fresh->GetProperty("CurrentImage", &value);
+    EXPECT_EQ(value.i4(), 998);
+    fresh->GetProperty("StrokeString", &value);
+    EXPECT_EQ(value.bstr(), "");
+    EXPECT_TRUE(fresh->ChildState().signatureVisible);
+    auto shown = PictureFromBytes(JpegOf(text));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(fresh->Signature().SignaturePicture().Image().Width(), shown->Width());
+    EXPECT_EQ(fresh->Signature().SignaturePicture().Image().Height(), shown->Height());
+}
+
+TEST_F(PadCapture, AcceptIconSavesAndCancelHotSpotGoesBackToIdle) {
+    StartCapture("150,20", 900, 600);  // the cancel button at (135, 10)
+    pad.loop.Advance(7000);
+    EXPECT_EQ(Stroke(), "");
+    EXPECT_FALSE(control->Signature().AcceptIcon().visible);
+    std::string missing;
+    EXPECT_TRUE(InOrder(PadFixture::TraceLines(*control), {"Quillet1_PenDown", "QuilletResetControl"}, &missing));
+
+    // Again, ended on the accept icon.
+    control->Signature().IconMouseDown(1);
+    try {
+        control->Signature().AcceptIconClick();
+    } catch (const PadCallError& error) {
+        ADD_FAILURE() << error.what() << "\n" << Joined(pad.Calls());
+    }
+    EXPECT_EQ(Stroke().rfind(kPrefix, 0), 0u);
+    // 900 x 600 pixels stay over 8000 characters even at quality 10: that
+    // text is kept and reported as quality 0.
+    EXPECT_GE(Stroke().size() - 16, 8000u);
+    EXPECT_EQ(Quality(), "0");
+    EXPECT_TRUE(InOrder(PadFixture::TraceLines(*control),
+                        {"  >>QuilletSave - Data = " + std::to_string(Stroke().size()) + " bytes at 0 quality"},
+                        &missing));
+    EXPECT_EQ(control->Signature().Focus(), FocusTarget::Focus);
+}
+
+TEST_F(PadCapture, PadThatNeverCapturesIsTriedTenTimesASecondApart) {
+    pad.Start("connected = 1\nmodel = 8\nrefuse-capture = 1000\n");
+    control = pad.MakeControl();
+    control->SetImage(999);
+    const int64_t before = pad.loop.NowMs();
+    control->Signature().IconMouseDown(1);
+    EXPECT_EQ(pad.loop.NowMs() - before, 10000);
+    const auto trace = PadFixture::TraceLines(*control);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "  >>QuilletCaptureSignature set tabletstate = 1 (retry)"), 10);
+    ASSERT_EQ(pad.host.boxes.size(), 1u);
+    EXPECT_EQ(pad.host.boxes[0].text.rfind("QuilletCaptureSignature Error - cannot set tablet mode!", 0), 0u);
+    EXPECT_EQ(pad.events, std::vector<orvo::com::DispId>{kEventSignatureChange});  // the clear
+}
+
+TEST_F(PadCapture, LegacyTextIsLoadedIntoThePadAndSavedAsAPicture) {
+    pad.Start("connected = 1\nmodel = 8\n");
+    control = pad.MakeControl();
+    control->SetImage(999);
+    // A clear pad text of one stroke behind "WEXMOOR", two characters and ":".
+    const std::string padText = "5153010100020064006400E803C800";
+    pad.Forget();
+    control->Signature().SetSignature("WEXMOORxy:" + padText);
+    EXPECT_EQ(Stroke().rfind(kPrefix, 0), 0u);
+    std::string missing;
+    EXPECT_TRUE(InOrder(pad.Calls(), {"pad put 17 I2 1", "pad put 32 I2 5", "pad put 49 BSTR \"" + padText},
+                        &missing))
+        << missing << "\n" << Joined(pad.Calls());
+    EXPECT_TRUE(InOrder(PadFixture::TraceLines(*control), {"OrigWexmoorString 10 " + padText}, &missing)) << missing;
+}
+
+}  // namespace
+}  // namespace plenvo

@@ -1,0 +1,284 @@
+// The built imbrel program's unattended output and its Print command, with
+// a print scheduler of the test's own, under the display ctest runs on.
+#include <gtest/gtest.h>
+
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "scanner/core/imbrel_app.h"
+#include "support/pdf_tools.h"
+#include "support/print_scheduler.h"
+#include "support/test_env.h"
+
+namespace {
+
+const std::string kImbrel = std::string(ORVO_BIN_DIR) + "/imbrel";
+const std::string kIbdTool = std::string(ORVO_BIN_DIR) + "/ibdtool";
+
+class ImbrelOutputRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = orvo::test::ResetTestEnvironment();
+        ASSERT_TRUE(scheduler.Start());
+        ASSERT_TRUE(scheduler.AddFileQueue("office"));
+        ASSERT_TRUE(scheduler.SetDefault("office"));
+        boxes = orvo::paths::Join(root, "boxes.log");
+        std::string sane = orvo::paths::Join(root, "sane.d");
+        orvo::paths::MakeFolders(sane);
+        orvo::test::WriteFile(orvo::paths::Join(sane, "dll.conf"), "test\n");
+        environment = {{"SANE_CONFIG_DIR", sane}, {"ORVO_MSGBOX_LOG", boxes}, {"ORVO_MSGBOX_ANSWERS", "no"}};
+        docs = orvo::test::MakeTempFolder("docs");
+        out = orvo::test::MakeTempFolder("out");
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            orvo::process::Terminate(pid);
+            orvo::process::Wait(pid, -1);
+        }
+    }
+
+    // A document of three pages: a dark gray full page, a white card and a
+    // white 1-bit page.
+    std::string MakeDocument(const std::string& name) {
+        std::string dark = orvo::paths::Join(docs, "dark.pnm");
+        orvo::test::WriteFile(dark, "P5\n850 1100\n255\n" + std::string(850 * 1100, '\x20'));
+        std::string path = orvo::paths::Join(docs, name);
+        EXPECT_EQ(orvo::test::RunProgram({kIbdTool, "make", path, "--title", "Ward 7", "@" + dark, "350x200:24",
+                                          "400x300:1"}),
+                  0);
+        return path;
+    }
+    bool Start(const std::vector<std::string>& args) {
+        orvo::process::StartOptions options;
+        options.argv = {kImbrel};
+        options.argv.insert(options.argv.end(), args.begin(), args.end());
+        options.environment = environment;
+        pid = orvo::process::Start(options).pid;
+        return pid > 0;
+    }
+    // Runs imbrel to its end; its exit code, -1 when it did not end in time.
+    int Run(const std::vector<std::string>& args) {
+        if (!Start(args)) return -1;
+        auto result = orvo::process::Wait(pid, 60000);
+        if (result.status != orvo::process::WaitStatus::Exited) return -1;
+        pid = -1;
+        return result.exitCode;
+    }
+    std::string Boxes() { return orvo::test::FileExists(boxes) ? orvo::test::ReadFile(boxes) : ""; }
+    std::string Trace() {
+        std::string path = orvo::paths::MapWindowsPath(imbrel::kTraceLogWindowsPath);
+        return orvo::test::FileExists(path) ? orvo::test::ReadFile(path) : "";
+    }
+    void LogTrace() {
+        std::string path = orvo::paths::MapWindowsPath(imbrel::kConfigFileWindowsPath);
+        orvo::paths::MakeFolders(path.substr(0, path.rfind('/')));
+        orvo::test::WriteFile(path, "logging=true\n");
+    }
+    std::string FindWindow(const std::string& title, int timeoutMs = 30000) {
+        for (int waited = 0; waited < timeoutMs; waited += 100) {
+            std::string found;
+            orvo::test::RunProgram({"/usr/bin/xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                    std::to_string(pid), "--name", title},
+                                   &found);
+            if (!found.empty()) return found.substr(0, found.find('\n'));
+            if (!orvo::process::IsRunning(pid)) return "";
+            orvo::test::RunProgram({"/bin/sleep", "0.1"});
+        }
+        return "";
+    }
+    void Key(const std::string& window, const std::string& key) {
+        orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", window});
+        orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", key});
+    }
+    // The File menu's item with that mnemonic.
+    void MenuItem(const std::string& window, const std::string& mnemonic) {
+        Key(window, "alt+f");
+        orvo::test::RunProgram({"/bin/sleep", "0.5"});
+        orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", mnemonic});
+    }
+
+    orvo::test::PrintScheduler scheduler;
+    std::string root, boxes, docs, out;
+    std::vector<std::pair<std::string, std::string>> environment;
+    int pid = -1;
+};
+
+TEST_F(ImbrelOutputRun, AnOutputFileRunEndsByItselfWithItsOutputAndWithoutTheDocument) {
+    orvo::test::FileQueueOptions postscript;
+    postscript.pdf = false;
+    ASSERT_TRUE(scheduler.AddFileQueue("laser", postscript));
+    struct Case {
+        const char* name;
+        const char* printer;
+        bool pdf;
+        const char* starts;  // the output file's first bytes
+    };
+    const Case cases[] = {
+        {"prt2pdf", "office", true, "%PDF"},
+        {"printed into the file", "office", false, "%PDF"},
+        {"printed by a PostScript printer", "laser", false, "%!PS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string doc = MakeDocument("copy.ibd");
+        const std::string output = orvo::paths::Join(out, std::string(c.name) + ".out");
+        std::vector<std::string> args = {"-pf=" + output, "-pp=" + std::string(c.printer)};
+        if (c.pdf) args.push_back("-prt2pdf");
+        args.push_back(doc);
+        ASSERT_EQ(Run(args), 0);
+        EXPECT_FALSE(orvo::test::FileExists(doc));
+        EXPECT_EQ(Boxes(), "");
+        ASSERT_TRUE(orvo::test::FileExists(output));
+        const std::string bytes = orvo::test::ReadFile(output);
+        EXPECT_EQ(bytes.substr(0, 4), c.starts);
+        if (bytes.substr(0, 4) == "%PDF") {
+            EXPECT_TRUE(orvo::test::PdfIsValid(output));
+            EXPECT_EQ(orvo::test::PdfPageCount(output), 3);
+        } else {
+            EXPECT_NE(bytes.find("%%Pages: 3"), std::string::npos);
+        }
+        if (c.pdf) {
+            // Each page's image at its stored size, the 1-bit page as gray.
+            std::vector<orvo::test::PdfImage> images = orvo::test::PdfImages(output);
+            ASSERT_EQ(images.size(), 3u);
+            const int sizes[3][2] = {{850, 1100}, {350, 200}, {400, 300}};
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(images[i].page, i + 1);
+                EXPECT_EQ(images[i].width, sizes[i][0]);
+                EXPECT_EQ(images[i].height, sizes[i][1]);
+            }
+        }
+    }
+    EXPECT_EQ(scheduler.CompletedJobs(), 0);  // nothing went to a queue
+}
+
+TEST_F(ImbrelOutputRun, AnUnknownPrinterLeavesItsMessageInTheOutputFile) {
+    const std::string doc = MakeDocument("copy.ibd");
+    const std::string output = orvo::paths::Join(out, "chart.pdf");
+    ASSERT_EQ(Run({"-pf=" + output, "-prt2pdf", "-pp=nowhere", doc}), 0);
+    const std::string message = "imbrel.exe:GetPrinterDevice called failed to find printer nowhere!";
+    EXPECT_EQ(orvo::test::ReadFile(output), message);
+    EXPECT_NE(Boxes().find(message), std::string::npos);  // shown through the seam, answered by nobody
+    EXPECT_FALSE(orvo::test::FileExists(doc));
+}
+
+TEST_F(ImbrelOutputRun, PrintSendsThePagesOrTheirSelectionsToThePrinter) {
+    LogTrace();
+    const std::string doc = MakeDocument("chart.ibd");
+    ASSERT_TRUE(Start({doc}));
+    std::string main = FindWindow("Page 1 of 3");
+    ASSERT_FALSE(main.empty()) << Trace();
+    struct Case {
+        const char* name;
+        const char* key;  // pressed in the Print dialog before Return
+        bool firstPageDark;
+        uint32_t printSelection;  // the profile value afterwards
+    };
+    // The document's pages have no selection: printing selections only
+    // leaves them blank.
+    const Case cases[] = {
+        {"every page", nullptr, true, 0},
+        {"selections only", "alt+s", false, 1},
+    };
+    int jobs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Key(main, "ctrl+p");
+        std::string dialog = FindWindow("^Print$");
+        ASSERT_FALSE(dialog.empty()) << Trace();
+        if (c.key) Key(dialog, c.key);
+        Key(dialog, "Return");
+        ++jobs;
+        for (int i = 0; i < 300 && scheduler.CompletedJobs() < jobs; ++i) orvo::test::RunProgram({"/bin/sleep", "0.1"});
+        ASSERT_TRUE(scheduler.WaitForJobs());
+        EXPECT_EQ(scheduler.CompletedJobs(), jobs);
+        const std::string printed = scheduler.OutputPath("office");
+        EXPECT_TRUE(orvo::test::PdfIsValid(printed));
+        EXPECT_EQ(orvo::test::PdfPageCount(printed), 3);
+        const int gray = orvo::test::RenderPdfPage(printed, 1, 36).At(20, 30);  // near the printable corner
+        EXPECT_EQ(gray < 60, c.firstPageDark) << gray;
+        EXPECT_EQ(orvo::reg::GetDWord(orvo::reg::Hive::CurrentUser,
+                                      "Software\\Local AppWizard-Generated Applications\\Imbrel\\View",
+                                      "Print Selection"),
+                  c.printSelection);
+    }
+    std::string trace = Trace();
+    int pages = 0;
+    for (size_t at = trace.find("imbrelview -- OnPrint\n"); at != std::string::npos;
+         at = trace.find("imbrelview -- OnPrint\n", at + 1))
+        ++pages;
+    EXPECT_EQ(pages, 6);
+    EXPECT_TRUE(orvo::test::FileExists(doc));  // kept without an output file
+}
+
+TEST_F(ImbrelOutputRun, PrintSetupChoosesThePrinterAndPreviewDrawsThePages) {
+    ASSERT_TRUE(scheduler.AddFileQueue("lab"));
+    LogTrace();
+    const std::string doc = MakeDocument("chart.ibd");
+    ASSERT_TRUE(Start({doc}));
+    std::string main = FindWindow("Page 1 of 3");
+    ASSERT_FALSE(main.empty()) << Trace();
+
+    MenuItem(main, "r");
+    std::string setup = FindWindow("^Print Setup$");
+    ASSERT_FALSE(setup.empty()) << Trace();
+    Key(setup, "Up");  // "lab", above the default "office"
+    Key(setup, "Return");
+    for (int i = 0; i < 100 && !FindWindow("^Print Setup$", 100).empty(); ++i) {}
+
+    Key(main, "ctrl+p");
+    std::string dialog = FindWindow("^Print$");
+    ASSERT_FALSE(dialog.empty()) << Trace();
+    Key(dialog, "Return");
+    for (int i = 0; i < 300 && scheduler.CompletedJobs() < 1; ++i) orvo::test::RunProgram({"/bin/sleep", "0.1"});
+    ASSERT_TRUE(scheduler.WaitForJobs());
+    EXPECT_EQ(orvo::test::PdfPageCount(scheduler.OutputPath("lab")), 3);
+    EXPECT_FALSE(orvo::test::FileExists(scheduler.OutputPath("office")));
+
+    MenuItem(main, "v");
+    std::string preview = FindWindow("^Print Preview$");
+    ASSERT_FALSE(preview.empty()) << Trace();
+    int drawn = 0;
+    for (int i = 0; i < 100 && drawn < 4; ++i) {
+        std::string trace = Trace();
+        drawn = 0;
+        for (size_t at = trace.find("imbrelview -- OnPrint\n"); at != std::string::npos;
+             at = trace.find("imbrelview -- OnPrint\n", at + 1))
+            ++drawn;
+        if (drawn < 4) orvo::test::RunProgram({"/bin/sleep", "0.1"});
+    }
+    EXPECT_GE(drawn, 4);  // three printed pages, then the preview's first
+}
+
+TEST_F(ImbrelOutputRun, ThePdfButtonLeavesThePdfBesideItsTmpFileAndOpensIt) {
+    const std::string opened = orvo::paths::Join(out, "opened.txt");
+    const std::string opener = orvo::paths::Join(out, "opener.sh");
+    orvo::test::WriteFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened + "'\n");
+    ASSERT_EQ(orvo::test::RunProgram({"/bin/chmod", "755", opener}), 0);
+    environment.push_back({"ORVO_OPEN_PROGRAM", opener});
+    const std::string doc = MakeDocument("chart.ibd");
+    ASSERT_TRUE(Start({doc}));
+    std::string main = FindWindow("Page 1 of 3");
+    ASSERT_FALSE(main.empty());
+    // The toolbar's PDF button: the eleventh tool, 433 pixels from the
+    // window's left edge and 45 from its top with the toolkit's own theme.
+    orvo::test::RunProgram({"/usr/bin/xdotool", "windowraise", main});
+    orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", main});
+    orvo::test::RunProgram({"/usr/bin/xdotool", "mousemove", "--window", main, "433", "45", "click", "1"});
+    for (int i = 0; i < 300 && !orvo::test::FileExists(opened); ++i) orvo::test::RunProgram({"/bin/sleep", "0.1"});
+    ASSERT_TRUE(orvo::test::FileExists(opened));
+    orvo::test::RunProgram({"/bin/sleep", "0.5"});
+    std::string pdf = orvo::test::ReadFile(opened);
+    ASSERT_FALSE(pdf.empty());
+    ASSERT_EQ(pdf.find('\n'), pdf.size() - 1) << pdf;  // started once, with one argument
+    pdf.pop_back();
+    EXPECT_EQ(pdf.substr(0, docs.size() + 5), docs + "/XTD/");
+    EXPECT_EQ(pdf.substr(pdf.size() - 4), ".pdf");
+    EXPECT_TRUE(orvo::test::PdfIsValid(pdf));
+    EXPECT_EQ(orvo::test::PdfPageCount(pdf), 3);
+    const std::string tmp = pdf.substr(0, pdf.size() - 4) + ".tmp";
+    ASSERT_TRUE(orvo::test::FileExists(tmp));
+    EXPECT_EQ(orvo::test::ReadFile(tmp), "");
+}
+
+}  // namespace
