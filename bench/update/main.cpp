@@ -257,6 +257,19 @@ void WriteRandomFile(const std::string& path, size_t size, uint64_t seed) {
     }
 }
 
+// The rounds of one comparison: ours against a peer, taken in turn.
+struct Rounds {
+    std::vector<double> ours, theirs, cpuOurs, cpuTheirs, peak;
+
+    void Add(const Run& our, const Run& their) {
+        ours.push_back(our.seconds);
+        theirs.push_back(their.seconds);
+        cpuOurs.push_back(our.cpuSeconds);
+        cpuTheirs.push_back(their.cpuSeconds);
+        peak.push_back(our.peakMiB);
+    }
+};
+
 struct Row {
     bool ok = false;
     double coldOurs = 0, coldCurl = 0;
@@ -355,8 +368,8 @@ Row RunCase(const Options& options, const std::string& self) {
 
     bool ok = port > 0 && WaitForPort(options.address, httpPort);
     if (!ok) std::fprintf(stderr, "the test host or the peer's http.server did not start\n");
-    std::vector<double> coldOurs, coldCurl, warmOurs, warmMd5, warmXargs, peakCold, peakWarm;
-    std::vector<double> cpuColdOurs, cpuColdCurl, cpuWarmOurs, cpuWarmMd5;
+    Rounds cold, warm;
+    std::vector<double> warmXargs;
     for (int r = 0; ok && r < options.rounds; ++r) {
         fresh(cache);
         const Run ours = update("cold");
@@ -367,11 +380,7 @@ Row RunCase(const Options& options, const std::string& self) {
             std::fprintf(stderr, "cold round %d failed: update %d, curl %d\n", r, ours.status, curl.status);
             ok = false;
         }
-        coldOurs.push_back(ours.seconds);
-        peakCold.push_back(ours.peakMiB);
-        coldCurl.push_back(curl.seconds);
-        cpuColdOurs.push_back(ours.cpuSeconds);
-        cpuColdCurl.push_back(curl.cpuSeconds);
+        cold.Add(ours, curl);
         std::printf("  cold round %d: update %.2f s (cpu %.2f s, %.0f MiB)   curl %.2f s (cpu %.2f s)\n", r,
                     ours.seconds, ours.cpuSeconds, ours.peakMiB, curl.seconds, curl.cpuSeconds);
     }
@@ -384,12 +393,8 @@ Row RunCase(const Options& options, const std::string& self) {
             std::fprintf(stderr, "warm round %d failed: update %d, md5sum %d\n", r, ours.status, md5.status);
             ok = false;
         }
-        warmOurs.push_back(ours.seconds);
-        peakWarm.push_back(ours.peakMiB);
-        warmMd5.push_back(md5.seconds);
+        warm.Add(ours, md5);
         warmXargs.push_back(xargs.seconds);
-        cpuWarmOurs.push_back(ours.cpuSeconds);
-        cpuWarmMd5.push_back(md5.cpuSeconds);
         std::printf("  warm round %d: update %.2f s (cpu %.2f s, %.0f MiB)   md5sum -c %.2f s (cpu %.2f s)   "
                     "xargs -P8 md5sum %.2f s\n",
                     r, ours.seconds, ours.cpuSeconds, ours.peakMiB, md5.seconds, md5.cpuSeconds, xargs.seconds);
@@ -399,17 +404,17 @@ Row RunCase(const Options& options, const std::string& self) {
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     row.ok = ok;
-    row.coldOurs = Median(coldOurs);
-    row.coldCurl = Median(coldCurl);
-    row.warmOurs = Median(warmOurs);
-    row.warmMd5 = Median(warmMd5);
+    row.coldOurs = Median(cold.ours);
+    row.coldCurl = Median(cold.theirs);
+    row.warmOurs = Median(warm.ours);
+    row.warmMd5 = Median(warm.theirs);
     row.warmXargs = Median(warmXargs);
-    row.peakCold = Max(peakCold);
-    row.peakWarm = Max(peakWarm);
-    row.cpuColdOurs = Median(cpuColdOurs);
-    row.cpuColdCurl = Median(cpuColdCurl);
-    row.cpuWarmOurs = Median(cpuWarmOurs);
-    row.cpuWarmMd5 = Median(cpuWarmMd5);
+    row.peakCold = Max(cold.peak);
+    row.peakWarm = Max(warm.peak);
+    row.cpuColdOurs = Median(cold.cpuOurs);
+    row.cpuColdCurl = Median(cold.cpuTheirs);
+    row.cpuWarmOurs = Median(warm.cpuOurs);
+    row.cpuWarmMd5 = Median(warm.cpuTheirs);
     row.bound = static_cast<double>(totalBytes) / (cores * Md5Rate());
     row.loadAfter = LoadAverage();
     if (!options.keep && options.folder.empty()) RunToEnd({"rm", "-rf", root});

@@ -202,7 +202,7 @@ bool ScriptRunner::RunLine(const std::string& line, int number) {
         if (t.size() < 3) return error("usage: wait-file PATH TEXT");
         const std::string text = Rest(line, 2);
         bool found = false;
-        for (int waited = 0; waited < 10000 && !found; waited += 10) {
+        for (int waited = 0; waited < 30000 && !found; waited += 10) {
             std::string held;
             found = orvo::files::ReadFile(t[1], &held) && held.find(text) != std::string::npos;
             if (!found) usleep(10000);

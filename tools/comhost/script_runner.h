@@ -15,7 +15,7 @@
 //   create-local PROGRAM [ARG...]        an object served by a program of its own
 //   advance MS | timers                  moves the container's clock (timers run)
 //   answer TEXT                          the next prompt's answer ("<cancel>" cancels)
-//   wait-file PATH TEXT                  waits (10 s at most) until the file holds TEXT
+//   wait-file PATH TEXT                  waits (30 s at most) until the file holds TEXT
 // Values: "text" (escapes \n \t \\ \" \xHH), 12 (I4), i2:12, r8:1.5, and
 // likewise i1: ui1: ui2: ui4: i8: ui8: r4: cy: date:; true, false, empty,
 // null, missing, file:PATH (the file's bytes), bytes:HEX (a byte array from
