@@ -118,6 +118,8 @@ public:
     }
 
     bool Screenshot(const std::string& path, std::string* why) override {
+        // Another program's window may have come up over ours meanwhile.
+        body_->GetParent()->Raise();
         Settle();
         const wxRect area = body_->GetScreenRect();
         wxBitmap shot(area.GetWidth(), area.GetHeight(), 24);
