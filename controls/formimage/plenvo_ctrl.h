@@ -135,6 +135,8 @@ private:
 
     class SiteHost;
     void ShowSiteMenu(bool signatureMenu, orvo::com::Point at);
+    void DrawSignatureArea(orvo::com::Canvas& canvas);
+    bool InkMouse(const orvo::com::MouseEvent& event);
 
     void BuildMembers();
     void BuildEvents();
@@ -182,6 +184,7 @@ private:
     std::unique_ptr<SignatureArea> area_;
     std::shared_ptr<SiteHost> siteHost_;  // shared: destroyed where SiteHost is incomplete
     bool afterDoubleClick_ = false;
+    bool inkHover_ = false;  // the site's pointer is over the ink surface
 };
 
 // The process-wide scripting-safety flags; the module sets both when it

@@ -5,7 +5,9 @@
 
 #include <memory>
 
+#include "controls/formimage/logic/twips.h"
 #include "controls/formimage/plenvo_ctrl.h"
+#include "controls/formimage/signature_area.h"
 #include "platform/com/site.h"
 #include "platform/msgbox.h"
 #include "support/test_env.h"
@@ -172,6 +174,79 @@ TEST_F(SiteTest, PictureFromUrlFollowsTheAmbientUserMode) {
     site.SetAmbient(orvo::com::kAmbientUserMode, Variant::Bool(true));
     control->PutProperty("PictureFromURL", Variant::BStr(folder + "/p.png"));
     EXPECT_TRUE(control->PictureLoading());
+}
+
+}  // namespace
+}  // namespace plenvo
+
+namespace plenvo {
+namespace {
+
+// The ink surface on the site: the site's mouse draws strokes, the site's
+// canvas shows them in the surface's place.
+TEST(SiteInkTest, MouseStrokesDrawOnTheInkSurface) {
+    using Points = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        int inkLeftPixels;   // the surface's place on the control
+        bool disabled;
+        Points mouse;        // press, moves, release (control pixels)
+        Points stroke;       // the stroke the surface keeps (its pixels); empty: none
+        const char* drawn;   // what the canvas shows of it; "" none
+    };
+    const Case cases[] = {
+        {"inside", 0, false, {{10, 10}, {40, 20}, {60, 50}}, {{10, 10}, {40, 20}, {60, 50}},
+         "polyline 10,10 40,20 60,50"},
+        {"offset surface", 20, false, {{30, 10}, {50, 30}}, {{10, 10}, {30, 30}}, "polyline 30,10 50,30"},
+        {"drag beyond the surface", 0, false, {{190, 50}, {250, 60}}, {{190, 50}, {250, 60}},
+         "polyline 190,50 250,60"},
+        {"a dot", 0, false, {{7, 8}}, {{7, 8}}, "line 7 8 8 8"},
+        {"press beside the surface", 20, false, {{5, 10}, {40, 30}}, {}, ""},
+        {"disabled", 0, true, {{10, 10}, {40, 20}}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvo::test::ResetTestEnvironment();
+        auto control = std::make_shared<PlenvoCtrl>();
+        orvo::com::RecordingSite site;
+        site.Attach(control, orvo::com::Rect{0, 0, 300, 200});
+        control->CallMethod("SetImage", {Variant::I4(999)});
+        control->CallMethod("SetInkSize", {Variant::I4(200), Variant::I4(100)});
+        ASSERT_TRUE(control->ChildState().inkVisible);
+        control->Signature().Ink().left = c.inkLeftPixels * kTwipsPerPixel;
+        if (c.disabled) control->CallMethod("Disable", {});
+
+        site.Mouse(At(MouseEvent::Kind::Move, 0, c.mouse.front().first, c.mouse.front().second));
+        site.Mouse(At(MouseEvent::Kind::Down, orvo::com::kButtonLeft, c.mouse.front().first, c.mouse.front().second));
+        for (size_t i = 1; i < c.mouse.size(); ++i) {
+            site.Mouse(At(MouseEvent::Kind::Move, orvo::com::kButtonLeft, c.mouse[i].first, c.mouse[i].second));
+        }
+        site.Mouse(At(MouseEvent::Kind::Up, orvo::com::kButtonLeft, c.mouse.back().first, c.mouse.back().second));
+
+        // The stroke text is the surface's own Save of the same stroke.
+        InkSurface expected;
+        if (!c.stroke.empty()) expected.DrawStroke(c.stroke);
+        control->CallMethod("CreateStrokeString", {});
+        Variant text;
+        control->GetProperty("StrokeString", &text);
+        EXPECT_EQ(text.bstr(), expected.ink.Save());
+
+        orvo::com::RecordingCanvas canvas;
+        site.Paint(canvas);
+        const std::vector<std::string>& lines = canvas.Lines();
+        const std::string surface = "fill " + std::to_string(c.inkLeftPixels) + " 0 " +
+                                    std::to_string(c.inkLeftPixels + 200) + " 100 ";
+        EXPECT_TRUE(HasLine(lines, surface)) << ::testing::PrintToString(lines);
+        bool shown = false;
+        for (const std::string& line : lines) {
+            if (line.rfind("polyline", 0) == 0 || line.rfind("line ", 0) == 0) {
+                EXPECT_EQ(line, c.drawn);
+                shown = true;
+            }
+        }
+        EXPECT_EQ(shown, *c.drawn != '\0') << ::testing::PrintToString(lines);
+        site.Detach();
+    }
 }
 
 }  // namespace
