@@ -184,7 +184,8 @@ private:
     std::unique_ptr<SignatureArea> area_;
     std::shared_ptr<SiteHost> siteHost_;  // shared: destroyed where SiteHost is incomplete
     bool afterDoubleClick_ = false;
-    bool inkHover_ = false;  // the site's pointer is over the ink surface
+    bool inkHover_ = false;     // the site's pointer is over the ink surface
+    bool pressedBeside_ = false;  // a button went down beside the ink surface
 };
 
 // The process-wide scripting-safety flags; the module sets both when it

@@ -128,9 +128,15 @@ bool PlenvoCtrl::InkMouse(const MouseEvent& event) {
         inkHover_ = false;
         return false;
     }
+    // A press beside the surface keeps the mouse until its release.
+    if (pressedBeside_) {
+        if (event.kind == MouseEvent::Kind::Up) pressedBeside_ = false;
+        return false;
+    }
     InkSurface& ink = area_->Ink();
     const orvo::com::Rect rect = InkRect(ink);
     const bool inside = rect.Contains(event.at);
+    if (!inside && !ink.Drawing() && event.kind == MouseEvent::Kind::Down) pressedBeside_ = true;
     if (inside != inkHover_ && !ink.Drawing()) {
         inkHover_ = inside;
         if (inside) ink.MouseEnter();
@@ -169,6 +175,8 @@ bool PlenvoCtrl::InkMouse(const MouseEvent& event) {
 
 bool PlenvoCtrl::OnMouse(const MouseEvent& event) {
     if (InkMouse(event)) return true;
+    // With the page hidden only the right button (the signature menu) is left.
+    if (!children_.pictureVisible && event.kind != MouseEvent::Kind::Down) return false;
     const double x = event.at.x * double(kTwipsPerPixel);
     const double y = event.at.y * double(kTwipsPerPixel);
     switch (event.kind) {

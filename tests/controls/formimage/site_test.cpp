@@ -3,12 +3,16 @@
 // popup menus answered through the site.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "controls/formimage/logic/twips.h"
 #include "controls/formimage/plenvo_ctrl.h"
 #include "controls/formimage/signature_area.h"
 #include "platform/com/site.h"
+#include "platform/base64.h"
+#include "platform/com/connection_point.h"
 #include "platform/msgbox.h"
 #include "support/test_env.h"
 
@@ -182,6 +186,15 @@ TEST_F(SiteTest, PictureFromUrlFollowsTheAmbientUserMode) {
 namespace plenvo {
 namespace {
 
+class EventIds : public orvo::com::EventSink {
+public:
+    explicit EventIds(std::vector<orvo::com::DispId>* ids) : ids_(ids) {}
+    void OnEvent(orvo::com::DispId id, const std::string&, std::vector<Variant>&) override { ids_->push_back(id); }
+
+private:
+    std::vector<orvo::com::DispId>* ids_;
+};
+
 // The ink surface on the site: the site's mouse draws strokes, the site's
 // canvas shows them in the surface's place.
 TEST(SiteInkTest, MouseStrokesDrawOnTheInkSurface) {
@@ -193,16 +206,17 @@ TEST(SiteInkTest, MouseStrokesDrawOnTheInkSurface) {
         Points mouse;        // press, moves, release (control pixels)
         Points stroke;       // the stroke the surface keeps (its pixels); empty: none
         const char* drawn;   // what the canvas shows of it; "" none
+        size_t changes;      // signature-change events raised
     };
     const Case cases[] = {
         {"inside", 0, false, {{10, 10}, {40, 20}, {60, 50}}, {{10, 10}, {40, 20}, {60, 50}},
-         "polyline 10,10 40,20 60,50"},
-        {"offset surface", 20, false, {{30, 10}, {50, 30}}, {{10, 10}, {30, 30}}, "polyline 30,10 50,30"},
+         "polyline 10,10 40,20 60,50", 2},
+        {"offset surface", 20, false, {{30, 10}, {50, 30}}, {{10, 10}, {30, 30}}, "polyline 30,10 50,30", 2},
         {"drag beyond the surface", 0, false, {{190, 50}, {250, 60}}, {{190, 50}, {250, 60}},
-         "polyline 190,50 250,60"},
-        {"a dot", 0, false, {{7, 8}}, {{7, 8}}, "line 7 8 8 8"},
-        {"press beside the surface", 20, false, {{5, 10}, {40, 30}}, {}, ""},
-        {"disabled", 0, true, {{10, 10}, {40, 20}}, {}, ""},
+         "polyline 190,50 250,60", 2},
+        {"a dot", 0, false, {{7, 8}}, {{7, 8}}, "line 7 8 8 8", 2},
+        {"press beside the surface", 20, false, {{5, 10}, {40, 30}}, {}, "", 0},
+        {"disabled", 0, true, {{10, 10}, {40, 20}}, {}, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,6 +229,9 @@ TEST(SiteInkTest, MouseStrokesDrawOnTheInkSurface) {
         ASSERT_TRUE(control->ChildState().inkVisible);
         control->Signature().Ink().left = c.inkLeftPixels * kTwipsPerPixel;
         if (c.disabled) control->CallMethod("Disable", {});
+        std::vector<orvo::com::DispId> events;
+        uint32_t cookie = 0;
+        control->Events().Advise(std::make_shared<EventIds>(&events), &cookie);
 
         site.Mouse(At(MouseEvent::Kind::Move, 0, c.mouse.front().first, c.mouse.front().second));
         site.Mouse(At(MouseEvent::Kind::Down, orvo::com::kButtonLeft, c.mouse.front().first, c.mouse.front().second));
@@ -230,6 +247,7 @@ TEST(SiteInkTest, MouseStrokesDrawOnTheInkSurface) {
         Variant text;
         control->GetProperty("StrokeString", &text);
         EXPECT_EQ(text.bstr(), expected.ink.Save());
+        EXPECT_EQ(events, std::vector<orvo::com::DispId>(c.changes, kEventSignatureChange));
 
         orvo::com::RecordingCanvas canvas;
         site.Paint(canvas);
@@ -247,6 +265,30 @@ TEST(SiteInkTest, MouseStrokesDrawOnTheInkSurface) {
         EXPECT_EQ(shown, *c.drawn != '\0') << ::testing::PrintToString(lines);
         site.Detach();
     }
+}
+
+}  // namespace
+}  // namespace plenvo
+
+namespace plenvo {
+namespace {
+
+// A saved signature picture shows in its box on the site, under the ink
+// surface's place.
+TEST_F(SiteTest, PaintsTheSavedSignaturePicture) {
+    const std::string folder = orvo::test::MakeTempFolder();
+    ASSERT_EQ(orvo::test::RunProgram({"convert", "-size", "40x20", "xc:blue", folder + "/s.png"}), 0);
+    std::ifstream file(folder + "/s.png", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    control->CallMethod("SetImage", {Variant::I4(999)});
+    control->CallMethod("SetInkSize", {Variant::I4(200), Variant::I4(100)});
+    control->Signature().QuilletLoadBase64("Base64Signature:" + orvo::base64::Encode(bytes));
+    ASSERT_TRUE(control->ChildState().signatureVisible);
+    orvo::com::RecordingCanvas canvas;
+    site.Paint(canvas);
+    ASSERT_GE(canvas.Lines().size(), 3u) << ::testing::PrintToString(canvas.Lines());
+    EXPECT_EQ(canvas.Lines()[1].rfind("bitmap 0 0 40 20 40x20 ", 0), 0u) << canvas.Lines()[1];
+    EXPECT_EQ(canvas.Lines()[2], "fill 0 0 200 100 #ffffff");
 }
 
 }  // namespace
