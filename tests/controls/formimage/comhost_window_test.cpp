@@ -86,5 +86,45 @@ TEST(PlenvoWindowed, PageAndMarkersShowInComhostsWindow) {
     EXPECT_EQ(count(60, 140, 150, 210, page), 91 * 71);
 }
 
+// The ink surface on the site: a real click inks a dot where it was made,
+// raises the signature change and reaches the stroke text.
+TEST(PlenvoWindowed, ClicksInkTheSignatureSurface) {
+    orvo::test::ResetTestEnvironment();
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run";
+    const std::string folder = orvo::test::MakeTempFolder("ink");
+    const std::string shot = folder + "/shot.png";
+    const auto run = orvo::test::RunComhostScript(
+        {
+            "register " + kModule,
+            "create OrvoPlenvo.Plenvo",
+            "place 20 20 320 240",
+            "call SetImage 999",
+            "call SetInkSize 200 100",
+            "click 60 40",
+            "screenshot " + shot,
+            "call CreateStrokeString",
+            "get StrokeString",
+            "release",
+        },
+        true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_GE(run.Count("event onsignaturechange"), 1) << run.output;
+    EXPECT_FALSE(run.Has("get StrokeString = BSTR \"\"")) << run.output;
+
+    auto image = LoadPictureFile(shot);
+    ASSERT_TRUE(image) << run.output;
+    int dark = 0;
+    for (int y = 55; y <= 65; ++y) {
+        for (int x = 75; x <= 85; ++x) {
+            const uint32_t p = image->Pixel(x, y);
+            dark += ((p >> 16) & 0xFF) < 90 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(dark, 1) << run.output;
+    // The control beside the surface stays white.
+    const uint32_t away = image->Pixel(300, 200);
+    EXPECT_EQ(away & 0xFFFFFF, 0xFFFFFFu) << std::hex << away;
+}
+
 }  // namespace
 }  // namespace plenvo
