@@ -212,9 +212,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     return options->files > 0 && options->megabytes > 0 && options->connections > 0 && options->rounds > 0;
 }
 
-// The child side: "--run cold|warm MANIFEST CACHE PROGRAM ADDRESS PORT K".
+// The child side: "--run cold|warm MANIFEST CACHE PROGRAM ADDRESS PORT K PEAKFILE".
 int RunChild(int argc, char** argv) {
-    if (argc != 9) return 2;
+    if (argc != 10) return 2;
     UpdateRunOptions run;
     run.warm = std::string(argv[2]) == "warm";
     run.manifestFile = argv[3];
@@ -223,6 +223,7 @@ int RunChild(int argc, char** argv) {
     run.address = argv[6];
     run.port = std::atoi(argv[7]);
     run.connections = std::atoi(argv[8]);
+    run.peakFile = argv[9];
     return RunUpdate(run);
 }
 
@@ -255,6 +256,19 @@ void WriteRandomFile(const std::string& path, size_t size, uint64_t seed) {
         left -= n;
     }
 }
+
+// The rounds of one comparison: ours against a peer, taken in turn.
+struct Rounds {
+    std::vector<double> ours, theirs, cpuOurs, cpuTheirs, peak;
+
+    void Add(const Run& our, const Run& their) {
+        ours.push_back(our.seconds);
+        theirs.push_back(their.seconds);
+        cpuOurs.push_back(our.cpuSeconds);
+        cpuTheirs.push_back(their.cpuSeconds);
+        peak.push_back(our.peakMiB);
+    }
+};
 
 struct Row {
     bool ok = false;
@@ -337,9 +351,15 @@ Row RunCase(const Options& options, const std::string& self) {
     orvo::paths::WriteFileAtomic(root + "/curl.cfg", curlConfig);
 
     const auto update = [&](const char* mode) {
-        return Measure({self, "--run", mode, root + "/manifest.xml", cache, root + "/app/kelvor", options.address,
-                        std::to_string(port), std::to_string(options.connections)},
-                       true);
+        const std::string peakFile = root + "/peak.txt";
+        Run run = Measure({self, "--run", mode, root + "/manifest.xml", cache, root + "/app/kelvor", options.address,
+                           std::to_string(port), std::to_string(options.connections), peakFile},
+                          true);
+        std::ifstream peak(peakFile);
+        long kib = 0;
+        peak >> kib;
+        run.peakMiB = static_cast<double>(kib) / 1024.0;  // the process's own, see UpdateRunOptions
+        return run;
     };
     const auto fresh = [](const std::string& folder) {
         RunToEnd({"rm", "-rf", folder});
@@ -348,8 +368,8 @@ Row RunCase(const Options& options, const std::string& self) {
 
     bool ok = port > 0 && WaitForPort(options.address, httpPort);
     if (!ok) std::fprintf(stderr, "the test host or the peer's http.server did not start\n");
-    std::vector<double> coldOurs, coldCurl, warmOurs, warmMd5, warmXargs, peakCold, peakWarm;
-    std::vector<double> cpuColdOurs, cpuColdCurl, cpuWarmOurs, cpuWarmMd5;
+    Rounds cold, warm;
+    std::vector<double> warmXargs;
     for (int r = 0; ok && r < options.rounds; ++r) {
         fresh(cache);
         const Run ours = update("cold");
@@ -360,11 +380,7 @@ Row RunCase(const Options& options, const std::string& self) {
             std::fprintf(stderr, "cold round %d failed: update %d, curl %d\n", r, ours.status, curl.status);
             ok = false;
         }
-        coldOurs.push_back(ours.seconds);
-        peakCold.push_back(ours.peakMiB);
-        coldCurl.push_back(curl.seconds);
-        cpuColdOurs.push_back(ours.cpuSeconds);
-        cpuColdCurl.push_back(curl.cpuSeconds);
+        cold.Add(ours, curl);
         std::printf("  cold round %d: update %.2f s (cpu %.2f s, %.0f MiB)   curl %.2f s (cpu %.2f s)\n", r,
                     ours.seconds, ours.cpuSeconds, ours.peakMiB, curl.seconds, curl.cpuSeconds);
     }
@@ -377,12 +393,8 @@ Row RunCase(const Options& options, const std::string& self) {
             std::fprintf(stderr, "warm round %d failed: update %d, md5sum %d\n", r, ours.status, md5.status);
             ok = false;
         }
-        warmOurs.push_back(ours.seconds);
-        peakWarm.push_back(ours.peakMiB);
-        warmMd5.push_back(md5.seconds);
+        warm.Add(ours, md5);
         warmXargs.push_back(xargs.seconds);
-        cpuWarmOurs.push_back(ours.cpuSeconds);
-        cpuWarmMd5.push_back(md5.cpuSeconds);
         std::printf("  warm round %d: update %.2f s (cpu %.2f s, %.0f MiB)   md5sum -c %.2f s (cpu %.2f s)   "
                     "xargs -P8 md5sum %.2f s\n",
                     r, ours.seconds, ours.cpuSeconds, ours.peakMiB, md5.seconds, md5.cpuSeconds, xargs.seconds);
@@ -392,17 +404,17 @@ Row RunCase(const Options& options, const std::string& self) {
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     row.ok = ok;
-    row.coldOurs = Median(coldOurs);
-    row.coldCurl = Median(coldCurl);
-    row.warmOurs = Median(warmOurs);
-    row.warmMd5 = Median(warmMd5);
+    row.coldOurs = Median(cold.ours);
+    row.coldCurl = Median(cold.theirs);
+    row.warmOurs = Median(warm.ours);
+    row.warmMd5 = Median(warm.theirs);
     row.warmXargs = Median(warmXargs);
-    row.peakCold = Max(peakCold);
-    row.peakWarm = Max(peakWarm);
-    row.cpuColdOurs = Median(cpuColdOurs);
-    row.cpuColdCurl = Median(cpuColdCurl);
-    row.cpuWarmOurs = Median(cpuWarmOurs);
-    row.cpuWarmMd5 = Median(cpuWarmMd5);
+    row.peakCold = Max(cold.peak);
+    row.peakWarm = Max(warm.peak);
+    row.cpuColdOurs = Median(cold.cpuOurs);
+    row.cpuColdCurl = Median(cold.cpuTheirs);
+    row.cpuWarmOurs = Median(warm.cpuOurs);
+    row.cpuWarmMd5 = Median(warm.cpuTheirs);
     row.bound = static_cast<double>(totalBytes) / (cores * Md5Rate());
     row.loadAfter = LoadAverage();
     if (!options.keep && options.folder.empty()) RunToEnd({"rm", "-rf", root});

@@ -4,6 +4,8 @@
 #include <wx/init.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <cstdio>
 #include <initializer_list>
 #include <thread>
@@ -38,7 +40,9 @@ public:
                     if (codes[i] == w) return w;
                 }
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            // Stands in for the GUI's event loop, which sleeps until an
+            // event comes: a short nap only when nothing is waiting.
+            if (!wxTheApp->HasPendingEvents()) std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         return 0;
     }
@@ -47,9 +51,30 @@ public:
     uint32_t id = 0;
 };
 
+// Peak resident memory of this process so far (VmHWM), in KiB.
+long PeakKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+int Update(const UpdateRunOptions& options);
+
 }  // namespace
 
 int RunUpdate(const UpdateRunOptions& options) {
+    const int status = Update(options);
+    if (!options.peakFile.empty()) {
+        std::ofstream(options.peakFile) << PeakKiB() << "\n";
+    }
+    return status;
+}
+
+namespace {
+
+int Update(const UpdateRunOptions& options) {
     wxInitializer toolkit;
     if (!toolkit.IsOk()) return 1;
     std::string xml;
@@ -78,3 +103,5 @@ int RunUpdate(const UpdateRunOptions& options) {
     }
     return 0;
 }
+
+}  // namespace

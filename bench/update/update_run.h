@@ -14,6 +14,10 @@ struct UpdateRunOptions {
     // Warm: the cache is expected to be current (only the configuration
     // is fetched).
     bool warm = false;
+    // Where the process's own peak resident set (KiB) is written at its end
+    // (the figure its parent gets from the kernel also counts the parent's
+    // memory: a spawned child shares it until it starts its program).
+    std::string peakFile;
 };
 
 // Parses the manifest, fetches the runner configuration, then updates the

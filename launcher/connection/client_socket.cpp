@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "launcher/app/connection_files.h"
@@ -29,6 +31,14 @@ constexpr int kReadFailureRetryMs = 100;
 constexpr int kReadFailureLimit = 200;
 constexpr int kWriterEndWaitMs = 5000;
 constexpr size_t kReadBuffer = 64 * 1024;
+// Connection threads are many and short-lived (two per file of an update):
+// a small stack lets the C library reuse stacks, where 8 MiB ones would be
+// mapped and unmapped for each thread, which costs more than the thread.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kThreadStackBytes = 4 * 1024 * 1024;
+#else
+constexpr size_t kThreadStackBytes = 512 * 1024;
+#endif
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -161,7 +171,6 @@ ClientSocket::~ClientSocket() {
     EventTargetHandler::PostCommand(target_, EVT_CLIENT_SOCKET_CLOSED, closeReason_.load(), wxString::FromUTF8(name_),
                                     number_);
     std::lock_guard<std::mutex> hold(queueLock_);
-    for (Message* message : outgoing_) message->Release();
     outgoing_.clear();
 }
 
@@ -197,23 +206,23 @@ void ClientSocket::Start() {
 }
 
 void ClientSocket::Enqueue(const Message& message) {
-    auto* copy = new Message();
+    HeldMessage copy(new Message());
     copy->CopyFrom(message);
     {
         std::lock_guard<std::mutex> hold(queueLock_);
-        outgoing_.push_back(copy);
+        outgoing_.push_back(std::move(copy));
     }
     queued_.notify_one();
 }
 
-Message* ClientSocket::TakeQueued(int milliseconds) {
+HeldMessage ClientSocket::TakeQueued(int milliseconds) {
     std::unique_lock<std::mutex> hold(queueLock_);
     if (milliseconds > 0) {
         queued_.wait_for(hold, std::chrono::milliseconds(milliseconds),
                          [this] { return !outgoing_.empty() || writerStop_.load(); });
     }
-    if (outgoing_.empty()) return nullptr;
-    Message* message = outgoing_.front();
+    if (outgoing_.empty()) return HeldMessage();
+    HeldMessage message = std::move(outgoing_.front());
     outgoing_.pop_front();
     return message;
 }
@@ -283,6 +292,32 @@ void ClientSocket::QueueEnvironmentBlock() {
     value("CLIENT_MAC_ADDRESS", client_environment::FirstAdapterAddress());
 }
 
+namespace {
+
+void* RunTask(void* task) {
+    const std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(task));
+    (*run)();
+    return nullptr;
+}
+
+// Runs `body` on a detached thread with the small stack above.
+void StartDetached(std::function<void()> body) {
+    auto task = std::make_unique<std::function<void()>>(std::move(body));
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kThreadStackBytes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, RunTask, task.get()) == 0) {
+        task.release();  // the thread owns it now
+    } else {
+        std::thread(std::move(*task)).detach();
+    }
+    pthread_attr_destroy(&attributes);
+}
+
+}  // namespace
+
 void ClientSocket::ThreadEnded() {
     if (liveThreads_.fetch_sub(1) != 1) return;
     // The last thread out: nothing touches the connection after this.
@@ -293,11 +328,11 @@ void ClientSocket::ThreadEnded() {
 // ---- Receiver ----
 
 void ClientSocket::Receiver::Run() {
-    std::thread([this] {
+    StartDetached([this] {
         BlockBrokenPipe();
         Entry();
         delete this;
-    }).detach();
+    });
 }
 
 ClientSocket::Receiver::~Receiver() {
@@ -464,7 +499,7 @@ void ClientSocket::Receiver::ReadFrames() {
                     socket->OnError(9, reader.GetStage());
                     go = false;
                 } else if (status == FrameReader::Status::kComplete) {
-                    go = Dispatch(reader.TakeMessage());
+                    go = Dispatch(reader.TakeHeld());
                 } else {
                     break;
                 }
@@ -499,7 +534,7 @@ void ClientSocket::Receiver::ReadFrames() {
     socket->reading_ = false;
 }
 
-bool ClientSocket::Receiver::Dispatch(Message* message) {
+bool ClientSocket::Receiver::Dispatch(HeldMessage message) {
     ClientSocket* socket = socket_;
     if (!message) return true;
     if (socket->encrypt_) message->DecryptPayload();
@@ -509,21 +544,20 @@ bool ClientSocket::Receiver::Dispatch(Message* message) {
 
     if (code == msgcode::kEndMark) {
         socket->endMarkSeen_ = true;
-        message->Release();
         return true;
     }
     if (code == msgcode::kKeepAlive) {
         message->SetCode(msgcode::kKeepAliveAnswer);
         socket->Enqueue(*message);
-        message->Release();
         return true;
     }
-    // The received message itself travels to the handler, which owns it.
-    auto* queue = new MessageQueue();
-    queue->Push(message);
-    if (!EventTargetHandler::PostCommand(socket->target_, EVT_CLIENT_SOCKET_MESSAGE, code, wxString(), -1, socket,
-                                         queue)) {
-        delete queue;
+    // The received message itself travels to the handler, which owns the
+    // queue and so the message; a queue nobody took is released here.
+    auto queue = std::make_unique<MessageQueue>();
+    queue->Push(std::move(message));
+    if (EventTargetHandler::PostCommand(socket->target_, EVT_CLIENT_SOCKET_MESSAGE, code, wxString(), -1, socket,
+                                        queue.get())) {
+        queue.release();
     }
     return std::find(socket->awaited_.begin(), socket->awaited_.end(), code) == socket->awaited_.end();
 }
@@ -531,11 +565,11 @@ bool ClientSocket::Receiver::Dispatch(Message* message) {
 // ---- Sender ----
 
 void ClientSocket::Sender::Run() {
-    std::thread([this] {
+    StartDetached([this] {
         BlockBrokenPipe();
         Entry();
         delete this;
-    }).detach();
+    });
 }
 
 ClientSocket::Sender::~Sender() {
@@ -553,12 +587,11 @@ void ClientSocket::Sender::Entry() {
     ClientSocket* socket = socket_;
     socket->progress_ = 10;
     while (!socket->writerStop_ && !socket->destroying_) {
-        Message* message = socket->TakeQueued(kPollMs);
+        const HeldMessage message = socket->TakeQueued(kPollMs);
         if (!message) continue;
         if (socket->encrypt_) message->EncryptPayload();
         WriteFrame(*message);
         socket->lastWritten_ = message->GetCode();
-        message->Release();
     }
 }
 

@@ -116,7 +116,7 @@ private:
     void QueueEnvironmentBlock();
     // Takes the oldest queued message (the caller owns it), waiting up to
     // `milliseconds` for one; nullptr when there is none.
-    Message* TakeQueued(int milliseconds);
+    HeldMessage TakeQueued(int milliseconds);
     void PostConnectFailed();
     void RecordReadFailure(int stage, const std::string& text);
     // Called by each thread as it ends; the last one deletes the connection.
@@ -161,7 +161,7 @@ private:
     // outgoing queue
     std::mutex queueLock_;
     std::condition_variable queued_;
-    std::deque<Message*> outgoing_;
+    std::deque<HeldMessage> outgoing_;
     // switches
     bool encrypt_ = true;
     bool noEnvironment_ = false;
@@ -195,8 +195,8 @@ private:
     bool Connect();
     bool ReadGreeting();
     void ReadFrames();
-    // Dispatch of a complete message (owned); false when reading must stop.
-    bool Dispatch(Message* message);
+    // Dispatch of a complete message; false when reading must stop.
+    bool Dispatch(HeldMessage message);
 
     ClientSocket* socket_;
     int failures_ = 0;

@@ -29,7 +29,7 @@ public:
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(ManifestFetcher, wxEvtHandler)
+wxBEGIN_EVENT_TABLE(ManifestFetcher, MessageEventHandler)
     EVT_COMMAND(wxID_ANY, EVT_CLIENT_SOCKET_MESSAGE, ManifestFetcher::OnSocketMessage)
     EVT_COMMAND(wxID_ANY, EVT_CLIENT_SOCKET_CLOSED, ManifestFetcher::OnSocketGone)
     EVT_COMMAND(wxID_ANY, EVT_CLIENT_SOCKET_CONNECT_FAILED, ManifestFetcher::OnSocketGone)
@@ -112,14 +112,12 @@ std::string ManifestFetcher::TakeReportText(wxCommandEvent& event) {
 }
 
 void ManifestFetcher::OnSocketMessage(wxCommandEvent& event) {
-    std::unique_ptr<MessageQueue> queue(dynamic_cast<MessageQueue*>(event.GetClientObject()));
-    event.SetClientObject(nullptr);
+    const std::unique_ptr<MessageQueue> queue = TakeQueue(event);
     if (!queue) return;
-    Message* message = queue->TryPop();
+    const HeldMessage message = queue->Take();
     if (!message) return;
     if (event.GetEventObject() == loginSocket_) pending_ = false;
     HandleMessage(*message);
-    message->Release();
 }
 
 void ManifestFetcher::HandleMessage(const Message& message) {

@@ -15,12 +15,14 @@
 
 #include <wx/event.h>
 
+#include "launcher/connection/message_event_handler.h"
+
 class RunnerOptions;
 class Connection;
 class ClientSocket;
 class Message;
 
-class ManifestFetcher : public wxEvtHandler {
+class ManifestFetcher : public MessageEventHandler {
 public:
     // Registers with EventTargetHandler. `options` is not owned; it gives
     // the port and the WR (without it: port 4000, no WR).

@@ -12,6 +12,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(Message, wxObject);
 namespace {
 
 std::atomic<int32_t> g_sequence{0};
+std::atomic<int64_t> g_live{0};
 
 void PutLE32(unsigned char* out, int32_t value) {
     const auto v = static_cast<uint32_t>(value);
@@ -37,24 +38,28 @@ std::string TextOf(const std::string& bytes) {
 
 // ---- Message ----
 
-Message::Message() : sequence_(TakeSequenceNumber()) {}
+Message::Message() : sequence_(TakeSequenceNumber()) { ++g_live; }
 
 Message::Message(int32_t id, int32_t code, const std::string& string1, const std::string& string2,
                  const std::string& payloadText)
     : sequence_(TakeSequenceNumber()), id_(id), code_(code), string1_(string1), string2_(string2) {
+    ++g_live;
     SetPayload(payloadText);
 }
 
 Message::Message(int32_t id, int32_t code, const std::string& string1, const std::string& string2,
                  const char* payload, int32_t length)
     : sequence_(TakeSequenceNumber()), id_(id), code_(code), string1_(string1), string2_(string2) {
+    ++g_live;
     if (payload && length < 0) length = static_cast<int32_t>(std::strlen(payload));
     SetPayload(payload, length);
 }
 
-Message::~Message() = default;
+Message::~Message() { --g_live; }
 
 int32_t Message::TakeSequenceNumber() { return g_sequence.fetch_add(1); }
+
+int64_t Message::GetLiveCount() { return g_live.load(); }
 
 void Message::Reset() {
     {
@@ -158,25 +163,27 @@ bool Message::DecryptPayload() {
     return true;
 }
 
-// ---- MessageQueue ----
+// ---- HeldMessage ----
 
-MessageQueue::~MessageQueue() {
-    for (Message* message : messages_) message->Release();
+void MessageReleaser::operator()(Message* message) const {
+    if (message) message->Release();
 }
 
-void MessageQueue::Push(Message* message) {
+// ---- MessageQueue ----
+
+void MessageQueue::Push(HeldMessage message) {
     if (!message) return;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        messages_.push_back(message);
+        messages_.push_back(std::move(message));
     }
     available_.notify_one();
 }
 
-Message* MessageQueue::TryPop() {
+HeldMessage MessageQueue::Take() {
     std::lock_guard<std::mutex> hold(lock_);
-    if (messages_.empty()) return nullptr;
-    Message* message = messages_.front();
+    if (messages_.empty()) return HeldMessage();
+    HeldMessage message = std::move(messages_.front());
     messages_.pop_front();
     return message;
 }
@@ -184,9 +191,9 @@ Message* MessageQueue::TryPop() {
 Message* MessageQueue::Pop() {
     std::unique_lock<std::mutex> hold(lock_);
     available_.wait(hold, [this] { return !messages_.empty(); });
-    Message* message = messages_.front();
+    HeldMessage message = std::move(messages_.front());
     messages_.pop_front();
-    return message;
+    return message.release();
 }
 
 Message* MessageQueue::PopTimeout(int milliseconds) {
@@ -195,9 +202,9 @@ Message* MessageQueue::PopTimeout(int milliseconds) {
                              [this] { return !messages_.empty(); })) {
         return nullptr;
     }
-    Message* message = messages_.front();
+    HeldMessage message = std::move(messages_.front());
     messages_.pop_front();
-    return message;
+    return message.release();
 }
 
 size_t MessageQueue::Size() const {
@@ -254,18 +261,11 @@ FrameReader::FrameReader(FrameLimits limits) : limits_(std::move(limits)) {
     if (limits_.maxPayloadBytes < 0) limits_.maxPayloadBytes = 0;
 }
 
-FrameReader::~FrameReader() {
-    if (building_) building_->Release();
-    if (ready_) ready_->Release();
-}
+FrameReader::~FrameReader() = default;
 
 bool FrameReader::InFrame() const { return stage_ != Stage::kHeader || headerFill_ > 0; }
 
-Message* FrameReader::TakeMessage() {
-    Message* message = ready_;
-    ready_ = nullptr;
-    return message;
-}
+HeldMessage FrameReader::TakeHeld() { return std::move(ready_); }
 
 // Checks the lengths of the header just read; false when the stream is
 // malformed. Nothing is allocated for a run before its bytes arrive.
@@ -290,7 +290,7 @@ bool FrameReader::StartRuns() {
     // the stream stays in step.
     skipping_ = current_.code <= 0;
     if (!skipping_) {
-        building_ = new Message();
+        building_.reset(new Message());
         building_->SetId(current_.id);
         building_->SetCode(current_.code);
     }
@@ -304,8 +304,7 @@ bool FrameReader::StartRuns() {
             error_ = spool_->GetError();
             spool_->Finish();
             spool_ = nullptr;
-            ready_ = building_;
-            building_ = nullptr;
+            ready_ = std::move(building_);
             stage_ = Stage::kHeader;
             malformed_ = true;
             return true;
@@ -339,8 +338,7 @@ void FrameReader::NextStage() {
             if (spool_) spool_->Finish();
             spool_ = nullptr;
             if (!skipping_) {
-                ready_ = building_;
-                building_ = nullptr;
+                ready_ = std::move(building_);
             }
             skipping_ = false;
             return;

@@ -53,6 +53,15 @@ constexpr bool IsLoginRequest(int32_t code) {
 }
 }  // namespace msgcode
 
+class Message;
+
+// The one owner of a held message: releases it when it lets go, on every
+// path. Messages move between threads and queues only inside one.
+struct MessageReleaser {
+    void operator()(Message* message) const;
+};
+using HeldMessage = std::unique_ptr<Message, MessageReleaser>;
+
 class Message : public wxObject {
 public:
     Message();
@@ -117,6 +126,8 @@ public:
 
     // The next program-wide sequence number (atomic).
     static int32_t TakeSequenceNumber();
+    // Messages that exist now, in the whole program (finds leaks in tests).
+    static int64_t GetLiveCount();
 
 private:
     mutable std::mutex lock_;  // guards the reference count
@@ -133,32 +144,29 @@ private:
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(Message);
 };
 
-// Releases a message when its holder lets go.
-struct MessageReleaser {
-    void operator()(Message* message) const {
-        if (message) message->Release();
-    }
-};
-using HeldMessage = std::unique_ptr<Message, MessageReleaser>;
-
-// Thread-safe queue of owned Message pointers in arrival order. Handed to the
-// GUI thread as the client object of EVT_CLIENT_SOCKET_MESSAGE; the handler
-// takes the message with TryPop, releases it and deletes the queue.
+// Thread-safe queue of owned messages in arrival order. Handed to the GUI
+// thread as the client object of EVT_CLIENT_SOCKET_MESSAGE; the handler
+// owns the queue and takes the message with Take.
 class MessageQueue : public wxClientData {
 public:
     MessageQueue() = default;
-    ~MessageQueue() override;  // releases what is left
+    ~MessageQueue() override = default;  // what is left is released
 
-    void Push(Message* message);
-    Message* TryPop();                     // nullptr when empty
-    Message* Pop();                        // waits without time-out
-    Message* PopTimeout(int milliseconds);  // nullptr on time-out
+    void Push(HeldMessage message);
+    // Takes ownership of `message` (nullptr is ignored).
+    void Push(Message* message) { Push(HeldMessage(message)); }
+    HeldMessage Take();  // empty when the queue is
+
+    // The raw forms hand ownership to the caller, who releases the message.
+    Message* TryPop() { return Take().release(); }  // nullptr when empty
+    Message* Pop();                                  // waits without time-out
+    Message* PopTimeout(int milliseconds);           // nullptr on time-out
     size_t Size() const;
 
 private:
     mutable std::mutex lock_;
     std::condition_variable available_;
-    std::deque<Message*> messages_;
+    std::deque<HeldMessage> messages_;
 };
 
 // The fixed 24-byte header in front of every frame.
@@ -228,8 +236,10 @@ public:
     // after a complete message are left for the next call.
     Status Feed(const char* data, size_t size, size_t* consumed);
 
-    // The completed message (owned by the caller), or nullptr.
-    Message* TakeMessage();
+    // The completed message, or an empty holder.
+    HeldMessage TakeHeld();
+    // The same, owned by the caller, or nullptr.
+    Message* TakeMessage() { return TakeHeld().release(); }
 
     // True while part of a frame has been read.
     bool InFrame() const;
@@ -256,8 +266,8 @@ private:
     int64_t remaining_ = 0;
     std::string run_;
     PayloadSpool* spool_ = nullptr;  // of building_, while its payload streams
-    Message* building_ = nullptr;
-    Message* ready_ = nullptr;
+    HeldMessage building_;
+    HeldMessage ready_;
     bool malformed_ = false;
     std::string error_;
 };

@@ -20,6 +20,7 @@
 #include "launcher/connection/client_socket.h"
 #include "launcher/connection/md5.h"
 #include "launcher/connection/message.h"
+#include "launcher/connection/message_event_handler.h"
 #include "launcher/connection/update_destinations.h"
 #include "launcher/connection/update_file_writer.h"
 #include "launcher/connection/update_install.h"
@@ -71,7 +72,7 @@ const std::vector<int32_t> kAwaitedCodes = {msgcode::kFetched, msgcode::kNotFoun
 
 // The event target of one fetch connection: forwards its three events to
 // the updater together with which fetch they belong to.
-class ResourceUpdater::FetchTarget : public wxEvtHandler {
+class ResourceUpdater::FetchTarget : public MessageEventHandler {
 public:
     FetchTarget(ResourceUpdater* owner, size_t index) : owner_(owner), index_(index) {
         Bind(EVT_CLIENT_SOCKET_MESSAGE, [this](wxCommandEvent& e) { owner_->OnFetchMessage(this, e); });
@@ -454,13 +455,11 @@ void ResourceUpdater::OpenConnection(size_t index) {
 }
 
 void ResourceUpdater::OnFetchMessage(FetchTarget* target, wxCommandEvent& event) {
-    auto* queue = static_cast<MessageQueue*>(event.GetClientObject());
-    event.SetClientObject(nullptr);
+    const std::unique_ptr<MessageQueue> queue = MessageEventHandler::TakeQueue(event);
     if (!queue) return;
-    while (HeldMessage message{queue->TryPop()}) {
+    while (const HeldMessage message = queue->Take()) {
         if (!target->IsRetired()) HandleReply(target->GetIndex(), *message);
     }
-    delete queue;
 }
 
 void ResourceUpdater::HandleReply(size_t index, const Message& message) {

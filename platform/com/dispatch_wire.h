@@ -20,7 +20,8 @@ public:
     void I64(int64_t value);
     void F64(double value);
     void Text(const std::string& text);
-    // A dispatch reference travels as null: objects stay in their process.
+    // A dispatch reference travels as null: objects stay in their process
+    // (a local server hands out a call's object result as a handle instead).
     void Value(const Variant& value);
     const std::string& bytes() const { return bytes_; }
 

@@ -51,6 +51,8 @@ bool ImbrelDocument::OnNewDocument() {
 bool ImbrelDocument::OnOpenDocument(const wxString& filename) {
     if (!AppendFile(filename)) return false;
     SetFilename(filename, true);
+    // Saving an opened document writes it back where it came from, without asking for a name.
+    SetDocumentSaved(true);
     return true;
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <wx/docview.h>
-#include <wx/scrolwin.h>
 
 #include <memory>
 
@@ -12,6 +11,8 @@
 #include "scanner/ui/view_output.h"
 
 namespace imbrel {
+
+class PageCanvas;
 
 class ImbrelView : public wxView {
 public:
@@ -24,13 +25,13 @@ public:
     wxPrintout* OnCreatePrintout() override;
 
     CImbrelViewModel* Model() { return model_.get(); }
-    wxScrolledWindow* Canvas() { return canvas_; }
+    PageCanvas* Canvas() { return canvas_; }
     // After a command changed the page: scroll sizes and repaint.
     void Refresh();
     void UpdateScrollSizes();
 
 private:
-    wxScrolledWindow* canvas_ = nullptr;
+    PageCanvas* canvas_ = nullptr;
     std::unique_ptr<CImbrelViewModel> model_;
     std::unique_ptr<ViewOutput> output_;
     wxDECLARE_DYNAMIC_CLASS(ImbrelView);

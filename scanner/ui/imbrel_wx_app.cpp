@@ -59,8 +59,8 @@ bool ImbrelWxApp::OnInit() {
     CScanCmdInfo info;
     StartOutcome outcome = InitInstance(args, hooks, &info);
     if (outcome == StartOutcome::Run) return true;
-    // "install", a failed start, and (until a container can reach it) a
-    // server start end here, without a window.
+    // "install" and a failed start end here, without a window (a server
+    // start never gets here: main serves it without the toolkit).
     ended_ = true;
     delete manager;
     return true;

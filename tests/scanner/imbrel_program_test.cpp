@@ -1,71 +1,10 @@
 // The built imbrel program, under the display ctest runs on.
-#include <gtest/gtest.h>
-
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/registry.h"
-#include "scanner/core/imbrel_app.h"
-#include "scanner/core/registration.h"
-#include "support/test_env.h"
+#include "imbrel_program_fixture.h"
 
 namespace {
 
-const std::string kImbrel = std::string(ORVO_BIN_DIR) + "/imbrel";
-
-class ImbrelProgram : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root = orvo::test::ResetTestEnvironment();
-        boxes = orvo::paths::Join(root, "boxes.log");
-        std::string sane = orvo::paths::Join(root, "sane.d");
-        orvo::paths::MakeFolders(sane);
-        orvo::test::WriteFile(orvo::paths::Join(sane, "dll.conf"), "test\n");
-        orvo::test::WriteFile(orvo::paths::Join(sane, "test.conf"),
-                              "number_of_devices 1\ngeometry_max 400.0\ngeometry_quant 0.0\n");
-        environment = {{"SANE_CONFIG_DIR", sane}, {"ORVO_MSGBOX_LOG", boxes}, {"ORVO_MSGBOX_ANSWERS", "no"}};
-    }
-    void TearDown() override {
-        if (pid > 0) {
-            orvo::process::Terminate(pid);
-            orvo::process::Wait(pid, -1);
-        }
-    }
-
-    void WriteConfig(const std::string& text) {
-        std::string path = orvo::paths::MapWindowsPath(imbrel::kConfigFileWindowsPath);
-        orvo::paths::MakeFolders(path.substr(0, path.rfind('/')));
-        orvo::test::WriteFile(path, text);
-    }
-    std::string Trace() {
-        std::string path = orvo::paths::MapWindowsPath(imbrel::kTraceLogWindowsPath);
-        return orvo::test::FileExists(path) ? orvo::test::ReadFile(path) : "";
-    }
-    bool Start(const std::vector<std::string>& args) {
-        orvo::process::StartOptions options;
-        options.argv = {kImbrel};
-        options.argv.insert(options.argv.end(), args.begin(), args.end());
-        options.environment = environment;
-        pid = orvo::process::Start(options).pid;
-        return pid > 0;
-    }
-    // The visible window of the program whose title matches, "" after the time.
-    std::string FindWindow(const std::string& title, int timeoutMs = 30000) {
-        for (int waited = 0; waited < timeoutMs; waited += 100) {
-            std::string out;
-            orvo::test::RunProgram({"/usr/bin/xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                    std::to_string(pid), "--name", title},
-                                   &out);
-            if (!out.empty()) return out.substr(0, out.find('\n'));
-            if (!orvo::process::IsRunning(pid)) return "";
-            orvo::test::RunProgram({"/bin/sleep", "0.1"});
-        }
-        return "";
-    }
-
-    std::string root, boxes;
-    std::vector<std::pair<std::string, std::string>> environment;
-    int pid = -1;
-};
+using imbrel_test::ImbrelProgram;
+using imbrel_test::kImbrel;
 
 TEST_F(ImbrelProgram, InstallRegistersAndEndsWithoutAWindow) {
     WriteConfig("logging=true\n");

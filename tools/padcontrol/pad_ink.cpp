@@ -160,8 +160,9 @@ Raster Draw(const Strokes& strokes, const Layout& layout) {
         if (minX <= maxX) {
             left = minX, top = minY, spanX = std::max(maxX - minX, 1), spanY = std::max(maxY - minY, 1);
         }
-        areaX = std::min<double>(layout.justifyX, upright.width / 2.0 - 1);
-        areaY = std::min<double>(layout.justifyY, upright.height / 2.0 - 1);
+        // Margins leave the ink at least half of each side.
+        areaX = std::min<double>(layout.justifyX, upright.width / 4.0);
+        areaY = std::min<double>(layout.justifyY, upright.height / 4.0);
         areaW = std::max(upright.width - 2 * areaX, 1.0);
         areaH = std::max(upright.height - 2 * areaY, 1.0);
     }

@@ -101,6 +101,13 @@ const std::vector<Member>& WordMembers() {
     return members;
 }
 
+// A version the stand-in does not know (0) answers only the members that
+// come before the generation is known.
+bool Serves(const Member& member, int generation) {
+    if (generation == 0) return member.fromGeneration == 0;
+    return generation >= member.fromGeneration && generation <= member.toGeneration;
+}
+
 bool Fits(Arg want, const Variant& arg) {
     const VarType held = arg.Dereferenced().type();
     switch (want) {
@@ -169,9 +176,7 @@ public:
                   const Member** found, std::string* why) const {
         const Member* named = nullptr;
         for (const Member& m : WordMembers()) {
-            if (std::string(m.object) != object || m.id != id) continue;
-            if (generation_ != 0 && (generation_ < m.fromGeneration || generation_ > m.toGeneration)) continue;
-            if (generation_ == 0 && m.fromGeneration != 0) continue;
+            if (std::string(m.object) != object || m.id != id || !Serves(m, generation_)) continue;
             named = &m;
             if ((kind & m.kind) != 0) break;
         }
@@ -205,13 +210,13 @@ public:
         std::vector<Step> steps;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            document_ = name;
             raiseRun_ = false;
             const std::string path = Path(name);
             if (!orvo::files::CanOpenForReading(path) && !held_.count(path)) {
                 *why = "This file could not be found or is in use: " + name;
                 return false;
             }
+            document_ = name;
             const uint32_t opened =
                 orvo::reg::GetDWord(orvo::reg::Hive::CurrentUser, kSettingsKey, "Opened").value_or(0);
             orvo::reg::SetDWord(orvo::reg::Hive::CurrentUser, kSettingsKey, "Opened", opened + 1);
@@ -365,8 +370,9 @@ public:
     WordObject(std::shared_ptr<Session> session, const char* kind) : session_(std::move(session)), kind_(kind) {}
 
     HResult GetIDsOfNames(const std::string& name, DispId* id) const override {
+        const int generation = session_->generation();
         for (const Member& m : WordMembers()) {
-            if (kind_ == m.object && name == m.name) {
+            if (Serves(m, generation) && kind_ == m.object && name == m.name) {
                 *id = m.id;
                 return orvo::com::kOk;
             }

@@ -38,6 +38,32 @@ protected:
     std::string folder;
 };
 
+// The pad stand-in found through the registry by the control's own module:
+// a pad on SetImage 999, and a legacy pad text saved as a picture text.
+TEST_F(PlenvoComhost, PadThroughTheContainer) {
+    orvo::test::WriteFile(folder + "/pad.txt", "connected = 1\nmodel = 8\n");
+    setenv("ORVO_PAD_SCRIPT", (folder + "/pad.txt").c_str(), 1);
+    setenv("ORVO_PAD_RECORD", (folder + "/pad-record.txt").c_str(), 1);
+    auto run = Run({
+        "register " + std::string(ORVO_LIB_DIR) + "/padcontrol.so",
+        "create OrvoPlenvo.Plenvo",
+        "call SetImage 999",
+        "get CurrentImage",
+        "get InkInputMode",
+        "call SetSignature \"WEXMOORab:5153010100020064006400E803C800\"",
+        "call GetImageQuality",
+    });
+    unsetenv("ORVO_PAD_SCRIPT");
+    unsetenv("ORVO_PAD_RECORD");
+    EXPECT_TRUE(run.Has("get CurrentImage = I4 998")) << run.output;
+    EXPECT_TRUE(run.Has("get InkInputMode = I2 2")) << run.output;
+    EXPECT_TRUE(run.Has("call GetImageQuality = BSTR \"100\"")) << run.output;
+    EXPECT_EQ(run.Count("event onsignaturechange"), 1) << run.output;
+    const std::string record = orvo::test::ReadFile(folder + "/pad-record.txt");
+    EXPECT_NE(record.find("pad put 49 BSTR \"5153010100020064006400E803C800\""), std::string::npos) << record;
+    EXPECT_NE(record.find("pad call 71 BSTR"), std::string::npos) << record;
+}
+
 TEST_F(PlenvoComhost, PageMarkersAndJpegThroughTheContainer) {
     ASSERT_EQ(orvo::test::RunProgram({"convert", "-size", "200x100", "xc:white", folder + "/page.png"}), 0);
     auto run = Run({

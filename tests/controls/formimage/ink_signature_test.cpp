@@ -107,6 +107,19 @@ TEST_F(InkSignature, StrokesBecomeTheTextAndANewControlRestoresThem) {
     EXPECT_NE(fresh->CallMethod("LoadInkData", {orvo::com::Variant::BStr("junk")}, nullptr, &error), orvo::com::kOk);
 }
 
+TEST_F(InkSignature, CreateStrokeStringOnlyFromTheInkSurface) {
+    auto c = Start("connected = 1\nmodel = 8\n");
+    c->SetImage(999);  // the pad: 998
+    c->PutProperty("StrokeString", orvo::com::Variant::BStr("kept"));
+    EXPECT_EQ(c->CallMethod("CreateStrokeString", {}), orvo::com::kOk);
+    EXPECT_EQ(Stroke(*c), "kept");
+    pad.Stop();
+    auto ink = Start("connected = 0\n");
+    ink->SetImage(999);
+    EXPECT_EQ(ink->CallMethod("CreateStrokeString", {}), orvo::com::kOk);
+    EXPECT_EQ(Stroke(*ink), InkData().Save());
+}
+
 TEST_F(InkSignature, EmptySurfaceMouseUpAndLeave) {
     auto c = Start("connected = 0\n");
     c->SetImage(999);

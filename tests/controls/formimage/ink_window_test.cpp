@@ -15,6 +15,7 @@
 #include "controls/formimage/logic/picture_io.h"
 #include "controls/formimage/ui/ink_window.h"
 #include "controls/formimage/ui/pad_model_dialog.h"
+#include "controls/formimage/ui/signature_panel.h"
 #include "pad_support.h"
 #include "support/test_env.h"
 
@@ -191,6 +192,61 @@ TEST_F(InkWindowTest, PersonSignsOnThePadWindowAndTouchesAccept) {
     const Picture& saved = control->Signature().SignaturePicture().Image();
     EXPECT_GT(DarkPixels(saved, wxRect(0, 0, saved.Width(), saved.Height())), 20);
     control.reset();
+    Pump();
+}
+
+// The signature area of a control on a pad: the start icon blinks in,
+// a click starts the capture (accept and cancel icons), the accept icon
+// saves, and the saved picture shows.
+TEST_F(InkWindowTest, PadIconsStartAndAcceptACaptureWithTheMouse) {
+    pad.Start("connected = 1\nmodel = 8\nevents = 100 notify; 3000 stroke 100,300 600,100 1100,450 1900,200\n");
+    auto control = pad.MakeControl();
+    control->SetImage(999);
+    ASSERT_EQ(control->CallMethod("SetInkSize", {orvo::com::Variant::I4(300), orvo::com::Variant::I4(100)}),
+              orvo::com::kOk);
+    pad.loop.Advance(200);
+    ASSERT_TRUE(control->Signature().PadIcon().visible);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Signature area", wxPoint(60, 60), wxSize(340, 160));
+    auto* panel = new SignaturePanel(frame, control);
+    frame->Show();
+    frame->Raise();
+    Pump();
+
+    wxUIActionSimulator sim;
+    const wxPoint origin = panel->GetScreenPosition();
+    sim.MouseMove(origin.x + 292, origin.y + 8);  // the start icon, top right
+    Pump(5);
+    sim.MouseClick();
+    Pump();
+    ASSERT_TRUE(control->Signature().AcceptIcon().visible);
+    ASSERT_TRUE(control->Signature().CancelIcon().visible);
+    panel->Sync();
+    Pump();
+    const Picture icons = Screenshot("pad-icons.png");
+    // The accept icon's green check and the cancel icon's red cross.
+    auto has = [&](wxRect area, auto test) {
+        for (int y = area.GetTop(); y <= area.GetBottom(); ++y)
+            for (int x = area.GetLeft(); x <= area.GetRight(); ++x)
+                if (test(icons.Pixel(x, y))) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(wxRect(origin.x + 266, origin.y, 16, 16), [](uint32_t p) { return p == 0x008C00; }));
+    EXPECT_TRUE(has(wxRect(origin.x + 284, origin.y, 16, 16), [](uint32_t p) { return p == 0xC80000; }));
+
+    pad.loop.Advance(3000);  // the person signs on the pad
+    sim.MouseMove(origin.x + 274, origin.y + 8);
+    Pump(5);
+    sim.MouseClick();
+    Pump();
+    orvo::com::Variant text;
+    control->GetProperty("StrokeString", &text);
+    ASSERT_EQ(text.bstr().rfind("Base64Signature:", 0), 0u);
+    EXPECT_FALSE(control->Signature().AcceptIcon().visible);
+    panel->Sync();
+    Pump();
+    const Picture signedShot = Screenshot("pad-signed.png");
+    EXPECT_GT(DarkPixels(signedShot, wxRect(origin, wxSize(300, 100))), 40);
+    frame->Destroy();
     Pump();
 }
 

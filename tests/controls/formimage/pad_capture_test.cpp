@@ -2,7 +2,13 @@
 // the text shown again by a fresh control, and a pad that never captures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+
 #include "controls/formimage/logic/picture_io.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 #include "pad_support.h"
 #include "platform/base64.h"
 #include "support/test_env.h"
@@ -31,10 +37,11 @@ protected:
     }
     // Starts a capture on a 4x3 pad whose person signs at 5 s and then
     // touches `touch` (an LCD point) at 6 s.
-    void StartCapture(const std::string& touch) {
+    void StartCapture(const std::string& touch, int width = 200, int height = 60) {
         pad.Start("connected = 1\nmodel = 8\nevents = 5000 stroke 100,100 900,500 1700,200; 6000 pen " + touch + "\n");
         control = pad.MakeControl();
         control->SetImage(999);
+        control->Signature().SetInkSize(width, height);
         control->Signature().IconMouseDown(1);
         ASSERT_TRUE(control->Signature().AcceptIcon().visible);
         pad.events.clear();
@@ -53,6 +60,11 @@ std::string JpegOf(const std::string& text) {
 
 TEST_F(PadCapture, AcceptHotSpotSavesAJpegTextThatAFreshControlShows) {
     StartCapture("40,20");  // inside the accept button at (5, 10), 80 x 30
+    const std::string debugFolder = orvo::paths::MapWindowsPath("C:\\temp");
+    orvo::files::MakeFolders(debugFolder, 0755);
+    // An old debug picture readable by all is narrowed too.
+    orvo::test::WriteFile(debugFolder + "/plenvox.jpg", "old");
+    ::chmod((debugFolder + "/plenvox.jpg").c_str(), 0644);
     control->Signature().QuilletSetAnnotation("Signed", "A. Person", "1/2/2026", "ID 7");
     pad.loop.Advance(7000);
     const std::string text = Stroke();
@@ -62,6 +74,14 @@ TEST_F(PadCapture, AcceptHotSpotSavesAJpegTextThatAFreshControlShows) {
     EXPECT_EQ(pad.events, std::vector<orvo::com::DispId>{kEventSignatureChange});
     EXPECT_TRUE(control->Signature().SignaturePresent());
     EXPECT_FALSE(control->Signature().AcceptIcon().visible);
+
+    // The debug copies hold the signature: readable by their user only.
+    for (const char* name : {"/plenvox.bmp", "/plenvox.jpg"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((debugFolder + name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    }
+    EXPECT_EQ(orvo::test::ReadFile(debugFolder + "/plenvox.bmp").rfind("BM", 0), 0u);
 
     // djpeg reads it: a real JPEG of the pad's image size.
     const std::string jpeg = orvo::test::MakeTempFolder() + "/sig.jpg";
@@ -99,7 +119,7 @@ TEST_F(PadCapture, AcceptHotSpotSavesAJpegTextThatAFreshControlShows) {
 }
 
 TEST_F(PadCapture, AcceptIconSavesAndCancelHotSpotGoesBackToIdle) {
-    StartCapture("150,20");  // the cancel button at (135, 10)
+    StartCapture("150,20", 900, 600);  // the cancel button at (135, 10)
     pad.loop.Advance(7000);
     EXPECT_EQ(Stroke(), "");
     EXPECT_FALSE(control->Signature().AcceptIcon().visible);
@@ -114,6 +134,13 @@ TEST_F(PadCapture, AcceptIconSavesAndCancelHotSpotGoesBackToIdle) {
         ADD_FAILURE() << error.what() << "\n" << Joined(pad.Calls());
     }
     EXPECT_EQ(Stroke().rfind(kPrefix, 0), 0u);
+    // 900 x 600 pixels stay over 8000 characters even at quality 10: that
+    // text is kept and reported as quality 0.
+    EXPECT_GE(Stroke().size() - 16, 8000u);
+    EXPECT_EQ(Quality(), "0");
+    EXPECT_TRUE(InOrder(PadFixture::TraceLines(*control),
+                        {"  >>QuilletSave - Data = " + std::to_string(Stroke().size()) + " bytes at 0 quality"},
+                        &missing));
     EXPECT_EQ(control->Signature().Focus(), FocusTarget::Focus);
 }
 
@@ -145,6 +172,68 @@ TEST_F(PadCapture, LegacyTextIsLoadedIntoThePadAndSavedAsAPicture) {
                         &missing))
         << missing << "\n" << Joined(pad.Calls());
     EXPECT_TRUE(InOrder(PadFixture::TraceLines(*control), {"OrigWexmoorString 10 " + padText}, &missing)) << missing;
+}
+
+}  // namespace
+}  // namespace plenvo
+
+namespace plenvo {
+namespace {
+
+// The pad's first event alternates the icons of the current state.
+TEST(PadIcons, FirstEventBlinksTheIconsOfTheState) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string setting;
+        std::function<void(PlenvoCtrl&)> state;
+        bool icon, accept, cancel;
+    };
+    const Case cases[] = {
+        {"idle pad", "connected = 1\nmodel = 8\n", "", [](PlenvoCtrl&) {}, true, false, false},
+        {"capturing", "connected = 1\nmodel = 8\n", "", [](PlenvoCtrl& c) { c.Signature().IconMouseDown(1); }, false,
+         true, true},
+        {"signature present", "connected = 1\nmodel = 8\n", "",
+         [](PlenvoCtrl& c) {
+             c.Signature().IconMouseDown(1);
+             c.Signature().AcceptIconClick();
+         },
+         false, false, true},
+        {"no pad", "connected = 0\n", "", [](PlenvoCtrl&) {}, false, false, true},
+        {"disabled control", "connected = 1\nmodel = 8\n", "", [](PlenvoCtrl& c) { c.Disable(); }, false, false,
+         false},
+    };
+    for (const Case& k : cases) {
+        test::PadFixture pad;
+        pad.Start(k.script);
+        auto control = pad.MakeControl();
+        control->SetImage(999);
+        k.state(*control);
+        SignatureArea& area = control->Signature();
+        area.PadEvent(padid::kEventNotify);
+        EXPECT_EQ(area.PadIcon().visible, k.icon) << k.name;
+        EXPECT_EQ(area.AcceptIcon().visible, k.accept) << k.name;
+        EXPECT_EQ(area.CancelIcon().visible, k.cancel) << k.name;
+        // The next event hides them all (a disabled control ignores both).
+        area.PadEvent(padid::kEventNotify);
+        EXPECT_FALSE(area.PadIcon().visible || area.AcceptIcon().visible || area.CancelIcon().visible) << k.name;
+        pad.Stop();
+    }
+}
+
+TEST(PadIcons, DisabledPadStartsNoCaptureFromTheIcon) {
+    test::PadFixture pad;
+    pad.Start("connected = 1\nmodel = 8\n");
+    test::PadFixture::SetModelSetting("none");
+    auto control = pad.MakeControl();
+    control->SetImage(999);
+    EXPECT_TRUE(control->ChildState().inkVisible);
+    pad.Forget();
+    control->Signature().IconMouseDown(1);
+    EXPECT_FALSE(control->Signature().AcceptIcon().visible);
+    std::string missing;
+    EXPECT_FALSE(test::InOrder(pad.Calls(), {"pad put 28 I2 1"}, &missing));
+    pad.Stop();
 }
 
 }  // namespace

@@ -119,6 +119,8 @@ const Case kCases[] = {
     {"run_box_11", "run_box", "11.0", {"a.rtf"}, "a.rtf\n"},
     {"dies", "dies", "11.0", {"a.rtf", "b.rtf"}, "a.rtf\nb.rtf\n"},
     {"close_marker", "close_marker", "11.0", {"a.rtf"}, "a.rtf\n"},
+    // The traces with Debug set; DoneList only from the FIREDONELIST item.
+    {"debug_texts", "debug_texts", "11.0", {"a.rtf"}, "a.rtf\n"},
     // The generations: ids and argument counts of Documents.Open and Run,
     // the message through the word processor, the toolbar template.
     {"generation_8", "edit_one", "8.0", {"a.rtf", "orvotoolbar.dot"}, "a.rtf\norvotoolbar.dot\n"},

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "launcher/app/event_target_handler.h"
@@ -137,15 +138,13 @@ void ReportCollector::OnReport(wxCommandEvent& event) {
 
 void ReportCollector::OnSocket(wxCommandEvent& event) {
     if (event.GetEventType() == EVT_CLIENT_SOCKET_MESSAGE) {
-        auto* queue = dynamic_cast<MessageQueue*>(event.GetClientObject());
+        std::unique_ptr<MessageQueue> queue(dynamic_cast<MessageQueue*>(event.GetClientObject()));
         event.SetClientObject(nullptr);
-        if (queue) {
-            while (Message* message = queue->TryPop()) {
-                socketMessages.push_back(message->GetCode());
-                if (message->GetSpool()) spools.push_back(message->GetSpool());
-                message->Release();
-            }
-            delete queue;
+        while (queue) {
+            const HeldMessage message = queue->Take();
+            if (!message) break;
+            socketMessages.push_back(message->GetCode());
+            if (message->GetSpool()) spools.push_back(message->GetSpool());
         }
     } else if (event.GetEventType() == EVT_CLIENT_SOCKET_CLOSED) {
         ++closed;

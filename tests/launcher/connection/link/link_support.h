@@ -10,6 +10,7 @@
 
 #include <wx/event.h>
 
+#include "launcher/connection/message_event_handler.h"
 #include "launcher/connection/payload_spool.h"
 #include "support/test_host_process.h"
 
@@ -66,7 +67,7 @@ private:
 };
 
 // Collects EVT_MANIFEST_FETCHER_RESPONSE reports and socket events in order.
-class ReportCollector : public wxEvtHandler {
+class ReportCollector : public MessageEventHandler {
 public:
     ReportCollector();
     ~ReportCollector() override;

@@ -1,0 +1,218 @@
+// The document server: its object in this process, the container
+// stand-in's commands, and the real "imbrel -Embedding" behind the stand-in.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <sstream>
+
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "scanner/core/imbrel_app.h"
+#include "scanner/core/imbrel_doc.h"
+#include "scanner/core/registration.h"
+#include "scanner/server/document_server.h"
+#include "support/test_env.h"
+#include "tools/ibdcontainer/container_script.h"
+
+namespace imbrel {
+namespace {
+
+using orvo::com::Variant;
+
+std::string MakeDocument(const std::string& path, int pages, bool compound) {
+    CImbrelDoc doc;
+    doc.baseTitle = "Ward 7";
+    for (int i = 0; i < pages; ++i) {
+        auto page = std::make_unique<CScannedBitmap>(100);
+        // 1-bit pages are stored losslessly, so streams compare byte for byte.
+        page->image = PageImage::Create(30 + i, 20, 1);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30 + i; ++x) page->image.SetPixel(x, y, uint32_t((x * 7 + y * 3 + i) % 5 == 0));
+        doc.pages.push_back(std::move(page));
+    }
+    doc.SetForm(compound ? DocumentForm::Compound : DocumentForm::Flat);
+    EXPECT_TRUE(doc.OnSaveDocument(path));
+    return doc.StoreStream();
+}
+
+TEST(ContainerStandIn, ParsesItsLines) {
+    using ibdcontainer::Command;
+    using ibdcontainer::Verb;
+    struct Case { const char* line; std::optional<Command> command; const char* error; };
+    const Case cases[] = {
+        {"create", Command{Verb::Create, "Imbrel.Document", 1}, ""},
+        {"create {AB2EC645-7761-11D5-887C-00A0C91F5444}", Command{Verb::Create, "{AB2EC645-7761-11D5-887C-00A0C91F5444}", 1}, ""},
+        {"  insert /tmp/a b", std::nullopt, "wrong number of arguments for insert"},
+        {"insert /tmp/a.ibd", Command{Verb::Insert, "/tmp/a.ibd", 1}, ""},
+        {"save s.ibd", Command{Verb::Save, "s.ibd", 1}, ""},
+        {"load", std::nullopt, "wrong number of arguments for load"},
+        {"extent", Command{Verb::Extent, "", 1}, ""},
+        {"extent 4", Command{Verb::Extent, "", 4}, ""},
+        {"extent -1", std::nullopt, "bad aspect -1"},
+        {"draw p.svg", Command{Verb::Draw, "p.svg", 1}, ""},
+        {"draw p.svg 2", Command{Verb::Draw, "p.svg", 2}, ""},
+        {"dirty now", std::nullopt, "wrong number of arguments for dirty"},
+        {"close", Command{Verb::Close, "", 1}, ""},
+        {"", std::nullopt, ""},
+        {"# a comment", std::nullopt, ""},
+        {"Close", std::nullopt, "unknown command Close"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(ibdcontainer::ParseLine(c.line, &error), c.command) << c.line;
+        EXPECT_EQ(error, c.error) << c.line;
+    }
+}
+
+class DocumentServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = orvo::test::ResetTestEnvironment();
+        TheApp().Reset();
+        folder = orvo::test::MakeTempFolder("server");
+    }
+    void TearDown() override { TheApp().Reset(); }
+    std::string root, folder;
+};
+
+TEST_F(DocumentServer, ObjectLoadsSavesAndAnswersExtentAndPicture) {
+    ImbrelDocumentServer server;
+    EXPECT_TRUE(server.MemberProblems().empty()) << server.MemberProblems().front();
+    const std::string file = orvo::paths::Join(folder, "doc.ibd"), storage = orvo::paths::Join(folder, "object");
+    const std::string stream = MakeDocument(file, 2, false);
+
+    Variant dirty;
+    ASSERT_EQ(server.CallMethod("LoadFromFile", {Variant::BStr(file)}), orvo::com::kOk);
+    ASSERT_EQ(server.CallMethod("Save", {Variant::BStr(storage)}), orvo::com::kOk);
+    ASSERT_EQ(server.CallMethod("IsDirty", {}, &dirty), orvo::com::kOk);
+    EXPECT_FALSE(dirty.IsTrue());
+
+    // A second object reads the storage back: the same document stream.
+    ImbrelDocumentServer second;
+    ASSERT_EQ(second.CallMethod("Load", {Variant::BStr(storage)}), orvo::com::kOk);
+    ASSERT_EQ(second.CallMethod("Save", {Variant::BStr(storage + "2")}), orvo::com::kOk);
+    std::string out;
+    ASSERT_EQ(orvo::test::RunProgram({"/usr/bin/gsf", "cat", storage + "2", "Contents"}, &out), 0);
+    EXPECT_EQ(out, stream);
+
+    Variant cx = Variant::I4(0), cy = Variant::I4(0), picture;
+    ASSERT_EQ(server.CallMethod("GetExtent", {Variant::I4(1), Variant::ByRef(&cx), Variant::ByRef(&cy)}),
+              orvo::com::kOk);
+    EXPECT_EQ(std::make_pair(cx.i4(), cy.i4()), std::make_pair(3000, 3000));
+    ASSERT_EQ(server.CallMethod("Draw", {Variant::I4(1)}, &picture), orvo::com::kOk);
+    EXPECT_EQ(picture.bstr(), ItemPictureSvg(3000, 3000, 3000, 3000));
+    EXPECT_EQ(ItemPictureSvg(3000, 3000, 3000, 3000),
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30.00mm\" height=\"30.00mm\" viewBox=\"0 0 3000 3000\""
+              " preserveAspectRatio=\"none\"/>\n");
+
+    // Other aspects have no extent; a closed document answers nothing more.
+    orvo::com::ExceptionInfo error;
+    EXPECT_EQ(server.CallMethod("GetExtent", {Variant::I4(4), Variant::ByRef(&cx), Variant::ByRef(&cy)}, nullptr,
+                                &error),
+              orvo::com::kException);
+    EXPECT_EQ(error.code, kServerErrorAspect);
+    ASSERT_EQ(server.CallMethod("Close", {}), orvo::com::kOk);
+    EXPECT_EQ(server.CallMethod("Save", {Variant::BStr(storage)}, nullptr, &error), orvo::com::kException);
+    EXPECT_EQ(error.code, kServerErrorClosed);
+}
+
+TEST_F(DocumentServer, BadStorageIsRefusedAndLeftAlone) {
+    ImbrelDocumentServer server;
+    const std::string flat = orvo::paths::Join(folder, "flat.ibd"), missing = orvo::paths::Join(folder, "none");
+    MakeDocument(flat, 1, false);
+    const std::string before = orvo::test::ReadFile(flat);
+    orvo::com::ExceptionInfo error;
+    // A flat document is no storage: it has no "Contents" stream.
+    for (const std::string& path : {flat, missing}) {
+        EXPECT_EQ(server.CallMethod("Load", {Variant::BStr(path)}, nullptr, &error), orvo::com::kException) << path;
+        EXPECT_EQ(error.code, kServerErrorStorage);
+    }
+    EXPECT_EQ(orvo::test::ReadFile(flat), before);
+    EXPECT_EQ(server.CallMethod("Save", {Variant::BStr(orvo::paths::Join(folder, "no/such/dir/x"))}, nullptr, &error),
+              orvo::com::kException);
+}
+
+TEST(DocumentServerStart, IsToldFromTheArguments) {
+    struct Case { std::vector<std::string> args; bool server; };
+    const Case cases[] = {
+        {{"-Embedding"}, true},
+        {{"/embedding", "{AB2EC645-7761-11D5-887C-00A0C91F5444}"}, true},
+        {{"-Automation"}, true},
+        {{"doc.ibd"}, false},
+        {{"Embedding"}, false},
+        {{"-Embeddingx"}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsServerStart(c.args), c.server) << (c.args.empty() ? "" : c.args[0]);
+}
+
+// The real program behind the stand-in, created through the registry.
+class EmbeddedProgram : public DocumentServer {
+protected:
+    std::string Contain(const std::string& script) {
+        std::string out;
+        orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/ibdcontainer", "-"}, &out, script);
+        return out;
+    }
+};
+
+TEST_F(EmbeddedProgram, RegistersAndServesOneDocumentPerProcess) {
+    const std::string imbrel = std::string(ORVO_BIN_DIR) + "/imbrel";
+    ASSERT_EQ(orvo::test::RunProgram({imbrel, "-install"}), 0);
+    using orvo::reg::Hive;
+    const std::string clsid = std::string("CLSID\\") + kServerClassId;
+    struct Key { std::string key, value; };
+    const Key keys[] = {
+        {".ibd", "Imbrel.Document"},
+        {"Imbrel.Document", "Imbrel Document"},
+        {"Imbrel.Document\\CLSID", kServerClassId},
+        {clsid, "Imbrel Document"},
+        {clsid + "\\ProgID", "Imbrel.Document"},
+        {clsid + "\\LocalServer32", imbrel},
+        {clsid + "\\DefaultExtension", ".ibd, Imbrel Files (*.ibd)"},
+        {clsid + "\\verb\\0", "&Edit,0,2"},
+        {clsid + "\\verb\\1", "&Open,0,2"},
+    };
+    for (const Key& k : keys) EXPECT_EQ(orvo::reg::GetString(Hive::ClassesRoot, k.key, ""), k.value) << k.key;
+
+    const std::string file = orvo::paths::Join(folder, "doc.ibd"), storage = orvo::paths::Join(folder, "object"),
+                      picture = orvo::paths::Join(folder, "p.svg");
+    const std::string stream = MakeDocument(file, 3, true);
+    std::string out = Contain("create\npid\ninsert " + file + "\ndirty\nsave " + storage + "\nextent\nextent 4\n");
+    std::istringstream lines(out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "ok");
+    std::getline(lines, line);
+    ASSERT_EQ(line.rfind("pid ", 0), 0u) << out;
+    const int pid = std::stoi(line.substr(4));
+    std::string rest((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(rest, "ok\ndirty false\nok\nextent 3000 3000\nerror The aspect has no extent.\n");
+    // The stand-in has ended, and with it the object and its process.
+    EXPECT_NE(kill(pid, 0), 0);
+
+    std::string contents;
+    ASSERT_EQ(orvo::test::RunProgram({"/usr/bin/gsf", "cat", storage, "Contents"}, &contents), 0);
+    EXPECT_EQ(contents, stream);
+
+    // A second container loads the object's storage into a new process,
+    // draws it and closes it; two objects never share a process.
+    out = Contain("create\nload " + storage + "\ndraw " + picture + "\npid\ncreate\npid\nclose\nclose\nsave " + storage +
+                  "\n");
+    std::vector<std::string> answers;
+    for (std::istringstream in(out); std::getline(in, line);) answers.push_back(line);
+    ASSERT_EQ(answers.size(), 9u) << out;
+    EXPECT_EQ(answers[0], "ok");
+    EXPECT_EQ(answers[1], "ok");
+    EXPECT_EQ(answers[2], "picture " + std::to_string(ItemPictureSvg(3000, 3000, 3000, 3000).size()));
+    EXPECT_NE(answers[3], answers[5]);
+    EXPECT_EQ(answers[6], "ok");
+    EXPECT_EQ(answers[7], "ok");
+    EXPECT_EQ(answers[8], "error no object");
+    EXPECT_EQ(orvo::test::ReadFile(picture), ItemPictureSvg(3000, 3000, 3000, 3000));
+
+}
+
+}  // namespace
+}  // namespace imbrel
