@@ -9,6 +9,7 @@
 #include "support/pdf_tools.h"
 #include "support/print_scheduler.h"
 #include "support/test_env.h"
+#include "support/x_windows.h"
 
 namespace {
 
@@ -75,16 +76,7 @@ protected:
         orvo::test::WriteFile(path, "logging=true\n");
     }
     std::string FindWindow(const std::string& title, int timeoutMs = 30000) {
-        for (int waited = 0; waited < timeoutMs; waited += 100) {
-            std::string found;
-            orvo::test::RunProgram({"/usr/bin/xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                    std::to_string(pid), "--name", title},
-                                   &found);
-            if (!found.empty()) return found.substr(0, found.find('\n'));
-            if (!orvo::process::IsRunning(pid)) return "";
-            orvo::test::RunProgram({"/bin/sleep", "0.1"});
-        }
-        return "";
+        return orvo::test::FindVisibleWindow(pid, title, timeoutMs);
     }
     void Key(const std::string& window, const std::string& key) {
         orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", window});
