@@ -6,6 +6,7 @@ using orvo::com::HResult;
 using orvo::com::Invocation;
 using orvo::com::kOk;
 using orvo::com::MemberInfo;
+using orvo::com::Method;
 using orvo::com::ParamInfo;
 using orvo::com::Variant;
 using orvo::com::VarType;
@@ -17,15 +18,6 @@ const char kLanvikPropPageProgId[] = "LANVIK.LanvikPropPage.1";
 const char kLanvikVersionText[] = "20110912";
 
 namespace {
-
-MemberInfo Method(orvo::com::DispId id, const char* name, std::vector<ParamInfo> params, VarType result) {
-    MemberInfo info;
-    info.id = id;
-    info.name = name;
-    info.params = std::move(params);
-    info.type = result;
-    return info;
-}
 
 std::vector<MemberInfo> EventMembers() {
     return {Method(kEventNotification, "onNotification", {{"message", VarType::BStr}}, VarType::Empty),

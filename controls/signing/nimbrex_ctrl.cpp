@@ -15,6 +15,7 @@ using orvo::com::HResult;
 using orvo::com::Invocation;
 using orvo::com::kOk;
 using orvo::com::MemberInfo;
+using orvo::com::Method;
 using orvo::com::ParamInfo;
 using orvo::com::Variant;
 using orvo::com::VarType;
@@ -31,15 +32,6 @@ const char kSafelyInitializable[] = "{7DD95802-9882-11CF-9FA9-00AA006C42C4}";
 namespace {
 
 const char kMessageCaption[] = "Nimbrex";
-
-MemberInfo Method(orvo::com::DispId id, const char* name, std::vector<ParamInfo> params, VarType result) {
-    MemberInfo info;
-    info.id = id;
-    info.name = name;
-    info.params = std::move(params);
-    info.type = result;
-    return info;
-}
 
 std::vector<ParamInfo> Strings(std::initializer_list<const char*> names) {
     std::vector<ParamInfo> params;

@@ -2,24 +2,7 @@
 
 namespace orvo::com {
 
-namespace {
-
-std::string RectText(const Rect& r) {
-    return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
-           std::to_string(r.bottom);
-}
-
-}  // namespace
-
 const char kVerbProperties[] = "Properties";
-
-Canvas::~Canvas() = default;
-
-void RecordingCanvas::FillRect(const Rect& bounds, const std::string& brush) {
-    lines_.push_back("fill " + RectText(bounds) + " " + brush);
-}
-
-void RecordingCanvas::Ellipse(const Rect& bounds) { lines_.push_back("ellipse " + RectText(bounds)); }
 
 Control::Control() = default;
 
@@ -54,6 +37,46 @@ HResult Control::DoVerb(const std::string& verb, std::string* outcome) {
 }
 
 void Control::OnDraw(Canvas&, const Rect&) {}
+
+void Control::SetClientSite(ControlSite* site) {
+    site_ = site;
+    OnSetClientSite();
+}
+
+void Control::SetBounds(const Rect& bounds) {
+    bounds_ = bounds;
+    OnBoundsChanged();
+}
+
+Variant Control::Ambient(DispId id, const Variant& fallback) const {
+    Variant value;
+    if (!site_ || Failed(site_->GetAmbient(id, &value))) return fallback;
+    return value;
+}
+
+bool Control::AmbientUserMode() const {
+    Variant asBool;
+    if (Failed(ChangeType(Ambient(kAmbientUserMode, Variant::Bool(true)), VarType::Bool, &asBool))) return true;
+    return asBool.IsTrue();
+}
+
+void Control::InvalidateControl(const Rect* area) {
+    if (site_) site_->Invalidate(area);
+}
+
+bool Control::RequestSize(int width, int height) { return site_ && site_->RequestSize(width, height); }
+
+bool Control::RequestFocus() { return site_ && site_->RequestFocus(); }
+
+int Control::PopupMenu(const std::vector<MenuItem>& menu, Point at) { return site_ ? site_->PopupMenu(menu, at) : 0; }
+
+void Control::PropertyChanged(DispId id) {
+    if (!site_) return;
+    const DispatchTable::Entry* entry = Members().Find(id);
+    site_->PropertyChanged(id, entry ? entry->info.name : std::string());
+}
+
+void* Control::ContainerWindow() const { return site_ ? site_->Window() : nullptr; }
 
 void Control::DoPropExchange(PropExchange&) {}
 

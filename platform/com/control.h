@@ -8,37 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/canvas.h"
 #include "platform/com/connection_point.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/property_bag.h"
+#include "platform/com/site.h"
 
 namespace orvo::com {
-
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-
-// Where a control draws. A container with a display paints; the recording
-// canvas keeps the calls as text lines for tests and the command-line host.
-class Canvas {
-public:
-    virtual ~Canvas();
-    virtual void FillRect(const Rect& bounds, const std::string& brush) = 0;
-    virtual void Ellipse(const Rect& bounds) = 0;
-};
-
-class RecordingCanvas : public Canvas {
-public:
-    void FillRect(const Rect& bounds, const std::string& brush) override;
-    void Ellipse(const Rect& bounds) override;
-    const std::vector<std::string>& Lines() const { return lines_; }
-
-private:
-    std::vector<std::string> lines_;
-};
 
 // Misc status bits a container reads from the registry and the control.
 enum MiscStatus : uint32_t {
@@ -89,6 +65,39 @@ public:
 
     virtual void OnDraw(Canvas& canvas, const Rect& bounds);
 
+    // ---- placed in a container (platform/com/site.h) ----
+    // The site calls these; a control overrides the On* hooks it needs.
+    void SetClientSite(ControlSite* site);
+    ControlSite* ClientSite() const { return site_; }
+    void SetBounds(const Rect& bounds);
+    // Position in the container's window and size, pixels.
+    const Rect& Bounds() const { return bounds_; }
+    virtual void OnSetClientSite() {}
+    virtual void OnBoundsChanged() {}
+    virtual void OnAmbientPropertyChange(DispId /*id*/) {}
+    virtual void OnEnabledChanged(bool /*enabled*/) {}
+    // Input: true when the control used it.
+    virtual bool OnMouse(const MouseEvent& /*event*/) { return false; }
+    virtual bool OnKey(const KeyEvent& /*event*/) { return false; }
+    virtual void OnFocus(bool /*gained*/) {}
+
+    // The container's answers, with defaults when there is no site.
+    // An ambient property, or `fallback` when the container has none.
+    Variant Ambient(DispId id, const Variant& fallback) const;
+    // True on a page, False in a design tool; True without a site.
+    bool AmbientUserMode() const;
+
+    // Requests of the container; harmless without a site (a menu counts as
+    // dismissed and answers 0, a size request is refused).
+    void InvalidateControl(const Rect* area = nullptr);
+    bool RequestSize(int width, int height);
+    bool RequestFocus();
+    int PopupMenu(const std::vector<MenuItem>& menu, Point at);
+    // Property-change notification by id; the name comes from the member table.
+    void PropertyChanged(DispId id);
+    // The toolkit window the control is placed in; null headless.
+    void* ContainerWindow() const;
+
 protected:
     // The control's properties, saved and loaded the same way; the base
     // exchanges nothing.
@@ -99,6 +108,7 @@ protected:
     virtual HResult OnProperties(std::string* outcome);
 
     void FireEvent(DispId id, std::vector<Variant> args) { events_.Fire(id, std::move(args)); }
+
     // Exchanges the control's version and keeps the one loaded.
     void ExchangeControlVersion(PropExchange& exchange, uint32_t currentVersion) {
         exchange.ExchangeVersion(&loadedVersion_, currentVersion);
@@ -106,6 +116,8 @@ protected:
 
 private:
     ConnectionPoint events_;
+    ControlSite* site_ = nullptr;
+    Rect bounds_;
     bool modified_ = false;
     uint32_t loadedVersion_ = 0;
 };

@@ -177,4 +177,13 @@ HResult DispatchObject::CallMethod(const std::string& name, std::vector<Variant>
     return Invoke(id, kInvokeMethod | kInvokePropertyGet, args, result, error);
 }
 
+MemberInfo Method(DispId id, const char* name, std::vector<ParamInfo> params, VarType result) {
+    MemberInfo info;
+    info.id = id;
+    info.name = name;
+    info.params = std::move(params);
+    info.type = result;
+    return info;
+}
+
 }  // namespace orvo::com

@@ -58,6 +58,10 @@ struct MemberInfo {
     VarType elementType = VarType::Variant;  // array properties and results
 };
 
+// A method's declaration, for tables built by hand (events, members of
+// objects without a type library).
+MemberInfo Method(DispId id, const char* name, std::vector<ParamInfo> params, VarType result);
+
 // What a handler sees: the arguments, already coerced to the declared types,
 // and the result to set. Raise reports an exception to the caller.
 class Invocation {

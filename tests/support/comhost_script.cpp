@@ -12,13 +12,15 @@ bool ComhostRun::Has(const std::string& line) const {
 
 long ComhostRun::Count(const std::string& line) const { return std::count(lines.begin(), lines.end(), line); }
 
-ComhostRun RunComhostScript(const std::vector<std::string>& script) {
+ComhostRun RunComhostScript(const std::vector<std::string>& script, bool windowed) {
     std::string text;
     for (const std::string& line : script) text += line + "\n";
     const std::string file = MakeTempFolder("script") + "/script.txt";
     WriteFile(file, text);
     ComhostRun run;
-    run.status = RunProgram({std::string(ORVO_BIN_DIR) + "/comhost", file}, &run.output);
+    std::vector<std::string> argv = {std::string(ORVO_BIN_DIR) + "/comhost", file};
+    if (windowed) argv.insert(argv.begin() + 1, "--window");
+    run.status = RunProgram(argv, &run.output);
     size_t start = 0;
     while (start < run.output.size()) {
         size_t end = run.output.find('\n', start);

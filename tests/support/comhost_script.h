@@ -15,7 +15,8 @@ struct ComhostRun {
     long Count(const std::string& line) const;
 };
 
-// The script goes to a fresh file under TestRoot().
-ComhostRun RunComhostScript(const std::vector<std::string>& script);
+// The script goes to a fresh file under TestRoot(). `windowed` runs
+// "comhost --window" (a display is needed).
+ComhostRun RunComhostScript(const std::vector<std::string>& script, bool windowed = false);
 
 }  // namespace orvo::test

@@ -2,7 +2,8 @@
 // for standard input). Prints one stable line per command and per event;
 // message boxes print as "msgbox CAPTION<TAB>TEXT" unless ORVO_MSGBOX_LOG
 // takes them. Prompts take the answers the script gives ("answer TEXT");
-// the clock moves only by "advance MS".
+// the clock moves only by "advance MS". With --window the controls are
+// placed in a real window (see window_mode.h).
 #include <fstream>
 #include <iostream>
 
@@ -10,10 +11,12 @@
 #include "platform/com/object_loader.h"
 #include "platform/prompts.h"
 #include "tools/comhost/script_runner.h"
+#include "tools/comhost/window_mode.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: comhost SCRIPT|-\n";
+    const bool windowed = argc == 3 && std::string(argv[1]) == "--window";
+    if (argc != 2 && !windowed) {
+        std::cerr << "usage: comhost [--window] SCRIPT|-\n";
         return 2;
     }
     // The container's clock only moves when the script says "advance", so
@@ -33,12 +36,16 @@ int main(int argc, char** argv) {
     services.prompts = orvo::prompt::Present;
     orvo::com::SetHostServices(services);
 
-    const std::string source = argv[1];
-    if (source == "-") return runner.Run(std::cin) ? 0 : 1;
-    std::ifstream script(source);
-    if (!script) {
-        std::cerr << "comhost: cannot read " << source << "\n";
-        return 2;
+    const std::string source = argv[argc - 1];
+    std::ifstream file;
+    if (source != "-") {
+        file.open(source);
+        if (!file) {
+            std::cerr << "comhost: cannot read " << source << "\n";
+            return 2;
+        }
     }
+    std::istream& script = source == "-" ? std::cin : file;
+    if (windowed) return comhost::RunWindowed(runner, script);
     return runner.Run(script) ? 0 : 1;
 }

@@ -80,13 +80,188 @@ private:
 
 ScriptRunner::ScriptRunner(std::ostream& out) : out_(out) {}
 
-ScriptRunner::~ScriptRunner() { Release(); }
+namespace {
+
+struct NamedKey {
+    const char* name;
+    int code;
+    uint32_t character;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"Return", com::kKeyReturn, '\r'}, {"Escape", com::kKeyEscape, 27}, {"Tab", com::kKeyTab, '\t'},
+    {"Back", com::kKeyBack, 8},         {"Space", com::kKeySpace, ' '},  {"Delete", com::kKeyDelete, 0},
+    {"Insert", com::kKeyInsert, 0},     {"Home", com::kKeyHome, 0},      {"End", com::kKeyEnd, 0},
+    {"PageUp", com::kKeyPageUp, 0},     {"PageDown", com::kKeyPageDown, 0}, {"Left", com::kKeyLeft, 0},
+    {"Right", com::kKeyRight, 0},       {"Up", com::kKeyUp, 0},          {"Down", com::kKeyDown, 0},
+};
+
+// The key code and character of a key name or a printable character.
+bool KeyFor(const std::string& name, int* code, uint32_t* character) {
+    for (const NamedKey& key : kNamedKeys) {
+        if (name == key.name) {
+            *code = key.code;
+            *character = key.character;
+            return true;
+        }
+    }
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+        int n = std::atoi(name.c_str() + 1);
+        if (n < 1 || n > 12) return false;
+        *code = com::kKeyF1 + n - 1;
+        *character = 0;
+        return true;
+    }
+    if (name.size() != 1 || name[0] < 0x20 || name[0] > 0x7E) return false;
+    const char c = name[0];
+    *character = static_cast<unsigned char>(c);
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+        *code = std::toupper(static_cast<unsigned char>(c));
+    } else if (c == ' ') {
+        *code = com::kKeySpace;
+    } else {
+        *code = 0;  // punctuation: a character only
+    }
+    return true;
+}
+
+struct NamedAmbient {
+    const char* name;
+    com::DispId id;
+};
+
+constexpr NamedAmbient kAmbients[] = {
+    {"usermode", com::kAmbientUserMode},   {"uidead", com::kAmbientUIDead},
+    {"backcolor", com::kAmbientBackColor}, {"forecolor", com::kAmbientForeColor},
+    {"displayname", com::kAmbientDisplayName}, {"localeid", com::kAmbientLocaleId},
+};
+
+}  // namespace
+
+bool ScriptRunner::RunPlacementCommand(const std::vector<std::string>& t,
+                                       const std::function<bool(const std::string&)>& error, bool* result) {
+    const std::string& command = t[0];
+    *result = true;
+    if (command == "place") {
+        if (t.size() != 5) return *result = error("usage: place X Y WIDTH HEIGHT"), true;
+        const int x = std::atoi(t[1].c_str());
+        const int y = std::atoi(t[2].c_str());
+        const int w = std::atoi(t[3].c_str());
+        const int h = std::atoi(t[4].c_str());
+        if (w <= 0 || h <= 0) return *result = error("usage: place X Y WIDTH HEIGHT"), true;
+        bounds_ = com::Rect{x, y, x + w, y + h};
+        if (com::SiteBase* site = placement_->Site()) site->SetBounds(bounds_);
+        Print("place " + t[1] + " " + t[2] + " " + t[3] + " " + t[4]);
+        return true;
+    }
+    if (command == "menu") {
+        if (t.size() < 2) return *result = error("usage: menu PATH|COMMAND"), true;
+        std::string choice = t[1];
+        for (size_t i = 2; i < t.size(); ++i) choice += " " + t[i];
+        placement_->QueueMenuChoice(choice);
+        return true;
+    }
+    if (command != "click" && command != "key" && command != "type" && command != "ambient" &&
+        command != "extender" && command != "screenshot") {
+        return false;
+    }
+    com::SiteBase* site = placement_->Site();
+    if (!site) return *result = error("no placed control"), true;
+    if (command == "click") {
+        if (t.size() < 3) return *result = error("usage: click X Y [right|middle] [double]"), true;
+        int button = com::kButtonLeft;
+        bool twice = false;
+        for (size_t i = 3; i < t.size(); ++i) {
+            if (t[i] == "right") button = com::kButtonRight;
+            else if (t[i] == "middle") button = com::kButtonMiddle;
+            else if (t[i] == "double") twice = true;
+            else return *result = error("usage: click X Y [right|middle] [double]"), true;
+        }
+        Print("click " + t[1] + " " + t[2]);
+        placement_->Click(com::Point{std::atoi(t[1].c_str()), std::atoi(t[2].c_str())}, button, twice);
+        return true;
+    }
+    if (command == "key") {
+        int code = 0;
+        uint32_t character = 0;
+        if (t.size() < 2 || !KeyFor(t[1], &code, &character)) return *result = error("usage: key NAME [shift] [ctrl] [alt]"), true;
+        int shift = 0;
+        for (size_t i = 2; i < t.size(); ++i) {
+            if (t[i] == "shift") shift |= com::kShiftKey;
+            else if (t[i] == "ctrl") shift |= com::kCtrlKey;
+            else if (t[i] == "alt") shift |= com::kAltKey;
+            else return *result = error("usage: key NAME [shift] [ctrl] [alt]"), true;
+        }
+        if (shift & (com::kCtrlKey | com::kAltKey)) character = 0;
+        if ((shift & com::kShiftKey) && character >= 'a' && character <= 'z') character -= 'a' - 'A';
+        Print("key " + t[1]);
+        placement_->Key(code, character, shift);
+        return true;
+    }
+    if (command == "type") {
+        std::string text;
+        if (t.size() != 2 || !Unquote(t[1], &text)) return *result = error("usage: type \"TEXT\""), true;
+        Print("type " + t[1]);
+        for (char c : text) {
+            int code = 0;
+            uint32_t character = 0;
+            if (!KeyFor(std::string(1, c), &code, &character)) continue;
+            const int shift = std::isupper(static_cast<unsigned char>(c)) ? com::kShiftKey : 0;
+            placement_->Key(code, character, shift);
+        }
+        return true;
+    }
+    if (command == "ambient") {
+        com::Variant value;
+        if (t.size() != 3 || !ParseValue(t[2], &value, nullptr)) return *result = error("usage: ambient NAME VALUE"), true;
+        for (const NamedAmbient& ambient : kAmbients) {
+            if (t[1] == ambient.name) {
+                site->SetAmbient(ambient.id, value);
+                Print("ambient " + t[1] + " = " + com::DescribeVariant(value));
+                return true;
+            }
+        }
+        return *result = error("unknown ambient property " + t[1]), true;
+    }
+    if (command == "extender") {
+        if (t.size() != 2 && t.size() != 3) return *result = error("usage: extender NAME [VALUE]"), true;
+        if (t.size() == 2) {
+            com::Variant value;
+            com::HResult hr = site->Extender().GetProperty(t[1], &value);
+            Print("extender " + t[1] + (com::Succeeded(hr) ? " = " + com::DescribeVariant(value) : " " + ResultText(hr)));
+            return true;
+        }
+        com::Variant value;
+        if (!ParseValue(t[2], &value, nullptr)) return *result = error("bad value " + t[2]), true;
+        Print("extender " + t[1] + " " + ResultText(site->Extender().PutProperty(t[1], value)));
+        return true;
+    }
+    // screenshot
+    if (t.size() != 2) return *result = error("usage: screenshot FILE.png"), true;
+    std::string why;
+    placement_->Settle();
+    if (placement_->Screenshot(t[1], &why)) {
+        Print("screenshot " + t[1]);
+    } else {
+        Print("screenshot " + t[1] + " failed: " + why);
+    }
+    return true;
+}
+
+ScriptRunner::~ScriptRunner() { Close(); }
+
+void ScriptRunner::Close() {
+    Release();
+    placement_ = nullptr;
+    ownPlacement_.reset();
+}
 
 void ScriptRunner::Print(const std::string& line) { out_ << line << '\n' << std::flush; }
 
 com::Control* ScriptRunner::AsControl() const { return dynamic_cast<com::Control*>(object_.get()); }
 
 void ScriptRunner::Release() {
+    if (placement_) placement_->Unplace();
     if (sink_) {
         sink_->Detach();
         if (com::Control* control = AsControl()) control->Events().Unadvise(cookie_);
@@ -182,6 +357,16 @@ bool ScriptRunner::ResolveId(const std::string& name, com::DispId* id, com::HRes
 }
 
 bool ScriptRunner::RunLine(const std::string& line, int number) {
+    if (!placement_) {
+        ownPlacement_ = MakeRecordingPlacement([this](const std::string& text) { Print(text); });
+        placement_ = ownPlacement_.get();
+    }
+    bool ok = RunCommand(line, number);
+    placement_->Settle();
+    return ok;
+}
+
+bool ScriptRunner::RunCommand(const std::string& line, int number) {
     bool ok = true;
     std::vector<std::string> t = Tokenize(line, &ok);
     auto error = [&](const std::string& why) {
@@ -224,6 +409,7 @@ bool ScriptRunner::RunLine(const std::string& line, int number) {
         if (com::Control* control = AsControl()) {
             sink_ = std::make_shared<Sink>(this);
             control->Events().Advise(sink_, &cookie_);
+            placement_->Place(std::dynamic_pointer_cast<com::Control>(object_), bounds_);
         }
         return true;
     }
@@ -248,6 +434,8 @@ bool ScriptRunner::RunLine(const std::string& line, int number) {
         orvo::prompt::QueueScriptedAnswer(Rest(line, 1));
         return true;
     }
+    bool placed = true;
+    if (RunPlacementCommand(t, error, &placed)) return placed;
     if (command == "quiet" || command == "show") {
         if (t.size() != 2) return error("usage: " + command + " EVENT");
         if (command == "quiet") {

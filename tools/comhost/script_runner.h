@@ -16,6 +16,23 @@
 //   advance MS | timers                  moves the container's clock (timers run)
 //   answer TEXT                          the next prompt's answer ("<cancel>" cancels)
 //   wait-file PATH TEXT                  waits (30 s at most) until the file holds TEXT
+// A created control is placed on a site: a recording one, or a real window
+// with --window (see placement.h). Then:
+//   place X Y WIDTH HEIGHT               the control's bounds (default 10 10 320 240)
+//   click X Y [right|middle] [double]    a click at control pixels
+//   key NAME [shift] [ctrl] [alt]        a key: a letter or digit, Return, Escape,
+//                                        Tab, Back, Space, Delete, Insert, Home, End,
+//                                        PageUp, PageDown, Left, Right, Up, Down, F1-F12
+//   type "TEXT"                          each character as a key
+//   menu PATH|COMMAND                    the answer to the next popup menu
+//                                        ("Colour/Red"; none queued: dismissed)
+//   ambient NAME VALUE                   usermode uidead backcolor forecolor
+//                                        displayname localeid
+//   extender NAME [VALUE]                get or put Left Top Width Height Visible
+//                                        Enabled Name Tag
+//   screenshot FILE.png                  what the window shows (windowed mode)
+// The site prints "site menu X Y CAPTIONS", "site menu choice N", "site
+// changed NAME", "site size W H" and "site focus" as the control asks.
 // Values: "text" (escapes \n \t \\ \" \xHH), 12 (I4), i2:12, r8:1.5, and
 // likewise i1: ui1: ui2: ui4: i8: ui8: r4: cy: date:; true, false, empty,
 // null, missing, file:PATH (the file's bytes), bytes:HEX (a byte array from
@@ -23,6 +40,7 @@
 // any of these by reference and prints it back after the call.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <set>
@@ -31,6 +49,7 @@
 
 #include "platform/com/container_loop.h"
 #include "platform/com/control.h"
+#include "tools/comhost/placement.h"
 
 namespace comhost {
 
@@ -40,6 +59,8 @@ public:
 
     // The container's loop that "advance" moves (a manual one in comhost).
     void SetLoop(orvo::com::EventLoop* loop) { loop_ = loop; }
+    // Where created controls go; the runner makes a recording one when none is set.
+    void SetPlacement(Placement* placement) { placement_ = placement; }
     ~ScriptRunner();
 
     // Runs every line; false when a line could not be understood (an
@@ -48,6 +69,8 @@ public:
     bool RunLine(const std::string& line, int number);
 
     void Print(const std::string& line);
+    // Releases the object and forgets the placement (before the placement ends).
+    void Close();
 
 private:
     class Sink;
@@ -55,6 +78,10 @@ private:
     bool ResolveId(const std::string& name, orvo::com::DispId* id, orvo::com::HResult* hr);
     void Release();
     orvo::com::Control* AsControl() const;
+    bool RunCommand(const std::string& line, int number);
+    // The placement commands; false when `command` is not one of them.
+    bool RunPlacementCommand(const std::vector<std::string>& t, const std::function<bool(const std::string&)>& error,
+                             bool* result);
 
     std::ostream& out_;
     std::shared_ptr<orvo::com::DispatchObject> object_;
@@ -62,6 +89,9 @@ private:
     uint32_t cookie_ = 0;
     std::set<std::string> quiet_;
     orvo::com::EventLoop* loop_ = nullptr;
+    Placement* placement_ = nullptr;
+    std::unique_ptr<Placement> ownPlacement_;
+    orvo::com::Rect bounds_{10, 10, 330, 250};
 };
 
 }  // namespace comhost

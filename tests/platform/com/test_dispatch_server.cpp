@@ -17,15 +17,6 @@ ParamInfo Param(const char* name, VarType type, bool byRef, VarType element = Va
     return p;
 }
 
-MemberInfo Method(DispId id, const char* name, std::vector<ParamInfo> params, VarType result) {
-    MemberInfo info;
-    info.id = id;
-    info.name = name;
-    info.params = std::move(params);
-    info.type = result;
-    return info;
-}
-
 // What "Child" hands out: a counter that lives in the server.
 class Counter : public DispatchObject {
 public:

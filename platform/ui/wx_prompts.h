@@ -1,0 +1,22 @@
+// The wx side of the prompt seam (platform/prompts.h): an input box, a
+// single-choice list, and a form of labelled text fields, each modal.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/prompts.h"
+
+namespace orvo::prompt {
+
+// Installs ShowWx as the prompt presenter. Unattended runs (ORVO_PROMPT_ANSWERS,
+// ORVO_PROMPT_LOG or ORVO_MSGBOX_LOG set) still show nothing: a prompt the
+// script does not answer counts as cancelled there, as it does without a
+// display. Call once after the wx application object exists.
+void InstallWxPresenter();
+
+// Shows the dialog the request asks for; from a worker thread it runs on
+// the GUI thread and waits. nullopt when cancelled or without a wx application.
+std::optional<std::string> ShowWx(const Request& request);
+
+}  // namespace orvo::prompt

@@ -1,0 +1,105 @@
+// comhost --window: the test control in a real top-level window, real
+// clicks, keys, a popup menu and a prompt answered by script, and a
+// screenshot whose pixels show the control's drawing.
+#include <gtest/gtest.h>
+#include <wx/image.h>
+
+#include "support/comhost_script.h"
+#include "support/test_env.h"
+
+namespace {
+
+const std::string kControl = std::string(ORVO_LIB_DIR) + "/orvo-test-control.so";
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb PixelAt(const wxImage& image, int x, int y) { return {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)}; }
+
+TEST(ComhostWindow, TheTestControlDrawsTakesInputAndShowsOnTheScreen) {
+    orvo::test::ResetTestEnvironment();
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run";
+    const std::string shot = orvo::test::MakeTempFolder("shot") + "/control.png";
+    const auto run = orvo::test::RunComhostScript(
+        {
+            "register " + kControl,
+            "create OrvoTest.WindowedControl.1",
+            "place 20 20 300 200",
+            "click 40 150",
+            "click 60 150 double",
+            "key x",
+            "key Left shift",
+            "menu Colour/Red",
+            "click 100 100 right",
+            "answer Bob",
+            "menu Ask",
+            "click 150 100 right",  // far enough from the last press not to make a double click
+            "call TakeFocus",
+            "get Clicks",
+            "get Typed",
+            "screenshot " + shot,
+            "release",
+        },
+        true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line : {
+             "event Click I4 40 I4 150",
+             "event KeyDown I4 88 I4 0",
+             "event KeyDown I4 37 I4 1",
+             "site menu 100 100 Colour{Red|Green}|-|Ask",
+             "event MenuChosen I4 1",
+             "site changed Fill",
+             "event Answered BSTR \"Bob\"",
+             "site changed Caption",
+             "call TakeFocus = BOOL true",
+             "get Typed = BSTR \"x\"",
+         }) {
+        EXPECT_TRUE(run.Has(line)) << line << "\n" << run.output;
+    }
+    // The double click's first press counts as a click too, as the toolkit reports it.
+    EXPECT_TRUE(run.Has("get Clicks = I4 2") || run.Has("get Clicks = I4 3")) << run.output;
+    ASSERT_TRUE(run.Has("screenshot " + shot)) << run.output;
+
+    wxImage::AddHandler(new wxPNGHandler);
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(shot, wxBITMAP_TYPE_PNG));
+    ASSERT_GE(image.GetWidth(), 330);
+    ASSERT_GE(image.GetHeight(), 230);
+    struct Probe {
+        const char* what;
+        int x, y;
+        bool (*ok)(Rgb);
+    } probes[] = {
+        {"the container around the control", 5, 5, [](Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }},
+        {"the red fill chosen from the menu", 170, 70, [](Rgb p) { return p.r > 200 && p.g < 60 && p.b < 60; }},
+        {"the mark of the click", 60, 170, [](Rgb p) { return p.r < 60 && p.g < 60 && p.b < 60; }},
+        {"the blue disc", 277, 177, [](Rgb p) { return p.r < 60 && p.g < 60 && p.b > 200; }},
+        {"the frame drawn with the pen", 21, 120, [](Rgb p) { return p.r < 60 && p.g < 60 && p.b < 60; }},
+    };
+    for (const Probe& probe : probes) {
+        const Rgb p = PixelAt(image, probe.x, probe.y);
+        EXPECT_TRUE(probe.ok(p)) << probe.what << ": " << p.r << "," << p.g << "," << p.b;
+    }
+    // The answered caption is drawn as dark text at the top left.
+    int dark = 0;
+    for (int y = 26; y < 46; ++y) {
+        for (int x = 28; x < 70; ++x) {
+            const Rgb p = PixelAt(image, x, y);
+            if (p.r < 100 && p.g < 100 && p.b < 100) ++dark;
+        }
+    }
+    EXPECT_GT(dark, 10);
+}
+
+TEST(ComhostWindow, WithoutADisplayWindowedModeSaysSo) {
+    orvo::test::ResetTestEnvironment();
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    const auto run = orvo::test::RunComhostScript({"echo never"}, true);
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_FALSE(run.Has("never"));
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include "tools/comhost/window_mode.h"
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "platform/com/wx/wx_site.h"
+
+namespace comhost {
+
+namespace com = orvo::com;
+
+namespace {
+
+constexpr int kFrameWidth = 640;
+constexpr int kFrameHeight = 480;
+
+void Pump(int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        wxMilliSleep(10);
+    }
+}
+
+int WxKeyFor(int keyCode, uint32_t character) {
+    static const struct {
+        int ours;
+        int wx;
+    } kKeys[] = {
+        {com::kKeyReturn, WXK_RETURN}, {com::kKeyEscape, WXK_ESCAPE}, {com::kKeyTab, WXK_TAB},
+        {com::kKeyBack, WXK_BACK},     {com::kKeySpace, WXK_SPACE},   {com::kKeyDelete, WXK_DELETE},
+        {com::kKeyInsert, WXK_INSERT}, {com::kKeyHome, WXK_HOME},     {com::kKeyEnd, WXK_END},
+        {com::kKeyPageUp, WXK_PAGEUP}, {com::kKeyPageDown, WXK_PAGEDOWN}, {com::kKeyLeft, WXK_LEFT},
+        {com::kKeyRight, WXK_RIGHT},   {com::kKeyUp, WXK_UP},         {com::kKeyDown, WXK_DOWN},
+    };
+    for (const auto& key : kKeys) {
+        if (key.ours == keyCode) return key.wx;
+    }
+    if (keyCode >= com::kKeyF1 && keyCode < com::kKeyF1 + 12) return WXK_F1 + (keyCode - com::kKeyF1);
+    if (keyCode != 0) return keyCode;  // letters and digits: their upper-case characters
+    return static_cast<int>(character);
+}
+
+class WindowPlacement : public Placement {
+public:
+    WindowPlacement(Printer print, wxWindow* body) : Placement(std::move(print)), body_(body) {}
+
+    com::SiteBase& Place(std::shared_ptr<com::Control> control, const com::Rect& bounds) override {
+        site_ = std::make_unique<com::WxControlSite>(body_);
+        Wire(*site_);
+        site_->menuChooser = [this](const std::vector<com::MenuItem>& menu, com::Point at) {
+            return ChooseFromMenu(menu, at);
+        };
+        site_->Attach(std::move(control), bounds);
+        Settle();
+        return *site_;
+    }
+    void Unplace() override {
+        site_.reset();
+        Settle();
+    }
+    com::SiteBase* Site() override { return site_.get(); }
+
+    bool Click(com::Point at, int button, bool twice) override {
+        wxWindow* window = site_ ? site_->GetWindow() : nullptr;
+        if (!window) return false;
+        const wxPoint screen = window->ClientToScreen(wxPoint(at.x, at.y));
+        const int wxButton = button == com::kButtonRight    ? wxMOUSE_BTN_RIGHT
+                             : button == com::kButtonMiddle ? wxMOUSE_BTN_MIDDLE
+                                                            : wxMOUSE_BTN_LEFT;
+        wxUIActionSimulator input;
+        input.MouseMove(screen);
+        Settle();
+        if (twice) {
+            input.MouseDblClick(wxButton);
+        } else {
+            input.MouseClick(wxButton);
+        }
+        Settle();
+        return true;
+    }
+
+    bool Key(int keyCode, uint32_t character, int shift) override {
+        wxWindow* window = site_ ? site_->GetWindow() : nullptr;
+        if (!window) return false;
+        auto send = [&](wxEventType type, int code, uint32_t unicode) {
+            wxKeyEvent event(type);
+            event.SetEventObject(window);
+            event.m_keyCode = code;
+            event.m_uniChar = static_cast<wxChar>(unicode);
+            event.m_shiftDown = (shift & com::kShiftKey) != 0;
+            event.m_controlDown = (shift & com::kCtrlKey) != 0;
+            event.m_altDown = (shift & com::kAltKey) != 0;
+            return window->GetEventHandler()->ProcessEvent(event);
+        };
+        const int code = WxKeyFor(keyCode, character);
+        // An untaken key-down becomes a character, as the toolkit does it.
+        const bool downTaken = send(wxEVT_KEY_DOWN, code, character);
+        if (!downTaken && character != 0) send(wxEVT_CHAR, static_cast<int>(character), character);
+        send(wxEVT_KEY_UP, code, character);
+        Settle();
+        return true;
+    }
+
+    void Settle() override {
+        if (site_ && site_->GetWindow()) site_->GetWindow()->Update();
+        Pump(5);
+    }
+
+    bool Screenshot(const std::string& path, std::string* why) override {
+        Settle();
+        const wxRect area = body_->GetScreenRect();
+        wxBitmap shot(area.GetWidth(), area.GetHeight(), 24);
+        {
+            wxScreenDC screen;
+            wxMemoryDC memory(shot);
+            if (!memory.Blit(0, 0, area.GetWidth(), area.GetHeight(), &screen, area.GetX(), area.GetY())) {
+                *why = "the screen cannot be read";
+                return false;
+            }
+        }
+        const std::string partial = path + ".part";
+        if (!shot.ConvertToImage().SaveFile(wxString::FromUTF8(partial), wxBITMAP_TYPE_PNG)) {
+            std::remove(partial.c_str());
+            *why = "cannot write " + path;
+            return false;
+        }
+        if (std::rename(partial.c_str(), path.c_str()) != 0) {
+            std::remove(partial.c_str());
+            *why = "cannot write " + path;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    wxWindow* body_;
+    std::unique_ptr<com::WxControlSite> site_;
+};
+
+}  // namespace
+
+int RunWindowed(ScriptRunner& runner, std::istream& script) {
+    static int argc = 1;
+    static char name[] = "comhost";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        std::cerr << "comhost: no display for --window\n";
+        return 2;
+    }
+    wxImage::AddHandler(new wxPNGHandler);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "comhost", wxPoint(0, 0), wxSize(kFrameWidth, kFrameHeight));
+    auto* body = new wxPanel(frame);
+    body->SetBackgroundColour(*wxWHITE);
+    frame->Show();
+    frame->Raise();
+    Pump(20);
+    int status = 0;
+    {
+        WindowPlacement placement([&runner](const std::string& line) { runner.Print(line); }, body);
+        runner.SetPlacement(&placement);
+        status = runner.Run(script) ? 0 : 1;
+        runner.Close();
+    }
+    frame->Destroy();
+    Pump(5);
+    wxEntryCleanup();
+    return status;
+}
+
+}  // namespace comhost

@@ -1,0 +1,17 @@
+// comhost --window: the script runs against controls placed in a real
+// top-level window (a display is needed: xvfb-run in tests). Clicks are
+// real pointer input through the X server; keys go to the control's
+// window as the toolkit's key events (no window manager needed for focus);
+// "screenshot" writes what the screen shows of the window.
+#pragma once
+
+#include <iosfwd>
+
+#include "tools/comhost/script_runner.h"
+
+namespace comhost {
+
+// Exit status: 0 when every line ran, 1 when one failed, 2 without a display.
+int RunWindowed(ScriptRunner& runner, std::istream& script);
+
+}  // namespace comhost
