@@ -451,6 +451,4 @@ orvo::com::ObjectSafety* PlenvoCtrl::Safety() {
     return &safety;
 }
 
-void PlenvoCtrl::OnDraw(orvo::com::Canvas& canvas, const orvo::com::Rect& bounds) { canvas.FillRect(bounds, "white"); }
-
 }  // namespace plenvo

@@ -65,7 +65,11 @@ public:
     ~PlenvoCtrl() override;
 
     const std::string& ClassId() const override;
+    // Placed on a container's site: the page canvas painted through the
+    // site's canvas, the site's mouse for markers and menus.
     void OnDraw(orvo::com::Canvas& canvas, const orvo::com::Rect& bounds) override;
+    void OnSetClientSite() override;
+    bool OnMouse(const orvo::com::MouseEvent& event) override;
 
     void SetHost(ControlHost* host) { host_ = host ? host : &UnattendedHost(); }
     // Safe for scripting and initialising as long as the module's two
@@ -129,6 +133,9 @@ private:
     void YieldToEvents() override { host_->YieldToEvents(); }
     bool AskClearMarks() override;
 
+    class SiteHost;
+    void ShowSiteMenu(bool signatureMenu, orvo::com::Point at);
+
     void BuildMembers();
     void BuildEvents();
     void PutPictureFromUrl(const std::string& url);
@@ -173,6 +180,8 @@ private:
     uint64_t pageRead_ = 0;
     std::vector<std::string> memberProblems_;
     std::unique_ptr<SignatureArea> area_;
+    std::shared_ptr<SiteHost> siteHost_;  // shared: destroyed where SiteHost is incomplete
+    bool afterDoubleClick_ = false;
 };
 
 // The process-wide scripting-safety flags; the module sets both when it

@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "platform/com/wx/wx_site.h"
+#include "platform/ui/wx_prompts.h"
 
 namespace comhost {
 
@@ -118,6 +119,8 @@ public:
     }
 
     bool Screenshot(const std::string& path, std::string* why) override {
+        // Another program's window may have come up over ours meanwhile.
+        body_->GetParent()->Raise();
         Settle();
         const wxRect area = body_->GetScreenRect();
         wxBitmap shot(area.GetWidth(), area.GetHeight(), 24);
@@ -160,6 +163,9 @@ int RunWindowed(ScriptRunner& runner, std::istream& script) {
         return 2;
     }
     wxImage::AddHandler(new wxPNGHandler);
+    // A prompt the script does not answer asks the person at the screen,
+    // unless the run is unattended (see wx_prompts.h).
+    orvo::prompt::InstallWxPresenter();
     auto* frame = new wxFrame(nullptr, wxID_ANY, "comhost", wxPoint(0, 0), wxSize(kFrameWidth, kFrameHeight));
     auto* body = new wxPanel(frame);
     body->SetBackgroundColour(*wxWHITE);

@@ -2,7 +2,8 @@
 // top-level window (a display is needed: xvfb-run in tests). Clicks are
 // real pointer input through the X server; keys go to the control's
 // window as the toolkit's key events (no window manager needed for focus);
-// "screenshot" writes what the screen shows of the window.
+// "screenshot" writes what the screen shows of the window. A prompt the
+// script does not answer shows a real input box (none in unattended runs).
 #pragma once
 
 #include <iosfwd>

@@ -4,7 +4,6 @@
 #include <wx/dcbuffer.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
-#include <wx/textdlg.h>
 
 #include "controls/formimage/logic/twips.h"
 #include "controls/formimage/ui/log_viewer.h"
@@ -25,18 +24,13 @@ wxImage ToWxImage(const Picture& picture) {
     return image;
 }
 
-// The toolkit's answers to the control's questions.
+// The toolkit's colour and file dialogs and the log viewer; input boxes go
+// through the prompt seam as they do without a window (its wx presenter
+// shows them), so scripts answer them and the prompt log records them.
 class PlenvoWindow::Host : public ControlHost {
 public:
     explicit Host(PlenvoWindow* window) : window_(window) {}
 
-    std::optional<std::string> InputBox(const std::string& prompt, const std::string& caption,
-                                        const std::string& text) override {
-        wxTextEntryDialog dialog(window_, wxString::FromUTF8(prompt), wxString::FromUTF8(caption),
-                                 wxString::FromUTF8(text));
-        if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-        return std::string(dialog.GetValue().utf8_str());
-    }
     std::optional<int32_t> ChooseColour(int32_t current) override {
         wxColourData data;
         data.SetColour(wxColour(current & 0xFF, (current >> 8) & 0xFF, (current >> 16) & 0xFF));

@@ -1,0 +1,67 @@
+// A popup menu the wx site shows for real (no chooser): chosen with the
+// keyboard through the X server, or dismissed.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <vector>
+
+#include "platform/com/control.h"
+#include "platform/com/wx/wx_site.h"
+
+namespace orvo::com {
+namespace {
+
+class MenuControl : public Control {
+public:
+    const std::string& ClassId() const override {
+        static const std::string id = "{00000000-0000-0000-0000-0000000000CC}";
+        return id;
+    }
+};
+
+// Presses `keys` one after another once the menu is up.
+void PressLater(std::vector<int> keys) {
+    auto* timer = new wxTimer;
+    auto step = std::make_shared<size_t>(0);
+    timer->Bind(wxEVT_TIMER, [timer, keys, step](wxTimerEvent&) {
+        wxUIActionSimulator input;
+        if (*step < keys.size()) {
+            input.Char(keys[(*step)++]);
+            return;
+        }
+        timer->Stop();
+        wxTheApp->CallAfter([timer] { delete timer; });
+    });
+    timer->Start(150);
+}
+
+TEST(WxSiteMenu, ARealPopupMenuAnswersTheChosenCommandOrNothing) {
+    ASSERT_TRUE(wxTheApp) << "no display: run under xvfb-run";
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "menu", wxPoint(0, 0), wxSize(300, 200));
+    auto* body = new wxPanel(frame);
+    frame->Show();
+    frame->Raise();
+    for (int i = 0; i < 20; ++i) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    auto control = std::make_shared<MenuControl>();
+    {
+        WxControlSite site(body);
+        site.Attach(control, Rect{0, 0, 200, 150});
+        const std::vector<MenuItem> menu = {{"First", 5}, {"-"}, {"Second", 6, true}, {"Off", 7, false, false}};
+        PressLater({WXK_DOWN, WXK_DOWN, WXK_RETURN});
+        EXPECT_EQ(control->PopupMenu(menu, Point{10, 10}), 6);
+        PressLater({WXK_ESCAPE});
+        EXPECT_EQ(control->PopupMenu(menu, Point{10, 10}), 0);
+    }
+    frame->Destroy();
+}
+
+}  // namespace
+}  // namespace orvo::com
