@@ -38,38 +38,39 @@ std::string PlenvoCtrl::ReadSetting(int32_t hive, const std::string& name) {
 }
 
 void PlenvoCtrl::Init() {
-    // 1.
+    // The pad starts from a reset, tracing off.
     area_->InitPadReset();
     trace_.enabled = false;
-    // 3, 4. The registry switches tracing on; its text is not a path.
+    // The registry switches tracing on; its text is not a path.
     if (!ReadSetting(static_cast<int32_t>(kHkeyCurrentUser), "LogFile").empty())
         trace_.enabled = true;
     else
         area_->InitPadLogging();
-    // 5.
+    // Faults from here on are caught and traced.
     InstallExceptionFilter();
-    // 6, 7.
+    // The working folder (the temp folder without its last separator), the log
+    // and the debug pictures' names.
     const std::string temp = TempDir();
     workingFolder_ = temp.empty() ? temp : temp.substr(0, temp.size() - 1);
     trace_.logFilePath = kDefaultLogFile;
     debugImagePrefix_ = "C:\\temp\\plenvox";
-    // 8.
+    // The first trace line.
     TraceQuietly("Init called " + std::string(74, '='));
-    // 9.
+    // Where the control is installed: the user's setting, the machine's, the default.
     installPath_ = ReadSetting(static_cast<int32_t>(kHkeyCurrentUser), "Path");
     if (installPath_.empty()) installPath_ = ReadSetting(static_cast<int32_t>(kHkeyLocalMachine), "Path");
     if (installPath_.empty()) installPath_ = kDefaultInstallPath;
-    // 10.
+    // The pad model the user chose.
     const std::string model = ReadSetting(static_cast<int32_t>(kHkeyCurrentUser), "WexmoorModel");
     if (!model.empty()) padModelSetting_ = model;
-    // 11-13.
+    // The control's and the signature area's own state.
     controlDisabled_ = false;
     area_->InitSignatureState();
     markers_.SetDoubleClicked(false);
     currentPenWidth_ = 1;
     version_ = OwnVersion();
     settings_.MarkerString.clear();
-    // 14-17. The canvas's current image, markers included, becomes the clean copy.
+    // Marker settings. The canvas's current image, markers included, becomes the clean copy.
     markers_.ResetState();
     settings_.CurrentFill = true;
     settings_.CurrentColor = 0;
@@ -83,7 +84,7 @@ void PlenvoCtrl::Init() {
     settings_.SquareMod = 1.5;
     settings_.LineDrawWidth = 2;
     children_.canvasBorder = false;
-    // 19-21.
+    // Labels on lines, ink input and the copy tool's debug switch.
     settings_.DrawLabelOnLine = false;
     settings_.CurrentLabel = "AZ";
     inkInputMode_ = 1;

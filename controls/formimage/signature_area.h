@@ -44,9 +44,9 @@ public:
     void CreateChildren();
 
     // The pieces of the control's Init, its terminate event and SetImage.
-    void InitPadReset();       // Init step 1 (after the flag is cleared)
-    void InitPadLogging();     // Init step 3 without a log setting
-    void InitSignatureState(); // Init steps 11, 18, 20, 21
+    void InitPadReset();       // no pad detected yet; the pad reset, tracing on
+    void InitPadLogging();     // the pad's tracing when the registry names no log
+    void InitSignatureState(); // sizes, positions, ink collecting, annotation cleared
     void Terminate();
     // SetImage with 999: true when a pad was started.
     bool StartPadIfConnected();

@@ -1,5 +1,7 @@
 #include "controls/formimage/ui/plenvo_window.h"
 
+#include "controls/formimage/ui/pad_model_dialog.h"
+
 #include <wx/colordlg.h>
 #include <wx/dcbuffer.h>
 #include <wx/filedlg.h>
@@ -45,6 +47,10 @@ public:
         return std::string(dialog.GetPath().utf8_str());
     }
     void ShowLogViewer(const std::string& text) override { ShowLogViewerModal(window_, text); }
+    // Modal and owned by nobody.
+    std::optional<std::string> PadModelDialog(const std::string& stored) override {
+        return ShowPadModelDialog(nullptr, stored);
+    }
     void Repaint() override { window_->Refresh(false); }
     void YieldToEvents() override { wxYield(); }
     void SizeChanged(int32_t width, int32_t height) override {

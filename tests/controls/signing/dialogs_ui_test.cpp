@@ -19,23 +19,12 @@
 #include "controls/signing/passphrase.h"
 #include "controls/signing/signing_dialogs.h"
 #include "support/test_env.h"
+#include "support/wx_toolkit.h"
 
 namespace nimbrex {
 namespace {
 
-class WxEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "nimbrex_ui_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        ASSERT_TRUE(wxEntryStart(argc, argv) && wxTheApp->CallOnInit()) << "needs a display (xvfb-run)";
-    }
-};
-
-[[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_environment = orvo::test::StartWxToolkit("nimbrex_ui_tests");
 
 template <typename T>
 T* Find(int id) {

@@ -1,7 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "support/http_server.h"
+#include "support/server_process.h"
 #include "support/test_env.h"
 
 namespace orvo::com {
@@ -128,16 +126,9 @@ TEST(DataPathReads, EveryReadCompletesOnceOnTheLoop) {
     orvo::test::WriteFile(drivePath, "drive bytes");
     orvo::test::LoopbackHttpServer server;
     server.Route("/ok", {200, "page", 0, false});
-    // A port nothing listens on: bound, then closed.
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::string refused = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";
-    close(probe);
+    const int closedPort = orvo::test::FreeLoopbackPort();
+    ASSERT_GT(closedPort, 0);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/x";
 
     struct Case {
         std::string url;

@@ -22,32 +22,14 @@
 #include "platform/prompts.h"
 #include "platform/ui/wx_prompts.h"
 #include "support/test_env.h"
+#include "support/wx_toolkit.h"
 
 namespace orvo::com {
 namespace {
 
-class WxEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "com_wx_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }
-    static inline bool started = false;
-};
+[[maybe_unused]] ::testing::Environment* const g_environment = orvo::test::StartWxToolkit("com_wx_tests");
 
-[[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
-
-void Pump(int rounds = 20) {
-    for (int i = 0; i < rounds; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxMilliSleep(10);
-    }
-}
+using orvo::test::PumpEvents;
 
 // Red all over, a blue 20x20 square at (10, 10), a black line along row 40.
 class PaintedControl : public Control {
@@ -83,23 +65,23 @@ struct Frame {
         body = new wxPanel(frame);
         frame->Show();
         frame->Raise();
-        Pump();
+        PumpEvents();
     }
     ~Frame() {
         frame->Destroy();
-        Pump(5);
+        PumpEvents(5);
     }
     wxFrame* frame;
     wxPanel* body;
 };
 
 TEST(WxSite, TheControlsDrawingIsWhatTheWindowShows) {
-    ASSERT_TRUE(WxEnvironment::started) << "no display: run under xvfb-run";
+    ASSERT_TRUE(orvo::test::WxToolkit::Started()) << "no display: run under xvfb-run";
     Frame frame;
     WxControlSite site(frame.body);
     auto control = std::make_shared<PaintedControl>();
     site.Attach(control, Rect{20, 30, 120, 90});
-    Pump();
+    PumpEvents();
     ASSERT_NE(site.GetWindow(), nullptr);
     EXPECT_EQ(site.GetWindow()->GetPosition(), wxPoint(20, 30));
     EXPECT_EQ(site.GetWindow()->GetSize(), wxSize(100, 60));
@@ -121,17 +103,17 @@ TEST(WxSite, TheControlsDrawingIsWhatTheWindowShows) {
 }
 
 TEST(WxSite, RealClicksReachTheControlInItsCoordinates) {
-    ASSERT_TRUE(WxEnvironment::started) << "no display: run under xvfb-run";
+    ASSERT_TRUE(orvo::test::WxToolkit::Started()) << "no display: run under xvfb-run";
     Frame frame;
     WxControlSite site(frame.body);
     auto control = std::make_shared<PaintedControl>();
     site.Attach(control, Rect{20, 30, 120, 90});
-    Pump();
+    PumpEvents();
     wxUIActionSimulator input;
     input.MouseMove(site.GetWindow()->ClientToScreen(wxPoint(15, 25)));
-    Pump();
+    PumpEvents();
     input.MouseClick(wxMOUSE_BTN_RIGHT);
-    Pump();
+    PumpEvents();
     bool sawPress = false;
     for (const MouseEvent& event : control->mice) {
         if (event.kind != MouseEvent::Kind::Down) continue;
@@ -147,12 +129,12 @@ TEST(WxSite, RealClicksReachTheControlInItsCoordinates) {
     EXPECT_FALSE(site.GetWindow()->IsEnabled());
     control->mice.clear();
     input.MouseClick(wxMOUSE_BTN_LEFT);
-    Pump();
+    PumpEvents();
     for (const MouseEvent& event : control->mice) EXPECT_NE(event.kind, MouseEvent::Kind::Down);
 }
 
 TEST(WxSite, ToolkitKeysArriveAsVirtualKeys) {
-    ASSERT_TRUE(WxEnvironment::started) << "no display: run under xvfb-run";
+    ASSERT_TRUE(orvo::test::WxToolkit::Started()) << "no display: run under xvfb-run";
     struct Case {
         int wx;
         int ours;
@@ -184,7 +166,7 @@ TEST(WxSite, ToolkitKeysArriveAsVirtualKeys) {
 }
 
 TEST(WxSite, ExtenderAndRequestsMoveHideAndResizeTheWindow) {
-    ASSERT_TRUE(WxEnvironment::started) << "no display: run under xvfb-run";
+    ASSERT_TRUE(orvo::test::WxToolkit::Started()) << "no display: run under xvfb-run";
     Frame frame;
     auto control = std::make_shared<PaintedControl>();
     {
@@ -204,7 +186,7 @@ TEST(WxSite, ExtenderAndRequestsMoveHideAndResizeTheWindow) {
         EXPECT_EQ(control->PopupMenu({{"A", 1}, {"B", 2}}, Point{1, 1}), 2);
     }
     // The site's end took its window and left the control without a site.
-    Pump(5);
+    PumpEvents(5);
     EXPECT_EQ(frame.body->GetChildren().GetCount(), 0u);
     EXPECT_EQ(control->ClientSite(), nullptr);
 
@@ -213,7 +195,7 @@ TEST(WxSite, ExtenderAndRequestsMoveHideAndResizeTheWindow) {
     WxControlSite orphan(parent);
     orphan.Attach(control, Rect{0, 0, 10, 10});
     parent->Destroy();
-    Pump(5);
+    PumpEvents(5);
     EXPECT_EQ(orphan.GetWindow(), nullptr);
     orphan.Invalidate(nullptr);
     EXPECT_FALSE(orphan.RequestFocus());
@@ -250,7 +232,7 @@ void AnswerNextDialog(const wxString& text, int button) {
 }
 
 TEST(WxPrompts, UnscriptedPromptsShowDialogsWithADisplay) {
-    ASSERT_TRUE(WxEnvironment::started) << "no display: run under xvfb-run";
+    ASSERT_TRUE(orvo::test::WxToolkit::Started()) << "no display: run under xvfb-run";
     orvo::test::ResetTestEnvironment();
     unsetenv("ORVO_PROMPT_LOG");
     unsetenv("ORVO_PROMPT_ANSWERS");

@@ -1,40 +1,51 @@
 // The built imbrel program's unattended output and its Print command, with
 // a print scheduler of the test's own, under the display ctest runs on.
 #include <gtest/gtest.h>
+#include <wx/image.h>
 
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/registry.h"
-#include "scanner/core/imbrel_app.h"
+#include <utility>
+
+#include "../imbrel_program_fixture.h"
+#include "scanner/ui/toolbar_icons.h"
 #include "support/pdf_tools.h"
 #include "support/print_scheduler.h"
-#include "support/test_env.h"
+#include "support/wx_toolkit.h"
 
 namespace {
 
-const std::string kImbrel = std::string(ORVO_BIN_DIR) + "/imbrel";
 const std::string kIbdTool = std::string(ORVO_BIN_DIR) + "/ibdtool";
 
-class ImbrelOutputRun : public ::testing::Test {
+// The toolkit in the test process, to draw the program's own tool icons.
+[[maybe_unused]] ::testing::Environment* const g_environment = orvo::test::StartWxToolkit("imbrel_output_run_tests");
+
+// The top left corner of the first place where `icon` stands pixel for
+// pixel in `shot`; -1, -1 when it stands nowhere.
+std::pair<int, int> FindIcon(const imbrel::PageImage& shot, const wxImage& icon) {
+    for (int y = 0; y + icon.GetHeight() <= shot.Height(); ++y) {
+        for (int x = 0; x + icon.GetWidth() <= shot.Width(); ++x) {
+            bool same = true;
+            for (int iy = 0; same && iy < icon.GetHeight(); ++iy) {
+                for (int ix = 0; same && ix < icon.GetWidth(); ++ix) {
+                    const uint32_t rgb = (uint32_t{icon.GetRed(ix, iy)} << 16) |
+                                         (uint32_t{icon.GetGreen(ix, iy)} << 8) | icon.GetBlue(ix, iy);
+                    same = shot.GetPixel(x + ix, y + iy) == rgb;
+                }
+            }
+            if (same) return {x, y};
+        }
+    }
+    return {-1, -1};
+}
+
+class ImbrelOutputRun : public imbrel_test::ImbrelProgram {
 protected:
     void SetUp() override {
-        root = orvo::test::ResetTestEnvironment();
+        ImbrelProgram::SetUp();
         ASSERT_TRUE(scheduler.Start());
         ASSERT_TRUE(scheduler.AddFileQueue("office"));
         ASSERT_TRUE(scheduler.SetDefault("office"));
-        boxes = orvo::paths::Join(root, "boxes.log");
-        std::string sane = orvo::paths::Join(root, "sane.d");
-        orvo::paths::MakeFolders(sane);
-        orvo::test::WriteFile(orvo::paths::Join(sane, "dll.conf"), "test\n");
-        environment = {{"SANE_CONFIG_DIR", sane}, {"ORVO_MSGBOX_LOG", boxes}, {"ORVO_MSGBOX_ANSWERS", "no"}};
         docs = orvo::test::MakeTempFolder("docs");
         out = orvo::test::MakeTempFolder("out");
-    }
-    void TearDown() override {
-        if (pid > 0) {
-            orvo::process::Terminate(pid);
-            orvo::process::Wait(pid, -1);
-        }
     }
 
     // A document of three pages: a dark gray full page, a white card and a
@@ -48,14 +59,6 @@ protected:
                   0);
         return path;
     }
-    bool Start(const std::vector<std::string>& args) {
-        orvo::process::StartOptions options;
-        options.argv = {kImbrel};
-        options.argv.insert(options.argv.end(), args.begin(), args.end());
-        options.environment = environment;
-        pid = orvo::process::Start(options).pid;
-        return pid > 0;
-    }
     // Runs imbrel to its end; its exit code, -1 when it did not end in time.
     int Run(const std::vector<std::string>& args) {
         if (!Start(args)) return -1;
@@ -65,42 +68,17 @@ protected:
         return result.exitCode;
     }
     std::string Boxes() { return orvo::test::FileExists(boxes) ? orvo::test::ReadFile(boxes) : ""; }
-    std::string Trace() {
-        std::string path = orvo::paths::MapWindowsPath(imbrel::kTraceLogWindowsPath);
-        return orvo::test::FileExists(path) ? orvo::test::ReadFile(path) : "";
-    }
-    void LogTrace() {
-        std::string path = orvo::paths::MapWindowsPath(imbrel::kConfigFileWindowsPath);
-        orvo::paths::MakeFolders(path.substr(0, path.rfind('/')));
-        orvo::test::WriteFile(path, "logging=true\n");
-    }
-    std::string FindWindow(const std::string& title, int timeoutMs = 30000) {
-        for (int waited = 0; waited < timeoutMs; waited += 100) {
-            std::string found;
-            orvo::test::RunProgram({"/usr/bin/xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                    std::to_string(pid), "--name", title},
-                                   &found);
-            if (!found.empty()) return found.substr(0, found.find('\n'));
-            if (!orvo::process::IsRunning(pid)) return "";
-            orvo::test::RunProgram({"/bin/sleep", "0.1"});
-        }
-        return "";
-    }
-    void Key(const std::string& window, const std::string& key) {
-        orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", window});
-        orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", key});
-    }
+    void LogTrace() { WriteConfig("logging=true\n"); }
+    static void Key(const std::string& window, const std::string& key) { Keys(window, {key}); }
     // The File menu's item with that mnemonic.
-    void MenuItem(const std::string& window, const std::string& mnemonic) {
+    static void MenuItem(const std::string& window, const std::string& mnemonic) {
         Key(window, "alt+f");
-        orvo::test::RunProgram({"/bin/sleep", "0.5"});
-        orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", mnemonic});
+        Pause("0.5");
+        Xdotool({"key", "--clearmodifiers", mnemonic});
     }
 
     orvo::test::PrintScheduler scheduler;
-    std::string root, boxes, docs, out;
-    std::vector<std::pair<std::string, std::string>> environment;
-    int pid = -1;
+    std::string docs, out;
 };
 
 TEST_F(ImbrelOutputRun, AnOutputFileRunEndsByItselfWithItsOutputAndWithoutTheDocument) {
@@ -260,11 +238,18 @@ TEST_F(ImbrelOutputRun, ThePdfButtonLeavesThePdfBesideItsTmpFileAndOpensIt) {
     ASSERT_TRUE(Start({doc}));
     std::string main = FindWindow("Page 1 of 3");
     ASSERT_FALSE(main.empty());
-    // The toolbar's PDF button: the eleventh tool, 433 pixels from the
-    // window's left edge and 45 from its top with the toolkit's own theme.
-    orvo::test::RunProgram({"/usr/bin/xdotool", "windowraise", main});
-    orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", main});
-    orvo::test::RunProgram({"/usr/bin/xdotool", "mousemove", "--window", main, "433", "45", "click", "1"});
+    // The toolbar's PDF button, found by its icon wherever the theme puts it.
+    Xdotool({"windowraise", main});
+    Xdotool({"windowfocus", "--sync", main});
+    const wxImage icon = imbrel::MakeToolIcon(imbrel::ToolIcon::Pdf).ConvertToImage();
+    std::pair<int, int> at{-1, -1};
+    for (int i = 0; i < 50 && at.first < 0; ++i) {
+        at = FindIcon(Screenshot(main), icon);
+        if (at.first < 0) Pause("0.1");
+    }
+    ASSERT_GE(at.first, 0) << "no PDF button on the window";
+    Xdotool({"mousemove", "--window", main, std::to_string(at.first + icon.GetWidth() / 2),
+             std::to_string(at.second + icon.GetHeight() / 2), "click", "1"});
     for (int i = 0; i < 300 && !orvo::test::FileExists(opened); ++i) orvo::test::RunProgram({"/bin/sleep", "0.1"});
     ASSERT_TRUE(orvo::test::FileExists(opened));
     orvo::test::RunProgram({"/bin/sleep", "0.5"});

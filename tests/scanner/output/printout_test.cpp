@@ -6,24 +6,14 @@
 
 #include "output_fixtures.h"
 #include "scanner/output/ui/page_printout.h"
+#include "support/wx_toolkit.h"
 
 namespace {
 
 using imbrel::ShownPage;
 using imbrel::test::SolidPage;
 
-// The toolkit, started once for the process before the first test.
-class WxEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "printout_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display (DISPLAY=" << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") << ")";
-    }
-};
-[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_environment = orvo::test::StartWxToolkit("printout_tests");
 
 // A preview of the printout at half size: the page is 1000 x 1300 printer
 // pixels, the drawing surface 500 x 650.
