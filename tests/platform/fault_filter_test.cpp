@@ -44,13 +44,15 @@ long WritingFilter(const fault::FaultRecord& record) {
 
 long EndingFilter(const fault::FaultRecord&) { return 1; }
 
-void WriteThroughNull() {
+// The faults are meant to reach the signal handler: the undefined-behaviour
+// checker would stop the process before the instruction runs.
+__attribute__((no_sanitize("undefined"))) void WriteThroughNull() {
     fault::SetUnhandledFaultFilter(WritingFilter);
     volatile int* volatile target = nullptr;
     *target = 1;
 }
 
-void DivideByZero() {
+__attribute__((no_sanitize("undefined"))) void DivideByZero() {
     fault::SetUnhandledFaultFilter(nullptr);
     volatile int zero = 0;
     volatile int result = 10 / zero;

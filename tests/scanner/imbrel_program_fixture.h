@@ -11,6 +11,7 @@
 #include "scanner/core/registration.h"
 #include "scanner/image/image_codec.h"
 #include "support/test_env.h"
+#include "support/x_windows.h"
 
 namespace imbrel_test {
 
@@ -54,16 +55,7 @@ protected:
     }
     // The visible window of the program whose title matches, "" after the time.
     std::string FindWindow(const std::string& title, int timeoutMs = 30000) {
-        for (int waited = 0; waited < timeoutMs; waited += 100) {
-            std::string out;
-            orvo::test::RunProgram({"/usr/bin/xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                    std::to_string(pid), "--name", title},
-                                   &out);
-            if (!out.empty()) return out.substr(0, out.find('\n'));
-            if (!orvo::process::IsRunning(pid)) return "";
-            orvo::test::RunProgram({"/bin/sleep", "0.1"});
-        }
-        return "";
+        return orvo::test::FindVisibleWindow(pid, title, timeoutMs);
     }
 
     static void Xdotool(std::vector<std::string> args) {

@@ -2,6 +2,7 @@
 // selection dragged with the mouse, crop, zoom bounds, autoscroll and the
 // frame's placement, checked on screenshots and in the saved document.
 #include <algorithm>
+#include <functional>
 
 #include "imbrel_program_fixture.h"
 #include "scanner/core/imbrel_doc.h"
@@ -79,6 +80,17 @@ protected:
         return -1;
     }
     static constexpr uint32_t kGray = 0x808080;
+    // Screenshots until `shows` holds for one (at most 10 s; a loaded
+    // machine paints late); the last one taken.
+    PageImage ShotWhen(const std::string& window, const std::function<bool(const PageImage&)>& shows) {
+        PageImage shot;
+        for (int i = 0; i < 40; ++i) {
+            shot = Screenshot(window);
+            if (shows(shot)) break;
+            Pause("0.25");
+        }
+        return shot;
+    }
     std::string document;
 };
 
@@ -88,10 +100,9 @@ TEST_F(ImbrelView, PageKeysScrollingSelectionAndCrop) {
     ASSERT_TRUE(Start({document}));
     std::string main = FindWindow("Page 1 of 2");
     ASSERT_FALSE(main.empty()) << Trace();
-    Pause("1");
 
     // The page at scale 100 on the canvas's top-left corner.
-    PageImage shot = Screenshot(main);
+    PageImage shot = ShotWhen(main, [&](const PageImage& s) { return Locate(s, big, 0, 0).first >= 0; });
     auto [ox, oy] = Locate(shot, big, 0, 0);
     ASSERT_GE(ox, 0) << "the page is not on the screen";
     for (int y = 0; y < 200; ++y)
@@ -106,8 +117,8 @@ TEST_F(ImbrelView, PageKeysScrollingSelectionAndCrop) {
     };
     for (const Scroll& s : scrolls) {
         Keys(main, s.keys);
-        Pause("0.3");
-        EXPECT_EQ(Locate(Screenshot(main), big, s.x, s.y), std::make_pair(ox, oy)) << s.x << "," << s.y;
+        shot = ShotWhen(main, [&](const PageImage& now) { return Locate(now, big, s.x, s.y) == std::make_pair(ox, oy); });
+        EXPECT_EQ(Locate(shot, big, s.x, s.y), std::make_pair(ox, oy)) << s.x << "," << s.y;
     }
 
     // A rubber band from 20,30 to 120,90, then its bottom-right handle dragged to 150,100.
@@ -116,8 +127,7 @@ TEST_F(ImbrelView, PageKeysScrollingSelectionAndCrop) {
     Xdotool({"mousemove", "--window", main, std::to_string(ox + 70), std::to_string(oy + 60)});
     Xdotool({"mousemove", "--window", main, std::to_string(ox + 120), std::to_string(oy + 90)});
     Xdotool({"mouseup", "1"});
-    Pause("0.3");
-    shot = Screenshot(main);
+    shot = ShotWhen(main, [&](const PageImage& s) { return AllBlack(s, ox + 113, oy + 83, 7); });
     EXPECT_TRUE(AllBlack(shot, ox + 20, oy + 30, 7)) << "top-left handle";
     EXPECT_TRUE(AllBlack(shot, ox + 113, oy + 83, 7)) << "bottom-right handle";
     Xdotool({"mousemove", "--window", main, std::to_string(ox + 116), std::to_string(oy + 86)});
@@ -125,15 +135,13 @@ TEST_F(ImbrelView, PageKeysScrollingSelectionAndCrop) {
     Xdotool({"mousemove", "--window", main, std::to_string(ox + 130), std::to_string(oy + 90)});
     Xdotool({"mousemove", "--window", main, std::to_string(ox + 146), std::to_string(oy + 96)});
     Xdotool({"mouseup", "1"});
-    Pause("0.3");
-    shot = Screenshot(main);
+    shot = ShotWhen(main, [&](const PageImage& s) { return AllBlack(s, ox + 143, oy + 93, 7); });
     EXPECT_TRUE(AllBlack(shot, ox + 143, oy + 93, 7)) << "moved bottom-right handle";
 
     // Crop leaves exactly the selected pixels on the gray ground (a loaded
     // document is never marked modified, so the screen is where it shows).
     Keys(main, {"ctrl+c"});
-    Pause("0.5");
-    shot = Screenshot(main);
+    shot = ShotWhen(main, [&](const PageImage& s) { return GrayFrom(s, ox, oy + 5) == ox + 130; });
     for (int y = 0; y < 70; ++y)
         for (int x = 0; x < 130; ++x) ASSERT_EQ(shot.GetPixel(ox + x, oy + y), ScreenValue(big, 20 + x, 30 + y)) << x << "," << y;
     EXPECT_EQ(GrayFrom(shot, ox, oy + 5), ox + 130);
@@ -152,8 +160,7 @@ TEST_F(ImbrelView, PageKeysScrollingSelectionAndCrop) {
     struct Zoom { const char* letter; int presses, width, height; };
     for (Zoom z : {Zoom{"d", 6, 60, 40}, Zoom{"e", 10, 600, 400}}) {
         for (int i = 0; i < z.presses; ++i) Keys(main, {"alt+e", z.letter, "Escape"});
-        Pause("0.5");
-        shot = Screenshot(main);
+        shot = ShotWhen(main, [&](const PageImage& s) { return GrayFrom(s, ox, oy + 2) == ox + z.width; });
         EXPECT_EQ(GrayFrom(shot, ox, oy + 2), ox + z.width) << z.letter;
         EXPECT_NE(shot.GetPixel(ox + 2, oy + z.height - 1), kGray) << z.letter;
         EXPECT_EQ(shot.GetPixel(ox + 2, oy + z.height), kGray) << z.letter;
@@ -166,8 +173,7 @@ TEST_F(ImbrelView, DraggingPastTheEdgeAutoscrolls) {
     ASSERT_TRUE(Start({document}));
     std::string main = FindWindow("Page 1 of 1");
     ASSERT_FALSE(main.empty()) << Trace();
-    Pause("1");
-    auto [ox, oy] = Locate(Screenshot(main), big, 0, 0);
+    auto [ox, oy] = Locate(ShotWhen(main, [&](const PageImage& s) { return Locate(s, big, 0, 0).first >= 0; }), big, 0, 0);
     ASSERT_GE(ox, 0);
     std::string geometry;
     orvo::test::RunProgram({"/usr/bin/xdotool", "getwindowgeometry", main}, &geometry);
@@ -180,26 +186,35 @@ TEST_F(ImbrelView, DraggingPastTheEdgeAutoscrolls) {
     Xdotool({"mousedown", "1"});
     Xdotool({"mousemove", "--window", main, std::to_string(ox + 200), std::to_string(oy + 120)});
     Xdotool({"mousemove", "--window", main, std::to_string(edge), std::to_string(oy + 150)});
-    Pause("1.5");
+    // Held until the view has scrolled (a loaded machine delays the timer).
+    bool scrolled = false;
+    for (int i = 0; i < 60 && !scrolled; ++i) {
+        Pause("0.25");
+        PageImage now = Screenshot(main);
+        for (int y = 0; y < 24 && !scrolled; ++y)
+            for (int x = 0; x < 24 && !scrolled; ++x) scrolled = now.GetPixel(ox + x, oy + y) != ScreenValue(big, x, y);
+    }
     Xdotool({"mouseup", "1"});
+    EXPECT_TRUE(scrolled);
     Keys(main, {"ctrl+c"});
     // Back to the left edge: the crop starts at the rectangle's fixed corner.
     std::vector<std::string> left(100, "Left");
     left.insert(left.begin(), {"key", "--clearmodifiers"});
     Xdotool(left);
-    Pause("0.5");
-    PageImage shot = Screenshot(main);
+    PageImage shot = ShotWhen(main, [&](const PageImage& s) { return s.GetPixel(ox + 5, oy + 100) == kGray && s.GetPixel(ox, oy) == ScreenValue(big, 50, 50) && s.GetPixel(ox + 1, oy) == ScreenValue(big, 51, 50); });
     const int shown = std::min(width - ox, 300);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < shown; ++x) ASSERT_EQ(shot.GetPixel(ox + x, oy + y), ScreenValue(big, 50 + x, 50 + y)) << x << "," << y;
     EXPECT_EQ(shot.GetPixel(ox + 5, oy + 100), kGray);
     // At a fifth of the size the whole width shows: without scrolling the
-    // rectangle would have ended under the mouse.
+    // rectangle would have ended under the mouse; each tick adds 10 pixels.
     for (int i = 0; i < 4; ++i) Keys(main, {"alt+e", "d", "Escape"});
-    Pause("0.5");
-    shot = Screenshot(main);
+    shot = ShotWhen(main, [&](const PageImage& s) {
+        const int at = GrayFrom(s, ox, oy + 2);
+        return at > ox && at - ox <= 1600 / 5;
+    });
     const int reduced = GrayFrom(shot, ox, oy + 2) - ox;
-    EXPECT_GE(reduced * 5 + 4, edge - ox - 50 + 50) << reduced;
+    EXPECT_GE(reduced * 5 + 4, edge - ox - 50 + 10) << reduced;
     EXPECT_NE(Trace().find("CImbrelView::AdjustRect\n"), std::string::npos);
 }
 
@@ -219,6 +234,16 @@ Geometry WindowGeometry(const std::string& window) {
     return g;
 }
 
+// The window's geometry once it is `wanted` (at most 5 s), else the last one read.
+Geometry GeometryWhen(const std::string& window, const Geometry& wanted) {
+    Geometry g;
+    for (int i = 0; i < 25 && !(g == wanted); ++i) {
+        if (i) orvo::test::RunProgram({"/bin/sleep", "0.2"});
+        g = WindowGeometry(window);
+    }
+    return g;
+}
+
 TEST_F(ImbrelView, FrameReopensWhereItWasClosed) {
     MakeDocument({PatternPage(200, 100, 4)});
     using imbrel::WriteProfileInt;
@@ -229,12 +254,11 @@ TEST_F(ImbrelView, FrameReopensWhereItWasClosed) {
     ASSERT_TRUE(Start({document}));
     std::string main = FindWindow("Page 1 of 1");
     ASSERT_FALSE(main.empty()) << Trace();
-    Pause("0.5");
-    EXPECT_EQ(WindowGeometry(main), (Geometry{100, 80, 800, 620}));
+    EXPECT_EQ(GeometryWhen(main, {100, 80, 800, 620}), (Geometry{100, 80, 800, 620}));
 
     Xdotool({"windowmove", "--sync", main, "150", "120"});
     Xdotool({"windowsize", "--sync", main, "700", "500"});
-    Pause("0.5");
+    GeometryWhen(main, {150, 120, 700, 500});
     Keys(main, {"alt+f", "x"});
     ASSERT_EQ(orvo::process::Wait(pid, 30000).status, orvo::process::WaitStatus::Exited);
     pid = -1;
@@ -246,8 +270,7 @@ TEST_F(ImbrelView, FrameReopensWhereItWasClosed) {
     ASSERT_TRUE(Start({document}));
     main = FindWindow("Page 1 of 1");
     ASSERT_FALSE(main.empty());
-    Pause("0.5");
-    EXPECT_EQ(WindowGeometry(main), (Geometry{150, 120, 700, 500}));
+    EXPECT_EQ(GeometryWhen(main, {150, 120, 700, 500}), (Geometry{150, 120, 700, 500}));
 }
 
 }  // namespace

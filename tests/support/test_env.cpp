@@ -25,6 +25,7 @@ namespace {
 std::string g_root;
 int g_counter = 0;
 std::vector<std::string>* g_made = nullptr;  // every root of this process
+std::string g_base;  // where roots are made; empty: TMPDIR or /tmp
 
 int OpenUp(const char* path, const struct stat*, int type, struct FTW*) {
     if (type == FTW_D || type == FTW_DNR) chmod(path, 0700);
@@ -60,7 +61,8 @@ void RemoveAllRoots() {
 
 std::string ResetTestEnvironment() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/orvo-test-XXXXXX";
+    std::string pattern =
+        (g_base.empty() ? std::string(base && *base ? base : "/tmp") : g_base) + "/orvo-test-XXXXXX";
     std::string buffer = pattern;
     if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
     g_root = buffer;
@@ -69,6 +71,7 @@ std::string ResetTestEnvironment() {
         std::atexit(RemoveAllRoots);
     }
     g_made->push_back(g_root);
+    setenv("ORVO_TEST_ROOT", g_root.c_str(), 1);  // for a death test's child
     const std::string home = g_root + "/home";
     const std::string root = g_root + "/root";
     mkdir(home.c_str(), 0755);
@@ -83,6 +86,8 @@ std::string ResetTestEnvironment() {
     }
     return g_root;
 }
+
+void MakeFoldersInside(const std::string& folder) { g_base = folder; }
 
 const std::string& TestRoot() { return g_root; }
 

@@ -14,6 +14,11 @@ namespace orvo::test {
 // exits, whatever the tests' outcome.
 std::string ResetTestEnvironment();
 
+// Later ResetTestEnvironment calls make their folders inside `folder`. A
+// death test's child uses its parent's folder: it runs the set-up again and
+// then dies without clean-up, and the parent removes what is inside.
+void MakeFoldersInside(const std::string& folder);
+
 // The folder of the last ResetTestEnvironment.
 const std::string& TestRoot();
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "test_env.h"
 
 namespace {
@@ -12,6 +15,12 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* parentRoot = std::getenv("ORVO_TEST_ROOT");
+    for (int i = 1; i < argc && parentRoot && *parentRoot; ++i) {
+        if (std::string(argv[i]).rfind("--gtest_internal_run_death_test", 0) == 0) {
+            orvo::test::MakeFoldersInside(parentRoot);
+        }
+    }
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new FreshFolders);
     return RUN_ALL_TESTS();

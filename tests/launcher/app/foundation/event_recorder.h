@@ -57,7 +57,7 @@ inline void EnsureToolkit() {
 
 // Delivers everything queued so far, on this thread.
 inline void DeliverPending() {
-    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    if (wxAppConsole* app = wxAppConsole::GetInstance()) app->ProcessPendingEvents();
 }
 
 }  // namespace foundation_test

@@ -10,9 +10,12 @@
 #include "launcher/app/event_target_handler.h"
 #include "launcher/app/events.h"
 
+// Kept for the life of the process (no clean-up at exit), and kept where
+// the leak checker sees it.
+wxInitializer* g_toolkit = nullptr;
+
 void EnsureToolkit() {
-    static wxInitializer* toolkit = new wxInitializer;
-    (void)toolkit;
+    if (!g_toolkit) g_toolkit = new wxInitializer;
 }
 
 EventRecorder::EventRecorder() {

@@ -13,17 +13,18 @@
 
 namespace update_test {
 
+// Kept for the life of the process (no clean-up at exit), and kept where
+// the leak checker sees it.
+wxInitializer* g_toolkit = nullptr;
+
 void EnsureToolkit() {
-    static wxInitializer* const toolkit = [] {
-        auto* init = new wxInitializer;
-        wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString&, const wxString&) {});
-        return init;
-    }();
-    (void)toolkit;
+    if (g_toolkit) return;
+    g_toolkit = new wxInitializer;
+    wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString&, const wxString&) {});
 }
 
 void DeliverPending() {
-    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    if (wxAppConsole* app = wxAppConsole::GetInstance()) app->ProcessPendingEvents();
 }
 
 bool TestHost::Start(const std::string& files, const std::string& scenario) {

@@ -1,0 +1,20 @@
+#include "support/x_windows.h"
+
+#include "platform/process.h"
+#include "support/test_env.h"
+
+namespace orvo::test {
+
+std::string FindVisibleWindow(int pid, const std::string& title, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 100) {
+        std::string out;
+        RunProgram({"/usr/bin/xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", title},
+                   &out);
+        if (!out.empty()) return out.substr(0, out.find('\n'));
+        if (!process::IsRunning(pid)) return "";
+        RunProgram({"/bin/sleep", "0.1"});
+    }
+    return "";
+}
+
+}  // namespace orvo::test

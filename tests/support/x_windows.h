@@ -1,0 +1,13 @@
+// Windows of a program a test started, on the display the suite runs under.
+#pragma once
+
+#include <string>
+
+namespace orvo::test {
+
+// The first visible window of process `pid` whose title matches `title` (an
+// xdotool pattern), waited for up to `timeoutMs`; "" after that time or
+// once the process has ended.
+std::string FindVisibleWindow(int pid, const std::string& title, int timeoutMs = 30000);
+
+}  // namespace orvo::test
