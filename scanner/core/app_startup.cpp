@@ -12,11 +12,11 @@ namespace imbrel {
 
 StartOutcome InitInstance(const std::vector<std::string>& args, StartupHooks& hooks, CScanCmdInfo* info) {
     CImbrelApp& app = TheApp();
-    // 1-2: configuration and the first trace line.
+    // Configuration and the first trace line.
     app.ReadConfiguration();
     WriteTrace("\n\n\nCImbrelApp::InitInstance - Starting Imbrel...");
 
-    // 3: the component libraries.
+    // The component libraries.
     if (hooks.initOle && !hooks.initOle()) {
         WriteTrace("CImbrelApp::InitInstance - Failed to init OLE libraries");
         if (!app.Logging())
@@ -26,21 +26,21 @@ StartOutcome InitInstance(const std::vector<std::string>& args, StartupHooks& ho
         return StartOutcome::End;
     }
 
-    // 4-6: control containment, the image libraries, the profile key.
+    // Control containment, the image libraries, the profile key.
     WriteTrace("CImbrelApp::InitInstance - Loading leadtools libraries");
 
-    // 7: a print selection from an earlier run never carries over.
+    // A print selection from an earlier run never carries over.
     WriteTrace("CImbrelApp::InitInstance - reading from current user registry");
     const std::string viewKey = std::string(kProfileKey) + "\\View";
     if (orvo::reg::KeyExists(orvo::reg::Hive::CurrentUser, viewKey))
         orvo::reg::SetDWord(orvo::reg::Hive::CurrentUser, viewKey, "Print Selection", 0);
 
-    // 8-9: profile settings, the document template, shell registration.
+    // Profile settings, the document template, shell registration.
     WriteTrace("CImbrelApp::InitInstance - Loading standard ini file options");
     if (hooks.createDocumentTemplate) hooks.createDocumentTemplate();
     RegisterShellFileTypes(hooks.programPath);
 
-    // 10: the command line.
+    // The command line.
     ParseCommandLine(args, *info);
     app.resolution = info->resolution;
     app.pageSize = info->pageSize;
@@ -53,26 +53,26 @@ StartOutcome InitInstance(const std::vector<std::string>& args, StartupHooks& ho
     app.hostName = info->hostName;
     app.ublValue = info->ublValue;
 
-    // 11: started by a container.
+    // Started by a container.
     if (info->runEmbedded || info->runAutomated) {
         WriteTrace("CImbrelApp::InitInstance - launching as OLE Server");
         if (hooks.registerRunning) hooks.registerRunning();
         return StartOutcome::Server;
     }
 
-    // 12: registration at every ordinary start.
+    // Registration at every ordinary start.
     WriteTrace("CImbrelApp::InitInstance - Updating registry");
     UpdateServerRegistry(hooks.programPath);
     UndoConfirm();
 
-    // 13-14.
+    // An install run ends here; a print-to-PDF run is remembered.
     if (info->install) return StartOutcome::End;
     if (info->printToPdf) {
         WriteTrace("CImbrelApp::InitInstance - found command to print to pdf");
         app.printToPdf = 1;
     }
 
-    // 15-16.
+    // The shell command, then the main window.
     if (hooks.processShellCommand && !hooks.processShellCommand(*info)) return StartOutcome::End;
     if (hooks.showMainWindow) hooks.showMainWindow();
     return StartOutcome::Run;

@@ -13,17 +13,17 @@
 namespace imbrel {
 
 struct StartupHooks {
-    std::function<bool()> initOle;                                   // step 3; absent = success
-    std::function<void()> createDocumentTemplate;                    // steps 8-9
-    std::function<void()> registerRunning;                           // step 11
-    std::function<bool(const CScanCmdInfo&)> processShellCommand;    // step 15
-    std::function<void()> showMainWindow;                            // step 16
+    std::function<bool()> initOle;                                   // the component libraries; absent = success
+    std::function<void()> createDocumentTemplate;                    // the document template
+    std::function<void()> registerRunning;                           // started by a container
+    std::function<bool(const CScanCmdInfo&)> processShellCommand;    // the command's document
+    std::function<void()> showMainWindow;                            // the main window
     std::string programPath;                                         // for the registry entries
 };
 
 enum class StartOutcome { Run, Server, End };
 
-// Runs start-up steps 1 to 16 with `args` (after the program name); the
+// Runs the whole start-up with `args` (after the program name); the
 // parsed command line lands in *info.
 StartOutcome InitInstance(const std::vector<std::string>& args, StartupHooks& hooks, CScanCmdInfo* info);
 

@@ -2,6 +2,8 @@
 // "Word.Application". "/RegServer" and "/UnregServer" write and remove its
 // class entries; the control layer starts it with "-Embedding {class id}"
 // for each object. Settings, scenario and journal: word_standin.h.
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 
@@ -40,7 +42,12 @@ int main(int argc, char** argv) {
     if (command == "/RegServer" || command == "-RegServer") return Register() ? 0 : 1;
     if (command == "/UnregServer" || command == "-UnregServer") return Unregister() ? 0 : 1;
     if (command == "-Embedding" || command == "/Embedding") {
-        return orvo::com::ServeObject(wordproc::MakeApplication(wordproc::ReadSettings()));
+        const auto application = wordproc::MakeApplication(wordproc::ReadSettings());
+        const int code = orvo::com::ServeObject(application, wordproc::kServedFd);
+        // A dying stand-in stops the serving before it journals its death;
+        // the dying thread ends the process.
+        while (wordproc::Dying()) ::pause();
+        return code;
     }
     std::cerr << "usage: orvo-wordproc /RegServer | /UnregServer | -Embedding {class id}\n";
     return 2;

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -44,6 +46,8 @@ int GenerationOf(const std::string& versionText) {
 }
 
 namespace {
+
+std::atomic<bool> dying{false};
 
 // How a member wants its arguments.
 enum class Arg {
@@ -307,11 +311,26 @@ private:
                 raiseRun_ = true;
                 break;
             case Step::Die:
-                Journal("dies");
-                ::_exit(3);
+                Die();
             case Step::Look:
                 break;
         }
+    }
+
+    // A process that dies lets go of everything at once, but "dies" can only
+    // be journaled before the end. So what anyone could see of it is dropped
+    // first: the documents' locks, and the reading side of the connection (a
+    // later call fails at once; a caller inside a call is answered by the
+    // end itself, after the journal line). Whoever reads "dies" thus finds
+    // the word processor gone, however long the exit itself takes.
+    // Called with mutex_ held.
+    [[noreturn]] void Die() {
+        dying = true;
+        for (const auto& [name, fd] : held_) ::close(fd);
+        held_.clear();
+        ::shutdown(kServedFd, SHUT_RD);
+        Journal("dies");
+        ::_exit(3);
     }
 
     // The user's side: waits for the control's looks at the document (each
@@ -445,6 +464,8 @@ private:
 };
 
 }  // namespace
+
+bool Dying() { return dying; }
 
 std::shared_ptr<orvo::com::DispatchObject> MakeApplication(const Settings& settings) {
     return std::make_shared<WordObject>(std::make_shared<Session>(settings), "Application");

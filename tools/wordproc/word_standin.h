@@ -30,6 +30,13 @@ Settings ReadSettings();
 // later), 0 for any other.
 int GenerationOf(const std::string& versionText);
 
+// The connection to the container: standard input and output.
+constexpr int kServedFd = 0;
+
 std::shared_ptr<orvo::com::DispatchObject> MakeApplication(const Settings& settings);
+
+// True once a scenario's "die" has begun: the serving has stopped and the
+// process is about to end; nothing else may end it first.
+bool Dying();
 
 }  // namespace wordproc
