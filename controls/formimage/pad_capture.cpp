@@ -13,14 +13,6 @@ namespace plenvo {
 
 namespace {
 
-template <typename Step>
-void Skip(Step step) {
-    try {
-        step();
-    } catch (const PadCallError&) {
-    }
-}
-
 constexpr int kKeyCancel = 'C';
 constexpr int kKeyAccept = 'A';
 constexpr int kHotSpotWidth = 80;

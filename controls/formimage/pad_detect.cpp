@@ -22,14 +22,6 @@ constexpr char kModel4x3[] = "PennaroLCD4X3";
 constexpr char kDriverIni[] = "c:\\WINDOWS\\Quillet.ini";
 
 // A step whose failure is passed over.
-template <typename Step>
-void Skip(Step step) {
-    try {
-        step();
-    } catch (const PadCallError&) {
-    }
-}
-
 }  // namespace
 
 bool SignatureArea::QuilletGetTabletConnected() {

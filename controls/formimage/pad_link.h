@@ -63,6 +63,15 @@ struct PadCallError : std::runtime_error {  // also any failed step of the signa
     int number;
 };
 
+// Runs one pad step whose failure the caller goes on past.
+template <typename Step>
+void Skip(Step step) {
+    try {
+        step();
+    } catch (const PadCallError&) {
+    }
+}
+
 class PadLink {
 public:
     using EventHandler = std::function<void(orvo::com::DispId)>;

@@ -7,14 +7,6 @@ namespace plenvo {
 
 namespace {
 
-template <typename Step>
-void Skip(Step step) {
-    try {
-        step();
-    } catch (const PadCallError&) {
-    }
-}
-
 constexpr uint32_t kGrey = 0xC0C0C0;
 constexpr uint32_t kWhite = 0xFFFFFF;
 const char kClearQuestion[] = "Are you sure you wish to clear the signature?";
