@@ -22,6 +22,7 @@
 #include "host_cipher.h"
 #include "host_session.h"
 #include "scenario.h"
+#include "platform/reused_threads.h"
 
 namespace {
 
@@ -127,6 +128,10 @@ int main(int argc, char** argv) {
             return Fail(std::string("accept: ") + std::strerror(errno));
         }
         const int number = ++context.connections;
-        std::thread([&context, fd, number] { ServeConnection(context, fd, number); }).detach();
+        // Connections come by the thousand in a benchmark: their threads are
+        // kept for the next one instead of being made and unmade each time.
+        if (!orvo::threads::RunDetached([&context, fd, number] { ServeConnection(context, fd, number); })) {
+            std::thread([&context, fd, number] { ServeConnection(context, fd, number); }).detach();
+        }
     }
 }
