@@ -1,7 +1,9 @@
 #include "test_env.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/file.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -57,19 +59,59 @@ void RemoveAllRoots() {
     for (const std::string& root : *g_made) RemoveTree(root);
     g_made->clear();
 }
+
+constexpr char kRootPrefix[] = "orvo-test-";
+constexpr char kHeld[] = "/.held";
+std::string g_heldPath;  // this process's lock file; later roots link to it
+
+// Marks a root as this process's for as long as the process lives, however
+// it ends: a ".held" file locked by the process. The file appears already
+// locked (renamed or linked into place), so no sweep sees it free.
+void Hold(const std::string& folder) {
+    const std::string held = folder + kHeld;
+    if (!g_heldPath.empty() && link(g_heldPath.c_str(), held.c_str()) == 0) return;
+    const std::string fresh = held + "-new";
+    const int fd = open(fresh.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    if (flock(fd, LOCK_EX) != 0 || rename(fresh.c_str(), held.c_str()) != 0) {
+        unlink(fresh.c_str());
+        close(fd);
+        return;
+    }
+    g_heldPath = held;  // the descriptor stays open until the process ends
+}
 }  // namespace
 
+void SweepAbandonedRoots(const std::string& base) {
+    std::vector<std::string> roots;
+    if (DIR* dir = opendir(base.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (std::strncmp(entry->d_name, kRootPrefix, sizeof kRootPrefix - 1) == 0) {
+                roots.push_back(base + "/" + entry->d_name);
+            }
+        }
+        closedir(dir);
+    }
+    for (const std::string& root : roots) {
+        const int fd = open((root + kHeld).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;  // unmarked: being made, or not made by this code
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveTree(root);
+        close(fd);
+    }
+}
+
 std::string ResetTestEnvironment() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        (g_base.empty() ? std::string(base && *base ? base : "/tmp") : g_base) + "/orvo-test-XXXXXX";
-    std::string buffer = pattern;
-    if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-    g_root = buffer;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = g_base.empty() ? std::string(tmp && *tmp ? tmp : "/tmp") : g_base;
     if (!g_made) {
         g_made = new std::vector<std::string>;
         std::atexit(RemoveAllRoots);
+        SweepAbandonedRoots(base);
     }
+    std::string buffer = base + "/" + kRootPrefix + "XXXXXX";
+    if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+    g_root = buffer;
+    Hold(g_root);
     g_made->push_back(g_root);
     setenv("ORVO_TEST_ROOT", g_root.c_str(), 1);  // for a death test's child
     const std::string home = g_root + "/home";
