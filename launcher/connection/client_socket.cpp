@@ -2,6 +2,8 @@
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <pthread.h>
@@ -35,6 +37,8 @@ constexpr int kPollMs = 5;
 // the socket. Their waits end on their own only to look at the clock.
 constexpr int kWriterWaitMs = 1000;
 constexpr int kReaderWaitMs = 250;
+// Frames queued together are written together up to this much.
+constexpr size_t kWriteBatchBytes = 256 * 1024;
 constexpr int kReadFailureRetryMs = 100;
 constexpr int kReadFailureLimit = 200;
 constexpr int kWriterEndWaitMs = 5000;
@@ -401,6 +405,9 @@ bool ClientSocket::Receiver::Connect() {
     }
     BIO_set_nbio(socket->readBio_, 1);
     BIO_set_nbio(socket->writeBio_, 1);
+    // Frames are written whole (see Sender), so nothing waits for more.
+    const int noDelay = 1;
+    ::setsockopt(socket->fd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     if (!ReadGreeting()) {
         socket->connectState_ = -2;
         socket->OnError(7, 15);
@@ -593,22 +600,32 @@ ClientSocket::Sender::~Sender() {
 void ClientSocket::Sender::Entry() {
     ClientSocket* socket = socket_;
     socket->progress_ = 10;
+    std::string frames;
     while (!socket->writerStop_ && !socket->destroying_) {
-        const HeldMessage message = socket->TakeQueued(kWriterWaitMs);
+        HeldMessage message = socket->TakeQueued(kWriterWaitMs);
         if (!message) continue;
-        if (socket->encrypt_) message->EncryptPayload();
-        WriteFrame(*message);
-        socket->lastWritten_ = message->GetCode();
+        // What is queued together goes out in one write: small writes one
+        // after another would each wait for the host's delayed
+        // acknowledgement of the one before (40 ms a connection).
+        frames.clear();
+        int32_t last = 0;
+        for (; message; message = frames.size() < kWriteBatchBytes ? socket->TakeQueued(0) : HeldMessage()) {
+            if (socket->encrypt_) message->EncryptPayload();
+            AppendFrame(*message, &frames);
+            last = message->GetCode();
+        }
+        WriteAll(frames.data(), frames.size());
+        socket->lastWritten_ = last;
     }
 }
 
-bool ClientSocket::Sender::WriteFrame(const Message& message) {
+void ClientSocket::Sender::AppendFrame(const Message& message, std::string* frames) {
     unsigned char header[MessageFrameHeader::kSize];
     MessageFrameHeader::For(message).Encode(header);
-    if (!WriteAll(reinterpret_cast<const char*>(header), sizeof header)) return false;
-    if (!WriteAll(message.GetString1().data(), message.GetString1().size())) return false;
-    if (!WriteAll(message.GetString2().data(), message.GetString2().size())) return false;
-    return WriteAll(message.GetPayloadData(), static_cast<size_t>(message.GetPayloadLength()));
+    frames->append(reinterpret_cast<const char*>(header), sizeof header);
+    frames->append(message.GetString1());
+    frames->append(message.GetString2());
+    frames->append(message.GetPayloadData(), static_cast<size_t>(message.GetPayloadLength()));
 }
 
 bool ClientSocket::Sender::WriteAll(const char* data, size_t size) {

@@ -275,8 +275,9 @@ bool Session::SendFile(const std::string& name, const std::string& path) {
     const bool recording = context_.record.IsOn();
     std::string first;
     HostMd5 md5;
-    bool ok = wire_.WriteAll(EncodeHostHeader(251, 0, static_cast<int32_t>(name.size()), 0, length)) &&
-              wire_.WriteAll(name);
+    // Header and name in one write: a second small write would wait for the
+    // client's delayed acknowledgement of the first.
+    bool ok = wire_.WriteAll(EncodeHostHeader(251, 0, static_cast<int32_t>(name.size()), 0, length) + name);
     int64_t left = length;
     // Nothing to record: the kernel moves the bytes, so the host's CPU (a
     // peer machine's in real use) does not weigh on a benchmark's figures.
