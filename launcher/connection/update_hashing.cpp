@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "launcher/connection/md5.h"
 #include "launcher/connection/md5_lanes.h"
+#include "platform/reused_threads.h"
 
 namespace {
 
@@ -35,9 +38,22 @@ std::vector<std::string> DigestFiles(const std::vector<std::string>& paths, unsi
         md5_lanes::DigestTaken(paths, &next, &digests, lanes);
         return digests;
     }
-    auto work = [&] { md5_lanes::DigestTaken(paths, &next, &digests, lanes); };
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-    for (auto& thread : pool) thread.join();
+    // On kept threads of their own (a stack size no other job asks for),
+    // which keep their lane buffers for the next check.
+    constexpr size_t kHashingStack = 1024 * 1024;
+    std::mutex lock;
+    std::condition_variable finished;
+    unsigned running = threads;
+    const auto work = [&] {
+        md5_lanes::DigestTaken(paths, &next, &digests, lanes);
+        std::lock_guard<std::mutex> hold(lock);
+        --running;
+        finished.notify_all();
+    };
+    for (unsigned t = 0; t < threads; ++t) {
+        if (!orvo::threads::RunDetached(work, kHashingStack)) work();
+    }
+    std::unique_lock<std::mutex> hold(lock);
+    finished.wait(hold, [&] { return running == 0; });
     return digests;
 }
