@@ -1,6 +1,8 @@
 #include "bench/update/update_run.h"
 
 #include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -31,7 +34,12 @@ public:
     ~Reports() override { EventTargetHandler::Unregister(id); }
 
     // Delivers events until one of `wanted` arrives after `from` reports.
+    // Runs an active event loop as the GUI's does: an event posted from a
+    // worker wakes it at once (a nap between looks would add its length to
+    // every step of every file, which kelvor's loop does not).
     int WaitFor(std::initializer_list<int> wanted, size_t from) {
+        const std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+        wxEventLoopActivator active(loop.get());
         const auto end = Clock::now() + std::chrono::minutes(30);
         while (Clock::now() < end) {
             wxTheApp->ProcessPendingEvents();
@@ -40,9 +48,7 @@ public:
                     if (codes[i] == w) return w;
                 }
             }
-            // Stands in for the GUI's event loop, which sleeps until an
-            // event comes: a short nap only when nothing is waiting.
-            if (!wxTheApp->HasPendingEvents()) std::this_thread::sleep_for(std::chrono::microseconds(500));
+            if (!wxTheApp->HasPendingEvents()) loop->DispatchTimeout(100);
         }
         return 0;
     }
@@ -60,25 +66,29 @@ long PeakKiB() {
     return 0;
 }
 
-int Update(const UpdateRunOptions& options);
+int Update(const UpdateRunOptions& options, double* seconds);
 
 }  // namespace
 
 int RunUpdate(const UpdateRunOptions& options) {
-    const int status = Update(options);
+    double seconds = 0;
+    const int status = Update(options, &seconds);
     if (!options.peakFile.empty()) {
-        std::ofstream(options.peakFile) << PeakKiB() << "\n";
+        std::ofstream(options.peakFile) << PeakKiB() << " " << seconds << "\n";
     }
     return status;
 }
 
 namespace {
 
-int Update(const UpdateRunOptions& options) {
+int Update(const UpdateRunOptions& options, double* seconds) {
     wxInitializer toolkit;
     if (!toolkit.IsOk()) return 1;
     std::string xml;
     if (!orvo::files::ReadFile(options.manifestFile, &xml)) return 1;
+    // What the user waits for in kelvor, which is running already: from
+    // the manifest's arrival to the update's end.
+    const auto start = Clock::now();
 
     Manifest manifest(options.cache);
     manifest.SetProgramPath(options.programPath);
@@ -93,6 +103,7 @@ int Update(const UpdateRunOptions& options) {
     const size_t from = reports.codes.size();
     updater.Update(nullptr, false);
     const int code = reports.WaitFor({ResourceUpdater::kDone, ResourceUpdater::kIncomplete}, from);
+    *seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (code != ResourceUpdater::kDone) {
         std::fprintf(stderr, "the update did not finish (code %d)\n", code);
         return 1;
