@@ -1,6 +1,8 @@
 #include "bench/update/update_run.h"
 
 #include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -31,7 +34,12 @@ public:
     ~Reports() override { EventTargetHandler::Unregister(id); }
 
     // Delivers events until one of `wanted` arrives after `from` reports.
+    // Runs an active event loop as the GUI's does: an event posted from a
+    // worker wakes it at once (a nap between looks would add its length to
+    // every step of every file, which kelvor's loop does not).
     int WaitFor(std::initializer_list<int> wanted, size_t from) {
+        const std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+        wxEventLoopActivator active(loop.get());
         const auto end = Clock::now() + std::chrono::minutes(30);
         while (Clock::now() < end) {
             wxTheApp->ProcessPendingEvents();
@@ -40,9 +48,7 @@ public:
                     if (codes[i] == w) return w;
                 }
             }
-            // Stands in for the GUI's event loop, which sleeps until an
-            // event comes: a short nap only when nothing is waiting.
-            if (!wxTheApp->HasPendingEvents()) std::this_thread::sleep_for(std::chrono::microseconds(500));
+            if (!wxTheApp->HasPendingEvents()) loop->DispatchTimeout(100);
         }
         return 0;
     }

@@ -2,15 +2,20 @@
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <pthread.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -21,19 +26,26 @@
 #include "launcher/connection/client_environment.h"
 #include "platform/debug_output.h"
 #include "platform/identity.h"
+#include "platform/reused_threads.h"
 
 namespace {
 
 std::atomic<int> g_connectionNumber{0};
 
 constexpr int kPollMs = 5;
+// The writer is woken for every message and for its stop; the reader by
+// the socket. Their waits end on their own only to look at the clock.
+constexpr int kWriterWaitMs = 1000;
+constexpr int kReaderWaitMs = 250;
+// Frames queued together are written together up to this much.
+constexpr size_t kWriteBatchBytes = 256 * 1024;
 constexpr int kReadFailureRetryMs = 100;
 constexpr int kReadFailureLimit = 200;
 constexpr int kWriterEndWaitMs = 5000;
 constexpr size_t kReadBuffer = 64 * 1024;
 // Connection threads are many and short-lived (two per file of an update):
-// a small stack lets the C library reuse stacks, where 8 MiB ones would be
-// mapped and unmapped for each thread, which costs more than the thread.
+// they are kept for the next connection, with a small stack, where 8 MiB
+// ones would be mapped and unmapped for each thread.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t kThreadStackBytes = 4 * 1024 * 1024;
 #else
@@ -294,26 +306,11 @@ void ClientSocket::QueueEnvironmentBlock() {
 
 namespace {
 
-void* RunTask(void* task) {
-    const std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(task));
-    (*run)();
-    return nullptr;
-}
-
-// Runs `body` on a detached thread with the small stack above.
+// Runs `body` on a detached thread with the small stack above, a kept one
+// when an earlier connection left one idle.
 void StartDetached(std::function<void()> body) {
-    auto task = std::make_unique<std::function<void()>>(std::move(body));
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kThreadStackBytes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    if (pthread_create(&thread, &attributes, RunTask, task.get()) == 0) {
-        task.release();  // the thread owns it now
-    } else {
-        std::thread(std::move(*task)).detach();
-    }
-    pthread_attr_destroy(&attributes);
+    auto task = std::make_shared<std::function<void()>>(std::move(body));
+    if (!orvo::threads::RunDetached([task] { (*task)(); }, kThreadStackBytes)) std::thread(std::move(*task)).detach();
 }
 
 }  // namespace
@@ -408,6 +405,9 @@ bool ClientSocket::Receiver::Connect() {
     }
     BIO_set_nbio(socket->readBio_, 1);
     BIO_set_nbio(socket->writeBio_, 1);
+    // Frames are written whole (see Sender), so nothing waits for more.
+    const int noDelay = 1;
+    ::setsockopt(socket->fd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     if (!ReadGreeting()) {
         socket->connectState_ = -2;
         socket->OnError(7, 15);
@@ -424,16 +424,26 @@ bool ClientSocket::Receiver::ReadGreeting() {
     socket->greetingState_ = 1;
     while (static_cast<int>(line.size()) < kGreetingMaxBytes) {
         if (socket->readerStop_) return false;
-        char byte = 0;
-        const int got = BIO_read(socket->readBio_, &byte, 1);
+        // Looks at what has come and takes it up to the line's end only:
+        // what follows belongs to the frames.
+        char bytes[kGreetingMaxBytes];
+        const size_t room = static_cast<size_t>(kGreetingMaxBytes) - line.size();
+        const ssize_t seen = ::recv(socket->fd_, bytes, room, MSG_PEEK);
+        const bool wouldBlock = seen < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+        int got = seen < 0 ? -1 : 0;
+        if (seen > 0) {
+            const void* end = std::memchr(bytes, '\n', static_cast<size_t>(seen));
+            const int take = end ? static_cast<int>(static_cast<const char*>(end) - bytes) + 1 : static_cast<int>(seen);
+            got = BIO_read(socket->readBio_, bytes, take);
+        }
         socket->greetingReads_ = got;
-        if (got == 1) {
+        if (got > 0) {
             socket->greetingState_ = 3;
-            line += byte;
-            if (byte == '\n') break;
+            line.append(bytes, static_cast<size_t>(got));
+            if (line.back() == '\n') break;
             continue;
         }
-        if (!BIO_should_retry(socket->readBio_)) {
+        if (!wouldBlock) {
             // Closed or failed before the line was complete.
             socket->greetingState_ = -1;
             errorText_ = got == 0 ? "Closed" : "Read failed";
@@ -462,7 +472,9 @@ void ClientSocket::Receiver::ReadFrames() {
     socket->progress_ = 7;
     const ConnectionLimits& limits = socket->limits_;
     FrameReader reader(limits.frames);
-    std::string buffer(kReadBuffer, '\0');
+    // One buffer per thread for good: threads are kept for later
+    // connections, and a fresh one would be zeroed for every file.
+    thread_local const std::unique_ptr<char[]> buffer(new char[kReadBuffer]);
     const Clock::time_point start = Clock::now();
     Clock::time_point lastByte = start;
     int64_t allowedMs = limits.replyLimitMs;
@@ -484,14 +496,14 @@ void ClientSocket::Receiver::ReadFrames() {
             socket->RecordReadFailure(reader.GetStage(), "reply limit passed");
             break;
         }
-        const int got = BIO_read(socket->readBio_, buffer.data(), static_cast<int>(buffer.size()));
+        const int got = BIO_read(socket->readBio_, buffer.get(), static_cast<int>(kReadBuffer));
         if (got > 0) {
             failures_ = 0;
             lastByte = Clock::now();
             size_t offset = 0;
             while (go && offset < static_cast<size_t>(got)) {
                 size_t used = 0;
-                const FrameReader::Status status = reader.Feed(buffer.data() + offset, got - offset, &used);
+                const FrameReader::Status status = reader.Feed(buffer.get() + offset, got - offset, &used);
                 offset += used;
                 if (status == FrameReader::Status::kMalformed) {
                     socket->closeReason_ = kRefusedFrame;
@@ -516,7 +528,9 @@ void ClientSocket::Receiver::ReadFrames() {
         }
         if (BIO_should_retry(socket->readBio_)) {
             failures_ = 0;
-            WaitSocket(socket->fd_, POLLIN, kPollMs);
+            // Until bytes come or the nearer limit is due.
+            const int64_t due = std::min<int64_t>(limits.idleTimeoutMs - MsSince(lastByte), allowedMs - MsSince(start));
+            WaitSocket(socket->fd_, POLLIN, static_cast<int>(std::clamp<int64_t>(due + 1, 1, kReaderWaitMs)));
             continue;
         }
         if (got == 0) {
@@ -586,22 +600,32 @@ ClientSocket::Sender::~Sender() {
 void ClientSocket::Sender::Entry() {
     ClientSocket* socket = socket_;
     socket->progress_ = 10;
+    std::string frames;
     while (!socket->writerStop_ && !socket->destroying_) {
-        const HeldMessage message = socket->TakeQueued(kPollMs);
+        HeldMessage message = socket->TakeQueued(kWriterWaitMs);
         if (!message) continue;
-        if (socket->encrypt_) message->EncryptPayload();
-        WriteFrame(*message);
-        socket->lastWritten_ = message->GetCode();
+        // What is queued together goes out in one write: small writes one
+        // after another would each wait for the host's delayed
+        // acknowledgement of the one before (40 ms a connection).
+        frames.clear();
+        int32_t last = 0;
+        for (; message; message = frames.size() < kWriteBatchBytes ? socket->TakeQueued(0) : HeldMessage()) {
+            if (socket->encrypt_) message->EncryptPayload();
+            AppendFrame(*message, &frames);
+            last = message->GetCode();
+        }
+        WriteAll(frames.data(), frames.size());
+        socket->lastWritten_ = last;
     }
 }
 
-bool ClientSocket::Sender::WriteFrame(const Message& message) {
+void ClientSocket::Sender::AppendFrame(const Message& message, std::string* frames) {
     unsigned char header[MessageFrameHeader::kSize];
     MessageFrameHeader::For(message).Encode(header);
-    if (!WriteAll(reinterpret_cast<const char*>(header), sizeof header)) return false;
-    if (!WriteAll(message.GetString1().data(), message.GetString1().size())) return false;
-    if (!WriteAll(message.GetString2().data(), message.GetString2().size())) return false;
-    return WriteAll(message.GetPayloadData(), static_cast<size_t>(message.GetPayloadLength()));
+    frames->append(reinterpret_cast<const char*>(header), sizeof header);
+    frames->append(message.GetString1());
+    frames->append(message.GetString2());
+    frames->append(message.GetPayloadData(), static_cast<size_t>(message.GetPayloadLength()));
 }
 
 bool ClientSocket::Sender::WriteAll(const char* data, size_t size) {

@@ -215,7 +215,8 @@ private:
     // Writes every byte, continuing partial writes; false when the
     // transport failed or the writer was told to stop.
     bool WriteAll(const char* data, size_t size);
-    bool WriteFrame(const Message& message);
+    // The frame's bytes as they go on the wire.
+    static void AppendFrame(const Message& message, std::string* frames);
 
     ClientSocket* socket_;
 };

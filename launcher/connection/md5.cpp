@@ -113,11 +113,12 @@ std::string wxMD5::Digest(bool /*yieldToGui*/) {
         context.Update(text.data(), text.size());
     } else if (source_ == Source::kFile) {
         // Only a regular file has a digest: a device or a pipe that a
-        // manifest names would never end.
+        // manifest names would never end (and a device is not even opened).
         struct stat info;
         if (path_.empty() || ::stat(path_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return hex_;
         const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return hex_;  // unreadable: no digest rather than that of nothing
+        if (info.st_size > static_cast<off_t>(kBlockSize)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         // One block per thread for good: a fresh one per file would be
         // mapped, zeroed and unmapped again for every file of a cache.
         thread_local const std::unique_ptr<char[]> block(new char[kBlockSize]);

@@ -140,23 +140,22 @@ void ResourceUpdater::RecordFailure(const std::string& what) { problems_.push_ba
 
 size_t ResourceUpdater::GetFetchListSize() const {
     std::lock_guard<std::mutex> guard(listLock_);
-    return fetchList_.size();
+    return fetchList_.Size();
 }
 
 bool ResourceUpdater::IsInFetchList(const ManifestEntry* entry) const {
     std::lock_guard<std::mutex> guard(listLock_);
-    return std::find(fetchList_.begin(), fetchList_.end(), entry) != fetchList_.end();
+    return fetchList_.Contains(entry);
 }
 
 void ResourceUpdater::RemoveFromFetchList(const ManifestEntry* entry) {
     std::lock_guard<std::mutex> guard(listLock_);
-    const auto found = std::find(fetchList_.begin(), fetchList_.end(), entry);
-    if (found != fetchList_.end()) fetchList_.erase(found);
+    fetchList_.Remove(entry);
 }
 
 void ResourceUpdater::ClearFetchList() {
     std::lock_guard<std::mutex> guard(listLock_);
-    fetchList_.clear();
+    fetchList_.Clear();
     skipSelfUpdate_ = false;
 }
 
@@ -189,7 +188,8 @@ void ResourceUpdater::Update(const std::string& host, const std::string& user, c
         serverConfigEntry_.destinationHashes.clear();
         {
             std::lock_guard<std::mutex> guard(listLock_);
-            fetchList_.assign(1, &serverConfigEntry_);
+            fetchList_.Clear();
+            fetchList_.Add(&serverConfigEntry_);
         }
         configPhase_ = true;
         FetchAll();
@@ -230,7 +230,7 @@ void ResourceUpdater::RunReusedThenFetch() {
     }
     {
         std::lock_guard<std::mutex> guard(listLock_);
-        fetchList_.clear();
+        fetchList_.Clear();
     }
     PrepareFetchList();
     if (GetFetchListSize() > 0) {
@@ -280,7 +280,8 @@ bool ResourceUpdater::SelfUpdateNeeded() {
 void ResourceUpdater::PrepareFetchList() {
     if (SelfUpdateNeeded()) {
         std::lock_guard<std::mutex> guard(listLock_);
-        fetchList_.assign(1, manifest_->FindSelfEntry());
+        fetchList_.Clear();
+        fetchList_.Add(manifest_->FindSelfEntry());
         selfFetch_ = true;
         plan_.clear();
         return;
@@ -293,11 +294,11 @@ void ResourceUpdater::Verify() {
     Trace(true, "Verifying resource cache...");
     plan_ = planner_.Plan(*manifest_);
     std::lock_guard<std::mutex> guard(listLock_);
-    fetchList_.clear();
+    fetchList_.Clear();
     for (const CacheDecision& decision : plan_) {
         ManifestEntry& entry = *manifest_->GetEntry(decision.index);
         if (decision.rehashed) entry.destinationHashes = decision.destinationHashes;
-        if (decision.action == CacheAction::kFetch) fetchList_.push_back(&entry);
+        if (decision.action == CacheAction::kFetch) fetchList_.Add(&entry);
     }
 }
 
@@ -421,8 +422,9 @@ void ResourceUpdater::FetchAll() {
     handOutQueue_.clear();
     {
         std::lock_guard<std::mutex> guard(listLock_);
-        requests_.assign(fetchList_.size(), Request());
-        for (size_t i = 0; i < fetchList_.size(); ++i) requests_[i].entry = fetchList_[i];
+        const std::vector<ManifestEntry*> entries = fetchList_.InOrder();
+        requests_.assign(entries.size(), Request());
+        for (size_t i = 0; i < entries.size(); ++i) requests_[i].entry = entries[i];
     }
     window_ = FetchWindow(maxConnections_);
     window_.Reset(requests_.size());

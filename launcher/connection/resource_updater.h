@@ -41,6 +41,7 @@
 #include <wx/event.h>
 
 #include "launcher/connection/cache_planner.h"
+#include "launcher/connection/fetch_list.h"
 #include "launcher/connection/manifest.h"
 #include "launcher/connection/payload_spool.h"
 #include "launcher/connection/update_fetch_window.h"
@@ -209,7 +210,7 @@ private:
     std::vector<std::string> archives_;
 
     mutable std::mutex listLock_;
-    std::vector<ManifestEntry*> fetchList_;
+    FetchList fetchList_;
 
     bool configPhase_ = false;
     std::vector<Request> requests_;

@@ -1,7 +1,7 @@
 #include "launcher/connection/update_file_writer.h"
 
 #include <fcntl.h>
-#include <ftw.h>
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "platform/files.h"
@@ -60,12 +59,18 @@ private:
 int CreateTempBeside(const std::string& target, std::string* tempPath) {
     tempPath->clear();
     const std::string folder = orvo::files::FolderOf(target);
-    if (!folder.empty() && !orvo::paths::MakeFolders(folder, 0777)) return -1;
     const size_t slash = target.find_last_of('/');
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string path = (folder.empty() ? std::string() : folder + "/") + "." + base + kTempMark +
-                       std::to_string(getpid()) + "-XXXXXX";
-    const int fd = mkostemp(path.data(), O_CLOEXEC);
+    const std::string pattern = (folder.empty() ? std::string() : folder + "/") + "." + base + kTempMark +
+                                std::to_string(getpid()) + "-XXXXXX";
+    std::string path = pattern;
+    int fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && !folder.empty()) {
+        // The folder is made only when missing: once per folder, not per file.
+        if (!orvo::paths::MakeFolders(folder, 0777)) return -1;
+        path = pattern;
+        fd = mkostemp(path.data(), O_CLOEXEC);
+    }
     if (fd >= 0) *tempPath = std::move(path);
     return fd;
 }
@@ -86,23 +91,39 @@ bool IsDeadRunsTemp(const char* name) {
     return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-size_t g_removed = 0;
-
-int RemoveIfLeftover(const char* path, const struct stat* st, int type, struct FTW* where) {
-    if (type == FTW_F && S_ISREG(st->st_mode) && IsDeadRunsTemp(path + where->base) && unlink(path) == 0) {
-        ++g_removed;
-    }
-    return 0;
-}
-
 }  // namespace
 
 size_t RemoveLeftoverTemps(const std::string& folder) {
-    static std::mutex walking;
-    std::lock_guard<std::mutex> hold(walking);
-    g_removed = 0;
-    if (!folder.empty()) nftw(folder.c_str(), RemoveIfLeftover, 16, FTW_PHYS | FTW_MOUNT);
-    return g_removed;
+    // A walk that looks at an entry's details only when its name or type
+    // asks for it (a directory, or a temporary file's name): a cache of
+    // 20,000 files is otherwise 20,000 stat calls at every update. Links
+    // are not followed and other file systems not entered.
+    struct stat top {};
+    if (folder.empty() || lstat(folder.c_str(), &top) != 0 || !S_ISDIR(top.st_mode)) return 0;
+    size_t removed = 0;
+    std::vector<std::string> folders{folder};
+    while (!folders.empty()) {
+        const std::string current = std::move(folders.back());
+        folders.pop_back();
+        DIR* dir = opendir(current.c_str());
+        if (!dir) continue;
+        while (const dirent* item = readdir(dir)) {
+            const char* name = item->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            const bool leftover = IsDeadRunsTemp(name);
+            const unsigned char type = item->d_type;
+            if (type != DT_DIR && type != DT_UNKNOWN && !(leftover && type == DT_REG)) continue;
+            struct stat st {};
+            if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISDIR(st.st_mode)) {
+                if (st.st_dev == top.st_dev) folders.push_back(current + "/" + name);
+            } else if (S_ISREG(st.st_mode) && leftover && unlinkat(dirfd(dir), name, 0) == 0) {
+                ++removed;
+            }
+        }
+        closedir(dir);
+    }
+    return removed;
 }
 
 WriteResult WriteFileReplacing(const std::string& path, std::string_view bytes, unsigned mode) {

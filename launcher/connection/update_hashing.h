@@ -7,5 +7,5 @@
 #include <vector>
 
 // wxMD5::DigestOfFile of each path ("" for a missing file), in input order.
-// `threads` 0 picks the number of processors (at most 8).
+// `threads` 0 picks the number of processors it may use (at most 8).
 std::vector<std::string> DigestFiles(const std::vector<std::string>& paths, unsigned threads = 0);

@@ -69,6 +69,14 @@ LoginPanel::LoginPanel(wxWindow* parent, RunnerOptions& options)
       eventTargetId_(EventTargetHandler::Register(this)) {
     model_ = std::make_unique<LoginFormModel>(options_, this);
     BuildControls();
+#ifdef __WXGTK__
+    // Tab follows the controls' order from the first key on. The toolkit
+    // hands that order to GTK only when the program first goes idle, which
+    // on a busy machine comes after the window can take keys; until then GTK
+    // orders by position, and Tab from User lands on the Delete button
+    // beside it, so a password typed ahead went to that button.
+    RealizeTabOrder();
+#endif
     BindEvents();
     road_ = std::make_unique<LoginRoadWxView>(this);
     Forward([this] {

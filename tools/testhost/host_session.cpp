@@ -1,8 +1,11 @@
 #include "host_session.h"
 
+#include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -272,17 +275,33 @@ bool Session::SendFile(const std::string& name, const std::string& path) {
     const bool recording = context_.record.IsOn();
     std::string first;
     HostMd5 md5;
-    bool ok = wire_.WriteAll(EncodeHostHeader(251, 0, static_cast<int32_t>(name.size()), 0, length)) &&
-              wire_.WriteAll(name);
-    std::string chunk(kFileChunk, '\0');
+    // Header and name in one write: a second small write would wait for the
+    // client's delayed acknowledgement of the first.
+    bool ok = wire_.WriteAll(EncodeHostHeader(251, 0, static_cast<int32_t>(name.size()), 0, length) + name);
     int64_t left = length;
-    while (ok && left > 0) {
+    // Nothing to record: the kernel moves the bytes, so the host's CPU (a
+    // peer machine's in real use) does not weigh on a benchmark's figures.
+    while (ok && !recording && left > 0) {
+        const auto want = static_cast<size_t>(std::min<int64_t>(left, kFileChunk));
+        const ssize_t sent = ::sendfile(wire_.Fd(), fileno(in), nullptr, want);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && errno == EAGAIN) {
+            pollfd p{wire_.Fd(), POLLOUT, 0};
+            ::poll(&p, 1, 1000);
+            continue;
+        }
+        if (sent <= 0) {
+            ok = sent == 0;  // 0: the file shrank under us (below)
+            break;
+        }
+        left -= sent;
+    }
+    std::string chunk(recording ? kFileChunk : 0, '\0');
+    while (ok && recording && left > 0) {
         const size_t got = std::fread(chunk.data(), 1, std::min<int64_t>(left, chunk.size()), in);
         if (got == 0) break;
-        if (recording) {
-            md5.Update(chunk.data(), got);
-            if (first.size() < HostRecord::kPayloadShown) first.append(chunk.data(), std::min(got, HostRecord::kPayloadShown - first.size()));
-        }
+        md5.Update(chunk.data(), got);
+        if (first.size() < HostRecord::kPayloadShown) first.append(chunk.data(), std::min(got, HostRecord::kPayloadShown - first.size()));
         ok = wire_.WriteAll(std::string_view(chunk.data(), got));
         left -= static_cast<int64_t>(got);
     }

@@ -8,6 +8,7 @@
 // then serves until it is killed. See README.md for the scenario keys.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "host_cipher.h"
 #include "host_session.h"
 #include "scenario.h"
+#include "platform/reused_threads.h"
 
 namespace {
 
@@ -126,7 +128,13 @@ int main(int argc, char** argv) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return Fail(std::string("accept: ") + std::strerror(errno));
         }
+        // Each frame is written whole: nothing gains by waiting for more.
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         const int number = ++context.connections;
-        std::thread([&context, fd, number] { ServeConnection(context, fd, number); }).detach();
+        // Connections come by the thousand in a benchmark: their threads are
+        // kept for the next one instead of being made and unmade each time.
+        if (!orvo::threads::RunDetached([&context, fd, number] { ServeConnection(context, fd, number); })) {
+            std::thread([&context, fd, number] { ServeConnection(context, fd, number); }).detach();
+        }
     }
 }

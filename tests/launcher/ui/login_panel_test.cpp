@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
 #include <wx/uiaction.h>
@@ -191,6 +192,27 @@ TEST_F(LoginPanelTest, ConnectWaitsForMatchingNewPasswords) {
     EXPECT_FALSE(connect->IsThisEnabled());
     TypeInto(newPasswords[1], "n3w");
     EXPECT_TRUE(connect->IsThisEnabled());
+}
+
+TEST_F(LoginPanelTest, TabFromUserGoesToThePasswordBeforeTheFirstIdle) {
+    // No saved password: the user types it after a Tab from User.
+    WriteSessions({kClinic}, "Clinic");
+    frame_ = new MainFrame(*options_);
+    frame_->Move(10, 10);
+    frame_->Show();
+    auto* user = Control<wxTextCtrl>(ID_USER);
+    auto* password = Control<wxTextCtrl>(ID_PASSWORD);
+    // No event has been handled yet: the Tab of a user typing ahead while
+    // the window appears.
+    user->SetFocus();
+    user->Navigate();
+
+    // The window takes the keyboard when the pointer is over it.
+    wxUIActionSimulator sim;
+    const wxRect bar = frame_->GetStatusBar()->GetScreenRect();
+    sim.MouseMove(bar.GetLeft() + bar.GetWidth() / 2, bar.GetTop() + bar.GetHeight() / 2);
+    EXPECT_TRUE(PumpUntil([password] { return password->HasFocus(); }))
+        << "the focus is on control " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetId() : 0);
 }
 
 TEST_F(LoginPanelTest, LaunchTokenFillsTheForm) {
