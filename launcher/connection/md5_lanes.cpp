@@ -22,10 +22,10 @@ namespace md5_lanes {
 
 namespace {
 
-constexpr int kLanes = 8;
+constexpr int kLanes = 16;  // two groups of the eight 32-bit lanes of a 256-bit vector
 constexpr size_t kBlock = 64;
 // Bytes read for a lane at a time; room for the padding (two blocks) too.
-constexpr size_t kLaneBuffer = 256 * 1024;
+constexpr size_t kLaneBuffer = 128 * 1024;
 constexpr size_t kLaneRoom = kLaneBuffer + 2 * kBlock;
 // Below this many files in the lanes, the rest go on one at a time.
 constexpr int kMinLanes = 3;
@@ -76,47 +76,61 @@ ORVO_AVX2 inline void Transpose(__m256i r[8]) {
     r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
-// The rounds over `count` blocks of each lane's data into the lanes' states
-// (state[w] holds word w of all eight lanes), written once for both
-// instruction sets below.
-#define ORVO_MD5_COMPRESS(ROTL, F, G, H, I)                                                                     \
+// The rounds over `count` blocks of each lane's data into the lanes' states,
+// written once for both instruction sets below. Two groups of eight lanes
+// go through the steps side by side: each step waits on the one before it,
+// and the other group's step fills that wait.
+#define ORVO_LOAD(M, first)                                                                                     \
+    for (int half = 0; half < 2; ++half) {                                                                      \
+        __m256i rows[8];                                                                                        \
+        for (int lane = 0; lane < 8; ++lane) {                                                                  \
+            rows[lane] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(                                    \
+                data[(first) + lane] + block * kBlock + static_cast<size_t>(half) * 32));                       \
+        }                                                                                                       \
+        Transpose(rows);                                                                                        \
+        for (int w = 0; w < 8; ++w) M[half * 8 + w] = rows[w];                                                  \
+    }
+
+#define ORVO_STEP(f, w, x, y, z, M, k, s, i)                                                                   \
+    w = _mm256_add_epi32(x, ROTL(_mm256_add_epi32(_mm256_add_epi32(w, f(x, y, z)),                             \
+                                                  _mm256_add_epi32(M[k], _mm256_set1_epi32(static_cast<int>(kT[i])))), \
+                                 s))
+#define ORVO_STEP2(f, w, x, y, z, k, s, i) \
+    ORVO_STEP(f, w, x, y, z, m, k, s, i);  \
+    ORVO_STEP(f, w##2, x##2, y##2, z##2, n, k, s, i)
+#define ORVO_ROUND(f, K0, K1, K2, K3, S0, S1, S2, S3, base)                                                    \
+    for (int i = 0; i < 16; i += 4) {                                                                           \
+        ORVO_STEP2(f, a, b, c, d, K0, S0, base + i + 0);                                                        \
+        ORVO_STEP2(f, d, a, b, c, K1, S1, base + i + 1);                                                        \
+        ORVO_STEP2(f, c, d, a, b, K2, S2, base + i + 2);                                                        \
+        ORVO_STEP2(f, b, c, d, a, K3, S3, base + i + 3);                                                        \
+    }
+
+#define ORVO_ROUND1(f, K0, K1, K2, K3, S0, S1, S2, S3, base)                                                   \
+    for (int i = 0; i < 16; i += 4) {                                                                           \
+        ORVO_STEP(f, a, b, c, d, m, K0, S0, base + i + 0);                                                      \
+        ORVO_STEP(f, d, a, b, c, m, K1, S1, base + i + 1);                                                      \
+        ORVO_STEP(f, c, d, a, b, m, K2, S2, base + i + 2);                                                      \
+        ORVO_STEP(f, b, c, d, a, m, K3, S3, base + i + 3);                                                      \
+    }
+
+// The rounds of all four functions over one or both groups.
+#define ORVO_ROUNDS(ROUND, F, G, H, I)                                                                          \
+    ROUND(F, i + 0, i + 1, i + 2, i + 3, 7, 12, 17, 22, 0)                                                      \
+    ROUND(G, (5 * (i + 0) + 1) % 16, (5 * (i + 1) + 1) % 16, (5 * (i + 2) + 1) % 16, (5 * (i + 3) + 1) % 16, 5,  \
+          9, 14, 20, 16)                                                                                        \
+    ROUND(H, (3 * (i + 0) + 5) % 16, (3 * (i + 1) + 5) % 16, (3 * (i + 2) + 5) % 16, (3 * (i + 3) + 5) % 16, 4,  \
+          11, 16, 23, 32)                                                                                       \
+    ROUND(I, (7 * (i + 0)) % 16, (7 * (i + 1)) % 16, (7 * (i + 2)) % 16, (7 * (i + 3)) % 16, 6, 10, 15, 21, 48)
+
+// One group only, for a thread with eight files or fewer.
+#define ORVO_MD5_COMPRESS1(F, G, H, I)                                                                         \
     __m256i a = state[0], b = state[1], c = state[2], d = state[3];                                             \
     for (size_t block = 0; block < count; ++block) {                                                            \
         __m256i m[16];                                                                                          \
-        for (int half = 0; half < 2; ++half) {                                                                  \
-            __m256i rows[8];                                                                                    \
-            for (int lane = 0; lane < kLanes; ++lane) {                                                         \
-                rows[lane] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(                                \
-                    data[lane] + block * kBlock + static_cast<size_t>(half) * 32));                             \
-            }                                                                                                   \
-            Transpose(rows);                                                                                    \
-            for (int w = 0; w < 8; ++w) m[half * 8 + w] = rows[w];                                              \
-        }                                                                                                       \
+        ORVO_LOAD(m, 0)                                                                                         \
         const __m256i a0 = a, b0 = b, c0 = c, d0 = d;                                                           \
-        for (int i = 0; i < 16; i += 4) {                                                                       \
-            ORVO_STEP(F, a, b, c, d, i + 0, 7, i + 0);                                                          \
-            ORVO_STEP(F, d, a, b, c, i + 1, 12, i + 1);                                                         \
-            ORVO_STEP(F, c, d, a, b, i + 2, 17, i + 2);                                                         \
-            ORVO_STEP(F, b, c, d, a, i + 3, 22, i + 3);                                                         \
-        }                                                                                                       \
-        for (int i = 0; i < 16; i += 4) {                                                                       \
-            ORVO_STEP(G, a, b, c, d, (5 * (i + 0) + 1) % 16, 5, 16 + i + 0);                                    \
-            ORVO_STEP(G, d, a, b, c, (5 * (i + 1) + 1) % 16, 9, 16 + i + 1);                                    \
-            ORVO_STEP(G, c, d, a, b, (5 * (i + 2) + 1) % 16, 14, 16 + i + 2);                                   \
-            ORVO_STEP(G, b, c, d, a, (5 * (i + 3) + 1) % 16, 20, 16 + i + 3);                                   \
-        }                                                                                                       \
-        for (int i = 0; i < 16; i += 4) {                                                                       \
-            ORVO_STEP(H, a, b, c, d, (3 * (i + 0) + 5) % 16, 4, 32 + i + 0);                                    \
-            ORVO_STEP(H, d, a, b, c, (3 * (i + 1) + 5) % 16, 11, 32 + i + 1);                                   \
-            ORVO_STEP(H, c, d, a, b, (3 * (i + 2) + 5) % 16, 16, 32 + i + 2);                                   \
-            ORVO_STEP(H, b, c, d, a, (3 * (i + 3) + 5) % 16, 23, 32 + i + 3);                                   \
-        }                                                                                                       \
-        for (int i = 0; i < 16; i += 4) {                                                                       \
-            ORVO_STEP(I, a, b, c, d, (7 * (i + 0)) % 16, 6, 48 + i + 0);                                        \
-            ORVO_STEP(I, d, a, b, c, (7 * (i + 1)) % 16, 10, 48 + i + 1);                                       \
-            ORVO_STEP(I, c, d, a, b, (7 * (i + 2)) % 16, 15, 48 + i + 2);                                       \
-            ORVO_STEP(I, b, c, d, a, (7 * (i + 3)) % 16, 21, 48 + i + 3);                                       \
-        }                                                                                                       \
+        ORVO_ROUNDS(ORVO_ROUND1, F, G, H, I)                                                                    \
         a = _mm256_add_epi32(a, a0);                                                                            \
         b = _mm256_add_epi32(b, b0);                                                                            \
         c = _mm256_add_epi32(c, c0);                                                                            \
@@ -127,10 +141,32 @@ ORVO_AVX2 inline void Transpose(__m256i r[8]) {
     state[2] = c;                                                                                               \
     state[3] = d;
 
-#define ORVO_STEP(f, w, x, y, z, k, s, i)                                                                      \
-    w = _mm256_add_epi32(x, ROTL(_mm256_add_epi32(_mm256_add_epi32(w, f(x, y, z)),                             \
-                                                  _mm256_add_epi32(m[k], _mm256_set1_epi32(static_cast<int>(kT[i])))), \
-                                 s))
+#define ORVO_MD5_COMPRESS(F, G, H, I)                                                                          \
+    __m256i a = state[0], b = state[1], c = state[2], d = state[3];                                             \
+    __m256i a2 = state[4], b2 = state[5], c2 = state[6], d2 = state[7];                                         \
+    for (size_t block = 0; block < count; ++block) {                                                            \
+        __m256i m[16], n[16];                                                                                   \
+        ORVO_LOAD(m, 0)                                                                                         \
+        ORVO_LOAD(n, 8)                                                                                         \
+        const __m256i a0 = a, b0 = b, c0 = c, d0 = d, a20 = a2, b20 = b2, c20 = c2, d20 = d2;                   \
+        ORVO_ROUNDS(ORVO_ROUND, F, G, H, I)                                                                     \
+        a = _mm256_add_epi32(a, a0);                                                                            \
+        b = _mm256_add_epi32(b, b0);                                                                            \
+        c = _mm256_add_epi32(c, c0);                                                                            \
+        d = _mm256_add_epi32(d, d0);                                                                            \
+        a2 = _mm256_add_epi32(a2, a20);                                                                         \
+        b2 = _mm256_add_epi32(b2, b20);                                                                         \
+        c2 = _mm256_add_epi32(c2, c20);                                                                         \
+        d2 = _mm256_add_epi32(d2, d20);                                                                         \
+    }                                                                                                           \
+    state[0] = a;                                                                                               \
+    state[1] = b;                                                                                               \
+    state[2] = c;                                                                                               \
+    state[3] = d;                                                                                               \
+    state[4] = a2;                                                                                              \
+    state[5] = b2;                                                                                              \
+    state[6] = c2;                                                                                              \
+    state[7] = d2;
 
 // AVX2: rotations and the round functions from shifts and logic.
 #define ROTL(x, s) Rotl(x, s)
@@ -138,34 +174,50 @@ ORVO_AVX2 inline void Transpose(__m256i r[8]) {
 #define G2(x, y, z) _mm256_xor_si256(y, _mm256_and_si256(z, _mm256_xor_si256(x, y)))
 #define H2(x, y, z) _mm256_xor_si256(_mm256_xor_si256(x, y), z)
 #define I2(x, y, z) _mm256_xor_si256(y, _mm256_or_si256(x, _mm256_xor_si256(z, _mm256_set1_epi32(-1))))
-ORVO_AVX2 void Compress(__m256i state[4], const unsigned char* const data[kLanes], size_t count) {
-    ORVO_MD5_COMPRESS(ROTL, F2, G2, H2, I2)
+ORVO_AVX2 void Compress(__m256i state[8], const unsigned char* const data[kLanes], size_t count) {
+    ORVO_MD5_COMPRESS(F2, G2, H2, I2)
+}
+ORVO_AVX2 void Compress1(__m256i state[8], const unsigned char* const data[kLanes], size_t count) {
+    ORVO_MD5_COMPRESS1(F2, G2, H2, I2)
 }
 #undef ROTL
 
-// AVX-512 on the same eight lanes: a rotation and each round function are
-// one instruction apiece (a third fewer instructions per block).
+// AVX-512 on the same lanes: a rotation and each round function are one
+// instruction apiece (a third fewer instructions per block).
 #define ROTL(x, s) _mm256_rol_epi32(x, s)
 #define F5(x, y, z) _mm256_ternarylogic_epi32(x, y, z, 0xCA)
 #define G5(x, y, z) _mm256_ternarylogic_epi32(x, y, z, 0xE4)
 #define H5(x, y, z) _mm256_ternarylogic_epi32(x, y, z, 0x96)
 #define I5(x, y, z) _mm256_ternarylogic_epi32(x, y, z, 0x39)
-__attribute__((target("avx2,avx512f,avx512vl"))) void Compress512(__m256i state[4],
+__attribute__((target("avx2,avx512f,avx512vl"))) void Compress512(__m256i state[8],
                                                                    const unsigned char* const data[kLanes],
                                                                    size_t count) {
-    ORVO_MD5_COMPRESS(ROTL, F5, G5, H5, I5)
+    ORVO_MD5_COMPRESS(F5, G5, H5, I5)
+}
+__attribute__((target("avx2,avx512f,avx512vl"))) void Compress512One(__m256i state[8],
+                                                                      const unsigned char* const data[kLanes],
+                                                                      size_t count) {
+    ORVO_MD5_COMPRESS1(F5, G5, H5, I5)
 }
 #undef ROTL
 #undef ORVO_STEP
+#undef ORVO_STEP2
+#undef ORVO_ROUND
+#undef ORVO_ROUND1
+#undef ORVO_ROUNDS
+#undef ORVO_LOAD
 #undef ORVO_MD5_COMPRESS
+#undef ORVO_MD5_COMPRESS1
 
-using CompressFn = void (*)(__m256i state[4], const unsigned char* const data[kLanes], size_t count);
+using CompressFn = void (*)(__m256i state[8], const unsigned char* const data[kLanes], size_t count);
 
 std::atomic<bool> g_avx2Only{false};
 
-CompressFn PickCompress() {
+// Both groups, or the first only (lanes 0-7) for eight files or fewer.
+CompressFn PickCompress(bool bothGroups) {
     static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    return wide && !g_avx2Only.load() ? Compress512 : Compress;
+    if (wide && !g_avx2Only.load()) return bothGroups ? Compress512 : Compress512One;
+    return bothGroups ? Compress : Compress1;
 }
 
 // One file in a lane.
@@ -177,7 +229,7 @@ struct Lane {
     size_t offset = 0;      // first byte not yet through the rounds
     size_t end = 0;         // bytes in the buffer
     bool padded = false;    // the file's end and its padding are in the buffer
-    std::unique_ptr<unsigned char[]> buffer{new unsigned char[kLaneRoom]};
+    unsigned char* buffer = nullptr;  // kLaneRoom bytes of the thread's arena
 
     bool Busy() const { return fd >= 0 || padded; }
     size_t Blocks() const { return (end - offset) / kBlock; }
@@ -197,18 +249,18 @@ int OpenRegular(const std::string& path) {
 bool Fill(Lane& lane) {
     if (lane.padded || lane.end - lane.offset >= kBlock) return true;
     const size_t left = lane.end - lane.offset;
-    std::memmove(lane.buffer.get(), lane.buffer.get() + lane.offset, left);
+    std::memmove(lane.buffer, lane.buffer + lane.offset, left);
     lane.offset = 0;
     lane.end = left;
     while (lane.end < kLaneBuffer) {
-        const ssize_t got = ::read(lane.fd, lane.buffer.get() + lane.end, kLaneBuffer - lane.end);
+        const ssize_t got = ::read(lane.fd, lane.buffer + lane.end, kLaneBuffer - lane.end);
         if (got < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         if (got == 0) {
             // The end: 0x80, zeros up to 56 bytes into a block, the length in bits.
-            unsigned char* p = lane.buffer.get();
+            unsigned char* p = lane.buffer;
             p[lane.end++] = 0x80;
             while (lane.end % kBlock != 56) p[lane.end++] = 0;
             const uint64_t bits = lane.length * 8;
@@ -225,20 +277,22 @@ bool Fill(Lane& lane) {
     return true;
 }
 
-ORVO_AVX2 void SetLaneState(__m256i state[4], int lane, const uint32_t words[4]) {
-    alignas(32) uint32_t column[kLanes];
+// Lane l is element l % 8 of group l / 8 (state[4 * group + word]).
+ORVO_AVX2 void SetLaneState(__m256i state[8], int lane, const uint32_t words[4]) {
+    alignas(32) uint32_t column[8];
     for (int w = 0; w < 4; ++w) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(column), state[w]);
-        column[lane] = words[w];
-        state[w] = _mm256_load_si256(reinterpret_cast<const __m256i*>(column));
+        __m256i& word = state[4 * (lane / 8) + w];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(column), word);
+        column[lane % 8] = words[w];
+        word = _mm256_load_si256(reinterpret_cast<const __m256i*>(column));
     }
 }
 
-ORVO_AVX2 void GetLaneState(const __m256i state[4], int lane, uint32_t words[4]) {
-    alignas(32) uint32_t column[kLanes];
+ORVO_AVX2 void GetLaneState(const __m256i state[8], int lane, uint32_t words[4]) {
+    alignas(32) uint32_t column[8];
     for (int w = 0; w < 4; ++w) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(column), state[w]);
-        words[w] = column[lane];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(column), state[4 * (lane / 8) + w]);
+        words[w] = column[lane % 8];
     }
 }
 
@@ -260,22 +314,22 @@ std::string FinishAlone(Lane& lane, const uint32_t words[4]) {
     context.D = words[3];
     if (lane.padded) {
         // The end and its padding are in the buffer, whole blocks.
-        for (size_t at = lane.offset; at < lane.end; at += kBlock) MD5_Transform(&context, lane.buffer.get() + at);
+        for (size_t at = lane.offset; at < lane.end; at += kBlock) MD5_Transform(&context, lane.buffer + at);
         const uint32_t done[4] = {context.A, context.B, context.C, context.D};
         return Hex(done);
     }
     context.Nl = static_cast<MD5_LONG>((lane.hashed * 8) & 0xffffffffu);
     context.Nh = static_cast<MD5_LONG>((lane.hashed * 8) >> 32);
-    MD5_Update(&context, lane.buffer.get() + lane.offset, lane.end - lane.offset);
+    MD5_Update(&context, lane.buffer + lane.offset, lane.end - lane.offset);
     bool ok = true;
     while (lane.fd >= 0) {
-        const ssize_t got = ::read(lane.fd, lane.buffer.get(), kLaneBuffer);
+        const ssize_t got = ::read(lane.fd, lane.buffer, kLaneBuffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             ok = got == 0;
             break;
         }
-        MD5_Update(&context, lane.buffer.get(), static_cast<size_t>(got));
+        MD5_Update(&context, lane.buffer, static_cast<size_t>(got));
     }
     unsigned char digest[16];
     MD5_Final(digest, &context);
@@ -292,12 +346,21 @@ void Release(Lane& lane) {
 
 ORVO_AVX2 void DigestInLanes(const std::vector<std::string>& paths, std::atomic<size_t>* next,
                              std::vector<std::string>* digests, int width) {
-    const CompressFn compress = PickCompress();
+    const CompressFn compress = PickCompress(width > kLanes / 2);
+    // The lanes' buffers and what an empty lane digests meanwhile (and
+    // throws away), kept for the thread's next files: hashing threads are
+    // kept threads, and fresh buffers would be mapped and faulted in again
+    // at every check.
+    thread_local const std::unique_ptr<unsigned char[]> arena = [] {
+        std::unique_ptr<unsigned char[]> bytes(new unsigned char[(kLanes + 1) * kLaneRoom]);
+        std::memset(bytes.get() + kLanes * kLaneRoom, 0, kLaneRoom);
+        return bytes;
+    }();
     Lane lanes[kLanes];
-    __m256i state[4];
-    for (int w = 0; w < 4; ++w) state[w] = _mm256_set1_epi32(static_cast<int>(kInit[w]));
-    // What an empty lane digests meanwhile (and throws away).
-    const std::unique_ptr<unsigned char[]> idle(new unsigned char[kLaneRoom]());
+    for (int l = 0; l < kLanes; ++l) lanes[l].buffer = arena.get() + static_cast<size_t>(l) * kLaneRoom;
+    const unsigned char* const idle = arena.get() + kLanes * kLaneRoom;
+    __m256i state[8];
+    for (int w = 0; w < 8; ++w) state[w] = _mm256_set1_epi32(static_cast<int>(kInit[w % 4]));
     bool more = true;
     for (;;) {
         // Empty lanes take the next files.
@@ -335,7 +398,7 @@ ORVO_AVX2 void DigestInLanes(const std::vector<std::string>& paths, std::atomic<
             return;
         }
         const unsigned char* data[kLanes];
-        for (int l = 0; l < kLanes; ++l) data[l] = lanes[l].Busy() ? lanes[l].buffer.get() + lanes[l].offset : idle.get();
+        for (int l = 0; l < kLanes; ++l) data[l] = lanes[l].Busy() ? lanes[l].buffer + lanes[l].offset : idle;
         compress(state, data, count);
         for (int l = 0; l < kLanes; ++l) {
             Lane& lane = lanes[l];

@@ -1,11 +1,11 @@
-// MD5 of many files at once on one thread: eight files side by side in the
-// eight 32-bit lanes of the processor's 256-bit vector unit, so one pass of
-// the rounds digests a block of each. MD5 is a chain of dependent steps
-// within a file, so a single file leaves most of a core idle; eight files
-// keep it busy (about three to four times the bytes per second of one file
-// at a time on one core). When fewer than three files remain in the lanes,
-// each goes on alone through the cryptographic library from where its lane
-// stopped.
+// MD5 of many files at once on one thread: sixteen files side by side in
+// two groups of the eight 32-bit lanes of the processor's 256-bit vector
+// unit, so one pass of the rounds digests a block of each. MD5 is a chain
+// of dependent steps within a file, so a single file leaves most of a core
+// idle; sixteen keep it busy (several times the bytes per second of one
+// file at a time on one core). When fewer than three files remain in the
+// lanes, each goes on alone through the cryptographic library from where
+// its lane stopped.
 #pragma once
 
 #include <atomic>
