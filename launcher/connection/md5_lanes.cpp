@@ -106,6 +106,41 @@ ORVO_AVX2 inline void Transpose(__m256i r[8]) {
         ORVO_STEP2(f, b, c, d, a, K3, S3, base + i + 3);                                                        \
     }
 
+#define ORVO_ROUND1(f, K0, K1, K2, K3, S0, S1, S2, S3, base)                                                   \
+    for (int i = 0; i < 16; i += 4) {                                                                           \
+        ORVO_STEP(f, a, b, c, d, m, K0, S0, base + i + 0);                                                      \
+        ORVO_STEP(f, d, a, b, c, m, K1, S1, base + i + 1);                                                      \
+        ORVO_STEP(f, c, d, a, b, m, K2, S2, base + i + 2);                                                      \
+        ORVO_STEP(f, b, c, d, a, m, K3, S3, base + i + 3);                                                      \
+    }
+
+// The rounds of all four functions over one or both groups.
+#define ORVO_ROUNDS(ROUND, F, G, H, I)                                                                          \
+    ROUND(F, i + 0, i + 1, i + 2, i + 3, 7, 12, 17, 22, 0)                                                      \
+    ROUND(G, (5 * (i + 0) + 1) % 16, (5 * (i + 1) + 1) % 16, (5 * (i + 2) + 1) % 16, (5 * (i + 3) + 1) % 16, 5,  \
+          9, 14, 20, 16)                                                                                        \
+    ROUND(H, (3 * (i + 0) + 5) % 16, (3 * (i + 1) + 5) % 16, (3 * (i + 2) + 5) % 16, (3 * (i + 3) + 5) % 16, 4,  \
+          11, 16, 23, 32)                                                                                       \
+    ROUND(I, (7 * (i + 0)) % 16, (7 * (i + 1)) % 16, (7 * (i + 2)) % 16, (7 * (i + 3)) % 16, 6, 10, 15, 21, 48)
+
+// One group only, for a thread with eight files or fewer.
+#define ORVO_MD5_COMPRESS1(F, G, H, I)                                                                         \
+    __m256i a = state[0], b = state[1], c = state[2], d = state[3];                                             \
+    for (size_t block = 0; block < count; ++block) {                                                            \
+        __m256i m[16];                                                                                          \
+        ORVO_LOAD(m, 0)                                                                                         \
+        const __m256i a0 = a, b0 = b, c0 = c, d0 = d;                                                           \
+        ORVO_ROUNDS(ORVO_ROUND1, F, G, H, I)                                                                    \
+        a = _mm256_add_epi32(a, a0);                                                                            \
+        b = _mm256_add_epi32(b, b0);                                                                            \
+        c = _mm256_add_epi32(c, c0);                                                                            \
+        d = _mm256_add_epi32(d, d0);                                                                            \
+    }                                                                                                           \
+    state[0] = a;                                                                                               \
+    state[1] = b;                                                                                               \
+    state[2] = c;                                                                                               \
+    state[3] = d;
+
 #define ORVO_MD5_COMPRESS(F, G, H, I)                                                                          \
     __m256i a = state[0], b = state[1], c = state[2], d = state[3];                                             \
     __m256i a2 = state[4], b2 = state[5], c2 = state[6], d2 = state[7];                                         \
@@ -114,13 +149,7 @@ ORVO_AVX2 inline void Transpose(__m256i r[8]) {
         ORVO_LOAD(m, 0)                                                                                         \
         ORVO_LOAD(n, 8)                                                                                         \
         const __m256i a0 = a, b0 = b, c0 = c, d0 = d, a20 = a2, b20 = b2, c20 = c2, d20 = d2;                   \
-        ORVO_ROUND(F, i + 0, i + 1, i + 2, i + 3, 7, 12, 17, 22, 0)                                             \
-        ORVO_ROUND(G, (5 * (i + 0) + 1) % 16, (5 * (i + 1) + 1) % 16, (5 * (i + 2) + 1) % 16,                   \
-                   (5 * (i + 3) + 1) % 16, 5, 9, 14, 20, 16)                                                    \
-        ORVO_ROUND(H, (3 * (i + 0) + 5) % 16, (3 * (i + 1) + 5) % 16, (3 * (i + 2) + 5) % 16,                   \
-                   (3 * (i + 3) + 5) % 16, 4, 11, 16, 23, 32)                                                   \
-        ORVO_ROUND(I, (7 * (i + 0)) % 16, (7 * (i + 1)) % 16, (7 * (i + 2)) % 16, (7 * (i + 3)) % 16, 6, 10,    \
-                   15, 21, 48)                                                                                  \
+        ORVO_ROUNDS(ORVO_ROUND, F, G, H, I)                                                                     \
         a = _mm256_add_epi32(a, a0);                                                                            \
         b = _mm256_add_epi32(b, b0);                                                                            \
         c = _mm256_add_epi32(c, c0);                                                                            \
@@ -148,6 +177,9 @@ ORVO_AVX2 inline void Transpose(__m256i r[8]) {
 ORVO_AVX2 void Compress(__m256i state[8], const unsigned char* const data[kLanes], size_t count) {
     ORVO_MD5_COMPRESS(F2, G2, H2, I2)
 }
+ORVO_AVX2 void Compress1(__m256i state[8], const unsigned char* const data[kLanes], size_t count) {
+    ORVO_MD5_COMPRESS1(F2, G2, H2, I2)
+}
 #undef ROTL
 
 // AVX-512 on the same lanes: a rotation and each round function are one
@@ -162,20 +194,30 @@ __attribute__((target("avx2,avx512f,avx512vl"))) void Compress512(__m256i state[
                                                                    size_t count) {
     ORVO_MD5_COMPRESS(F5, G5, H5, I5)
 }
+__attribute__((target("avx2,avx512f,avx512vl"))) void Compress512One(__m256i state[8],
+                                                                      const unsigned char* const data[kLanes],
+                                                                      size_t count) {
+    ORVO_MD5_COMPRESS1(F5, G5, H5, I5)
+}
 #undef ROTL
 #undef ORVO_STEP
 #undef ORVO_STEP2
 #undef ORVO_ROUND
+#undef ORVO_ROUND1
+#undef ORVO_ROUNDS
 #undef ORVO_LOAD
 #undef ORVO_MD5_COMPRESS
+#undef ORVO_MD5_COMPRESS1
 
 using CompressFn = void (*)(__m256i state[8], const unsigned char* const data[kLanes], size_t count);
 
 std::atomic<bool> g_avx2Only{false};
 
-CompressFn PickCompress() {
+// Both groups, or the first only (lanes 0-7) for eight files or fewer.
+CompressFn PickCompress(bool bothGroups) {
     static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    return wide && !g_avx2Only.load() ? Compress512 : Compress;
+    if (wide && !g_avx2Only.load()) return bothGroups ? Compress512 : Compress512One;
+    return bothGroups ? Compress : Compress1;
 }
 
 // One file in a lane.
@@ -304,7 +346,7 @@ void Release(Lane& lane) {
 
 ORVO_AVX2 void DigestInLanes(const std::vector<std::string>& paths, std::atomic<size_t>* next,
                              std::vector<std::string>* digests, int width) {
-    const CompressFn compress = PickCompress();
+    const CompressFn compress = PickCompress(width > kLanes / 2);
     // The lanes' buffers and what an empty lane digests meanwhile (and
     // throws away), kept for the thread's next files: hashing threads are
     // kept threads, and fresh buffers would be mapped and faulted in again

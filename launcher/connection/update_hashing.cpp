@@ -27,7 +27,13 @@ unsigned UsableProcessors() {
 
 std::vector<std::string> DigestFiles(const std::vector<std::string>& paths, unsigned threads) {
     std::vector<std::string> digests(paths.size());
-    if (threads == 0) threads = std::clamp(UsableProcessors(), 1u, 8u);
+    if (threads == 0) {
+        threads = std::clamp(UsableProcessors(), 1u, 8u);
+        // A few files, one thread each even beyond the processors: five
+        // large files on four processors then end together at 5/4 of one
+        // file's time, instead of the fifth starting when the others end.
+        if (paths.size() <= 2 * threads) threads = static_cast<unsigned>(std::min<size_t>(paths.size(), 8));
+    }
     threads = std::min<unsigned>(threads, static_cast<unsigned>(paths.size()));
     std::atomic<size_t> next{0};
     // Each thread digests several files side by side, but no more than

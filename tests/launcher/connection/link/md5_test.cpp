@@ -152,7 +152,7 @@ TEST_F(Md5File, ManyFilesAtOnceGiveTheOneFileDigests) {
     for (const auto& path : paths) expected.push_back(wxMD5::DigestOfFile(path));
     for (const bool avx2Only : {false, true}) {
         md5_lanes::UseAvx2Only(avx2Only);
-        for (unsigned threads : {1u, 2u, 3u, 0u}) {
+        for (unsigned threads : {1u, 2u, 3u, 5u, 0u}) {  // 5: eight lanes or fewer a thread
             const std::vector<std::string> digests = DigestFiles(paths, threads);
             ASSERT_EQ(digests.size(), paths.size());
             for (size_t i = 0; i < paths.size(); ++i) {
