@@ -10,14 +10,19 @@
 //   warm   an update of the filled cache        vs  md5sum -c, and
 //          (manifest parse, verification)          xargs -P8 md5sum
 // and prints the medians, their ratios (below 1: faster than the peer), the
-// peak memory of the updating process and the physical bound of the warm
-// check (bytes / cores x the MD5 rate of one core). --table runs the sizes
+// update's own time as measured inside its process (kelvor is running when
+// it updates: its start and end are no part of the wait), the
+// peak memory of the updating process and the physical bound of a warm
+// check that hashes one file at a time per core (bytes / usable cores x the
+// library's MD5 rate on one core; the update's check hashes several files
+// side by side per core and can go below it). --table runs the sizes
 // 200 files / 50 MB, 2,000 / 500 MB, 20,000 / 200 MB, 5 x 1 GB and
 // 16 x 300 MB one after the other (needs about 15 GB of free disk; each
 // case removes its files before the next). The machine's load shows in
 // every figure: the load average is printed with each row.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -96,6 +101,7 @@ struct Run {
     double seconds = 0;
     double cpuSeconds = 0;  // user + system, all threads of the process
     double peakMiB = 0;
+    double inProcessSeconds = 0;  // the update alone, timed inside its process
     int status = -1;
 };
 
@@ -158,6 +164,16 @@ double Md5Rate() {
     unsigned char digest[16];
     context.Final(digest);
     return 4.0 * static_cast<double>(buffer.size()) / Seconds(start);
+}
+
+// The processors the benchmark may use (taskset narrows them), not all the
+// machine has.
+unsigned UsableProcessors() {
+    cpu_set_t usable;
+    if (sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&usable));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string LoadAverage() {
@@ -259,10 +275,11 @@ void WriteRandomFile(const std::string& path, size_t size, uint64_t seed) {
 
 // The rounds of one comparison: ours against a peer, taken in turn.
 struct Rounds {
-    std::vector<double> ours, theirs, cpuOurs, cpuTheirs, peak;
+    std::vector<double> ours, inProcess, theirs, cpuOurs, cpuTheirs, peak;
 
     void Add(const Run& our, const Run& their) {
         ours.push_back(our.seconds);
+        inProcess.push_back(our.inProcessSeconds);
         theirs.push_back(their.seconds);
         cpuOurs.push_back(our.cpuSeconds);
         cpuTheirs.push_back(their.cpuSeconds);
@@ -274,6 +291,7 @@ struct Row {
     bool ok = false;
     double coldOurs = 0, coldCurl = 0;
     double warmOurs = 0, warmMd5 = 0, warmXargs = 0;
+    double coldInProcess = 0, warmInProcess = 0;
     double peakCold = 0, peakWarm = 0;
     double cpuColdOurs = 0, cpuColdCurl = 0, cpuWarmOurs = 0, cpuWarmMd5 = 0;
     double bound = 0;
@@ -357,7 +375,7 @@ Row RunCase(const Options& options, const std::string& self) {
                           true);
         std::ifstream peak(peakFile);
         long kib = 0;
-        peak >> kib;
+        peak >> kib >> run.inProcessSeconds;
         run.peakMiB = static_cast<double>(kib) / 1024.0;  // the process's own, see UpdateRunOptions
         return run;
     };
@@ -381,8 +399,9 @@ Row RunCase(const Options& options, const std::string& self) {
             ok = false;
         }
         cold.Add(ours, curl);
-        std::printf("  cold round %d: update %.2f s (cpu %.2f s, %.0f MiB)   curl %.2f s (cpu %.2f s)\n", r,
-                    ours.seconds, ours.cpuSeconds, ours.peakMiB, curl.seconds, curl.cpuSeconds);
+        std::printf("  cold round %d: update %.2f s (in process %.2f s, cpu %.2f s, %.0f MiB)   curl %.2f s (cpu %.2f s)\n",
+                    r, ours.seconds, ours.inProcessSeconds, ours.cpuSeconds, ours.peakMiB, curl.seconds,
+                    curl.cpuSeconds);
     }
     RunToEnd({"rm", "-rf", curlOut});  // the warm checks read the cache only
     for (int r = 0; ok && r < options.rounds; ++r) {
@@ -395,20 +414,23 @@ Row RunCase(const Options& options, const std::string& self) {
         }
         warm.Add(ours, md5);
         warmXargs.push_back(xargs.seconds);
-        std::printf("  warm round %d: update %.2f s (cpu %.2f s, %.0f MiB)   md5sum -c %.2f s (cpu %.2f s)   "
-                    "xargs -P8 md5sum %.2f s\n",
-                    r, ours.seconds, ours.cpuSeconds, ours.peakMiB, md5.seconds, md5.cpuSeconds, xargs.seconds);
+        std::printf("  warm round %d: update %.2f s (in process %.2f s, cpu %.2f s, %.0f MiB)   md5sum -c %.2f s (cpu "
+                    "%.2f s)   xargs -P8 md5sum %.2f s\n",
+                    r, ours.seconds, ours.inProcessSeconds, ours.cpuSeconds, ours.peakMiB, md5.seconds, md5.cpuSeconds,
+                    xargs.seconds);
     }
     Stop(http);
     Stop(host);
 
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableProcessors();
     row.ok = ok;
     row.coldOurs = Median(cold.ours);
     row.coldCurl = Median(cold.theirs);
     row.warmOurs = Median(warm.ours);
     row.warmMd5 = Median(warm.theirs);
     row.warmXargs = Median(warmXargs);
+    row.coldInProcess = Median(cold.inProcess);
+    row.warmInProcess = Median(warm.inProcess);
     row.peakCold = Max(cold.peak);
     row.peakWarm = Max(warm.peak);
     row.cpuColdOurs = Median(cold.cpuOurs);
@@ -421,10 +443,12 @@ Row RunCase(const Options& options, const std::string& self) {
     return row;
 }
 
+// "in" columns: the update alone, timed inside its process (kelvor updates
+// while it runs, so the process's start and end are not part of the wait).
 void PrintHeader() {
-    std::printf("%-22s %8s %8s %6s %8s %8s %8s %6s %8s %9s %9s %17s %17s  %s\n", "case", "cold", "curl", "ratio",
-                "warm", "md5sum-c", "xargs-P8", "ratio", "bound", "peak cold", "peak warm", "cpu cold/curl",
-                "cpu warm/md5sum", "load before / after");
+    std::printf("%-22s %8s %8s %8s %6s %6s %8s %8s %8s %8s %6s %6s %8s %9s %9s %17s %17s  %s\n", "case", "cold",
+                "cold in", "curl", "ratio", "in", "warm", "warm in", "md5sum-c", "xargs-P8", "ratio", "in", "bound",
+                "peak cold", "peak warm", "cpu cold/curl", "cpu warm/md5sum", "load before / after");
 }
 
 void PrintRow(const Options& options, const Row& row) {
@@ -434,11 +458,13 @@ void PrintRow(const Options& options, const Row& row) {
     } else {
         std::snprintf(label, sizeof label, "%d files / %d MB", options.files, options.megabytes);
     }
-    std::printf("%-22s %7.2fs %7.2fs %6.2f %7.2fs %7.2fs %7.2fs %6.2f %7.2fs %5.0f MiB %5.0f MiB %7.2fs/%7.2fs "
-                "%7.2fs/%7.2fs  %s / %s%s\n",
-                label, row.coldOurs, row.coldCurl, row.coldCurl > 0 ? row.coldOurs / row.coldCurl : 0, row.warmOurs,
-                row.warmMd5, row.warmXargs, row.warmMd5 > 0 ? row.warmOurs / row.warmMd5 : 0, row.bound,
-                row.peakCold, row.peakWarm, row.cpuColdOurs, row.cpuColdCurl, row.cpuWarmOurs, row.cpuWarmMd5,
+    const auto ratio = [](double ours, double theirs) { return theirs > 0 ? ours / theirs : 0; };
+    std::printf("%-22s %7.2fs %7.2fs %7.2fs %6.2f %6.2f %7.2fs %7.2fs %7.2fs %7.2fs %6.2f %6.2f %7.2fs %5.0f MiB "
+                "%5.0f MiB %7.2fs/%7.2fs %7.2fs/%7.2fs  %s / %s%s\n",
+                label, row.coldOurs, row.coldInProcess, row.coldCurl, ratio(row.coldOurs, row.coldCurl),
+                ratio(row.coldInProcess, row.coldCurl), row.warmOurs, row.warmInProcess, row.warmMd5, row.warmXargs,
+                ratio(row.warmOurs, row.warmMd5), ratio(row.warmInProcess, row.warmMd5), row.bound, row.peakCold,
+                row.peakWarm, row.cpuColdOurs, row.cpuColdCurl, row.cpuWarmOurs, row.cpuWarmMd5,
                 row.loadBefore.c_str(), row.loadAfter.c_str(), row.ok ? "" : "  (FAILED)");
 }
 
@@ -474,8 +500,9 @@ int main(int argc, char** argv) {
         rows.push_back(RunCase(one, self));
         ok = ok && rows.back().ok;
     }
-    std::printf("\nmedians of the rounds; ratios are ours / theirs; peak: largest resident set of the update "
-                "process\n");
+    std::printf("\nmedians of the rounds; ratios are ours / theirs (\"in\": the update timed inside its process); "
+                "peak: largest resident set of the update process; %u usable processors\n",
+                UsableProcessors());
     PrintHeader();
     for (size_t i = 0; i < rows.size(); ++i) PrintRow(cases[i], rows[i]);
     return ok ? 0 : 1;

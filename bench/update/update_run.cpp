@@ -66,25 +66,29 @@ long PeakKiB() {
     return 0;
 }
 
-int Update(const UpdateRunOptions& options);
+int Update(const UpdateRunOptions& options, double* seconds);
 
 }  // namespace
 
 int RunUpdate(const UpdateRunOptions& options) {
-    const int status = Update(options);
+    double seconds = 0;
+    const int status = Update(options, &seconds);
     if (!options.peakFile.empty()) {
-        std::ofstream(options.peakFile) << PeakKiB() << "\n";
+        std::ofstream(options.peakFile) << PeakKiB() << " " << seconds << "\n";
     }
     return status;
 }
 
 namespace {
 
-int Update(const UpdateRunOptions& options) {
+int Update(const UpdateRunOptions& options, double* seconds) {
     wxInitializer toolkit;
     if (!toolkit.IsOk()) return 1;
     std::string xml;
     if (!orvo::files::ReadFile(options.manifestFile, &xml)) return 1;
+    // What the user waits for in kelvor, which is running already: from
+    // the manifest's arrival to the update's end.
+    const auto start = Clock::now();
 
     Manifest manifest(options.cache);
     manifest.SetProgramPath(options.programPath);
@@ -99,6 +103,7 @@ int Update(const UpdateRunOptions& options) {
     const size_t from = reports.codes.size();
     updater.Update(nullptr, false);
     const int code = reports.WaitFor({ResourceUpdater::kDone, ResourceUpdater::kIncomplete}, from);
+    *seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (code != ResourceUpdater::kDone) {
         std::fprintf(stderr, "the update did not finish (code %d)\n", code);
         return 1;

@@ -14,7 +14,9 @@ struct UpdateRunOptions {
     // Warm: the cache is expected to be current (only the configuration
     // is fetched).
     bool warm = false;
-    // Where the process's own peak resident set (KiB) is written at its end
+    // Where the process's own peak resident set (KiB) and the update's own
+    // time (seconds from the manifest's parse to the update's end, without
+    // the process's start and end) are written at its end
     // (the figure its parent gets from the kernel also counts the parent's
     // memory: a spawned child shares it until it starts its program).
     std::string peakFile;

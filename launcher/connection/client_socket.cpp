@@ -2,6 +2,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -42,7 +43,7 @@ constexpr size_t kWriteBatchBytes = 256 * 1024;
 constexpr int kReadFailureRetryMs = 100;
 constexpr int kReadFailureLimit = 200;
 constexpr int kWriterEndWaitMs = 5000;
-constexpr size_t kReadBuffer = 64 * 1024;
+constexpr size_t kReadBuffer = 256 * 1024;
 // Connection threads are many and short-lived (two per file of an update):
 // they are kept for the next connection, with a small stack, where 8 MiB
 // ones would be mapped and unmapped for each thread.
@@ -211,6 +212,11 @@ void ClientSocket::Start() {
             OnError(2, 11);
         } else {
             progress_ = 4;
+            // A host given as an IPv4 address needs no name lookup: saying
+            // so spares the resolver's look at the machine's interfaces on
+            // every connection (a tenth of an update's CPU at small files).
+            in_addr numeric {};
+            if (inet_pton(AF_INET, hostName_.c_str(), &numeric) == 1) BIO_set_conn_ip_family(connect_, BIO_FAMILY_IPV4);
         }
     }
     liveThreads_ = 1;

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "launcher/connection/md5.h"
+#include "launcher/connection/md5_lanes.h"
+#include "platform/reused_threads.h"
 
 namespace {
 
@@ -23,18 +27,39 @@ unsigned UsableProcessors() {
 
 std::vector<std::string> DigestFiles(const std::vector<std::string>& paths, unsigned threads) {
     std::vector<std::string> digests(paths.size());
-    if (threads == 0) threads = std::clamp(UsableProcessors(), 1u, 8u);
+    if (threads == 0) {
+        threads = std::clamp(UsableProcessors(), 1u, 8u);
+        // A few files, one thread each even beyond the processors: five
+        // large files on four processors then end together at 5/4 of one
+        // file's time, instead of the fifth starting when the others end.
+        if (paths.size() <= 2 * threads) threads = static_cast<unsigned>(std::min<size_t>(paths.size(), 8));
+    }
     threads = std::min<unsigned>(threads, static_cast<unsigned>(paths.size()));
+    std::atomic<size_t> next{0};
+    // Each thread digests several files side by side, but no more than
+    // its share, so that every thread has some.
+    const int lanes = threads <= 1 ? static_cast<int>(paths.size())
+                                   : static_cast<int>((paths.size() + threads - 1) / threads);
     if (threads <= 1) {
-        for (size_t i = 0; i < paths.size(); ++i) digests[i] = wxMD5::DigestOfFile(paths[i]);
+        md5_lanes::DigestTaken(paths, &next, &digests, lanes);
         return digests;
     }
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < paths.size(); i = next++) digests[i] = wxMD5::DigestOfFile(paths[i]);
+    // On kept threads of their own (a stack size no other job asks for),
+    // which keep their lane buffers for the next check.
+    constexpr size_t kHashingStack = 1024 * 1024;
+    std::mutex lock;
+    std::condition_variable finished;
+    unsigned running = threads;
+    const auto work = [&] {
+        md5_lanes::DigestTaken(paths, &next, &digests, lanes);
+        std::lock_guard<std::mutex> hold(lock);
+        --running;
+        finished.notify_all();
     };
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-    for (auto& thread : pool) thread.join();
+    for (unsigned t = 0; t < threads; ++t) {
+        if (!orvo::threads::RunDetached(work, kHashingStack)) work();
+    }
+    std::unique_lock<std::mutex> hold(lock);
+    finished.wait(hold, [&] { return running == 0; });
     return digests;
 }

@@ -1,6 +1,9 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sane/sane.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -52,9 +55,24 @@ TEST(PageProperties, SizeLabel) {
     for (const auto& c : cases) EXPECT_EQ(SizeLabel(c.dpi, c.size, c.colour), c.label) << c.dpi;
 }
 
+// SANE unloads its backends at sane_exit, and the test backend cancels its
+// reader thread with the thread's buffer still held. Kept loaded, that
+// library can be named by the leak checker, which passes over its leak
+// (scripts/lsan-toolkit.supp).
+void KeepTestBackendLoaded() {
+    static const bool loaded = [] {
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<void*>(&sane_init), &info) || !info.dli_fname) return false;
+        auto backend = std::filesystem::path(info.dli_fname).parent_path() / "sane" / "libsane-test.so.1";
+        return dlopen(backend.c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
+    }();
+    (void)loaded;
+}
+
 class ScanFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        KeepTestBackendLoaded();
         orvo::test::ResetTestEnvironment();
         TheApp().Reset();
         folder = orvo::test::MakeTempFolder("sane");

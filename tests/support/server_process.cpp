@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "test_env.h"
@@ -55,10 +57,23 @@ int FreeLoopbackPort() {
 }
 
 bool StartServer(const std::vector<std::string>& args, const std::string& outputLog, int port,
-                 const std::string& greeting, const std::string& logToShow, pid_t* pid, std::string* error) {
+                 const std::string& greeting, const std::string& logToShow, pid_t* pid, std::string* error,
+                 const std::vector<std::string>& environment) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view inherited(*entry);
+        const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& set) {
+            const size_t name = set.find('=');
+            return name != std::string::npos &&
+                   inherited.substr(0, name + 1) == std::string_view(set).substr(0, name + 1);
+        });
+        if (!replaced) envp.push_back(*entry);
+    }
+    for (const std::string& set : environment) envp.push_back(const_cast<char*>(set.c_str()));
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int logFd = -1;
@@ -69,7 +84,7 @@ bool StartServer(const std::vector<std::string>& args, const std::string& output
             posix_spawn_file_actions_adddup2(&actions, logFd, 2);
         }
     }
-    const int spawned = ::posix_spawn(pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (logFd >= 0) ::close(logFd);
     if (spawned != 0) {

@@ -66,9 +66,22 @@ bool SshServer::Launch() {
                           "AllowTcpForwarding no\n"
                           "PrintMotd no\n"
                           "LogLevel VERBOSE\n"
-                          "Subsystem sftp internal-sftp -d " + remote_ + "\n");
+                          // The subsystem runs through the login shell; as a
+                          // nested shell bash does not read ~/.bashrc, which
+                          // may be slow or print into the SFTP stream.
+                          "SetEnv SHLVL=1\n"
+                          "Subsystem sftp " ORVO_BIN_DIR "/orvo_sftp_relay /usr/lib/openssh/sftp-server -d " +
+                          remote_ + "\n");
+    // sshd grows a channel's buffer by each packet into a new block
+    // (allocate, copy, wipe, free). pscp uploads in 4 KB packets and keeps
+    // the 2 MB window full, so each packet moves a buffer of several MB, and
+    // glibc maps every such block afresh (its adaptive threshold stays one
+    // packet behind the growing size): the page faults held uploads to about
+    // 1 MB/s. Large blocks from a heap that is not trimmed reuse their pages.
+    const std::vector<std::string> environment = {
+        "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=33554432"};
     return StartServer({"/usr/sbin/sshd", "-D", "-e", "-f", config, "-E", log_}, std::string(), port_, "SSH-", log_,
-                       &pid_, &error_);
+                       &pid_, &error_, environment);
 }
 
 bool SshServer::Start() {

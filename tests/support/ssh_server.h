@@ -2,7 +2,8 @@
 // host and user keys made with ssh-keygen (the user key also as a .ppk for
 // pscp), an sshd_config listening on 127.0.0.1 at a free port, key login
 // only, everything in a folder of its own. The server runs as `sshd -D`,
-// a child of the test, and is stopped by its pid.
+// a child of the test, and is stopped by its pid; its SFTP server sits
+// behind `orvo_sftp_relay` (sftp_relay.cpp says why).
 #pragma once
 
 #include <sys/types.h>

@@ -12,12 +12,24 @@ namespace plenvo {
 
 namespace {
 
+// Frees the readers at exit (or when the control is unloaded) in a host
+// that never started the toolkit: there the toolkit's own clean-up, which
+// frees them otherwise, never runs.
+struct HandlerRelease {
+    bool owned = false;
+    ~HandlerRelease() {
+        if (owned) wxImage::CleanUpHandlers();
+    }
+};
+
 void EnsureHandlers() {
     static std::once_flag once;
+    static HandlerRelease release;
     std::call_once(once, [] {
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxInitAllImageHandlers();
         // The bitmap reader is a standard handler that only the toolkit's
         // start adds; a control in a host without it adds its own.
+        release.owned = !wxImage::FindHandler(wxBITMAP_TYPE_BMP);
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxInitAllImageHandlers();
         if (!wxImage::FindHandler(wxBITMAP_TYPE_BMP)) wxImage::AddHandler(new wxBMPHandler);
     });
 }

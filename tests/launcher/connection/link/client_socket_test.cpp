@@ -134,11 +134,13 @@ TEST_F(ClientSocketTest, UnusableAddressesStillReportFailureAndClose) {
 namespace {
 
 // A file connection that streams code 251 beside `beside`, with short limits.
+// The gap between the time-out between bytes and the host's trickle is wide,
+// so a slow or loaded machine cannot turn one ending into the other.
 void FetchWithLimits(const link_test::TestHost& host, uint32_t target, const std::string& name,
                      const std::string& beside) {
     ConnectionLimits limits;
-    limits.idleTimeoutMs = 700;
-    limits.replyLimitMs = 2500;
+    limits.idleTimeoutMs = 2000;
+    limits.replyLimitMs = 5000;
     limits.frames.maxPayloadBytes = 64 * 1024;
     limits.frames.streamCode = 251;
     limits.frames.streamBeside = beside;

@@ -4,8 +4,11 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "launcher/connection/md5.h"
+#include "launcher/connection/md5_lanes.h"
+#include "launcher/connection/update_hashing.h"
 #include "support/test_env.h"
 
 namespace {
@@ -124,6 +127,44 @@ TEST_F(Md5File, LargeFileIsStreamedAndMatchesTheSystemTool) {
     std::string expected = tool.substr(0, 32);
     for (char& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(wxMD5::DigestOfFile(path), expected);
+}
+
+// Many files digested side by side (and with threads) give exactly the
+// one-file digests: sizes around the block and padding edges and the read
+// buffer's size, files that end early or late in the lanes, and entries
+// with no digest (missing, a folder, a pipe, unreadable) among them.
+TEST_F(Md5File, ManyFilesAtOnceGiveTheOneFileDigests) {
+    const size_t sizes[] = {0, 1, 3, 55, 56, 57, 63, 64, 65, 119, 120, 121, 127, 128, 129, 1000, 4096,
+                            65535, 65536, 65537, 262143, 262144, 262145, 262144 + 56, 524288 + 7, 3 * 1048576 + 13};
+    std::vector<std::string> paths;
+    uint32_t x = 12345;
+    for (size_t size : sizes) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+        paths.push_back(folder_ + "/f" + std::to_string(paths.size()) + ".bin");
+        orvo::test::WriteFile(paths.back(), bytes);
+    }
+    const std::string fifo = folder_ + "/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> odd = {folder_ + "/missing", folder_, fifo, "/proc/self/mem", "/dev/zero"};
+    for (size_t i = 0; i < odd.size(); ++i) paths.insert(paths.begin() + static_cast<long>(3 + 5 * i), odd[i]);
+    std::vector<std::string> expected;
+    for (const auto& path : paths) expected.push_back(wxMD5::DigestOfFile(path));
+    for (const bool avx2Only : {false, true}) {
+        md5_lanes::UseAvx2Only(avx2Only);
+        for (unsigned threads : {1u, 2u, 3u, 5u, 0u}) {  // 5: eight lanes or fewer a thread
+            const std::vector<std::string> digests = DigestFiles(paths, threads);
+            ASSERT_EQ(digests.size(), paths.size());
+            for (size_t i = 0; i < paths.size(); ++i) {
+                EXPECT_EQ(digests[i], expected[i])
+                    << paths[i] << " with " << threads << " thread(s)" << (avx2Only ? ", AVX2 only" : "");
+            }
+        }
+        // The same file many times over, more than the lanes hold.
+        const std::vector<std::string> same(21, paths[10]);
+        for (const auto& digest : DigestFiles(same, 1)) EXPECT_EQ(digest, wxMD5::DigestOfFile(paths[10]));
+    }
+    md5_lanes::UseAvx2Only(false);
 }
 
 }  // namespace
