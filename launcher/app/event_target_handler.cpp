@@ -52,6 +52,15 @@ bool EventTargetHandler::Post(uint32_t id, const wxEvent& event) {
     return true;
 }
 
+bool EventTargetHandler::Post(uint32_t id, std::unique_ptr<wxEvent> event) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const auto found = r.targets.find(id);
+    if (found == r.targets.end() || !found->second) return false;
+    found->second->QueueEvent(event.release());
+    return true;
+}
+
 bool EventTargetHandler::PostCommand(uint32_t id, wxEventType kind, int code, const wxString& text, int eventId,
                                      wxObject* eventObject, wxClientData* clientData) {
     wxCommandEvent event(kind, eventId);

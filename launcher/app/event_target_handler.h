@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <wx/event.h>
 
 class EventTargetHandler {
@@ -15,6 +16,9 @@ public:
     static wxEvtHandler* Lookup(uint32_t id);
     // Queues a copy of the event on the target; false when the id names nothing.
     static bool Post(uint32_t id, const wxEvent& event);
+    // Queues the event itself: a worker that ends right after posting then
+    // holds nothing of it (a payload's type lives until the process ends).
+    static bool Post(uint32_t id, std::unique_ptr<wxEvent> event);
     // Convenience: a command event of `kind` with event id `eventId`, code and text.
     // The client data travels by pointer; when false is returned (the event
     // was dropped) the caller still owns it.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "launcher/app/connection.h"
@@ -583,10 +584,10 @@ void WatchProcessExit() {
 }
 
 void PostReconnectDue(uint32_t id, size_t index, long batch) {
-    wxThreadEvent due(wxEVT_THREAD, kReconnectEvent);
-    due.SetInt(static_cast<int>(index));
-    due.SetExtraLong(batch);
-    EventTargetHandler::Post(id, due);
+    auto due = std::make_unique<wxThreadEvent>(wxEVT_THREAD, kReconnectEvent);
+    due->SetInt(static_cast<int>(index));
+    due->SetExtraLong(batch);
+    EventTargetHandler::Post(id, std::move(due));
 }
 
 }  // namespace
@@ -602,11 +603,11 @@ void ResourceUpdater::WaitForProgram(int pid, std::function<void(const orvo::pro
     std::thread([id, pid, serial]() {
         const orvo::process::WaitResult ended = orvo::process::Wait(pid, -1);
         if (ProcessExiting()) return;
-        wxThreadEvent done(wxEVT_THREAD, kProgramEndedEvent);
-        done.SetInt(ended.status == orvo::process::WaitStatus::Exited ? ended.exitCode : -1);
-        done.SetExtraLong(serial);
-        done.SetPayload(ended);
-        EventTargetHandler::Post(id, done);
+        auto done = std::make_unique<wxThreadEvent>(wxEVT_THREAD, kProgramEndedEvent);
+        done->SetInt(ended.status == orvo::process::WaitStatus::Exited ? ended.exitCode : -1);
+        done->SetExtraLong(serial);
+        done->SetPayload(ended);
+        EventTargetHandler::Post(id, std::move(done));
     }).detach();
 }
 
