@@ -237,20 +237,11 @@ bool DataDirectoryManager::MoveExpiredCache(const std::string& manifestName, con
 
 // --- background thread -------------------------------------------------------
 
-DataDirectoryManagerOperation* DataDirectoryManager::StartBackgroundOperations() {
-    if (threadStarted_) return nullptr;
+bool DataDirectoryManager::StartBackgroundOperations() {
+    if (threadStarted_) return false;
     LogInfo("Started background operations...");
-    auto* thread = new DataDirectoryManagerOperation(this);
-    if (thread->Create() != wxTHREAD_NO_ERROR) {
-        delete thread;
-        return nullptr;
-    }
-    threadStarted_ = true;
-    if (thread->Run() != wxTHREAD_NO_ERROR) {
-        delete thread;  // a detached thread that never ran is deleted by us
-        return nullptr;
-    }
-    return thread;
+    threadStarted_ = DataDirectoryManagerOperation::Start(this);
+    return threadStarted_;
 }
 
 void DataDirectoryManager::PostComplete() {

@@ -11,7 +11,6 @@
 #include <vector>
 
 class RunnerOptions;
-class DataDirectoryManagerOperation;
 
 class DataDirectoryManager {
 public:
@@ -33,9 +32,9 @@ public:
     bool MoveExpiredCache(const std::string& manifestName, const std::string& hostVersion);
     std::string ReadCacheVersion(const std::string& manifestName) const;
 
-    // Starts the background thread once; nullptr when it was already started
-    // or could not be created. The thread deletes itself when it ends.
-    DataDirectoryManagerOperation* StartBackgroundOperations();
+    // Starts the background thread once; false when it was already started
+    // or could not be created.
+    bool StartBackgroundOperations();
 
     // The thread's steps, in order.
     void PurgeLogs();

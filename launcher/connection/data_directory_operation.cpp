@@ -1,14 +1,23 @@
 #include "launcher/connection/data_directory_operation.h"
 
+#include <memory>
+#include <system_error>
+#include <thread>
+
 #include "launcher/app/logger.h"
 #include "launcher/connection/data_directory_manager.h"
 
-DataDirectoryManagerOperation::DataDirectoryManagerOperation(DataDirectoryManager* manager)
-    : wxThread(wxTHREAD_DETACHED), manager_(manager) {}
+bool DataDirectoryManagerOperation::Start(DataDirectoryManager* manager) {
+    auto operation = std::make_unique<DataDirectoryManagerOperation>(manager);
+    try {
+        std::thread([operation = std::move(operation)] { operation->Entry(); }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
 
-DataDirectoryManagerOperation::~DataDirectoryManagerOperation() = default;
-
-wxThread::ExitCode DataDirectoryManagerOperation::Entry() {
+void DataDirectoryManagerOperation::Entry() {
     manager_->PurgeLogs();
     manager_->PurgeCaches();
     manager_->PurgeDataFiles();
@@ -17,5 +26,4 @@ wxThread::ExitCode DataDirectoryManagerOperation::Entry() {
     // be on its way out, and nothing may run after it but the thread's end.
     Logger::Get().Log("Background operations complete.", 0, false, true, false);
     manager_->PostComplete();  // last use of the manager
-    return 0;
 }

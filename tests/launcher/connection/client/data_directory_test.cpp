@@ -434,8 +434,8 @@ TEST_F(DataDirectory, BackgroundOperationsRunOnceAndReportCompletion) {
     std::vector<bool> busy;
     DataDirectoryManager manager(&options, recorder.Id());
     manager.SetBusyIndicator([&busy](bool on) { busy.push_back(on); });
-    ASSERT_NE(manager.StartBackgroundOperations(), nullptr);
-    EXPECT_EQ(manager.StartBackgroundOperations(), nullptr);
+    ASSERT_TRUE(manager.StartBackgroundOperations());
+    EXPECT_FALSE(manager.StartBackgroundOperations()) << "started once only";
     ASSERT_TRUE(recorder.WaitFor(EVT_BACKGROUND_OPERATIONS));
 
     const auto& events = recorder.Drain();
