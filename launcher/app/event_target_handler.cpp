@@ -42,18 +42,13 @@ wxEvtHandler* EventTargetHandler::Lookup(uint32_t id) {
 }
 
 bool EventTargetHandler::Post(uint32_t id, const wxEvent& event) {
-    Registry& r = TheRegistry();
-    // Held from look-up to queueing: once Unregister has returned, the
-    // target receives nothing more and may be destroyed.
-    std::lock_guard<std::mutex> guard(r.lock);
-    const auto found = r.targets.find(id);
-    if (found == r.targets.end() || !found->second) return false;
-    found->second->QueueEvent(event.Clone());
-    return true;
+    return Post(id, std::unique_ptr<wxEvent>(event.Clone()));
 }
 
 bool EventTargetHandler::Post(uint32_t id, std::unique_ptr<wxEvent> event) {
     Registry& r = TheRegistry();
+    // Held from look-up to queueing: once Unregister has returned, the
+    // target receives nothing more and may be destroyed.
     std::lock_guard<std::mutex> guard(r.lock);
     const auto found = r.targets.find(id);
     if (found == r.targets.end() || !found->second) return false;
