@@ -25,7 +25,10 @@ namespace {
 constexpr int kLanes = 16;  // two groups of the eight 32-bit lanes of a 256-bit vector
 constexpr size_t kBlock = 64;
 // Bytes read for a lane at a time; room for the padding (two blocks) too.
-constexpr size_t kLaneBuffer = 128 * 1024;
+// Sixteen of them stay within a core's second-level cache (the kernel's copy
+// is then read back from there by the rounds), and a thread's first check
+// faults in half a megabyte instead of two.
+constexpr size_t kLaneBuffer = 32 * 1024;
 constexpr size_t kLaneRoom = kLaneBuffer + 2 * kBlock;
 // Below this many files in the lanes, the rest go on one at a time.
 constexpr int kMinLanes = 3;
@@ -226,6 +229,7 @@ struct Lane {
     size_t index = 0;       // into paths
     uint64_t hashed = 0;    // bytes of the file through the rounds so far
     uint64_t length = 0;    // bytes of the file read so far
+    uint64_t size = 0;      // the file's size when it was opened
     size_t offset = 0;      // first byte not yet through the rounds
     size_t end = 0;         // bytes in the buffer
     bool padded = false;    // the file's end and its padding are in the buffer
@@ -236,11 +240,12 @@ struct Lane {
 };
 
 // Opens the file as wxMD5 would: only a regular file, never a device.
-int OpenRegular(const std::string& path) {
+int OpenRegular(const std::string& path, uint64_t* size) {
     struct stat info;
     if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0 && info.st_size > static_cast<off_t>(kLaneBuffer)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    *size = static_cast<uint64_t>(info.st_size);
     return fd;
 }
 
@@ -258,7 +263,17 @@ bool Fill(Lane& lane) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (got == 0) {
+        // A read short of what was asked that reaches the size the file had
+        // at its opening is at the end: most files of a cache fit in one
+        // read, and asking again only to be told so would be a system call
+        // more per file. A file that grew since goes on being read.
+        const bool atEnd = got == 0 || (static_cast<size_t>(got) < kLaneBuffer - lane.end &&
+                                        lane.length + static_cast<uint64_t>(got) == lane.size);
+        if (got > 0) {
+            lane.end += static_cast<size_t>(got);
+            lane.length += static_cast<uint64_t>(got);
+        }
+        if (atEnd) {
             // The end: 0x80, zeros up to 56 bytes into a block, the length in bits.
             unsigned char* p = lane.buffer;
             p[lane.end++] = 0x80;
@@ -270,8 +285,6 @@ bool Fill(Lane& lane) {
             lane.fd = -1;
             return true;
         }
-        lane.end += static_cast<size_t>(got);
-        lane.length += static_cast<uint64_t>(got);
         if (lane.end - lane.offset >= kBlock) break;
     }
     return true;
@@ -340,7 +353,7 @@ void Release(Lane& lane) {
     if (lane.fd >= 0) ::close(lane.fd);
     lane.fd = -1;
     lane.padded = false;
-    lane.hashed = lane.length = 0;
+    lane.hashed = lane.length = lane.size = 0;
     lane.offset = lane.end = 0;
 }
 
@@ -373,7 +386,7 @@ ORVO_AVX2 void DigestInLanes(const std::vector<std::string>& paths, std::atomic<
                     break;
                 }
                 lane.index = index;
-                lane.fd = OpenRegular(paths[index]);
+                lane.fd = OpenRegular(paths[index], &lane.size);
                 if (lane.fd < 0) continue;  // no digest
                 SetLaneState(state, l, kInit);
                 if (!Fill(lane)) Release(lane);
