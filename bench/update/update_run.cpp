@@ -19,6 +19,7 @@
 #include "launcher/app/runner_options.h"
 #include "launcher/connection/manifest.h"
 #include "launcher/connection/resource_updater.h"
+#include "platform/crypto.h"
 #include "platform/files.h"
 
 namespace {
@@ -86,6 +87,8 @@ int Update(const UpdateRunOptions& options, double* seconds) {
     if (!toolkit.IsOk()) return 1;
     std::string xml;
     if (!orvo::files::ReadFile(options.manifestFile, &xml)) return 1;
+    // As kelvor does when it starts: the host link's cipher needs them.
+    if (!orvo::crypto::LoadDefaultProviders()) return 1;
     // What the user waits for in kelvor, which is running already: from
     // the manifest's arrival to the update's end.
     const auto start = Clock::now();

@@ -72,13 +72,9 @@ ManifestEntry* Manifest::GetEntry(size_t index) const {
 
 ManifestEntry* Manifest::FindSelfEntry() const { return self_; }
 
-ManifestEntry* Manifest::LookUpSelfEntry() const {
-    for (const auto& entry : entries_) {
-        const size_t slash = entry->name.rfind('/');
-        const std::string last = slash == std::string::npos ? entry->name : entry->name.substr(slash + 1);
-        if (last == kSelfName) return entry.get();
-    }
-    return nullptr;
+bool Manifest::IsSelfName(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    return (slash == std::string::npos ? name : name.substr(slash + 1)) == kSelfName;
 }
 
 std::string Manifest::NormalisePath(std::string path) {
@@ -99,32 +95,40 @@ bool Manifest::Parse(const std::string& text) {
     if (const tinyxml2::XMLElement* version = root->FirstChildElement("cache_version")) {
         if (const char* value = version->GetText()) cacheVersion_ = value;
     }
-    if (const tinyxml2::XMLElement* files = root->FirstChildElement("files")) {
-        for (const tinyxml2::XMLElement* element = files->FirstChildElement(); element;
-             element = element->NextSiblingElement()) {
-            auto entry = std::make_unique<ManifestEntry>();
-            entry->name = Attribute(element, "name");
-            entry->hash = Attribute(element, "hash");
-            entry->internalHash = Attribute(element, "internal_hash");
-            entry->dest = Attribute(element, "dest");
-            entry->regdest = Attribute(element, "regdest");
-            entry->uid = Attribute(element, "uid");
-            entry->run = Attribute(element, "run");
-            entry->remove = !Attribute(element, "remove").empty();
-            entries_.push_back(std::move(entry));
-        }
+    const tinyxml2::XMLElement* files = root->FirstChildElement("files");
+    if (!files) return true;
+    size_t count = 0;
+    for (const tinyxml2::XMLElement* element = files->FirstChildElement(); element;
+         element = element->NextSiblingElement()) {
+        ++count;
     }
-    // Looked up once: the walk below asks for it at every entry.
-    self_ = LookUpSelfEntry();
-    for (const auto& entry : entries_) Resolve(*entry);
-    // Every destination's digest at once, spread over a few threads; the
-    // results land in entry order as if taken one by one.
-    std::vector<std::string> paths;
-    for (const auto& entry : entries_) paths.insert(paths.end(), entry->destinations.begin(), entry->destinations.end());
-    const std::vector<std::string> digests = DigestFiles(paths);
+    // The destinations are digested on other threads while the entries
+    // after them are still being read and resolved; the digests land in
+    // entry order as if taken one by one.
+    FileDigests digests(count);
+    entries_.reserve(count);
+    for (const tinyxml2::XMLElement* element = files->FirstChildElement(); element;
+         element = element->NextSiblingElement()) {
+        auto entry = std::make_unique<ManifestEntry>();
+        entry->name = Attribute(element, "name");
+        entry->hash = Attribute(element, "hash");
+        entry->internalHash = Attribute(element, "internal_hash");
+        entry->dest = Attribute(element, "dest");
+        entry->regdest = Attribute(element, "regdest");
+        entry->uid = Attribute(element, "uid");
+        entry->run = Attribute(element, "run");
+        entry->remove = !Attribute(element, "remove").empty();
+        // The first entry of the program's own name is the self entry.
+        if (!self_ && IsSelfName(entry->name)) self_ = entry.get();
+        Resolve(*entry);
+        for (const std::string& path : entry->destinations) digests.Add(path);
+        entries_.push_back(std::move(entry));
+    }
+    const std::vector<std::string> hashes = digests.Finish();
     size_t next = 0;
     for (const auto& entry : entries_) {
-        entry->destinationHashes.assign(digests.begin() + next, digests.begin() + next + entry->destinations.size());
+        entry->destinationHashes.assign(hashes.begin() + static_cast<long>(next),
+                                        hashes.begin() + static_cast<long>(next + entry->destinations.size()));
         next += entry->destinations.size();
     }
     return true;

@@ -78,7 +78,8 @@ public:
 
 private:
     void Resolve(ManifestEntry& entry) const;
-    ManifestEntry* LookUpSelfEntry() const;
+    // Whether an entry name names the program itself (after its last "/").
+    static bool IsSelfName(const std::string& name);
 
     std::string directory_;
     std::string cacheVersion_;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -226,7 +227,7 @@ CompressFn PickCompress(bool bothGroups) {
 // One file in a lane.
 struct Lane {
     int fd = -1;
-    size_t index = 0;       // into paths
+    std::string* digest = nullptr;  // where the file's digest goes
     uint64_t hashed = 0;    // bytes of the file through the rounds so far
     uint64_t length = 0;    // bytes of the file read so far
     uint64_t size = 0;      // the file's size when it was opened
@@ -357,8 +358,7 @@ void Release(Lane& lane) {
     lane.offset = lane.end = 0;
 }
 
-ORVO_AVX2 void DigestInLanes(const std::vector<std::string>& paths, std::atomic<size_t>* next,
-                             std::vector<std::string>* digests, int width) {
+ORVO_AVX2 void DigestInLanes(FileFeed* feed, int width) {
     const CompressFn compress = PickCompress(width > kLanes / 2);
     // The lanes' buffers and what an empty lane digests meanwhile (and
     // throws away), kept for the thread's next files: hashing threads are
@@ -376,21 +376,31 @@ ORVO_AVX2 void DigestInLanes(const std::vector<std::string>& paths, std::atomic<
     for (int w = 0; w < 8; ++w) state[w] = _mm256_set1_epi32(static_cast<int>(kInit[w % 4]));
     bool more = true;
     for (;;) {
-        // Empty lanes take the next files.
+        // Empty lanes take the next files; with every lane empty, the
+        // thread waits for one (or for the feed's end).
+        int filled = 0;
+        for (const Lane& lane : lanes) filled += lane.Busy() ? 1 : 0;
         for (int l = 0; l < width && more; ++l) {
             Lane& lane = lanes[l];
             while (!lane.Busy() && more) {
-                const size_t index = (*next)++;
-                if (index >= paths.size()) {
-                    more = false;
-                    break;
+                FileFeed::File file;
+                const FileFeed::Taken taken = feed->Take(filled == 0, &file);
+                if (taken == FileFeed::Taken::kEnded) more = false;
+                if (taken != FileFeed::Taken::kFile) break;
+                lane.digest = file.digest;
+                lane.fd = OpenRegular(*file.path, &lane.size);
+                if (lane.fd < 0) {
+                    lane.digest->clear();  // no digest
+                    continue;
                 }
-                lane.index = index;
-                lane.fd = OpenRegular(paths[index], &lane.size);
-                if (lane.fd < 0) continue;  // no digest
                 SetLaneState(state, l, kInit);
-                if (!Fill(lane)) Release(lane);
+                if (Fill(lane)) {
+                    ++filled;
+                } else {
+                    Release(lane);
+                }
             }
+            if (!lane.Busy()) break;  // nothing there now: hash what the lanes hold
         }
         int busy = 0;
         size_t count = SIZE_MAX;
@@ -405,7 +415,7 @@ ORVO_AVX2 void DigestInLanes(const std::vector<std::string>& paths, std::atomic<
                 if (!lanes[l].Busy()) continue;
                 uint32_t words[4];
                 GetLaneState(state, l, words);
-                (*digests)[lanes[l].index] = FinishAlone(lanes[l], words);
+                *lanes[l].digest = FinishAlone(lanes[l], words);
                 Release(lanes[l]);
             }
             return;
@@ -421,10 +431,11 @@ ORVO_AVX2 void DigestInLanes(const std::vector<std::string>& paths, std::atomic<
             if (lane.padded && lane.offset == lane.end) {
                 uint32_t words[4];
                 GetLaneState(state, l, words);
-                (*digests)[lane.index] = Hex(words);
+                *lane.digest = Hex(words);
                 Release(lane);
             } else if (!Fill(lane)) {
-                Release(lane);  // unreadable: no digest
+                lane.digest->clear();  // unreadable: no digest
+                Release(lane);
             }
         }
     }
@@ -439,13 +450,13 @@ bool Available() {
     return available;
 }
 
-void DigestTaken(const std::vector<std::string>& paths, std::atomic<size_t>* next, std::vector<std::string>* digests,
-                 int lanes) {
+void DigestFed(FileFeed* feed, int lanes) {
     if (Available() && lanes >= kMinLanes) {
-        DigestInLanes(paths, next, digests, std::min(lanes, kLanes));
+        DigestInLanes(feed, std::min(lanes, kLanes));
         return;
     }
-    for (size_t i = (*next)++; i < paths.size(); i = (*next)++) (*digests)[i] = wxMD5::DigestOfFile(paths[i]);
+    FileFeed::File file;
+    while (feed->Take(true, &file) == FileFeed::Taken::kFile) *file.digest = wxMD5::DigestOfFile(*file.path);
 }
 
 }  // namespace md5_lanes

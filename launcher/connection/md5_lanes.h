@@ -8,7 +8,6 @@
 // its lane stopped.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -21,13 +20,28 @@ bool Available();
 // there (both must give the same digests).
 void UseAvx2Only(bool only);
 
-// Digests paths[i] into (*digests)[i] (32 uppercase hexadecimal characters,
-// "" for a path that is missing, not a regular file or unreadable) for
-// every i taken from `next` until it passes the end: several threads may
-// share one counter. Exactly the digests wxMD5::DigestOfFile gives. At
-// most `lanes` files are taken at a time (so that threads sharing a few
+// Where hashing threads take their files from, one at a time: the path and
+// the string its digest goes to (32 uppercase hexadecimal characters, ""
+// for a path that is missing, not a regular file or unreadable). Both stay
+// in place until every thread taking from the feed has returned.
+class FileFeed {
+public:
+    struct File {
+        const std::string* path = nullptr;
+        std::string* digest = nullptr;
+    };
+    enum class Taken { kFile, kNotYet, kEnded };
+
+    virtual ~FileFeed() = default;
+    // The next file. With `wait` it blocks until a file is there or none
+    // will come (never kNotYet); without, kNotYet says none is there yet.
+    virtual Taken Take(bool wait, File* file) = 0;
+};
+
+// Digests files taken from `feed` until it ends: exactly the digests
+// wxMD5::DigestOfFile gives. Several threads may share one feed. At most
+// `lanes` files are digested side by side (so that threads sharing a few
 // files each get some); below three, files go one at a time.
-void DigestTaken(const std::vector<std::string>& paths, std::atomic<size_t>* next, std::vector<std::string>* digests,
-                 int lanes = 8);
+void DigestFed(FileFeed* feed, int lanes = 8);
 
 }  // namespace md5_lanes

@@ -3,13 +3,8 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
-#include "launcher/connection/md5.h"
-#include "launcher/connection/md5_lanes.h"
 #include "platform/reused_threads.h"
 
 namespace {
@@ -26,40 +21,83 @@ unsigned UsableProcessors() {
 }  // namespace
 
 std::vector<std::string> DigestFiles(const std::vector<std::string>& paths, unsigned threads) {
-    std::vector<std::string> digests(paths.size());
+    FileDigests digests(paths.size(), threads);
+    for (const std::string& path : paths) digests.Add(path);
+    return digests.Finish();
+}
+
+FileDigests::FileDigests(size_t expected, unsigned threads) {
+    if (expected == 0) return;
     if (threads == 0) {
         threads = std::clamp(UsableProcessors(), 1u, 8u);
         // A few files, one thread each even beyond the processors: five
         // large files on four processors then end together at 5/4 of one
         // file's time, instead of the fifth starting when the others end.
-        if (paths.size() <= 2 * threads) threads = static_cast<unsigned>(std::min<size_t>(paths.size(), 8));
+        if (expected <= 2 * threads) threads = static_cast<unsigned>(std::min<size_t>(expected, 8));
     }
-    threads = std::min<unsigned>(threads, static_cast<unsigned>(paths.size()));
-    std::atomic<size_t> next{0};
+    threads = static_cast<unsigned>(std::min<size_t>(threads, expected));
     // Each thread digests several files side by side, but no more than
     // its share, so that every thread has some.
-    const int lanes = threads <= 1 ? static_cast<int>(paths.size())
-                                   : static_cast<int>((paths.size() + threads - 1) / threads);
-    if (threads <= 1) {
-        md5_lanes::DigestTaken(paths, &next, &digests, lanes);
-        return digests;
-    }
+    lanes_ = static_cast<int>(std::min<size_t>((expected + threads - 1) / threads, 64));
     // On kept threads of their own (a stack size no other job asks for),
     // which keep their lane buffers for the next check.
     constexpr size_t kHashingStack = 1024 * 1024;
-    std::mutex lock;
-    std::condition_variable finished;
-    unsigned running = threads;
-    const auto work = [&] {
-        md5_lanes::DigestTaken(paths, &next, &digests, lanes);
-        std::lock_guard<std::mutex> hold(lock);
-        --running;
-        finished.notify_all();
+    const auto work = [this] {
+        md5_lanes::DigestFed(this, lanes_);
+        std::lock_guard<std::mutex> hold(lock_);
+        --running_;
+        changed_.notify_all();
     };
     for (unsigned t = 0; t < threads; ++t) {
-        if (!orvo::threads::RunDetached(work, kHashingStack)) work();
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            ++running_;
+        }
+        if (!orvo::threads::RunDetached(work, kHashingStack)) {
+            std::lock_guard<std::mutex> hold(lock_);
+            --running_;
+        }
     }
-    std::unique_lock<std::mutex> hold(lock);
-    finished.wait(hold, [&] { return running == 0; });
-    return digests;
+}
+
+FileDigests::~FileDigests() { Close(); }
+
+void FileDigests::Add(std::string path) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (closed_) return;
+    paths_.push_back(std::move(path));
+    digests_.emplace_back();
+    changed_.notify_one();
+}
+
+std::vector<std::string> FileDigests::Finish() {
+    Close();
+    return {std::make_move_iterator(digests_.begin()), std::make_move_iterator(digests_.end())};
+}
+
+// Ends the feed and waits for the threads. Where no thread could be made,
+// the files are digested here.
+void FileDigests::Close() {
+    bool alone = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        closed_ = true;
+        alone = running_ == 0;
+        changed_.notify_all();
+    }
+    if (alone) md5_lanes::DigestFed(this, lanes_);
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return running_ == 0; });
+}
+
+md5_lanes::FileFeed::Taken FileDigests::Take(bool wait, File* file) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (wait) changed_.wait(hold, [this] { return taken_ < paths_.size() || closed_; });
+    if (taken_ < paths_.size()) {
+        file->path = &paths_[taken_];
+        file->digest = &digests_[taken_];
+        ++taken_;
+        return Taken::kFile;
+    }
+    return closed_ ? Taken::kEnded : Taken::kNotYet;
 }

@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "launcher/connection/md5.h"
@@ -165,6 +167,41 @@ TEST_F(Md5File, ManyFilesAtOnceGiveTheOneFileDigests) {
         for (const auto& digest : DigestFiles(same, 1)) EXPECT_EQ(digest, wxMD5::DigestOfFile(paths[10]));
     }
     md5_lanes::UseAvx2Only(false);
+}
+
+// Paths handed over one by one, sometimes slower than the threads digest
+// them (lanes then run part-full, or every lane waits), and more or fewer
+// than announced: still exactly the one-file digests, in the order given.
+TEST_F(Md5File, PathsHandedOverOneByOneGiveTheOneFileDigests) {
+    std::vector<std::string> paths;
+    uint32_t x = 777;
+    for (size_t size : {0u, 5u, 64u, 1000u, 32768u, 40000u, 100000u, 300000u, 700001u}) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+        paths.push_back(folder_ + "/g" + std::to_string(paths.size()) + ".bin");
+        orvo::test::WriteFile(paths.back(), bytes);
+    }
+    paths.push_back(folder_ + "/missing");
+    std::vector<std::string> all;
+    for (int round = 0; round < 4; ++round) all.insert(all.end(), paths.begin(), paths.end());
+    std::vector<std::string> expected;
+    for (const auto& path : all) expected.push_back(wxMD5::DigestOfFile(path));
+    const struct {
+        size_t announced;
+        unsigned threads;
+    } cases[] = {{all.size(), 1}, {all.size(), 3}, {all.size(), 0}, {3, 2}, {400, 0}};
+    for (const auto& c : cases) {
+        FileDigests digests(c.announced, c.threads);
+        for (size_t i = 0; i < all.size(); ++i) {
+            digests.Add(all[i]);
+            if (i % 7 == 3) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        const std::vector<std::string> got = digests.Finish();
+        ASSERT_EQ(got.size(), all.size());
+        for (size_t i = 0; i < all.size(); ++i) {
+            EXPECT_EQ(got[i], expected[i]) << all[i] << ", " << c.announced << " announced, " << c.threads << " thread(s)";
+        }
+    }
 }
 
 }  // namespace
