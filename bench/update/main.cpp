@@ -9,9 +9,11 @@
 //          (listen backlog 128; the stock one takes 5 and stalls curl)
 //   warm   an update of the filled cache        vs  md5sum -c, and
 //          (manifest parse, verification)          xargs -P8 md5sum
-// and prints the medians, their ratios (below 1: faster than the peer), the
-// update's own time as measured inside its process (kelvor is running when
-// it updates: its start and end are no part of the wait), the
+// An update logs in and fetches the manifest first, as kelvor does. The
+// report gives the medians, their ratios (below 1: faster than the peer), the
+// update's own time as measured inside its process, from the manifest's
+// arrival (kelvor is running when it updates: its start and end are no part
+// of the wait), the
 // peak memory of the updating process and the physical bound of a warm
 // check that hashes one file at a time per core (bytes / usable cores x the
 // library's MD5 rate on one core; the update's check hashes several files
@@ -351,7 +353,8 @@ Row RunCase(const Options& options, const std::string& self) {
     // The test host.
     const std::string bin = self.substr(0, self.find_last_of('/'));
     orvo::paths::WriteFileAtomic(root + "/scenario.txt", "cipher_key = BenchUpdateKey16\ncipher_iv = BenchIV8\nfiles = " +
-                                                             served + "\nrecord = none\n");
+                                                             served + "\nmanifest.file = " + root +
+                                                             "/manifest.xml\nrecord = none\n");
     Child host = Spawn({bin + "/testhost", "--scenario", root + "/scenario.txt", "--record", "none", "--address",
                         options.address},
                        true);

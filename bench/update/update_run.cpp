@@ -18,6 +18,7 @@
 #include "launcher/app/events.h"
 #include "launcher/app/runner_options.h"
 #include "launcher/connection/manifest.h"
+#include "launcher/connection/manifest_fetcher.h"
 #include "launcher/connection/resource_updater.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
@@ -29,16 +30,24 @@ using Clock = std::chrono::steady_clock;
 class Reports : public wxEvtHandler {
 public:
     Reports() {
-        Bind(EVT_RESOURCE_UPDATER_RESPONSE, [this](wxCommandEvent& e) { codes.push_back(e.GetInt()); });
+        Bind(EVT_RESOURCE_UPDATER_RESPONSE, [this](wxCommandEvent& e) { updater.push_back(e.GetInt()); });
+        Bind(EVT_MANIFEST_FETCHER_RESPONSE, [this](wxCommandEvent& e) {
+            std::string text = ManifestFetcher::TakeReportText(e);
+            if (e.GetInt() == ManifestFetcher::kManifest) {
+                manifest = std::move(text);
+                manifestArrived = Clock::now();
+            }
+            login.push_back(e.GetInt());
+        });
         id = EventTargetHandler::Register(this);
     }
     ~Reports() override { EventTargetHandler::Unregister(id); }
 
-    // Delivers events until one of `wanted` arrives after `from` reports.
+    // Delivers events until one of `wanted` is in `codes` after `from`.
     // Runs an active event loop as the GUI's does: an event posted from a
     // worker wakes it at once (a nap between looks would add its length to
     // every step of every file, which kelvor's loop does not).
-    int WaitFor(std::initializer_list<int> wanted, size_t from) {
+    int WaitFor(const std::vector<int>& codes, std::initializer_list<int> wanted, size_t from) {
         const std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
         wxEventLoopActivator active(loop.get());
         const auto end = Clock::now() + std::chrono::minutes(30);
@@ -54,7 +63,10 @@ public:
         return 0;
     }
 
-    std::vector<int> codes;
+    std::vector<int> login;    // the manifest fetch's reports
+    std::vector<int> updater;  // the update's
+    std::string manifest;
+    Clock::time_point manifestArrived;
     uint32_t id = 0;
 };
 
@@ -85,27 +97,38 @@ namespace {
 int Update(const UpdateRunOptions& options, double* seconds) {
     wxInitializer toolkit;
     if (!toolkit.IsOk()) return 1;
-    std::string xml;
-    if (!orvo::files::ReadFile(options.manifestFile, &xml)) return 1;
     // As kelvor does when it starts: the host link's cipher needs them.
     if (!orvo::crypto::LoadDefaultProviders()) return 1;
-    // What the user waits for in kelvor, which is running already: from
-    // the manifest's arrival to the update's end.
-    const auto start = Clock::now();
-
-    Manifest manifest(options.cache);
-    manifest.SetProgramPath(options.programPath);
-    if (!manifest.Parse(xml)) return 1;
+    std::string expected;
+    if (!orvo::files::ReadFile(options.manifestFile, &expected)) return 1;
     RunnerOptions runOptions;
     runOptions.SetPort(options.port);
     Reports reports;
+
+    // The login as kelvor's: the manifest comes over the host link.
+    ManifestFetcher fetcher(reports.id, &runOptions, "bench");
+    fetcher.Fetch(options.address, "bench", "bench", options.port, "", false);
+    if (reports.WaitFor(reports.login, {ManifestFetcher::kManifest}, 0) != ManifestFetcher::kManifest ||
+        reports.manifest != expected) {
+        std::fprintf(stderr, "the manifest did not come as served\n");
+        return 1;
+    }
+    // What the user waits for in kelvor: from the manifest's arrival to
+    // the update's end.
+    const auto start = reports.manifestArrived;
+
+    Manifest manifest(options.cache);
+    manifest.SetProgramPath(options.programPath);
+    if (!manifest.Parse(reports.manifest)) return 1;
     ResourceUpdater updater(reports.id, &manifest, &runOptions, "bench");
     updater.SetMaxConnections(static_cast<size_t>(options.connections));
     updater.Update(options.address, "bench", "bench", false);
-    if (reports.WaitFor({ResourceUpdater::kServerConfig}, 0) != ResourceUpdater::kServerConfig) return 1;
-    const size_t from = reports.codes.size();
+    if (reports.WaitFor(reports.updater, {ResourceUpdater::kServerConfig}, 0) != ResourceUpdater::kServerConfig) {
+        return 1;
+    }
+    const size_t from = reports.updater.size();
     updater.Update(nullptr, false);
-    const int code = reports.WaitFor({ResourceUpdater::kDone, ResourceUpdater::kIncomplete}, from);
+    const int code = reports.WaitFor(reports.updater, {ResourceUpdater::kDone, ResourceUpdater::kIncomplete}, from);
     *seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (code != ResourceUpdater::kDone) {
         std::fprintf(stderr, "the update did not finish (code %d)\n", code);

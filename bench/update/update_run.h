@@ -5,7 +5,7 @@
 #include <string>
 
 struct UpdateRunOptions {
-    std::string manifestFile;  // the manifest text the host would send
+    std::string manifestFile;  // the manifest the host serves (what arrives must equal it)
     std::string cache;         // the cache folder (manifest directory)
     std::string programPath;   // stands in for the running kelvor
     std::string address;
@@ -15,14 +15,15 @@ struct UpdateRunOptions {
     // is fetched).
     bool warm = false;
     // Where the process's own peak resident set (KiB) and the update's own
-    // time (seconds from the manifest's parse to the update's end, without
+    // time (seconds from the manifest's arrival to the update's end, without
     // the process's start and end) are written at its end
     // (the figure its parent gets from the kernel also counts the parent's
     // memory: a spawned child shares it until it starts its program).
     std::string peakFile;
 };
 
-// Parses the manifest, fetches the runner configuration, then updates the
-// cache. 0: done as expected; 1: the update did not finish or fetched when
-// it should not have.
+// Logs in and fetches the manifest as kelvor does, parses it, fetches the
+// runner configuration, then updates the cache. 0: done as expected; 1: the
+// manifest did not arrive as served, the update did not finish, or it
+// fetched when it should not have.
 int RunUpdate(const UpdateRunOptions& options);
