@@ -82,7 +82,7 @@ void FileDigests::Close() {
     {
         std::lock_guard<std::mutex> hold(lock_);
         closed_ = true;
-        alone = running_ == 0;
+        alone = running_ == 0 && taken_ < paths_.size();
         changed_.notify_all();
     }
     if (alone) md5_lanes::DigestFed(this, lanes_);
