@@ -1,12 +1,15 @@
 #include "platform/reused_threads.h"
 
 #include <pthread.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace orvo::threads {
@@ -119,6 +122,14 @@ size_t BusyCount() {
     Pool& pool = ThePool();
     std::lock_guard<std::mutex> hold(pool.lock);
     return pool.busyCount;
+}
+
+unsigned UsableProcessors() {
+    cpu_set_t usable;
+    if (sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&usable));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace orvo::threads

@@ -20,6 +20,11 @@ namespace orvo::threads {
 // False when no thread could be made; the job is then dropped unrun.
 bool RunDetached(std::function<void()> job, size_t stackBytes = 512 * 1024);
 
+// The processors this process may run on (fewer than the machine has when
+// it was started under an affinity mask); at least 1. More busy threads than
+// that only take turns.
+unsigned UsableProcessors();
+
 // Threads kept now: idle, and running jobs. For tests and diagnosis.
 size_t IdleCount();
 size_t BusyCount();

@@ -13,18 +13,16 @@
 // report gives the medians, their ratios (below 1: faster than the peer), the
 // update's own time as measured inside its process, from the manifest's
 // arrival (kelvor is running when it updates: its start and end are no part
-// of the wait), the
-// peak memory of the updating process and the physical bound of a warm
-// check that hashes one file at a time per core (bytes / usable cores x the
-// library's MD5 rate on one core; the update's check hashes several files
-// side by side per core and can go below it). --table runs the sizes
+// of the wait), the peak memory of the updating process and the physical
+// bound of a warm check that hashes one file at a time per core (bytes /
+// usable cores x the library's MD5 rate on one core; the update's check
+// hashes several files side by side per core and can go below it). --table runs the sizes
 // 200 files / 50 MB, 2,000 / 500 MB, 20,000 / 200 MB, 5 x 1 GB and
 // 16 x 300 MB one after the other (needs about 15 GB of free disk; each
 // case removes its files before the next). The machine's load shows in
 // every figure: the load average is printed with each row.
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -45,6 +43,7 @@
 #include "launcher/connection/md5.h"
 #include "launcher/connection/update_hashing.h"
 #include "platform/paths.h"
+#include "platform/reused_threads.h"
 
 extern char** environ;
 
@@ -166,16 +165,6 @@ double Md5Rate() {
     unsigned char digest[16];
     context.Final(digest);
     return 4.0 * static_cast<double>(buffer.size()) / Seconds(start);
-}
-
-// The processors the benchmark may use (taskset narrows them), not all the
-// machine has.
-unsigned UsableProcessors() {
-    cpu_set_t usable;
-    if (sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0) {
-        return static_cast<unsigned>(CPU_COUNT(&usable));
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string LoadAverage() {
@@ -425,7 +414,7 @@ Row RunCase(const Options& options, const std::string& self) {
     Stop(http);
     Stop(host);
 
-    const unsigned cores = UsableProcessors();
+    const unsigned cores = orvo::threads::UsableProcessors();
     row.ok = ok;
     row.coldOurs = Median(cold.ours);
     row.coldCurl = Median(cold.theirs);
@@ -505,7 +494,7 @@ int main(int argc, char** argv) {
     }
     std::printf("\nmedians of the rounds; ratios are ours / theirs (\"in\": the update timed inside its process); "
                 "peak: largest resident set of the update process; %u usable processors\n",
-                UsableProcessors());
+                orvo::threads::UsableProcessors());
     PrintHeader();
     for (size_t i = 0; i < rows.size(); ++i) PrintRow(cases[i], rows[i]);
     return ok ? 0 : 1;

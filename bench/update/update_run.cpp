@@ -108,8 +108,12 @@ int Update(const UpdateRunOptions& options, double* seconds) {
     // The login as kelvor's: the manifest comes over the host link.
     ManifestFetcher fetcher(reports.id, &runOptions, "bench");
     fetcher.Fetch(options.address, "bench", "bench", options.port, "", false);
-    if (reports.WaitFor(reports.login, {ManifestFetcher::kManifest}, 0) != ManifestFetcher::kManifest ||
-        reports.manifest != expected) {
+    const int login = reports.WaitFor(reports.login,
+                                      {ManifestFetcher::kManifest, ManifestFetcher::kRefused,
+                                       ManifestFetcher::kConnectFailed, ManifestFetcher::kPasswordExpired,
+                                       ManifestFetcher::kManifestMissing, ManifestFetcher::kDone},
+                                      0);
+    if (login != ManifestFetcher::kManifest || reports.manifest != expected) {
         std::fprintf(stderr, "the manifest did not come as served\n");
         return 1;
     }
@@ -123,7 +127,12 @@ int Update(const UpdateRunOptions& options, double* seconds) {
     ResourceUpdater updater(reports.id, &manifest, &runOptions, "bench");
     updater.SetMaxConnections(static_cast<size_t>(options.connections));
     updater.Update(options.address, "bench", "bench", false);
-    if (reports.WaitFor(reports.updater, {ResourceUpdater::kServerConfig}, 0) != ResourceUpdater::kServerConfig) {
+    const int config = reports.WaitFor(reports.updater,
+                                       {ResourceUpdater::kServerConfig, ResourceUpdater::kRefused,
+                                        ResourceUpdater::kNotFound, ResourceUpdater::kIncomplete},
+                                       0);
+    if (config != ResourceUpdater::kServerConfig) {
+        std::fprintf(stderr, "the runner configuration did not come (code %d)\n", config);
         return 1;
     }
     const size_t from = reports.updater.size();

@@ -1,24 +1,8 @@
 #include "launcher/connection/update_hashing.h"
 
-#include <sched.h>
-
 #include <algorithm>
-#include <thread>
 
 #include "platform/reused_threads.h"
-
-namespace {
-
-// The processors this process may run on (a restricted set when started
-// under an affinity mask), not all the machine has: more hashing threads
-// than that only take turns.
-unsigned UsableProcessors() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::thread::hardware_concurrency();
-}
-
-}  // namespace
 
 std::vector<std::string> DigestFiles(const std::vector<std::string>& paths, unsigned threads) {
     FileDigests digests(paths.size(), threads);
@@ -29,7 +13,7 @@ std::vector<std::string> DigestFiles(const std::vector<std::string>& paths, unsi
 FileDigests::FileDigests(size_t expected, unsigned threads) {
     if (expected == 0) return;
     if (threads == 0) {
-        threads = std::clamp(UsableProcessors(), 1u, 8u);
+        threads = std::min(orvo::threads::UsableProcessors(), 8u);
         // A few files, one thread each even beyond the processors: five
         // large files on four processors then end together at 5/4 of one
         // file's time, instead of the fifth starting when the others end.
