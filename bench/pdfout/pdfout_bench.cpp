@@ -13,6 +13,8 @@
 // The program's peak memory is also measured for a quarter of the pages:
 // it must not grow with them.
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@ namespace {
 
 using namespace imbrel_bench;
 
+// 0 when every page is in the PDF; otherwise 1, or 2 + the pages left out.
 int WritePdf(const std::string& document, const std::string& folder, const std::string& out) {
     imbrel::CImbrelDoc doc;
     if (!doc.OnOpenDocument(document)) return 1;
@@ -36,7 +39,24 @@ int WritePdf(const std::string& document, const std::string& folder, const std::
     const int empty = imbrel::MakePdf(pdf, folder, pages, [](const std::string&) {});
     const bool saved = imbrel::SavePdf(pdf, out);
     HPDF_Free(pdf);
-    return saved && empty == 0 ? 0 : 1;
+    return !saved ? 1 : empty == 0 ? 0 : 2 + empty;
+}
+
+// Eight well-compressed pages of 8192 x 8192 pixels, as a crafted file has
+// them: about 1.7 MB that would decode to 2 GB.
+bool MakeCraftedDocument(const std::string& path) {
+    return InChild([&] {
+               imbrel::PageImage page = imbrel::PageImage::Create(8192, 8192, 24);
+               imbrel::CImbrelDoc doc;
+               doc.baseTitle = "Crafted";
+               for (int i = 0; i < 8; ++i) {
+                   auto p = std::make_unique<imbrel::CScannedBitmap>(100);
+                   p->SetImage(page);
+                   doc.pages.push_back(std::move(p));
+               }
+               return doc.OnSaveDocument(path) ? 0 : 1;
+           })
+        .ok;
 }
 
 std::string List(const std::vector<std::string>& paths) {
@@ -97,6 +117,15 @@ int main(int argc, char** argv) {
                 sides[0].PeakKiB() / 1024.0, pages, quarter.PeakKiB() / 1024.0, std::max(pages / 4, 1));
     std::printf("imbrel / djpeg|cjpeg with as many pages at once: %.2f (goal: at most 1.3); one at a time: %.2f\n",
                 sides[0].Median() / sides[1].Median(), sides[0].Median() / sides[2].Median());
+
+    const std::string crafted = folder + "/crafted.ibd";
+    if (MakeCraftedDocument(crafted)) {
+        Figures f = InChild([&] { return WritePdf(crafted, xtd, out + "/crafted.pdf"); });
+        std::printf("the crafted document (%.1f MB, 8 pages of 8192x8192): %.2f s, peak %.0f MiB, %s\n",
+                    std::filesystem::file_size(crafted) / 1e6, f.seconds, f.peakKiB / 1024.0,
+                    f.ok ? "every page written (FAILED: the pages should be refused)"
+                         : "its pages refused beyond the cap, the PDF written without them");
+    }
     RemoveFolder(folder);
     return sides[0].Ok() && quarter.Ok() ? 0 : 1;
 }
