@@ -42,6 +42,11 @@ public:
         *why = "no window (run comhost --window)";
         return false;
     }
+    // Presses a button of the open property frame as the user does.
+    virtual bool Press(const std::string& /*button*/, std::string* why) {
+        *why = "no property frame open";
+        return false;
+    }
 
     // The answer to the next popup menu: a caption path or a command.
     void QueueMenuChoice(std::string choice) { menuChoices_.push_back(std::move(choice)); }
