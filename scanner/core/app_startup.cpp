@@ -1,5 +1,6 @@
 #include "scanner/core/app_startup.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include "platform/msgbox.h"
@@ -76,6 +77,17 @@ StartOutcome InitInstance(const std::vector<std::string>& args, StartupHooks& ho
     if (hooks.processShellCommand && !hooks.processShellCommand(*info)) return StartOutcome::End;
     if (hooks.showMainWindow) hooks.showMainWindow();
     return StartOutcome::Run;
+}
+
+bool IsWindowlessStart(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg.size() < 2 || arg[0] != '-') continue;
+        const char* name = arg.c_str() + 1;
+        if (strcasecmp(name, "install") == 0 || strcasecmp(name, "p") == 0 || strcasecmp(name, "pt") == 0)
+            return true;
+        if (strncasecmp(name, "pf=", 3) == 0 && arg.size() > 4) return true;
+    }
+    return false;
 }
 
 int ExitInstance(int baseExitCode) {

@@ -15,6 +15,11 @@ ViewPdfResult OnViewPdf(CImbrelDoc& doc);
 // was made. The caller then closes the document and ends the program.
 int RunUnattendedOutput(CImbrelDoc& doc, bool printSelection, int screenWidth);
 
+// The shell's print verbs ("-p FILE", "-pt FILE PRINTER"): every page to
+// `printer` (empty: the scheduler's default) without a dialog. Returns the
+// scheduler's job id; 0 with *error saying why nothing was printed.
+int PrintForShell(CImbrelDoc& doc, const std::string& printer, int screenWidth, std::string* error);
+
 // The view's print selection as the profile keeps it ("View", "Print
 // Selection"), read when a view is made.
 bool ReadPrintSelection();

@@ -130,6 +130,58 @@ TEST_F(ImbrelOutputRun, AnOutputFileRunEndsByItselfWithItsOutputAndWithoutTheDoc
     EXPECT_EQ(scheduler.CompletedJobs(), 0);  // nothing went to a queue
 }
 
+TEST_F(ImbrelOutputRun, TheShellsPrintVerbsPrintAndEndWithoutADisplay) {
+    ASSERT_TRUE(scheduler.AddFileQueue("lab"));
+    environment.push_back({"DISPLAY", ""});
+    struct Case {
+        const char* name;
+        std::vector<std::string> verb;  // before the document; the printer after it
+        const char* printer;            // the queue that gets the job, nullptr for none
+        int exitCode;
+        const char* box;                // in the message box, "" for none
+    };
+    const Case cases[] = {
+        {"-p: the default printer", {"-p"}, "office", 0, ""},
+        {"-pt: the named printer", {"-pt"}, "lab", 0, ""},
+        {"-pt: a printer that does not exist", {"-pt"}, nullptr, 1, "There is no printer named nowhere."},
+    };
+    int jobs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string doc = MakeDocument("chart.ibd");
+        std::vector<std::string> args = c.verb;
+        args.push_back(doc);
+        if (c.verb[0] == "-pt") args.push_back(c.printer ? c.printer : "nowhere");
+        orvo::test::WriteFile(boxes, "");
+        ASSERT_EQ(Run(args), c.exitCode);
+        if (*c.box) {
+            EXPECT_NE(Boxes().find(c.box), std::string::npos) << Boxes();
+        } else {
+            EXPECT_EQ(Boxes(), "");
+        }
+        EXPECT_TRUE(orvo::test::FileExists(doc));  // printing keeps the document
+        if (!c.printer) continue;
+        ++jobs;
+        ASSERT_TRUE(scheduler.WaitForJobs());
+        EXPECT_EQ(scheduler.CompletedJobs(), jobs);
+        const std::string printed = scheduler.OutputPath(c.printer);
+        EXPECT_TRUE(orvo::test::PdfIsValid(printed));
+        EXPECT_EQ(orvo::test::PdfPageCount(printed), 3);
+        EXPECT_LT(orvo::test::RenderPdfPage(printed, 1, 36).At(20, 30), 60);  // the dark first page
+    }
+    EXPECT_EQ(scheduler.CompletedJobs(), 2);
+}
+
+TEST_F(ImbrelOutputRun, AnOutputFileRunNeedsNoDisplay) {
+    environment.push_back({"DISPLAY", ""});
+    const std::string doc = MakeDocument("copy.ibd");
+    const std::string output = orvo::paths::Join(out, "copy.pdf");
+    ASSERT_EQ(Run({"-pf=" + output, "-pp=office", "-prt2pdf", doc}), 0);
+    EXPECT_TRUE(orvo::test::PdfIsValid(output));
+    EXPECT_EQ(orvo::test::PdfPageCount(output), 3);
+    EXPECT_EQ(Boxes(), "");
+}
+
 TEST_F(ImbrelOutputRun, AnUnknownPrinterLeavesItsMessageInTheOutputFile) {
     const std::string doc = MakeDocument("copy.ibd");
     const std::string output = orvo::paths::Join(out, "chart.pdf");
