@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <istream>
 #include <ostream>
@@ -154,6 +155,16 @@ bool ScriptRunner::RunPlacementCommand(const std::vector<std::string>& t,
         Print("place " + t[1] + " " + t[2] + " " + t[3] + " " + t[4]);
         return true;
     }
+    if (command == "press") {
+        if (t.size() != 2) return *result = error("usage: press OK|Cancel|Apply"), true;
+        std::string why;
+        if (placement_->Press(t[1], &why)) {
+            Print("press " + t[1]);
+        } else {
+            Print("press " + t[1] + " failed: " + why);
+        }
+        return true;
+    }
     if (command == "menu") {
         if (t.size() < 2) return *result = error("usage: menu PATH|COMMAND"), true;
         std::string choice = t[1];
@@ -161,8 +172,8 @@ bool ScriptRunner::RunPlacementCommand(const std::vector<std::string>& t,
         placement_->QueueMenuChoice(choice);
         return true;
     }
-    if (command != "click" && command != "key" && command != "type" && command != "ambient" &&
-        command != "extender" && command != "screenshot") {
+    if (command != "click" && command != "drag" && command != "key" && command != "type" && command != "ambient" &&
+        command != "extender" && command != "screenshot" && command != "live") {
         return false;
     }
     com::SiteBase* site = placement_->Site();
@@ -179,6 +190,30 @@ bool ScriptRunner::RunPlacementCommand(const std::vector<std::string>& t,
         }
         Print("click " + t[1] + " " + t[2]);
         placement_->Click(com::Point{std::atoi(t[1].c_str()), std::atoi(t[2].c_str())}, button, twice);
+        return true;
+    }
+    if (command == "drag") {
+        std::vector<com::Point> points;
+        int button = com::kButtonLeft;
+        for (size_t i = 1; i < t.size(); ++i) {
+            int x = 0, y = 0;
+            char end = 0;
+            if (t[i] == "right" && i + 1 == t.size()) button = com::kButtonRight;
+            else if (std::sscanf(t[i].c_str(), "%d,%d%c", &x, &y, &end) == 2) points.push_back({x, y});
+            else return *result = error("usage: drag X,Y X,Y ... [right]"), true;
+        }
+        if (points.size() < 2) return *result = error("usage: drag X,Y X,Y ... [right]"), true;
+        std::string shown = "drag";
+        for (size_t i = 1; i < t.size(); ++i) shown += " " + t[i];
+        Print(shown);
+        placement_->Drag(points, button);
+        return true;
+    }
+    if (command == "live") {
+        std::string why;
+        Print("live");
+        if (!placement_->Live(&why)) return *result = error("live: " + why), true;
+        Print("live ended");
         return true;
     }
     if (command == "key") {
@@ -271,12 +306,33 @@ void ScriptRunner::Release() {
 }
 
 bool ScriptRunner::Run(std::istream& script) {
+    script_ = &script;
+    number_ = 0;
+    failed_ = false;
     std::string line;
-    int number = 0;
-    while (std::getline(script, line)) {
-        if (!RunLine(line, ++number)) return false;
+    while (!failed_ && std::getline(script, line)) {
+        if (!RunLine(line, ++number_)) failed_ = true;
     }
-    return true;
+    script_ = nullptr;
+    return !failed_;
+}
+
+bool ScriptRunner::RunWhileFrameOpen(const std::function<bool()>& open) {
+    // The frame is modal inside the control's verb: the control stays as it is until it closes.
+    const bool wasOpen = frameOpen_;
+    frameOpen_ = true;
+    std::string line;
+    while (script_ && !failed_ && open() && std::getline(*script_, line)) {
+        if (!RunLine(line, ++number_)) failed_ = true;
+    }
+    frameOpen_ = wasOpen;
+    return !failed_;
+}
+
+std::string DescribeFrame(const com::PropertyFrame& frame) {
+    std::string line = "frame \"" + com::EscapeText(frame.Caption()) + "\" tabs";
+    for (const auto& page : frame.Pages()) line += " \"" + com::EscapeText(page->Description().caption) + "\"";
+    return line;
 }
 
 bool ScriptRunner::ParseValue(const std::string& token, com::Variant* value, com::Variant* refTarget) {
@@ -376,6 +432,9 @@ bool ScriptRunner::RunCommand(const std::string& line, int number) {
     if (!ok) return error("unterminated text");
     if (t.empty() || t[0][0] == '#') return true;
     const std::string& command = t[0];
+    if (frameOpen_ && command != "echo" && command != "press" && command != "screenshot") {
+        return error("the property frame is open: only press, screenshot and echo");
+    }
 
     if (command == "echo") {
         Print(Rest(line, 1));

@@ -1,18 +1,29 @@
 #include "tools/comhost/window_mode.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <cstdio>
 #include <iostream>
 
+#include "platform/com/container_loop.h"
+#include "platform/com/wx/wx_property_frame.h"
 #include "platform/com/wx/wx_site.h"
 #include "platform/ui/wx_prompts.h"
 
@@ -60,6 +71,13 @@ public:
         site_ = std::make_unique<com::WxControlSite>(body_);
         Wire(*site_);
         site_->menuChooser = [this](const std::vector<com::MenuItem>& menu, com::Point at) {
+            // A person at the window answers the menus the script does not.
+            if (living_ && menuChoices_.empty()) {
+                print_("site menu " + std::to_string(at.x) + " " + std::to_string(at.y) + " " + com::DescribeMenu(menu));
+                const int choice = site_->ShowPopupMenu(menu, at);
+                print_("site menu choice " + std::to_string(choice));
+                return choice;
+            }
             return ChooseFromMenu(menu, at);
         };
         site_->Attach(std::move(control), bounds);
@@ -91,6 +109,76 @@ public:
         return true;
     }
 
+    bool Drag(const std::vector<com::Point>& points, int button) override {
+        wxWindow* window = site_ ? site_->GetWindow() : nullptr;
+        if (!window || points.empty()) return false;
+        const int wxButton = button == com::kButtonRight ? wxMOUSE_BTN_RIGHT : wxMOUSE_BTN_LEFT;
+        wxUIActionSimulator input;
+        auto moveTo = [&](com::Point at) {
+            input.MouseMove(window->ClientToScreen(wxPoint(at.x, at.y)));
+            Settle();
+        };
+        moveTo(points.front());
+        input.MouseDown(wxButton);
+        Settle();
+        for (size_t i = 1; i < points.size(); ++i) moveTo(points[i]);
+        input.MouseUp(wxButton);
+        Settle();
+        return true;
+    }
+
+    bool Live(std::string* why) override {
+        wxWindow* frame = body_->GetParent();
+        if (!frame) {
+            *why = "no window";
+            return false;
+        }
+        // Standard input ends live mode only when a program pipes it.
+        const bool watchInput = !::isatty(STDIN_FILENO);
+        com::EventLoop* clock = com::InstalledContainerLoop();
+        wxGUIEventLoop loop;
+        if (!closeBound_) {
+            closeBound_ = true;
+            frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+                if (!liveLoop_) {
+                    event.Skip();
+                    return;
+                }
+                // The window stays for the rest of the script.
+                event.Veto();
+                liveClosed_ = true;
+                liveLoop_->Exit();
+            });
+        }
+        liveClosed_ = false;
+        liveLoop_ = &loop;
+        wxTimer ticker;
+        int64_t last = wxGetLocalTimeMillis().GetValue();
+        ticker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            // The container's clock follows real time while a person works.
+            const int64_t now = wxGetLocalTimeMillis().GetValue();
+            if (clock && clock->manual() && now > last) clock->Advance(now - last);
+            last = now;
+            if (watchInput) {
+                pollfd input{STDIN_FILENO, POLLIN, 0};
+                char byte = 0;
+                if (::poll(&input, 1, 0) > 0 &&
+                    ((input.revents & (POLLHUP | POLLERR)) || ::read(STDIN_FILENO, &byte, 1) <= 0)) {
+                    loop.Exit();
+                }
+            }
+        });
+        ticker.Start(20);
+        living_ = true;
+        loop.Run();
+        living_ = false;
+        liveLoop_ = nullptr;
+        ticker.Stop();
+        if (liveClosed_) frame->Hide();
+        Settle();
+        return true;
+    }
+
     bool Key(int keyCode, uint32_t character, int shift) override {
         wxWindow* window = site_ ? site_->GetWindow() : nullptr;
         if (!window) return false;
@@ -118,11 +206,49 @@ public:
         Pump(5);
     }
 
+    // While the property frame is open, screenshots show it and "press" reaches its buttons.
+    void SetFrame(wxDialog* frame) { frame_ = frame; }
+
+    bool Press(const std::string& label, std::string* why) override {
+        wxButton* button = nullptr;
+        if (frame_) {
+            for (wxWindow* child : frame_->GetChildren()) {
+                auto* candidate = dynamic_cast<wxButton*>(child);
+                if (candidate && candidate->GetLabelText().Lower() == wxString::FromUTF8(label).Lower()) button = candidate;
+            }
+        }
+        if (!button) {
+            *why = frame_ ? "the property frame has no button " + label : "no property frame open";
+            return false;
+        }
+        // The next line may only run once the frame has seen the press.
+        bool pressed = false;
+        auto seen = [&pressed](wxCommandEvent& event) {
+            pressed = true;
+            event.Skip();
+        };
+        button->Bind(wxEVT_BUTTON, seen);
+        wxUIActionSimulator input;
+        input.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+        Pump(5);
+        input.MouseClick(wxMOUSE_BTN_LEFT);
+        for (int waited = 0; waited < 500 && !pressed; ++waited) Pump(1);
+        if (!pressed) {
+            button->Unbind(wxEVT_BUTTON, seen);
+            *why = "the click did not reach " + label;
+            return false;
+        }
+        button->Unbind(wxEVT_BUTTON, seen);
+        Pump(2);
+        return true;
+    }
+
     bool Screenshot(const std::string& path, std::string* why) override {
         // Another program's window may have come up over ours meanwhile.
-        body_->GetParent()->Raise();
+        (frame_ ? static_cast<wxWindow*>(frame_) : body_->GetParent())->Raise();
         Settle();
-        const wxRect area = body_->GetScreenRect();
+        const wxRect area = frame_ ? wxRect(frame_->ClientToScreen(wxPoint(0, 0)), frame_->GetClientSize())
+                                   : body_->GetScreenRect();
         wxBitmap shot(area.GetWidth(), area.GetHeight(), 24);
         {
             wxScreenDC screen;
@@ -148,8 +274,45 @@ public:
 
 private:
     wxWindow* body_;
+    wxDialog* frame_ = nullptr;
     std::unique_ptr<com::WxControlSite> site_;
+    bool living_ = false;
+    bool closeBound_ = false;
+    bool liveClosed_ = false;
+    wxGUIEventLoop* liveLoop_ = nullptr;
 };
+
+// The open frame's windows as the toolkit holds them, one line each, places
+// from the frame's top left (what its screenshot shows): the notebook with
+// its tabs, each page, each text, each button.
+void PrintFrameWindows(wxDialog& frame, const Placement::Printer& print) {
+    const wxPoint origin = frame.ClientToScreen(wxPoint(0, 0));
+    auto place = [&](wxWindow* window) {
+        const wxRect r = window->GetScreenRect();
+        return " " + std::to_string(r.x - origin.x) + " " + std::to_string(r.y - origin.y) + " " +
+               std::to_string(r.width) + " " + std::to_string(r.height);
+    };
+    auto quoted = [](const wxString& text) { return "\"" + com::EscapeText(text.ToStdString(wxConvUTF8)) + "\""; };
+    print("frame window " + quoted(frame.GetTitle()) + place(&frame));
+    for (wxWindow* child : frame.GetChildren()) {
+        if (auto* book = dynamic_cast<wxNotebook*>(child)) {
+            print("frame tabs" + place(book));
+            for (size_t i = 0; i < book->GetPageCount(); ++i) {
+                wxWindow* page = book->GetPage(i);
+                print("frame tab " + quoted(book->GetPageText(i)) + place(page));
+                for (wxWindow* item : page->GetChildren()) {
+                    auto* text = dynamic_cast<wxStaticText*>(item);
+                    if (!text) continue;
+                    wxString label = text->GetLabel();
+                    label.Replace("\n", " ");  // wrapping broke the lines at spaces
+                    print("frame text " + quoted(label) + place(text));
+                }
+            }
+        } else if (auto* button = dynamic_cast<wxButton*>(child)) {
+            print("frame button " + quoted(button->GetLabelText()) + place(button));
+        }
+    }
+}
 
 }  // namespace
 
@@ -176,8 +339,23 @@ int RunWindowed(ScriptRunner& runner, std::istream& script) {
     {
         WindowPlacement placement([&runner](const std::string& line) { runner.Print(line); }, body);
         runner.SetPlacement(&placement);
+        // The frame runs the script's next lines while it is up; whatever
+        // is still open at the script's end is cancelled.
+        com::InstallFramePresenter(com::WxFramePresenter(frame, [&](com::PropertyFrame& shown, wxDialog& window) {
+            placement.SetFrame(&window);
+            Pump(20);
+            runner.Print(DescribeFrame(shown));
+            PrintFrameWindows(window, [&runner](const std::string& line) { runner.Print(line); });
+            runner.RunWhileFrameOpen([&shown] { return !shown.Closed(); });
+            if (!shown.Closed()) {
+                wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+                window.GetEventHandler()->ProcessEvent(cancel);
+            }
+            placement.SetFrame(nullptr);
+        }));
         status = runner.Run(script) ? 0 : 1;
         runner.Close();
+        com::InstallFramePresenter(nullptr);
     }
     frame->Destroy();
     Pump(5);
