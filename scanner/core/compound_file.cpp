@@ -179,7 +179,9 @@ bool WriteCompoundFile(int fd, const std::string& name, const std::function<bool
             ok = gsf_output_close(GSF_OUTPUT(outfile.object)) && ok;
         }
     }
-    ok = gsf_output_close(sink.object) && ok;  // flushes and closes the stdio stream
+    // The compound file closes its sink when it is closed itself; this
+    // flushes and closes the stdio stream when it did not get that far.
+    if (!gsf_output_is_closed(sink.object)) ok = gsf_output_close(sink.object) && ok;
     return ok;
 }
 

@@ -343,7 +343,9 @@ TEST_F(Document, LoadedPagesReadTheirImagesFromAPrivateCopyOnlyWhenAsked) {
         // Saved again unchanged, the pages are the bytes that were read.
         const std::string again = orvo::paths::Join(folder, "again.ibd");
         ASSERT_TRUE(doc.OnSaveDocument(again));
-        if (form == DocumentForm::Flat) EXPECT_EQ(orvo::test::ReadFile(again), original);
+        if (form == DocumentForm::Flat) {
+            EXPECT_EQ(orvo::test::ReadFile(again), original);
+        }
     }
     unsetenv("TMP");
 }
