@@ -93,13 +93,22 @@ bool IsWindowlessStart(const std::vector<std::string>& args) {
 int ExitInstance(int baseExitCode) {
     CImbrelApp& app = TheApp();
     WriteTrace("CImbrelApp::ExitInstance - Exiting imbrel instance");
-    app.CloseTrace();
+    int code = baseExitCode;
     if (app.deleteAtExit) {
-        // "pf=": the opened document is removed once the output is written.
-        if (!app.documentPath.empty()) ::unlink(app.documentPath.c_str());
-        return 0;
+        // "pf=": the opened document is removed once the output holds it;
+        // after any failure it may be the only copy, so it stays.
+        if (!app.documentPath.empty()) {
+            if (app.outputMade) {
+                ::unlink(app.documentPath.c_str());
+            } else {
+                const std::string why = app.outputFailure.empty() ? "no output was made" : app.outputFailure;
+                WriteTraceF("CImbrelApp::ExitInstance - Keeping %s: %s", app.documentPath.c_str(), why.c_str());
+            }
+        }
+        code = 0;
     }
-    return baseExitCode;
+    app.CloseTrace();
+    return code;
 }
 
 }  // namespace imbrel

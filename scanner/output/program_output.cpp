@@ -29,7 +29,11 @@ int RunUnattendedOutput(CImbrelDoc& doc, bool printSelection, int screenWidth) {
     run.tempFolder = [] { return FindTempPath(); };
     run.trace = [](const std::string& t) { WriteTrace(t); };
     DocumentPages pages(doc);
-    return PrintToFile(run, pages);
+    std::string failure;
+    const int result = PrintToFile(run, pages, &failure);
+    app.outputMade = result == 1 && failure.empty() ? 1 : 0;
+    app.outputFailure = failure;
+    return result;
 }
 
 int PrintForShell(CImbrelDoc& doc, const std::string& printer, int screenWidth, std::string* error) {

@@ -12,7 +12,9 @@ namespace imbrel {
 ViewPdfResult OnViewPdf(CImbrelDoc& doc);
 
 // PrintToFile with the run options of the application: 1 when the output
-// was made. The caller then closes the document and ends the program.
+// was made. Whether it holds every page, and if not why, is left in the
+// application for the exit. The caller then closes the document and ends
+// the program.
 int RunUnattendedOutput(CImbrelDoc& doc, bool printSelection, int screenWidth);
 
 // The shell's print verbs ("-p FILE", "-pt FILE PRINTER"): every page to

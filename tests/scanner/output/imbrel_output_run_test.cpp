@@ -189,7 +189,58 @@ TEST_F(ImbrelOutputRun, AnUnknownPrinterLeavesItsMessageInTheOutputFile) {
     const std::string message = "imbrel.exe:GetPrinterDevice called failed to find printer nowhere!";
     EXPECT_EQ(orvo::test::ReadFile(output), message);
     EXPECT_NE(Boxes().find(message), std::string::npos);  // shown through the seam, answered by nobody
-    EXPECT_FALSE(orvo::test::FileExists(doc));
+    EXPECT_TRUE(orvo::test::FileExists(doc));  // no output: the document stays
+}
+
+TEST_F(ImbrelOutputRun, AnOutputFileRunKeepsItsDocumentAfterAnyFailureAndTracesWhy) {
+    LogTrace();
+    auto int32 = [](int32_t v) {
+        std::string bytes;
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    std::string random(2048, '\0');
+    uint32_t seed = 99;
+    for (char& c : random) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    // A page whose header promises 8192 x 8192 pixels, beside an ordinary one.
+    const std::string huge = "P5\n8192 8192\n255\n" + std::string(64, '\x20');
+    const std::string small("P5\n2 2\n255\n\x10\x10\x10\x10", 15);
+    std::string big = "Big\n2\n";
+    for (const std::string& image : {huge, small})
+        big += int32(0) + int32(0) + int32(1) + int32(100) + int32(100) + int32(int32_t(image.size())) + image;
+    struct Case {
+        const char* name;
+        std::string bytes;  // the document; "" = a good one
+        const char* printer;
+        const char* outputFolder;
+        std::string why;  // traced
+    };
+    const Case cases[] = {
+        {"random bytes", random, "office", "out", " is not an Imbrel document."},
+        {"a printer that does not exist", "", "nowhere", "out", "the printer nowhere was not found"},
+        {"a PDF that cannot be saved", "", "office", "missing", "the PDF could not be saved as "},
+        {"a page beyond the pixel cap", big, "office", "out", "1 page was left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string doc = orvo::paths::Join(docs, "only.ibd");
+        if (c.bytes.empty())
+            doc = MakeDocument("only.ibd");
+        else
+            orvo::test::WriteFile(doc, c.bytes);
+        const std::string before = orvo::test::ReadFile(doc);
+        const std::string output = orvo::paths::Join(root, std::string(c.outputFolder) + "/only.pdf");
+        orvo::paths::MakeFolders(orvo::paths::Join(root, "out"));
+        ASSERT_EQ(Run({"-pf=" + output, "-prt2pdf", "-pp=" + std::string(c.printer), doc}), 0);
+        ASSERT_TRUE(orvo::test::FileExists(doc));
+        EXPECT_EQ(orvo::test::ReadFile(doc), before);
+        const std::string trace = Trace();
+        EXPECT_NE(trace.find("CImbrelApp::ExitInstance - Keeping " + doc + ": "), std::string::npos) << trace;
+        EXPECT_NE(trace.find(c.why), std::string::npos) << trace;
+    }
 }
 
 TEST_F(ImbrelOutputRun, PrintSendsThePagesOrTheirSelectionsToThePrinter) {
