@@ -254,9 +254,10 @@ TEST_F(EmbeddedProgram, ActivatesInPlaceInTheContainersWindowUntilTheCancelComma
         doc.baseTitle = "Ward 7";
         for (uint32_t gray : {0x40u, 0xC0u}) {
             auto page = std::make_unique<CScannedBitmap>(100);
-            page->image = PageImage::Create(300, 200, 8);
+            PageImage image = PageImage::Create(300, 200, 8);
             for (int y = 0; y < 200; ++y)
-                for (int x = 0; x < 300; ++x) page->image.SetPixel(x, y, gray);
+                for (int x = 0; x < 300; ++x) image.SetPixel(x, y, gray);
+            page->SetImage(std::move(image));
             doc.pages.push_back(std::move(page));
         }
         ASSERT_TRUE(doc.OnSaveDocument(file));
