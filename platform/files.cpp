@@ -91,30 +91,49 @@ std::string WriteTarget(const std::string& path) {
     return std::string();
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode) {
+AtomicFile::AtomicFile(const std::string& path, unsigned mode) : mode_(mode) {
     // Replacing a link by a regular file would cut off the file it names.
-    const std::string target = WriteTarget(path);
-    if (target.empty()) return false;
-    const std::string folder = FolderOf(target);
-    const size_t slash = target.find_last_of('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = Join(folder, "." + name + ".tmp-XXXXXX");
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    target_ = WriteTarget(path);
+    if (target_.empty()) return;
+    const size_t slash = target_.find_last_of('/');
+    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    temp_ = Join(FolderOf(target_), "." + name + ".tmp-XXXXXX");
+    fd_ = mkstemp(temp_.data());
+    if (fd_ >= 0 && fchmod(fd_, mode_) != 0) Abandon();
+}
+
+AtomicFile::~AtomicFile() { Abandon(); }
+
+void AtomicFile::Abandon() {
+    if (fd_ < 0) return;
+    close(fd_);
+    unlink(temp_.c_str());
+    fd_ = -1;
+}
+
+bool AtomicFile::Commit() {
+    if (fd_ < 0) return false;
+    const int fd = fd_;
+    fd_ = -1;
+    bool ok = fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
+    if (ok) ok = rename(temp_.c_str(), target_.c_str()) == 0;
     if (!ok) {
-        unlink(temp.c_str());
+        unlink(temp_.c_str());
         return false;
     }
     // The rename itself must survive a crash too.
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
     }
     return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode) {
+    AtomicFile file(path, mode);
+    return file.Ok() && WriteAll(file.Fd(), bytes) && file.Commit();
 }
 
 bool ReadFile(const std::string& path, std::string* bytes) {

@@ -36,6 +36,30 @@ std::string WriteTarget(const std::string& path);
 // file is removed.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode = 0644);
 
+// The same for a file written in pieces: they go to a temp file beside the
+// target (Fd()), and Commit() syncs it and renames it over the target. Until
+// then the target is untouched; a writer destroyed without a successful
+// Commit() removes its temp file.
+class AtomicFile {
+public:
+    explicit AtomicFile(const std::string& path, unsigned mode = 0644);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // False when no temp file could be made.
+    bool Ok() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+    bool Commit();
+
+private:
+    void Abandon();
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+    unsigned mode_;
+};
+
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadFile(const std::string& path, std::string* bytes);
 

@@ -25,19 +25,20 @@ inline constexpr const AppearanceProfile& kAppearance = kAppearanceProfiles[kBui
 
 // Each stream names itself in its first line, keeps the graphics state
 // balanced and pads with a comment to its fixed length.
+// The outline of width 15 and its miter joins (limit 4) stay inside the box.
 inline constexpr char kValidMark[] =
     "% DSDoubleValid\n"
-    "% \n"
+    "%  \n"
     "q\n"
     "0 J 0 j 4 M []0 d\n"
     "1 g\n"
-    "0 500 m 150 650 l 370 430 l 810 980 l 963 830 l 370 120 l h\n"
+    "12 435 m 158 582 l 373 367 l 803 904 l 952 758 l 373 65 l h\n"
     "f\n"
     "0 g\n"
-    "0 510 m 150 660 l 370 440 l 810 990 l 963 840 l 370 130 l h\n"
+    "12 445 m 158 592 l 373 377 l 803 914 l 952 768 l 373 75 l h\n"
     "f\n"
     "0 0.7 0.23 rg 0 G 15 w\n"
-    "0 520 m 150 670 l 370 450 l 810 1000 l 963 850 l 370 140 l h\n"
+    "12 455 m 158 602 l 373 387 l 803 924 l 952 778 l 373 85 l h\n"
     "b\n"
     "Q";
 inline constexpr char kUnknownMark[] =
