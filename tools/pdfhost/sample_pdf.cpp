@@ -72,11 +72,12 @@ std::string SamplePdf(int rotate, size_t bulk) {
     return AssemblePdf(objects);
 }
 
-std::string SamplePdfWithField(const std::string& nameBytes) {
+std::string SamplePdfWithField(const std::string& nameBytes, const std::string& signature) {
     std::vector<std::string> objects =
         PageObjects(0, " /AcroForm << /Fields [6 0 R] >>", " /Resources << /Font << /F1 5 0 R >> >> /Annots [6 0 R]");
     objects.push_back("<< /Type /Annot /Subtype /Widget /FT /Sig /T <" + Hex(nameBytes) +
-                      "> /F 4 /Rect [72 72 272 132] /P 3 0 R >>");
+                      "> /F 4 /Rect [72 72 272 132] /P 3 0 R" + (signature.empty() ? "" : " /V 7 0 R") + " >>");
+    if (!signature.empty()) objects.push_back(signature);
     return AssemblePdf(objects);
 }
 
