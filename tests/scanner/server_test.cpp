@@ -11,6 +11,7 @@
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/core/registration.h"
+#include "scanner/image/image_codec.h"
 #include "scanner/server/document_server.h"
 #include "support/test_env.h"
 #include "tools/ibdcontainer/container_script.h"
@@ -58,6 +59,15 @@ TEST(ContainerStandIn, ParsesItsLines) {
         {"", std::nullopt, ""},
         {"# a comment", std::nullopt, ""},
         {"Close", std::nullopt, "unknown command Close"},
+        {"click 150 150 double", Command{Verb::Click, "", 1, 150, 150, true}, ""},
+        {"click 22 18", Command{Verb::Click, "", 1, 22, 18, false}, ""},
+        {"click 22 18 twice", std::nullopt, "bad click twice"},
+        {"click -1 18", std::nullopt, "bad number in click -1 18"},
+        {"key PgDn", Command{Verb::Key, "PgDn", 1}, ""},
+        {"command 32787", Command{Verb::MenuCommand, "", 1, 32787}, ""},
+        {"pause 200", Command{Verb::Pause, "", 1, 200}, ""},
+        {"screenshot a.png", Command{Verb::Screenshot, "a.png", 1}, ""},
+        {"activate now", std::nullopt, "wrong number of arguments for activate"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -212,7 +222,85 @@ TEST_F(EmbeddedProgram, RegistersAndServesOneDocumentPerProcess) {
     EXPECT_EQ(answers[7], "ok");
     EXPECT_EQ(answers[8], "error no object");
     EXPECT_EQ(orvo::test::ReadFile(picture), ItemPictureSvg(3000, 3000, 3000, 3000));
+}
 
+// The gray of a screenshot's pixel (its green), -1 when it cannot be read.
+int GrayAt(const std::string& png, int x, int y) {
+    PageImage shot;
+    if (!LoadImageFile(png, &shot) || x >= shot.Width() || y >= shot.Height()) return -1;
+    return static_cast<int>((shot.GetPixel(x, y) >> 8) & 0xFF);
+}
+
+// Pixels darker than 100 in the container's toolbar strip (the top 30 rows).
+int DarkInToolStrip(const std::string& png) {
+    PageImage shot;
+    if (!LoadImageFile(png, &shot)) return -1;
+    int dark = 0;
+    for (int y = 0; y < 30 && y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x) dark += ((shot.GetPixel(x, y) >> 8) & 0xFF) < 100;
+    return dark;
+}
+
+TEST_F(EmbeddedProgram, ActivatesInPlaceInTheContainersWindowUntilTheCancelCommand) {
+    const std::string imbrel = std::string(ORVO_BIN_DIR) + "/imbrel";
+    ASSERT_EQ(orvo::test::RunProgram({imbrel, "-install"}), 0);
+    const std::string config = orvo::paths::MapWindowsPath(kConfigFileWindowsPath);
+    orvo::paths::MakeFolders(config.substr(0, config.rfind('/')));
+    orvo::test::WriteFile(config, "logging=true\n");
+    // Two pages the screen tells apart: dark, then light.
+    const std::string file = orvo::paths::Join(folder, "two.ibd");
+    {
+        CImbrelDoc doc;
+        doc.baseTitle = "Ward 7";
+        for (uint32_t gray : {0x40u, 0xC0u}) {
+            auto page = std::make_unique<CScannedBitmap>(100);
+            PageImage image = PageImage::Create(300, 200, 8);
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 300; ++x) image.SetPixel(x, y, gray);
+            page->SetImage(std::move(image));
+            doc.pages.push_back(std::move(page));
+        }
+        ASSERT_TRUE(doc.OnSaveDocument(file));
+    }
+    auto shot = [&](const char* name) { return orvo::paths::Join(folder, name); };
+    // The object sits at 40, 60 to 440, 360 of the window; toolbar 4's first
+    // button (Previous) near 22, 18 of the strip above it.
+    const std::string script = "create\ninsert " + file + "\nmenu\nscreenshot " + shot("before.png") +
+                               "\nclick 150 150 double\ninplace\nmenu\nscreenshot " + shot("during.png") +
+                               "\nkey PgDn\nscreenshot " + shot("page2.png") + "\nclick 22 18\nscreenshot " +
+                               shot("back.png") + "\nclick 560 400\ninplace\nmenu\nscreenshot " + shot("after.png") +
+                               "\nclose\n";
+    std::string out;
+    ASSERT_EQ(orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/ibdcontainer", "--window", "-"}, &out, script), 0)
+        << out;
+    const std::string menu5 = "menu 5 &Object|&File|&Edit|&View|&Help\n";
+    const std::string menu4 = "menu 4 &Object|&File|&Edit|&View|&Help\n";
+    EXPECT_EQ(out, "ok\nok\n" + menu5 + "ok\nok\ninplace true\n" + menu4 + "ok\nok\nok\nok\nok\nok\n" +
+                       "inplace false\n" + menu5 + "ok\nok\n");
+
+    struct Shot {
+        const char* name;
+        int objectGray;    // inside the object
+        int handleGray;    // the resize bar's top-left handle
+        bool toolbar;      // toolbar 4 in the container's strip
+    };
+    const Shot shots[] = {
+        {"before.png", 255, 255, false},  // the empty picture
+        {"during.png", 0x40, 0, true},    // the view: page 1
+        {"page2.png", 0xC0, 0, true},     // after PgDn
+        {"back.png", 0x40, 0, true},      // after the toolbar's Previous
+        {"after.png", 255, 255, false},   // the picture again
+    };
+    for (const Shot& s : shots) {
+        SCOPED_TRACE(s.name);
+        EXPECT_NEAR(GrayAt(shot(s.name), 150, 150), s.objectGray, 6);
+        EXPECT_EQ(GrayAt(shot(s.name), 42, 62), s.handleGray);
+        EXPECT_EQ(DarkInToolStrip(shot(s.name)) > 20, s.toolbar);
+    }
+    const std::string trace = orvo::test::ReadFile(orvo::paths::MapWindowsPath(kTraceLogWindowsPath));
+    for (const char* line : {"CInPlaceFrame::OnCreate\n", "CInPlaceFrame::OnCreateControlBars\n",
+                             "CImbrelView::OnCancelEditSrvr\n", "CImbrelDoc::OnDeactivateUI\n"})
+        EXPECT_NE(trace.find(line), std::string::npos) << line;
 }
 
 }  // namespace
