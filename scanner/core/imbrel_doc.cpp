@@ -328,7 +328,10 @@ bool CImbrelDoc::WriteDocumentFile(const std::string& path, DocumentForm form, s
     orvo::files::AtomicFile file(path);
     bool ok = file.ok();
     if (ok && form == DocumentForm::Compound) {
-        ok = WriteCompoundFile(file.fd(), "Contents", storeStream);
+        if (!WriteCompoundFile(file.fd(), "Contents", storeStream)) {
+            if (error) *error = "Cannot save " + path + ": the compound file could not be built.";
+            return false;
+        }
     } else if (ok) {
         ArchiveWriter out([&](const char* data, size_t size) { return orvo::files::WriteAll(file.fd(), data, size); });
         ok = storeStream(out);

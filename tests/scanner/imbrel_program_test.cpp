@@ -77,6 +77,35 @@ TEST_F(ImbrelProgram, DeleteKeyAsksAndRescansWhenNoPageIsLeft) {
     EXPECT_NE(Trace().find("Deleting current page\n"), std::string::npos);
 }
 
+TEST_F(ImbrelProgram, SelectSourceIsThereOnlyWithAScanner) {
+    struct Case {
+        const char* name;
+        const char* backends;  // dll.conf
+        bool offered;
+    };
+    const Case cases[] = {{"the test device", "test\n", true}, {"no scanner", "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvo::test::WriteFile(orvo::paths::Join(environment[0].second, "dll.conf"), c.backends);
+        ASSERT_TRUE(Start({}));
+        if (c.offered) {
+            // The scan at start-up asks first; cancelled, it leaves an empty document.
+            std::string dialog = FindWindow("^Page Properties$");
+            ASSERT_FALSE(dialog.empty());
+            Keys(dialog, {"Escape"});
+        }
+        std::string main = FindWindow("^Untitled - Imbrel$");
+        ASSERT_FALSE(main.empty());
+        Keys(main, {"alt+f"});
+        Pause("0.5");
+        Xdotool({"key", "--clearmodifiers", "l"});
+        EXPECT_EQ(!FindWindow("^Select Source$", c.offered ? 30000 : 3000).empty(), c.offered);
+        orvo::process::Terminate(pid);
+        orvo::process::Wait(pid, -1);
+        pid = -1;
+    }
+}
+
 TEST_F(ImbrelProgram, AdjustKeyOpensTheDialogThatStoresItsPreviewSetting) {
     WriteConfig("logging=true\n");
     ASSERT_TRUE(Start({"-c=1", "-s=3", "-d=100"}));

@@ -13,6 +13,7 @@
 #include "scanner/core/registration.h"
 #include "scanner/image/image_codec.h"
 #include "scanner/server/document_server.h"
+#include "scanner/server/in_place_ui.h"
 #include "support/test_env.h"
 #include "tools/ibdcontainer/container_script.h"
 
@@ -128,6 +129,76 @@ TEST_F(DocumentServer, ObjectLoadsSavesAndAnswersExtentAndPicture) {
     EXPECT_EQ(error.code, kServerErrorClosed);
 }
 
+// The windows' side as the server sees it, without a toolkit.
+class FakeInPlaceUi : public InPlaceUi {
+public:
+    bool Activate(CImbrelDoc&, int width, int height, uint32_t* frame, uint32_t* toolbar, std::string*) override {
+        size = {width, height};
+        active = true;
+        *frame = 11;
+        *toolbar = 22;
+        return true;
+    }
+    bool Active() const override { return active; }
+    bool Command(int id) override {
+        if (id == kIdCancelEditServer && active) Deactivate();
+        return id == kIdCancelEditServer || id == 7;
+    }
+    void Deactivate() override { active = false; }
+    std::string Menu() override { return active ? "resource 4\n" : "resource 5\n"; }
+
+    bool active = false;
+    std::pair<int, int> size;
+};
+
+TEST_F(DocumentServer, InPlaceCallsReachTheWindowsAndTheirFailuresComeBack) {
+    using orvo::com::kException;
+    using orvo::com::kOk;
+    ImbrelDocumentServer server;
+    Variant frame = Variant::I4(0), toolbar = Variant::I4(0), active, menu;
+    auto activate = [&](int w, int h, orvo::com::ExceptionInfo* error) {
+        return server.CallMethod("ActivateInPlace",
+                                 {Variant::I4(w), Variant::I4(h), Variant::ByRef(&frame), Variant::ByRef(&toolbar)},
+                                 nullptr, error);
+    };
+    orvo::com::ExceptionInfo error;
+    // Without the toolkit's side nothing can be shown.
+    ASSERT_EQ(activate(400, 300, &error), kException);
+    EXPECT_EQ(error.code, kServerErrorWindow);
+    EXPECT_EQ(error.description, "In-place activation is not available.");
+
+    auto owned = std::make_unique<FakeInPlaceUi>();
+    FakeInPlaceUi& ui = *owned;
+    InstallInPlaceUi(std::move(owned));
+    for (auto [w, h] : {std::pair{0, 300}, {400, -1}, {16385, 300}}) {
+        EXPECT_EQ(activate(w, h, &error), kException) << w << "x" << h;
+        EXPECT_EQ(error.code, kServerErrorWindow);
+    }
+    EXPECT_FALSE(ui.active);
+
+    ASSERT_EQ(activate(400, 300, nullptr), kOk);
+    EXPECT_EQ(ui.size, std::make_pair(400, 300));
+    EXPECT_EQ(std::make_pair(frame.i4(), toolbar.i4()), std::make_pair(11, 22));
+    ASSERT_EQ(server.CallMethod("IsInPlaceActive", {}, &active), kOk);
+    EXPECT_TRUE(active.IsTrue());
+    ASSERT_EQ(server.CallMethod("GetMenu", {}, &menu), kOk);
+    EXPECT_EQ(menu.bstr(), "resource 4\n");
+    EXPECT_EQ(server.CallMethod("DoCommand", {Variant::I4(7)}), kOk);
+    EXPECT_EQ(server.CallMethod("DoCommand", {Variant::I4(8)}, nullptr, &error), kException);
+    EXPECT_EQ(error.code, kServerErrorCommand);
+    // The cancel command ends the activation; menu 5 is in use again.
+    ASSERT_EQ(server.CallMethod("DoCommand", {Variant::I4(kIdCancelEditServer)}), kOk);
+    ASSERT_EQ(server.CallMethod("IsInPlaceActive", {}, &active), kOk);
+    EXPECT_FALSE(active.IsTrue());
+    ASSERT_EQ(server.CallMethod("GetMenu", {}, &menu), kOk);
+    EXPECT_EQ(menu.bstr(), "resource 5\n");
+    // Closing a document that is active in place takes its windows first.
+    ASSERT_EQ(activate(400, 300, nullptr), kOk);
+    ASSERT_EQ(server.CallMethod("Close", {}), kOk);
+    EXPECT_FALSE(ui.active);
+    InstallInPlaceUi(nullptr);
+}
+
 TEST_F(DocumentServer, BadStorageIsRefusedAndLeftAlone) {
     ImbrelDocumentServer server;
     const std::string flat = orvo::paths::Join(folder, "flat.ibd"), missing = orvo::paths::Join(folder, "none");
@@ -163,7 +234,9 @@ class EmbeddedProgram : public DocumentServer {
 protected:
     std::string Contain(const std::string& script) {
         std::string out;
-        orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/ibdcontainer", "-"}, &out, script);
+        // Embedded and not active in place, the server needs no display.
+        orvo::test::RunProgram({"/usr/bin/env", "DISPLAY=", std::string(ORVO_BIN_DIR) + "/ibdcontainer", "-"}, &out,
+                               script);
         return out;
     }
 };
