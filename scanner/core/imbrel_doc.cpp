@@ -124,8 +124,10 @@ bool CImbrelDoc::StoreStream(ArchiveWriter& out) {
 
 namespace {
 
-// No title or page-count line of a document holds these: data that has them
-// there is something else (a picture, random bytes), not a document.
+// No page-count line of a document holds these, and no title a NUL (a title
+// is a file's name or what a container gave, so any other byte may be in
+// it): data that has them there is something else (a picture, random
+// bytes), not a document.
 bool HasControlBytes(const std::string& line) {
     for (unsigned char c : line)
         if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
@@ -151,8 +153,8 @@ bool CImbrelDoc::LoadStream(std::shared_ptr<const StoredBytes> bytes, std::strin
     int count = DecimalPrefix(countLine);
     // A count without digits loads no page; with data after it, the data
     // is no document, and opening it as an empty one would hide that.
-    if (title.size() > kMaxTitleLength || countLine.size() > kMaxTitleLength || HasControlBytes(title) ||
-        HasControlBytes(countLine) || (count <= 0 && !in.AtEnd())) {
+    if (title.size() > kMaxTitleLength || countLine.size() > kMaxTitleLength ||
+        title.find('\0') != std::string::npos || HasControlBytes(countLine) || (count <= 0 && !in.AtEnd())) {
         WriteTrace("CImbrelDoc::Serialize - Exception: the data is not a document");
         if (error) *error = "not a document";
         return false;

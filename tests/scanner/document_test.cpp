@@ -284,10 +284,12 @@ TEST_F(Document, DataThatIsNoDocumentIsRefusedByNameAndKeptAsItIs) {
         {"random bytes", random, false},
         {"a picture", png, false},
         {"a count without digits, then data", "t\nabc\n" + Record(0, 0, 1, 100, 100, pnm), false},
-        {"a title with control bytes", std::string("t\x01\x02\n1\n", 7) + Record(0, 0, 1, 100, 100, pnm), false},
+        {"a title with a NUL byte", std::string("t\0\x02\n1\n", 7) + Record(0, 0, 1, 100, 100, pnm), false},
+        {"a count line with control bytes", std::string("t\n1\x01\n", 5) + Record(0, 0, 1, 100, 100, pnm), false},
         // What the program itself may have written stays a document.
         {"no pages", "Untitled\n0\n", true},
         {"a count without digits, nothing after", "t\nabc\n", true},
+        {"a title with other control bytes", "\x1b[2J\x07W\n1\n" + Record(0, 0, 1, 100, 100, pnm), true},
         {"an empty file", "", true},
     };
     for (const Case& c : cases) {
