@@ -181,8 +181,7 @@ ClientSocket::~ClientSocket() {
     if (readBio_) BIO_free(readBio_);
     if (writeBio_) BIO_free(writeBio_);
     if (connect_) BIO_free_all(connect_);
-    EventTargetHandler::PostCommand(target_, EVT_CLIENT_SOCKET_CLOSED, closeReason_.load(), wxString::FromUTF8(name_),
-                                    number_);
+    EventTargetHandler::PostResult(target_, EVT_CLIENT_SOCKET_CLOSED, closeReason_.load(), name_, number_);
     std::lock_guard<std::mutex> hold(queueLock_);
     outgoing_.clear();
 }
@@ -281,8 +280,7 @@ void ClientSocket::RecordReadFailure(int stage, const std::string& text) {
 }
 
 void ClientSocket::PostConnectFailed() {
-    EventTargetHandler::PostCommand(target_, EVT_CLIENT_SOCKET_CONNECT_FAILED, 0, wxString::FromUTF8(name_),
-                                    number_);
+    EventTargetHandler::PostResult(target_, EVT_CLIENT_SOCKET_CONNECT_FAILED, 0, name_, number_);
 }
 
 void ClientSocket::QueueOpeningMessages() {
@@ -571,14 +569,9 @@ bool ClientSocket::Receiver::Dispatch(HeldMessage message) {
         socket->Enqueue(*message);
         return true;
     }
-    // The received message itself travels to the handler, which owns the
-    // queue and so the message; a queue nobody took is released here.
-    auto queue = std::make_unique<MessageQueue>();
-    queue->Push(std::move(message));
-    if (EventTargetHandler::PostCommand(socket->target_, EVT_CLIENT_SOCKET_MESSAGE, code, wxString(), -1, socket,
-                                        queue.get())) {
-        queue.release();
-    }
+    // The received message itself travels to the handler, which then owns it.
+    EventTargetHandler::PostResult(socket->target_, EVT_CLIENT_SOCKET_MESSAGE, code, std::string(), -1, socket,
+                                   std::move(message));
     return std::find(socket->awaited_.begin(), socket->awaited_.end(), code) == socket->awaited_.end();
 }
 

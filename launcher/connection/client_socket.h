@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/object.h>
-
 #include "launcher/connection/message.h"
 
 struct bio_st;
@@ -47,7 +45,7 @@ struct ConnectionLimits {
     static ConnectionLimits Defaults();
 };
 
-class ClientSocket : public wxObject {
+class ClientSocket {
 public:
     class Receiver;
     class Sender;
@@ -105,7 +103,7 @@ public:
 
 protected:
     // Only the connection itself ends its life (see Receiver).
-    ~ClientSocket() override;
+    ~ClientSocket();
 
 private:
     friend class Receiver;
