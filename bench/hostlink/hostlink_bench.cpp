@@ -13,9 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <wx/app.h>
-#include <wx/init.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -101,21 +98,15 @@ void Md5Figure(size_t megabytes) {
                 ours == tool ? "" : "  (DIGESTS DIFFER)");
 }
 
-class Counter : public wxEvtHandler {
+class Counter : public EventTarget {
 public:
-    Counter() {
-        Bind(wxEventTypeTag<wxCommandEvent>(EVT_CLIENT_SOCKET_MESSAGE), &Counter::OnMessage, this);
-        Bind(wxEventTypeTag<wxCommandEvent>(EVT_CLIENT_SOCKET_CLOSED), &Counter::OnClosed, this);
-    }
     long frames = 0;
     bool closed = false;
 
-private:
-    void OnMessage(wxCommandEvent& event) {
-        delete static_cast<MessageQueue*>(event.GetClientObject());
-        ++frames;
+    void OnEvent(Event& event) override {
+        if (event.kind == EVT_CLIENT_SOCKET_MESSAGE) ++frames;
+        if (event.kind == EVT_CLIENT_SOCKET_CLOSED) closed = true;
     }
-    void OnClosed(wxCommandEvent&) { closed = true; }
 };
 
 std::string Frame(int32_t code, const std::string& s2, const std::string& payload) {
@@ -185,8 +176,8 @@ void FramesFigure(long count, int payloadBytes) {
     Message request(0, 250, "", "", "missing");
     new ClientSocket(id, "", "", "127.0.0.2", std::to_string(port), request, "Bench", {}, {1201});
     while (!counter.closed && Seconds(start) < 120) {
-        wxTheApp->ProcessPendingEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EventTargetHandler::DeliverPending();
+        EventTargetHandler::WaitForPending(100);
     }
     const double ours = counter.frames / Seconds(start);
     EventTargetHandler::Unregister(id);
@@ -206,8 +197,6 @@ int main(int argc, char** argv) {
     const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 512;
     const long frames = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 200000;
     orvo::crypto::LoadDefaultProviders();
-    wxInitializer toolkit;
-    if (!toolkit.IsOk()) return 1;
     Md5Figure(megabytes);
     FramesFigure(frames, 16);
     FramesFigure(frames / 20, 4096);

@@ -25,7 +25,7 @@ class wxTextCtrl;
 
 class LoginRoadWxView;
 
-class LoginPanel : public wxPanel, public LoginFormView, private EventTarget {
+class LoginPanel : public wxPanel, public LoginFormView, public EventTarget {
 public:
     LoginPanel(wxWindow* parent, RunnerOptions& options);
     ~LoginPanel() override;

@@ -14,7 +14,7 @@
 class LoginPanel;
 class RunnerOptions;
 
-class MainFrame : public wxFrame, private EventTarget {
+class MainFrame : public wxFrame, public EventTarget {
 public:
     explicit MainFrame(RunnerOptions& options);
     ~MainFrame() override;

@@ -26,7 +26,7 @@ constexpr const char* kConnectFailed = "Failed to connect to remote host.";
 class FetchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        link_test::EnsureToolkit();
+        link_test::EnsureCipher();
         files_ = orvo::test::MakeTempFolder("served");
         orvo::paths::MakeFolders(files_ + "/client/lib");
         orvo::test::WriteFile(files_ + "/client/kelvor.exe", "program bytes");
