@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "launcher/app/cipher.h"
+#include "platform/cipher.h"
 
 namespace {
 
