@@ -158,10 +158,17 @@ void ManifestFetcher::HandleMessage(const Message& message) {
     }
 }
 
-void ManifestFetcher::OnSocketGone(const Event& event) {
+void ManifestFetcher::OnSocketGone(Event& event) {
     if (pending_) {
         pending_ = false;
-        Report(kConnectFailed, kConnectFailedText);
+        // Names the address tried and why it failed, after the text the
+        // form has always shown.
+        std::string text = kConnectFailedText;
+        if (const std::unique_ptr<ConnectionEnd> end = event.TakePayload<ConnectionEnd>()) {
+            text += " " + end->address;
+            if (!end->reason.empty()) text += ": " + end->reason;
+        }
+        Report(kConnectFailed, text);
     }
     // Every connection ends with exactly one closed event (after a
     // connect-failed one when it never got through): only that one counts.

@@ -4,7 +4,8 @@
 // reply as EVT_MANIFEST_FETCHER_RESPONSE to the login form:
 //   1 manifest text, 2 manifest name, 3 session string, 4 host message,
 //   5 host settings, 6 user settings ("label~string1@payload"),
-//   -1/-2/-3 refusals (52/57/58) or -2 "Failed to connect to remote host.",
+//   -1/-2/-3 refusals (52/57/58) or -2 "Failed to connect to remote host."
+//   followed by the address tried and the reason ("HOST:PORT: Connection refused"),
 //   -4 "Failed to locate manifest on server.", 999 the last connection is gone.
 // A report's text is the host's bytes as they came: a manifest reaches the
 // parser with no encoding guessed or changed on the way.
@@ -72,7 +73,7 @@ public:
 
 private:
     void OnSocketMessage(Event& event);
-    void OnSocketGone(const Event& event);
+    void OnSocketGone(Event& event);
     void Report(int code, const std::string& text);
     void FetchManifest(const std::string& hostName);
     void HandleMessage(const Message& message);

@@ -474,12 +474,10 @@ void ResourceUpdater::HandleReply(size_t index, const Message& message) {
         case msgcode::kRefused52:
         case msgcode::kRefused57:
         case msgcode::kRefused58:
-            ++failures_;
             request.outcome = Outcome::kRefused;
             request.text = message.GetPayloadText();
             return;
         case msgcode::kNotFound:
-            ++failures_;
             request.outcome = Outcome::kNotFound;
             request.text = message.GetString1();
             return;
@@ -488,7 +486,6 @@ void ResourceUpdater::HandleReply(size_t index, const Message& message) {
         default:
             return;  // not an answer to the request
     }
-    ++received_;
     if (!IsInFetchList(request.entry)) {
         Trace(true, Format("ERROR: could not locate entry for %s", request.entry->name.c_str()));
         orvo::debug::Output(
@@ -669,7 +666,6 @@ void ResourceUpdater::OnFetchClosed(FetchTarget* target, int reason) {
     if (request.installing) return;  // finished when its writes are done
     if (request.outcome == Outcome::kPending) {
         // The host ended the connection before a whole answer: nothing was written.
-        ++failures_;
         request.outcome = Outcome::kDropped;
         request.text = ClientSocket::CloseReasonText(reason);
     }

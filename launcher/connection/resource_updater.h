@@ -82,8 +82,6 @@ public:
     bool IsServerConfigReceived() const { return serverConfigReceived_; }
     size_t GetFetchListSize() const;
     int GetOpenedCount() const { return opened_; }
-    int GetReceivedCount() const { return received_; }
-    int GetFailureCount() const { return failures_; }
     // The most fetch connections that were open at one time.
     int GetMostOpenAtOnce() const { return mostOpen_; }
 
@@ -196,8 +194,6 @@ private:
     FILE* traceFile_ = nullptr;
 
     int opened_ = 0;
-    int received_ = 0;
-    int failures_ = 0;
     int openNow_ = 0;
     int mostOpen_ = 0;
     bool serverConfigReceived_ = false;
