@@ -164,7 +164,11 @@ void SignatureArea::SetInkSize(int32_t x, int32_t y) {
 
 void SignatureArea::SetPenWidth(int nWidth) {
     try {
-        ink_.penWidth = static_cast<float>(static_cast<int16_t>(nWidth * 40));
+        // The ink width is a short: a width whose 40-fold leaves its range
+        // is refused before anything changes.
+        const int inkWidth = nWidth * 40;
+        if (inkWidth < INT16_MIN || inkWidth > INT16_MAX) throw PadCallError(6, "Overflow");
+        ink_.penWidth = static_cast<float>(inkWidth);
         c_.currentPenWidth_ = nWidth;
         const double f = nWidth == 2 ? 1.5 : nWidth == 3 ? 2.0 : 1.0;
         pad_.Call(padid::kPenWidthRange,

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include <jpeglib.h>
@@ -30,9 +31,17 @@ void OnJpegError(j_common_ptr info) {
 
 void Silence(j_common_ptr, int) {}
 
+// The rows to encode, top row first, in one of libjpeg-turbo's byte orders.
+struct Rows {
+    const unsigned char* const* rows;
+    JDIMENSION width, height;
+    J_COLOR_SPACE space;
+    int components;
+};
+
 // Kept apart from EncodeJpeg so that nothing with a destructor lives in the
 // frame that longjmp returns to.
-int EncodeRows(const DibSection& dib, int quality, unsigned char** out, unsigned long* size) {
+int EncodeRows(const Rows& in, int quality, unsigned char** out, unsigned long* size) {
     jpeg_compress_struct info{};
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
@@ -44,15 +53,15 @@ int EncodeRows(const DibSection& dib, int quality, unsigned char** out, unsigned
     }
     jpeg_create_compress(&info);
     jpeg_mem_dest(&info, out, size);
-    info.image_width = static_cast<JDIMENSION>(dib.Width());
-    info.image_height = static_cast<JDIMENSION>(dib.Height());
-    info.input_components = 3;
-    info.in_color_space = JCS_EXT_BGR;
+    info.image_width = in.width;
+    info.image_height = in.height;
+    info.input_components = in.components;
+    info.in_color_space = in.space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(dib.TopDownRow(static_cast<int32_t>(info.next_scanline)));
+        JSAMPROW row = const_cast<JSAMPROW>(in.rows[info.next_scanline]);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -60,7 +69,16 @@ int EncodeRows(const DibSection& dib, int quality, unsigned char** out, unsigned
     return kJpegOk;
 }
 
-int WriteReplacing(const std::string& target, const std::string& bytes) {
+int Encode(const Rows& rows, int quality, std::string* bytes) {
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    int result = EncodeRows(rows, quality, &out, &size);
+    if (result == kJpegOk) bytes->assign(reinterpret_cast<char*>(out), size);
+    std::free(out);
+    return result;
+}
+
+int WriteReplacing(const std::string& target, std::string_view bytes) {
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
     std::string temp = target + ".XXXXXX";
@@ -69,7 +87,7 @@ int WriteReplacing(const std::string& target, const std::string& bytes) {
     int fd = ::mkstemp(name.data());
     if (fd < 0) return kJpegInvalidFileName;
     const std::string tempName(name.data());
-    bool ok = orvo::files::WriteAll(fd, bytes);
+    bool ok = orvo::files::WriteAll(fd, bytes.data(), bytes.size());
     ok = ok && ::fchmod(fd, existed ? (old.st_mode & 07777) : 0644) == 0;
     if (ok && existed) {
         const timespec times[2] = {old.st_atim, old.st_mtim};
@@ -94,17 +112,28 @@ int WriteReplacing(const std::string& target, const std::string& bytes) {
 
 int EncodeJpeg(const DibSection& dib, int quality, std::string* bytes) {
     if (dib.IsEmpty()) return kJpegInvalidProperties;
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    int result = EncodeRows(dib, quality, &out, &size);
-    if (result == kJpegOk) bytes->assign(reinterpret_cast<char*>(out), size);
-    std::free(out);
-    return result;
+    std::vector<const unsigned char*> rows(static_cast<size_t>(dib.Height()));
+    for (size_t y = 0; y < rows.size(); ++y) rows[y] = dib.TopDownRow(static_cast<int32_t>(y));
+    return Encode({rows.data(), static_cast<JDIMENSION>(dib.Width()), static_cast<JDIMENSION>(dib.Height()),
+                   JCS_EXT_BGR, 3},
+                  quality, bytes);
 }
 
-bool SaveJpegFile(const DibSection& dib, const std::string& file, int quality, JpegError* error) {
-    std::string bytes;
-    int result = file.empty() ? kJpegInvalidFileName : EncodeJpeg(dib, quality, &bytes);
+int EncodeJpeg(const Picture& picture, int quality, std::string* bytes) {
+    if (picture.IsEmpty()) return kJpegInvalidProperties;
+    std::vector<const unsigned char*> rows(static_cast<size_t>(picture.Height()));
+    for (size_t y = 0; y < rows.size(); ++y) {
+        rows[y] = reinterpret_cast<const unsigned char*>(picture.Row(static_cast<int>(y)));
+    }
+    // The picture's own byte order: blue, green, red, unused.
+    return Encode({rows.data(), static_cast<JDIMENSION>(picture.Width()), static_cast<JDIMENSION>(picture.Height()),
+                   JCS_EXT_BGRX, 4},
+                  quality, bytes);
+}
+
+namespace {
+
+bool Save(int result, std::string_view bytes, const std::string& file, JpegError* error) {
     if (result == kJpegOk) result = WriteReplacing(orvo::paths::MapWindowsPath(file), bytes);
     if (result == kJpegOk) return true;
     if (error) {
@@ -113,6 +142,20 @@ bool SaveJpegFile(const DibSection& dib, const std::string& file, int quality, J
         error->description = "Failed to save to JPG " + std::to_string(result);
     }
     return false;
+}
+
+}  // namespace
+
+bool SaveJpegFile(const DibSection& dib, const std::string& file, int quality, JpegError* error) {
+    std::string bytes;
+    const int result = file.empty() ? kJpegInvalidFileName : EncodeJpeg(dib, quality, &bytes);
+    return Save(result, bytes, file, error);
+}
+
+bool SaveJpegFile(const Picture& picture, const std::string& file, int quality, JpegError* error) {
+    std::string bytes;
+    const int result = file.empty() ? kJpegInvalidFileName : EncodeJpeg(picture, quality, &bytes);
+    return Save(result, bytes, file, error);
 }
 
 }  // namespace plenvo

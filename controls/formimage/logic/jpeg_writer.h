@@ -28,8 +28,10 @@ struct JpegError {
 
 constexpr int kControlErrorNumber = 26001;
 
-// Encodes into memory.
+// Encodes into memory: a bitmap, or a picture straight from its pixels
+// (no bitmap copy of a page is made).
 int EncodeJpeg(const DibSection& dib, int quality, std::string* bytes);
+int EncodeJpeg(const Picture& picture, int quality, std::string* bytes);
 
 // Writes `file` (a Windows or local path): the JPEG goes to a temporary
 // name in the same folder, is synced and renamed over the target, so a
@@ -37,5 +39,6 @@ int EncodeJpeg(const DibSection& dib, int quality, std::string* bytes);
 // modification times and its permission bits carry over. False with
 // `error` filled ("Failed to save to JPG <code>") on failure.
 bool SaveJpegFile(const DibSection& dib, const std::string& file, int quality, JpegError* error);
+bool SaveJpegFile(const Picture& picture, const std::string& file, int quality, JpegError* error);
 
 }  // namespace plenvo

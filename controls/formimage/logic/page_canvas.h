@@ -19,7 +19,9 @@ public:
     PageCanvas();
 
     // The canvas shows `picture` (its image and its picture both become it).
+    // A picture handed over that nothing else shares is taken as it is.
     void SetPicture(const Picture& picture);
+    void SetPicture(Picture&& picture);
     const Picture& Image() const { return image_; }
     int32_t WidthTwips() const;
     int32_t HeightTwips() const;

@@ -9,7 +9,7 @@ namespace plenvo {
 namespace {
 
 std::shared_ptr<cairo_surface_t> MakeSurface(int width, int height) {
-    if (width <= 0 || height <= 0 || width > Picture::kMaxSide || height > Picture::kMaxSide) return nullptr;
+    if (!Picture::SizeAccepted(width, height)) return nullptr;
     cairo_surface_t* raw = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (cairo_surface_status(raw) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(raw);
@@ -19,6 +19,16 @@ std::shared_ptr<cairo_surface_t> MakeSurface(int width, int height) {
 }
 
 }  // namespace
+
+bool Picture::SizeAccepted(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+}
+
+Picture Picture::Unfilled(int width, int height) {
+    Picture picture;
+    picture.surface_ = MakeSurface(width, height);
+    return picture;
+}
 
 Picture::Picture(int width, int height, uint32_t rgb) : surface_(MakeSurface(width, height)) {
     if (!surface_) return;
@@ -52,6 +62,13 @@ uint32_t Picture::Pixel(int x, int y) const {
 void Picture::SetPixel(int x, int y, uint32_t rgb) {
     if (!surface_ || x < 0 || y < 0 || x >= Width() || y >= Height()) return;
     MutableRow(y)[x] = rgb & 0xFFFFFF;
+}
+
+bool Picture::CopyPixelsFrom(const Picture& other) {
+    if (IsEmpty() || other.IsEmpty() || Width() != other.Width() || Height() != other.Height()) return false;
+    if (other.surface_ == surface_) return true;
+    for (int y = 0; y < Height(); ++y) std::memcpy(MutableRow(y), other.Row(y), static_cast<size_t>(Width()) * 4);
+    return true;
 }
 
 Picture Picture::Clone() const {

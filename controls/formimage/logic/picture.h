@@ -34,14 +34,28 @@ public:
 
     // A deep copy (pictures share their pixels when copied plainly).
     Picture Clone() const;
+    // True when another Picture shares these pixels.
+    bool Shared() const { return surface_.use_count() > 1; }
+    // Takes the pixels of a picture of the same size; false (nothing
+    // copied) when the sizes differ.
+    bool CopyPixelsFrom(const Picture& other);
 
     // For drawing; flush before reading pixels and mark dirty after writing
     // them directly (Row/SetPixel do both).
     cairo_surface_t* Surface() const { return surface_.get(); }
 
-    // The largest side accepted (keeps a hostile image header from asking
-    // for gigabytes).
+    // A picture of that size whose pixels the caller fills (a decoder
+    // writing every row); empty like the constructor's.
+    static Picture Unfilled(int width, int height);
+
+    // True when a picture of that size may be made: each side at most
+    // kMaxSide and at most kMaxPixels in all. Decoders ask with the size an
+    // image header promises before they allocate anything, so a hostile
+    // header cannot ask for gigabytes. A 600 dpi Legal page (5100 x 8400)
+    // still fits.
+    static bool SizeAccepted(int64_t width, int64_t height);
     static constexpr int kMaxSide = 20000;
+    static constexpr int64_t kMaxPixels = 50'000'000;
 
 private:
     std::shared_ptr<cairo_surface_t> surface_;

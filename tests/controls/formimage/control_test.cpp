@@ -166,7 +166,9 @@ TEST_F(ControlTest, DisplayMessageStylesAndCaptions) {
         {-5, true, "", "Plenvo", B::Ok, I::None},          {0, false, nullptr, "Plenvo", B::Ok, I::None},
         {4, true, "Ask", "Ask", B::YesNo, I::None},         {36, true, "Q", "Q", B::YesNo, I::Question},
         {1 + 48, true, "W", "W", B::OkCancel, I::Warning}, {64, true, "", "Plenvo", B::Ok, I::Information},
-        {16, true, "E", "E", B::Ok, I::Error},
+        {16, true, "E", "E", B::Ok, I::Error},             {2, true, "A", "A", B::AbortRetryIgnore, I::None},
+        {2 + 48, true, "", "Plenvo", B::AbortRetryIgnore, I::Warning},
+        {3, true, "C", "C", B::YesNoCancel, I::None},       {5, true, "R", "R", B::RetryCancel, I::None},
     };
     auto c = Make();
     for (const MessageCase& m : cases) {
@@ -380,6 +382,23 @@ TEST_F(ControlTest, PictureFromUrlStartsAReadOnlyInAPage) {
     EXPECT_EQ(Get(*c, "MarkerString").bstr(), "");  // a new page clears the markers
     EXPECT_EQ(c->WidthTwips(), 600);
     EXPECT_EQ(host.size, (std::pair<int32_t, int32_t>{600, 450}));
+}
+
+// A read that fails still completes: the markers go first (and the page
+// hears of it), the old page stays, clean.
+TEST_F(ControlTest, AFailedPageReadClearsTheMarkersAndKeepsThePage) {
+    const std::string folder = orvo::test::MakeTempFolder();
+    auto c = Make();
+    c->OnReadComplete("PictureFromURL", Picture(40, 30, 0x00FF00));
+    ASSERT_EQ(c->CallMethod("SetMarkers", {Variant::BStr("300,150:-1,-1:1:2:255:True:|")}), kOk);
+    ASSERT_EQ(c->Canvas().Image().Pixel(20, 10), 0xFF0000u);
+    const int changesBefore = events->Count(kEventMarkerChange);
+    ASSERT_EQ(c->PutProperty("PictureFromURL", Variant::BStr(folder + "/missing.png")), kOk);
+    ASSERT_TRUE(orvo::com::ContainerLoop().WaitFor([&] { return !c->PictureLoading(); }, 60000));
+    EXPECT_EQ(Get(*c, "MarkerString").bstr(), "");
+    EXPECT_EQ(events->Count(kEventMarkerChange), changesBefore + 1);
+    EXPECT_EQ(c->Canvas().Image().Pixel(20, 10), 0x00FF00u);
+    EXPECT_EQ(c->WidthTwips(), 600);
 }
 
 // Pages come through the container's data path: files, file: URLs and http
