@@ -41,11 +41,13 @@ struct Layout {
     Channel red, green, blue;
 };
 
-bool ReadLayout(std::string_view b, Layout* l) {
-    if (b.size() < kFileHeader + 12 || b[0] != 'B' || b[1] != 'M') return false;
+// The size is checked as soon as the header has given it.
+DecodeStatus ReadLayout(std::string_view b, Layout* l) {
+    constexpr DecodeStatus kBad = DecodeStatus::Malformed;
+    if (b.size() < kFileHeader + 12 || b[0] != 'B' || b[1] != 'M') return kBad;
     l->pixels = U32(b, 10);
     const size_t info = U32(b, kFileHeader);
-    if (info < 12 || info > b.size() - kFileHeader) return false;
+    if (info < 12 || info > b.size() - kFileHeader) return kBad;
     const size_t at = kFileHeader;
     uint32_t compression = kRgb, colours = 0;
     size_t paletteEntry = 4;
@@ -55,7 +57,7 @@ bool ReadLayout(std::string_view b, Layout* l) {
         l->bits = U16(b, at + 10);
         paletteEntry = 3;
     } else {
-        if (info < 40) return false;
+        if (info < 40) return kBad;
         l->width = static_cast<int32_t>(U32(b, at + 4));
         const int32_t height = static_cast<int32_t>(U32(b, at + 8));
         l->topDown = height < 0;
@@ -64,18 +66,20 @@ bool ReadLayout(std::string_view b, Layout* l) {
         compression = U32(b, at + 16);
         colours = U32(b, at + 32);
     }
+    if (l->width <= 0 || l->height <= 0) return kBad;
+    if (!Picture::SizeAccepted(l->width, l->height)) return DecodeStatus::TooLarge;
     size_t tables = kFileHeader + info;
     if (compression == kBitFields || compression == kAlphaBitFields) {
-        if (l->bits != 16 && l->bits != 32) return false;
+        if (l->bits != 16 && l->bits != 32) return kBad;
         // Masks follow a plain 40-byte header; later headers hold them.
         const size_t masks = info == 40 ? tables : at + 40;
-        if (masks + 12 > b.size()) return false;
+        if (masks + 12 > b.size()) return kBad;
         l->red = Channel(U32(b, masks));
         l->green = Channel(U32(b, masks + 4));
         l->blue = Channel(U32(b, masks + 8));
         if (info == 40) tables += compression == kAlphaBitFields ? 16 : 12;
     } else if (compression != kRgb) {
-        return false;  // run-length and embedded formats are not read
+        return kBad;  // run-length and embedded formats are not read
     } else if (l->bits == 16) {
         l->red = Channel(0x7C00);
         l->green = Channel(0x03E0);
@@ -87,16 +91,16 @@ bool ReadLayout(std::string_view b, Layout* l) {
     }
     if (l->bits == 1 || l->bits == 4 || l->bits == 8) {
         const size_t count = colours ? colours : size_t{1} << l->bits;
-        if (count > 256) return false;
-        if (tables + count * paletteEntry > b.size()) return false;
+        if (count > 256) return kBad;
+        if (tables + count * paletteEntry > b.size()) return kBad;
         for (size_t i = 0; i < count; ++i) {
             const size_t e = tables + i * paletteEntry;
             l->palette[i] = U16(b, e) | static_cast<uint32_t>(static_cast<uint8_t>(b[e + 2])) << 16;
         }
     } else if (l->bits != 16 && l->bits != 24 && l->bits != 32) {
-        return false;
+        return kBad;
     }
-    return l->width > 0 && l->height > 0;
+    return DecodeStatus::Ok;
 }
 
 void DecodeRow(const Layout& l, const uint8_t* in, uint32_t* out) {
@@ -131,8 +135,14 @@ void DecodeRow(const Layout& l, const uint8_t* in, uint32_t* out) {
 
 Decoded DecodeBmp(std::string_view bytes) {
     Layout l;
-    if (!ReadLayout(bytes, &l)) return Malformed();
-    if (!Picture::SizeAccepted(l.width, l.height)) return TooLarge(l.width, l.height);
+    switch (ReadLayout(bytes, &l)) {
+        case DecodeStatus::Ok:
+            break;
+        case DecodeStatus::TooLarge:
+            return TooLarge(l.width, l.height);
+        case DecodeStatus::Malformed:
+            return Malformed();
+    }
     // Every row must be there (the last one may lack its padding).
     const size_t stride = static_cast<size_t>((l.width * l.bits + 31) / 32 * 4);
     const size_t last = static_cast<size_t>((l.width * l.bits + 7) / 8);
@@ -143,9 +153,10 @@ Decoded DecodeBmp(std::string_view bytes) {
                    l.width, l.height};
     if (result.picture.IsEmpty()) return Malformed();
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data()) + l.pixels;
+    uint32_t* pixels = result.picture.MutablePixels();
     for (int64_t y = 0; y < l.height; ++y) {
         const int64_t stored = l.topDown ? y : l.height - 1 - y;
-        DecodeRow(l, data + static_cast<size_t>(stored) * stride, result.picture.MutableRow(static_cast<int>(y)));
+        DecodeRow(l, data + static_cast<size_t>(stored) * stride, pixels + y * result.picture.StrideWords());
     }
     return result;
 }

@@ -98,8 +98,9 @@ Decoded DecodeJpeg(std::string_view bytes) {
                    reader.Width(), reader.Height()};
     if (result.picture.IsEmpty()) return Malformed();
     std::vector<unsigned char*> rows(static_cast<size_t>(reader.Height()));
+    uint32_t* pixels = result.picture.MutablePixels();
     for (size_t y = 0; y < rows.size(); ++y) {
-        rows[y] = reinterpret_cast<unsigned char*>(result.picture.MutableRow(static_cast<int>(y)));
+        rows[y] = reinterpret_cast<unsigned char*>(pixels + y * result.picture.StrideWords());
     }
     std::vector<unsigned char> cmykRow(reader.IsCmyk() ? static_cast<size_t>(reader.Width()) * 4 : 0);
     if (!reader.ReadRows(rows.data(), cmykRow.data())) return Malformed();

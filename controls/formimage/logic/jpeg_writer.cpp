@@ -122,8 +122,9 @@ int EncodeJpeg(const DibSection& dib, int quality, std::string* bytes) {
 int EncodeJpeg(const Picture& picture, int quality, std::string* bytes) {
     if (picture.IsEmpty()) return kJpegInvalidProperties;
     std::vector<const unsigned char*> rows(static_cast<size_t>(picture.Height()));
+    const uint32_t* pixels = picture.Pixels();
     for (size_t y = 0; y < rows.size(); ++y) {
-        rows[y] = reinterpret_cast<const unsigned char*>(picture.Row(static_cast<int>(y)));
+        rows[y] = reinterpret_cast<const unsigned char*>(pixels + y * picture.StrideWords());
     }
     // The picture's own byte order: blue, green, red, unused.
     return Encode({rows.data(), static_cast<JDIMENSION>(picture.Width()), static_cast<JDIMENSION>(picture.Height()),

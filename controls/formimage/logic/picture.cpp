@@ -1,6 +1,7 @@
 #include "controls/formimage/logic/picture.h"
 
 #include <cairo.h>
+#include <sys/mman.h>
 
 #include <cstring>
 
@@ -8,9 +9,47 @@ namespace plenvo {
 
 namespace {
 
+// Pages are tens of megabytes: their pixels get memory of their own in
+// large pages where the system offers them, so that touching a page's
+// memory the first time costs a few faults instead of thousands.
+constexpr size_t kLargePage = size_t{2} << 20;
+const cairo_user_data_key_t kMappingKey{};
+
+struct Mapping {
+    void* address;
+    size_t size;
+};
+
+void Unmap(void* data) {
+    auto* mapping = static_cast<Mapping*>(data);
+    ::munmap(mapping->address, mapping->size);
+    delete mapping;
+}
+
+cairo_surface_t* MappedSurface(int width, int height) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    if (stride <= 0) return nullptr;
+    const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    if (size < kLargePage) return nullptr;
+    void* address = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) return nullptr;
+    ::madvise(address, size, MADV_HUGEPAGE);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(static_cast<unsigned char*>(address), CAIRO_FORMAT_RGB24, width, height, stride);
+    auto* mapping = new Mapping{address, size};
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &kMappingKey, mapping, Unmap) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        Unmap(mapping);
+        return nullptr;
+    }
+    return surface;
+}
+
 std::shared_ptr<cairo_surface_t> MakeSurface(int width, int height) {
     if (!Picture::SizeAccepted(width, height)) return nullptr;
-    cairo_surface_t* raw = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_t* raw = MappedSurface(width, height);
+    if (!raw) raw = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (cairo_surface_status(raw) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(raw);
         return nullptr;
@@ -32,10 +71,23 @@ Picture Picture::Unfilled(int width, int height) {
 
 Picture::Picture(int width, int height, uint32_t rgb) : surface_(MakeSurface(width, height)) {
     if (!surface_) return;
+    uint32_t* pixels = MutablePixels();
+    const size_t stride = StrideWords();
     for (int y = 0; y < height; ++y) {
-        uint32_t* row = MutableRow(y);
+        uint32_t* row = pixels + y * stride;
         for (int x = 0; x < width; ++x) row[x] = rgb;
     }
+}
+
+void Picture::CopyRows(const Picture& other) {
+    const uint32_t* from = other.Pixels();
+    uint32_t* to = MutablePixels();
+    const size_t fromStride = other.StrideWords(), toStride = StrideWords();
+    if (fromStride == toStride) {
+        std::memcpy(to, from, toStride * 4 * static_cast<size_t>(Height()));
+        return;
+    }
+    for (int y = 0; y < Height(); ++y) std::memcpy(to + y * toStride, from + y * fromStride, static_cast<size_t>(Width()) * 4);
 }
 
 int Picture::Width() const { return surface_ ? cairo_image_surface_get_width(surface_.get()) : 0; }
@@ -54,6 +106,21 @@ uint32_t* Picture::MutableRow(int y) {
     return reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface_.get()));
 }
 
+const uint32_t* Picture::Pixels() const {
+    cairo_surface_flush(surface_.get());
+    return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface_.get()));
+}
+
+uint32_t* Picture::MutablePixels() {
+    cairo_surface_flush(surface_.get());
+    cairo_surface_mark_dirty(surface_.get());
+    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface_.get()));
+}
+
+size_t Picture::StrideWords() const {
+    return surface_ ? static_cast<size_t>(cairo_image_surface_get_stride(surface_.get())) / 4 : 0;
+}
+
 uint32_t Picture::Pixel(int x, int y) const {
     if (!surface_ || x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
     return Row(y)[x] & 0xFFFFFF;
@@ -67,7 +134,7 @@ void Picture::SetPixel(int x, int y, uint32_t rgb) {
 bool Picture::CopyPixelsFrom(const Picture& other) {
     if (IsEmpty() || other.IsEmpty() || Width() != other.Width() || Height() != other.Height()) return false;
     if (other.surface_ == surface_) return true;
-    for (int y = 0; y < Height(); ++y) std::memcpy(MutableRow(y), other.Row(y), static_cast<size_t>(Width()) * 4);
+    CopyRows(other);
     return true;
 }
 
@@ -76,7 +143,7 @@ Picture Picture::Clone() const {
     if (!surface_) return copy;
     copy.surface_ = MakeSurface(Width(), Height());
     if (!copy.surface_) return Picture();
-    for (int y = 0; y < Height(); ++y) std::memcpy(copy.MutableRow(y), Row(y), static_cast<size_t>(Width()) * 4);
+    copy.CopyRows(*this);
     return copy;
 }
 

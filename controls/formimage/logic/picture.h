@@ -3,6 +3,7 @@
 // picture is also the surface the markers are drawn on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -31,6 +32,13 @@ public:
     void SetPixel(int x, int y, uint32_t rgb);
     const uint32_t* Row(int y) const;
     uint32_t* MutableRow(int y);
+    // All rows at once, StrideWords() words apart: for work on every pixel,
+    // which would pay the per-row bookkeeping of Row and MutableRow once a
+    // row. MutablePixels marks the whole picture changed; draw nothing
+    // through the surface while its pointer is in use.
+    const uint32_t* Pixels() const;
+    uint32_t* MutablePixels();
+    size_t StrideWords() const;
 
     // A deep copy (pictures share their pixels when copied plainly).
     Picture Clone() const;
@@ -58,6 +66,9 @@ public:
     static constexpr int64_t kMaxPixels = 50'000'000;
 
 private:
+    // Another picture's pixels into these (the same size).
+    void CopyRows(const Picture& other);
+
     std::shared_ptr<cairo_surface_t> surface_;
 };
 

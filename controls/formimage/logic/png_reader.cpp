@@ -35,11 +35,9 @@ Decoded DecodePng(std::string_view bytes) {
     Decoded result{DecodeStatus::Ok, Picture::Unfilled(static_cast<int>(width), static_cast<int>(height)), width,
                    height};
     if (result.picture.IsEmpty()) return Malformed();
-    // The picture's rows lie one after the other, a stride apart.
-    auto* first = reinterpret_cast<png_bytep>(result.picture.MutableRow(0));
-    const auto stride = height > 1 ? reinterpret_cast<png_bytep>(result.picture.MutableRow(1)) - first
-                                   : static_cast<std::ptrdiff_t>(width) * 4;
-    if (!png_image_finish_read(image.get(), nullptr, first, static_cast<png_int_32>(stride), nullptr)) {
+    auto* first = reinterpret_cast<png_bytep>(result.picture.MutablePixels());
+    const auto stride = static_cast<png_int_32>(result.picture.StrideWords() * 4);
+    if (!png_image_finish_read(image.get(), nullptr, first, stride, nullptr)) {
         return Malformed();
     }
     return result;

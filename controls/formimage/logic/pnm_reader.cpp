@@ -55,9 +55,10 @@ Decoded DecodePnm(std::string_view b) {
     const auto* data = reinterpret_cast<const uint8_t*>(b.data()) + at;
     const auto top = static_cast<uint32_t>(maxValue);
     auto scale = [top](uint32_t v) { return top == 255 ? v : (v > top ? top : v) * 255 / top; };
+    uint32_t* pixels = result.picture.MutablePixels();
     for (int64_t y = 0; y < height; ++y) {
         const uint8_t* in = data + static_cast<size_t>(y) * stride;
-        uint32_t* out = result.picture.MutableRow(static_cast<int>(y));
+        uint32_t* out = pixels + y * result.picture.StrideWords();
         if (kind == '6') {
             for (int64_t x = 0; x < width; ++x, in += 3) out[x] = scale(in[0]) << 16 | scale(in[1]) << 8 | scale(in[2]);
         } else if (kind == '5') {

@@ -13,6 +13,7 @@
 #include "platform/com/member_table.h"
 #include "platform/com/object_safety.h"
 #include "platform/com/type_library.h"
+#include "platform/base64.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "platform/registry.h"
@@ -460,6 +461,34 @@ TEST_F(ControlTest, PagesLoadThroughTheContainersDataPath) {
     orvo::com::ContainerLoop().WaitFor([] { return false; }, 300);
     EXPECT_FALSE(c->PictureLoading());
     EXPECT_EQ(c->WidthTwips(), 600);
+}
+
+// A picture whose header promises more pixels than a picture may have: a
+// page file is refused with the invalid-picture error naming its size, a
+// signature ends in the error ending (cleared, no error to the page).
+TEST_F(ControlTest, PicturesBeyondThePixelCapAreRefused) {
+    const std::string folder = orvo::test::MakeTempFolder();
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    // 123 bytes that claim 20000 x 15000 pixels of 24 bits.
+    std::string bmp = "BM" + le32(123) + le32(0) + le32(54) + le32(40) + le32(20000) + le32(15000) +
+                      std::string("\x01\x00\x18\x00", 4) + le32(0) + le32(0) + le32(2835) + le32(2835) + le32(0) +
+                      le32(0) + std::string(69, '\0');
+    ASSERT_EQ(bmp.size(), 123u);
+    orvo::test::WriteFile(folder + "/huge.bmp", bmp);
+    auto c = Make();
+    orvo::com::ExceptionInfo error;
+    EXPECT_NE(c->CallMethod("LoadImageFile", {Variant::BStr(folder + "/huge.bmp")}, nullptr, &error), kOk);
+    EXPECT_EQ(error.code, 481);
+    EXPECT_NE(error.description.find("20000 x 15000 pixels"), std::string::npos) << error.description;
+    EXPECT_EQ(c->WidthTwips(), PageCanvas::kDefaultWidth * 15);
+
+    c->PutProperty("EnableLogging", Variant::Bool(true));
+    ASSERT_EQ(c->CallMethod("SetSignature", {Variant::BStr("Base64Signature:" + orvo::base64::Encode(bmp))}), kOk);
+    EXPECT_NE(c->Trace().Text().find("  >>SetSignature Error: 481 Invalid picture: 20000 x 15000 pixels"),
+              std::string::npos)
+        << c->Trace().Text();
+    EXPECT_NE(c->Trace().Text().find("ClearSignature"), std::string::npos);
+    EXPECT_EQ(events->Count(kEventSignatureChange), 1);
 }
 
 TEST_F(ControlTest, SavesTheCanvasWithMarkersAsAnUprightJpeg) {
