@@ -1,11 +1,16 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace orvo::files {
@@ -91,30 +96,134 @@ std::string WriteTarget(const std::string& path) {
     return std::string();
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode) {
-    // Replacing a link by a regular file would cut off the file it names.
-    const std::string target = WriteTarget(path);
-    if (target.empty()) return false;
-    const std::string folder = FolderOf(target);
-    const size_t slash = target.find_last_of('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = Join(folder, "." + name + ".tmp-XXXXXX");
-    const int fd = mkstemp(temp.data());
+namespace {
+
+// The umask without changing it (umask(2) can only be read by setting it,
+// which races with other threads creating files).
+bool ReadUmask(unsigned* mask) {
+    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    // The rename itself must survive a crash too.
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+    close(fd);
+    if (n <= 0) return false;
+    buffer[n] = '\0';
+    const char* line = std::strstr(buffer, "\nUmask:");
+    if (!line) return false;
+    *mask = static_cast<unsigned>(std::strtoul(line + 7, nullptr, 8)) & 0777;
+    return true;
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void SyncFolder(const std::string& folder) {
     const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
     }
+}
+
+}  // namespace
+
+unsigned NewFileMode() {
+    unsigned mask = 0;
+    if (!ReadUmask(&mask)) {
+        mask = umask(022);
+        umask(mask);
+    }
+    return 0666 & ~mask;
+}
+
+AtomicFile::AtomicFile(const std::string& path, const std::string& tempPattern) {
+    // Replacing a link by a regular file would cut off the file it names.
+    target_ = WriteTarget(path);
+    if (target_.empty()) {
+        errno = ELOOP;
+        return;
+    }
+    const std::string pattern = tempPattern.empty() ? "." + BaseName(target_) + ".tmp-XXXXXX" : tempPattern;
+    std::string temp = Join(FolderOf(target_), pattern);
+    // mkostemp creates the file 0600: a copy cut off half-way is never readable by others.
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    flock(fd, LOCK_EX | LOCK_NB);
+    fd_ = fd;
+    temp_ = temp;
+}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+void AtomicFile::Discard() {
+    if (fd_ < 0) return;
+    const int saved = errno;
+    unlink(temp_.c_str());
+    close(fd_);
+    fd_ = -1;
+    errno = saved;
+}
+
+bool AtomicFile::Commit() { return Finish(true, 0); }
+
+bool AtomicFile::Commit(unsigned mode) { return Finish(false, mode); }
+
+bool AtomicFile::Finish(bool keepMode, unsigned mode) {
+    if (fd_ < 0) return false;
+    if (keepMode) {
+        struct stat st {};
+        mode = stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777 : NewFileMode();
+    }
+    // The mode is given only once every byte is on disk.
+    bool ok = fsync(fd_) == 0 && fchmod(fd_, mode) == 0 && rename(temp_.c_str(), target_.c_str()) == 0;
+    if (!ok) {
+        Discard();
+        return false;
+    }
+    close(fd_);  // the lock goes with it
+    fd_ = -1;
+    // The rename itself must survive a crash too.
+    SyncFolder(FolderOf(target_));
     return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
+    AtomicFile file(path);
+    return file.ok() && WriteAll(file.fd(), bytes) && file.Commit();
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode) {
+    AtomicFile file(path);
+    return file.ok() && WriteAll(file.fd(), bytes) && file.Commit(mode);
+}
+
+int SweepAbandonedFiles(const std::string& folder, const std::string& prefix, int minAgeSeconds) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return 0;
+    const time_t now = time(nullptr);
+    int removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string path = Join(folder, name);
+        struct stat named {};
+        if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) continue;
+        if (now - named.st_mtime < minAgeSeconds) continue;
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {};
+        // Held by a live writer: its lock refuses ours. The name must still
+        // be the file that was locked.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino &&
+            opened.st_dev == named.st_dev && unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+        close(fd);
+    }
+    closedir(dir);
+    return removed;
 }
 
 bool ReadFile(const std::string& path, std::string* bytes) {

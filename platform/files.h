@@ -30,11 +30,56 @@ bool MakeFolders(const std::string& path, unsigned mode = 0755);
 // link (or a chain of them), the file the last link names. "" for a loop.
 std::string WriteTarget(const std::string& path);
 
-// Writes a file atomically: temp file in the same folder, fsync, rename.
-// A symbolic link is written through to its target and stays a link. The
-// file gets `mode`; on any failure the old file is untouched and the temp
-// file is removed.
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode = 0644);
+// A file written under a private name beside its destination and put in
+// place whole. The temporary file is 0600 from its creation and holds an
+// exclusive lock (flock) while this object lives, so a sweep tells a write
+// in progress from one whose process died. Commit syncs it, gives it its
+// mode and renames it over the destination (a symbolic link is written
+// through to its target and stays a link); without a commit the destructor
+// removes it.
+class AtomicFile {
+public:
+    // `tempPattern`: the temporary file's name in the destination's folder,
+    // ending in "XXXXXX"; by default "." + the file's name + ".tmp-XXXXXX".
+    explicit AtomicFile(const std::string& path, const std::string& tempPattern = "");
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // False when the temporary file could not be made (errno tells why).
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const std::string& TempPath() const { return temp_; }
+
+    // Without a mode the file keeps the mode of the file it replaces, and a
+    // new file gets 0666 less the umask; with one it gets exactly that.
+    bool Commit();
+    bool Commit(unsigned mode);
+
+private:
+    bool Finish(bool keepMode, unsigned mode);
+    void Discard();
+
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+};
+
+// Writes a file atomically through AtomicFile. On any failure the old file
+// is untouched and no temporary file is left. Without a mode a replaced
+// file keeps its mode and a new one follows the umask; with one (a private
+// file: 0600) the file gets exactly that mode.
+bool WriteFileAtomic(const std::string& path, const std::string& bytes);
+bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned mode);
+
+// The mode a new file gets: 0666 less the process's umask.
+unsigned NewFileMode();
+
+// Removes the regular files of `folder` whose names begin with `prefix`
+// that no process holds (an AtomicFile whose process died) and that were
+// last written at least `minAgeSeconds` ago (a file just made is locked a
+// moment later). Answers how many went.
+int SweepAbandonedFiles(const std::string& folder, const std::string& prefix, int minAgeSeconds = 10);
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadFile(const std::string& path, std::string* bytes);

@@ -304,9 +304,6 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     Profile profile;
     Load load = LoadProfile(path, &profile);
     if (load == Load::Unreadable) return false;  // never replace what could not be read
-    unsigned mode = 0644;
-    struct stat st {};
-    if (load == Load::Ok && stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
     std::string sectionName = Trim(section);
     size_t header = FindSection(profile, sectionName);
@@ -314,14 +311,14 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         if (header == std::string::npos) return true;
         profile.lines.erase(profile.lines.begin() + static_cast<std::ptrdiff_t>(header),
                             profile.lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(profile, header)));
-        return files::WriteFileAtomic(path, Serialize(profile), mode);
+        return files::WriteFileAtomic(path, Serialize(profile));
     }
     std::string keyName = Trim(key);
     size_t found = header == std::string::npos ? header : FindKey(profile, header, keyName);
     if (!value) {
         if (found == std::string::npos) return true;
         profile.lines.erase(profile.lines.begin() + static_cast<std::ptrdiff_t>(found));
-        return files::WriteFileAtomic(path, Serialize(profile), mode);
+        return files::WriteFileAtomic(path, Serialize(profile));
     }
     if (found != std::string::npos) {
         // The key keeps the spelling it was first written with.
@@ -337,7 +334,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         profile.lines.push_back(ParseLine(keyName + "=" + value));
     }
     profile.endsWithNewline = true;
-    return files::WriteFileAtomic(path, Serialize(profile), mode);
+    return files::WriteFileAtomic(path, Serialize(profile));
 }
 
 std::string ReadProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,

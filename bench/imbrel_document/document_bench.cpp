@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
             doc.baseTitle = "Bench";
             for (int i = 0; i < pageCount; ++i) {
                 auto p = std::make_unique<imbrel::CScannedBitmap>(100);
-                p->image = page;
+                p->SetImage(page);
                 p->colour = 1;
                 doc.pages.push_back(std::move(p));
             }

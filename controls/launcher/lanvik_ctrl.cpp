@@ -16,6 +16,7 @@ const char kLanvikProgId[] = "LANVIK.LanvikCtrl.1";
 const char kLanvikPropPageClassId[] = "{52049BEC-4092-410A-8678-567CB7A8C232}";
 const char kLanvikPropPageProgId[] = "LANVIK.LanvikPropPage.1";
 const char kLanvikVersionText[] = "20110912";
+const char kLanvikTypeName[] = "Lanvik Control";
 
 namespace {
 
@@ -100,26 +101,5 @@ void LanvikCtrl::DoPropExchange(orvo::com::PropExchange& exchange) {
 void LanvikCtrl::Notify(const std::string& message) { FireEvent(kEventNotification, {Variant::BStr(message)}); }
 
 void LanvikCtrl::Trace(const std::string& message) { FireEvent(kEventDebugMessage, {Variant::BStr(message)}); }
-
-const char LanvikPropPage::kCaption[] = "General";
-const char LanvikPropPage::kText[] = "TODO: Place controls to manipulate properties of Lanvik Control on this dialog.";
-
-LanvikPropPage::LanvikPropPage() {
-    MemberInfo caption;
-    caption.id = 1;
-    caption.name = "Caption";
-    caption.type = VarType::BStr;
-    table().AddProperty(caption, [](Invocation& call) {
-        call.SetResult(Variant::BStr(kCaption));
-        return kOk;
-    }, {});
-    MemberInfo text = caption;
-    text.id = 2;
-    text.name = "Text";
-    table().AddProperty(text, [](Invocation& call) {
-        call.SetResult(Variant::BStr(kText));
-        return kOk;
-    }, {});
-}
 
 }  // namespace lanvik

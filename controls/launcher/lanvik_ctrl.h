@@ -16,6 +16,7 @@ extern const char kLanvikProgId[];
 extern const char kLanvikPropPageClassId[];
 extern const char kLanvikPropPageProgId[];
 extern const char kLanvikVersionText[];  // what GetVersion answers
+extern const char kLanvikTypeName[];     // "Lanvik Control"
 constexpr uint32_t kLanvikMiscStatus = 0x20591;
 
 enum LanvikDispId : orvo::com::DispId {
@@ -53,6 +54,7 @@ public:
     uint32_t MiscStatus() const override { return kLanvikMiscStatus; }
     uint32_t ControlFlags() const override { return orvo::com::kFlagWindowlessActivation; }
     std::vector<std::string> PropertyPageIds() const override;
+    std::string UserTypeName() const override { return kLanvikTypeName; }
     void OnDraw(orvo::com::Canvas& canvas, const orvo::com::Rect& bounds) override;
 
     const LanvikStrings& Strings() const { return strings_; }
@@ -68,14 +70,6 @@ private:
 
     LanvikStrings strings_;
     LaunchOperations operations_;
-};
-
-// The property page: a placeholder dialog with one text and no controls.
-class LanvikPropPage : public orvo::com::DispatchObject {
-public:
-    LanvikPropPage();
-    static const char kCaption[];
-    static const char kText[];
 };
 
 }  // namespace lanvik

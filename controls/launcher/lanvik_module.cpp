@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "controls/launcher/lanvik_ctrl.h"
+#include "controls/launcher/lanvik_prop_page.h"
 
 extern const char kLanvikTypeLibrary[];
 extern const std::size_t kLanvikTypeLibrarySize;
@@ -16,7 +17,7 @@ orvo::com::Module& LanvikApp() {
         orvo::com::ClassRegistration control;
         control.clsid = kLanvikClassId;
         control.progId = kLanvikProgId;
-        control.typeName = "Lanvik Control";
+        control.typeName = kLanvikTypeName;
         control.control = true;
         control.miscStatus = kLanvikMiscStatus;
         control.toolboxBitmap = 1;

@@ -207,7 +207,9 @@ bool EditEngine::EditDocument(const std::string& fileName, const std::string& ti
         if (raised.raised) return leave(raised);
         if (const auto results = SideFileName(fileName, ".tmp")) {
             const std::string resultsPath = WorkPath(*results);
-            const int fd = ::open(FileSystemPath(resultsPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            // Never truncated through a link: the page names the document.
+            const int fd = ::open(FileSystemPath(resultsPath).c_str(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0 || !orvo::files::WriteAll(fd, ResultsFileText(editTitle_, toolbar))) {
                 status_->Report("Error: Unable to create results file! " + resultsPath);
             }

@@ -1,5 +1,11 @@
 #include "controls/signing/folder_paths.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace nimbrex {
@@ -11,6 +17,15 @@ bool IsDrivePath(const std::string& text) {
            ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
 }
 
+// "" when the path cannot be resolved (errno tells why).
+std::string RealPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return {};
+    std::string text = resolved;
+    std::free(resolved);
+    return text;
+}
+
 }  // namespace
 
 std::string FileSystemPath(const std::string& text) {
@@ -19,16 +34,25 @@ std::string FileSystemPath(const std::string& text) {
 
 std::string JoinName(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
-bool StaysInFolder(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\' || IsDrivePath(name)) return false;
-    if (name.find('\0') != std::string::npos) return false;
-    size_t start = 0;
-    while (true) {
-        const size_t end = name.find_first_of("/\\", start);
-        if (name.substr(start, end == std::string::npos ? std::string::npos : end - start) == "..") return false;
-        if (end == std::string::npos) return true;
-        start = end + 1;
+bool StaysInFolder(const std::string& name) { return orvo::paths::IsContainedRelativePath(name); }
+
+std::optional<std::string> PathInWorkFolder(const std::string& workFolder, const std::string& name,
+                                            bool linkItself) {
+    if (!StaysInFolder(name)) return std::nullopt;
+    const std::string path = FileSystemPath(JoinName(workFolder, name));
+    const std::string root = RealPath(FileSystemPath(workFolder));
+    if (root.empty()) return std::nullopt;
+    // The deepest folder on the way that exists must lie in the working folder.
+    std::string folder = orvo::files::FolderOf(path);
+    std::string real = RealPath(folder);
+    while (real.empty() && errno == ENOENT && folder.size() > 1) {
+        folder = orvo::files::FolderOf(folder);
+        real = RealPath(folder);
     }
+    if (real != root && real.compare(0, root.size() + 1, root + "/") != 0) return std::nullopt;
+    struct stat st {};
+    if (!linkItself && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return std::nullopt;
+    return path;
 }
 
 }  // namespace nimbrex

@@ -4,6 +4,7 @@
 // Names join with "/"; "\" is never read as "/".
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace nimbrex {
@@ -18,5 +19,13 @@ std::string JoinName(const std::string& folder, const std::string& name);
 // empty, not absolute (no leading "/" or "\", no drive letter), and no ".."
 // part between "/" or "\".
 bool StaysInFolder(const std::string& name);
+
+// The file-system path of a file the page names in the working folder, or
+// nothing when it would lead out of it: a name StaysInFolder refuses, a
+// folder on the way that is a link to somewhere outside, or a name that is
+// itself a symbolic link (unless `linkItself`: the link is what is meant,
+// as when it is removed).
+std::optional<std::string> PathInWorkFolder(const std::string& workFolder, const std::string& name,
+                                            bool linkItself = false);
 
 }  // namespace nimbrex

@@ -66,14 +66,14 @@ bool IsConnectFailure(CURLcode code) {
 }
 
 struct Download {
-    FILE* file = nullptr;
+    int fd = -1;
     bool failed = false;
 };
 
 size_t WriteChunk(char* data, size_t size, size_t count, void* context) {
     auto* download = static_cast<Download*>(context);
     const size_t bytes = size * count;
-    if (std::fwrite(data, 1, bytes, download->file) != bytes) download->failed = true;
+    if (!orvo::files::WriteAll(download->fd, data, bytes)) download->failed = true;
     return download->failed ? 0 : bytes;
 }
 
@@ -115,6 +115,14 @@ bool Prepare(CURL* easy, const FtpOptions& options, const std::string& remoteNam
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     if (!options.passive) curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+    // A host that stops answering or sending must not hold the page's
+    // thread for ever.
+    const FtpTimeouts& t = options.timeouts;
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(t.connectSeconds));
+    curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(t.replySeconds));
+    curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(t.replySeconds) * 1000L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t.idleSeconds));
     return true;
 }
 
@@ -130,7 +138,32 @@ std::unique_ptr<CURL, EasyDeleter> Open(const FtpOptions& options, const std::st
     return easy;
 }
 
-FtpResult Finish(CURLcode code, const char* errorBuffer) {
+// What the server said so far: whether the login went through.
+struct Session {
+    bool loggedIn = false;
+};
+
+int WatchReplies(CURL*, curl_infotype type, char* data, size_t size, void* context) {
+    if (type == CURLINFO_HEADER_IN && size >= 3 && std::string(data, 3) == "230") {
+        static_cast<Session*>(context)->loggedIn = true;
+    }
+    return 0;
+}
+
+// Runs the transfer; a time-out is told in words, naming the wait that ran
+// out, and one before the login is a failed connection.
+FtpResult Perform(CURL* easy, const FtpOptions& options) {
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    Session session;
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &WatchReplies);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &session);
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);  // feeds WatchReplies only
+    const CURLcode code = curl_easy_perform(easy);
+    // The handle outlives this frame: closing it must not reach the two.
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, nullptr);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
     FtpResult result;
     if (code == CURLE_OK) {
         result.outcome = FtpOutcome::Done;
@@ -139,67 +172,68 @@ FtpResult Finish(CURLcode code, const char* errorBuffer) {
     result.outcome = IsConnectFailure(code) ? FtpOutcome::ConnectFailed : FtpOutcome::TransferFailed;
     result.loginRefused = code == CURLE_LOGIN_DENIED;
     result.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    if (code == CURLE_OPERATION_TIMEDOUT || code == CURLE_FTP_ACCEPT_TIMEOUT) {
+        const FtpTimeouts& t = options.timeouts;
+        result.timedOut = true;
+        if (!session.loggedIn) {
+            result.outcome = FtpOutcome::ConnectFailed;
+            // Before the login the shorter of the two waits applies.
+            result.error = "the host did not complete the login within " +
+                           std::to_string(std::min(t.connectSeconds, t.replySeconds)) + " seconds";
+        } else if (result.error.find("too slow") != std::string::npos) {
+            result.error = "no data moved for " + std::to_string(t.idleSeconds) + " seconds";
+        } else {
+            result.error = "the host sent no reply for " + std::to_string(t.replySeconds) + " seconds";
+        }
+    }
     return result;
 }
 
 }  // namespace
 
+const char kFtpTempPrefix[] = ".ftp-";
+
 FtpResult FtpGet(const FtpOptions& options, const std::string& remoteName, const std::string& localPath) {
     FtpResult result;
     std::unique_ptr<CURL, EasyDeleter> easy = Open(options, remoteName, &result);
     if (!easy) return result;
-    std::string temporary = orvo::files::FolderOf(localPath) + "/.ftp-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
+    const std::string folder = orvo::files::FolderOf(localPath);
+    orvo::files::SweepAbandonedFiles(folder, kFtpTempPrefix);
+    orvo::files::AtomicFile file(localPath, std::string(kFtpTempPrefix) + "XXXXXX");
+    if (!file.ok()) {
         result.error = "cannot write beside " + localPath + ": " + std::strerror(errno);
         return result;
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
     Download download;
-    std::unique_ptr<FILE, FileCloser> file(::fdopen(fd, "wb"));
-    if (!file) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        result.error = "cannot write " + temporary;
-        return result;
-    }
-    download.file = file.get();
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, errorBuffer);
+    download.fd = file.fd();
     curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &WriteChunk);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &download);
-    result = Finish(curl_easy_perform(easy.get()), errorBuffer);
-    if (result.outcome == FtpOutcome::Done) {
-        const bool written = std::fflush(file.get()) == 0 && ::fsync(::fileno(file.get())) == 0;
-        if (!written || download.failed || ::rename(temporary.c_str(), localPath.c_str()) != 0) {
-            result.outcome = FtpOutcome::TransferFailed;
-            result.error = "cannot put the fetched file in place: " + std::string(std::strerror(errno));
-        }
+    result = Perform(easy.get(), options);
+    if (result.outcome == FtpOutcome::Done && (download.failed || !file.Commit())) {
+        result.outcome = FtpOutcome::TransferFailed;
+        result.error = "cannot put the fetched file in place: " + std::string(std::strerror(errno));
     }
-    file.reset();
-    if (result.outcome != FtpOutcome::Done) ::unlink(temporary.c_str());
-    return result;
+    return result;  // an uncommitted temporary file goes with `file`
 }
 
 FtpResult FtpPut(const FtpOptions& options, const std::string& localPath, const std::string& remoteName) {
     FtpResult result;
     std::unique_ptr<CURL, EasyDeleter> easy = Open(options, remoteName, &result);
     if (!easy) return result;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(localPath.c_str(), "rbe"));
+    // A link is not followed: what leaves is the file the name stands for.
+    const int fd = ::open(localPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    std::unique_ptr<FILE, FileCloser> file(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
     if (!file) {
+        if (fd >= 0) ::close(fd);
         result.error = "cannot read " + localPath + ": " + std::strerror(errno);
         return result;
     }
     Upload upload;
     upload.file = file.get();
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(easy.get(), CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(easy.get(), CURLOPT_READFUNCTION, &ReadChunk);
     curl_easy_setopt(easy.get(), CURLOPT_READDATA, &upload);
-    result = Finish(curl_easy_perform(easy.get()), errorBuffer);
+    result = Perform(easy.get(), options);
     if (result.outcome == FtpOutcome::Done && upload.failed) result.outcome = FtpOutcome::TransferFailed;
     return result;
 }

@@ -7,6 +7,15 @@
 
 namespace nimbrex {
 
+// How long a transfer waits before it gives up: for the connection and the
+// login, for any one reply of the server, and for a data connection that
+// moves no byte.
+struct FtpTimeouts {
+    int connectSeconds = 30;
+    int replySeconds = 60;
+    int idleSeconds = 60;
+};
+
 struct FtpOptions {
     std::string host;
     int port = 21;
@@ -14,6 +23,7 @@ struct FtpOptions {
     std::string password;
     bool passive = true;
     bool ascii = false;  // text: CR LF on the wire, LF here
+    FtpTimeouts timeouts;
 };
 
 enum class FtpOutcome {
@@ -24,14 +34,19 @@ enum class FtpOutcome {
 
 struct FtpResult {
     FtpOutcome outcome = FtpOutcome::TransferFailed;
-    std::string error;         // libcurl's text, for traces
+    std::string error;          // what went wrong, in words
     bool loginRefused = false;  // connected, but the user or password was refused
+    bool timedOut = false;      // one of the time-outs ended it
 };
 
 // The remote name goes to the server as given (one RETR/STOR of the whole
-// name, no change of folder). A fetch lands under a temporary name beside
-// `localPath`, synced and renamed over it only when the transfer is whole,
-// so a failed fetch never leaves half a file.
+// name, no change of folder). A fetch lands under a private temporary name
+// ".ftp-XXXXXX" beside `localPath`, synced and renamed over it only when
+// the transfer is whole, so a failed fetch never leaves half a file; such
+// names that a killed fetch left behind are swept by the next fetch into
+// the same folder. `localPath` must not be a symbolic link.
+extern const char kFtpTempPrefix[];  // ".ftp-"
+
 FtpResult FtpGet(const FtpOptions& options, const std::string& remoteName, const std::string& localPath);
 FtpResult FtpPut(const FtpOptions& options, const std::string& localPath, const std::string& remoteName);
 

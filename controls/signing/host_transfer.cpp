@@ -1,6 +1,5 @@
 #include "controls/signing/host_transfer.h"
 
-#include "controls/signing/ftp_transfer.h"
 #include "controls/signing/folder_paths.h"
 #include "platform/process.h"
 
@@ -15,6 +14,7 @@ const char kToolbarRemote[] = "/usr/dos/orvotoolbar.dot";
 // numbers for "cannot connect" and "incorrect password".
 constexpr int kCannotConnect = 12029;
 constexpr int kLoginRefused = 12014;
+constexpr int kTimedOut = 12002;
 
 bool After(const std::string& text, char c) {
     const size_t at = text.find(c);
@@ -29,31 +29,15 @@ std::string TrimRight(std::string text) {
     return text;
 }
 
-FtpOptions OptionsOf(const NimbrexProperties& p) {
-    FtpOptions options;
-    options.host = p.hostName;
-    options.port = p.port;
-    options.user = p.ftpUser;
-    options.password = p.ftpPassword;
-    options.passive = p.isFtpPassive;
-    options.ascii = p.isFtpModeAscii;
-    return options;
-}
-
 TransferAnswer Raised(const FtpResult& result) {
     TransferAnswer answer;
     answer.raise = true;
-    answer.code = result.loginRefused ? kLoginRefused : kCannotConnect;
+    answer.code = result.loginRefused ? kLoginRefused : result.timedOut ? kTimedOut : kCannotConnect;
     answer.description = result.error;
     return answer;
 }
 
 }  // namespace
-
-std::string LocalFileName(const std::string& workFolder, const std::string& fileName) {
-    if (After(fileName, ':') || After(fileName, '\\')) return fileName;
-    return JoinName(workFolder, fileName);
-}
 
 std::string DefaultRemoteFile(const std::string& hostName, const std::string& fileName) {
     std::string base = fileName;
@@ -84,6 +68,27 @@ std::vector<std::string> PscpCommand(const NimbrexProperties& p, const std::stri
             destination};
 }
 
+FtpOptions HostTransfer::OptionsOf() const {
+    FtpOptions options;
+    options.host = p_->hostName;
+    options.port = p_->port;
+    options.user = p_->ftpUser;
+    options.password = p_->ftpPassword;
+    options.passive = p_->isFtpPassive;
+    options.ascii = p_->isFtpModeAscii;
+    options.timeouts = timeouts_;
+    return options;
+}
+
+std::optional<std::string> HostTransfer::LocalFile(const std::string& fileName) {
+    std::optional<std::string> path = PathInWorkFolder(p_->workFolder, fileName);
+    if (!path) {
+        status_->Report(
+            Format("ERROR: File (%s) refused: the name leads out of the working folder", fileName.c_str()));
+    }
+    return path;
+}
+
 std::optional<int> HostTransfer::RunPscp(const std::string& source, const std::string& destination) {
     orvo::process::StartOptions options;
     options.argv = PscpCommand(*p_, source, destination);
@@ -96,9 +101,10 @@ TransferAnswer HostTransfer::GetFileFromHost(const std::string& fileName, const 
     if (p_->transferMethod != 1) {
         status_->Report(Format("NOTICE: Retrieving file %s via SSH...", fileName.c_str()));
         const std::string remote = GivenRemoteFile(source).value_or(DefaultRemoteFile(p_->hostName, fileName));
-        const std::string local = FileSystemPath(LocalFileName(p_->workFolder, fileName));
+        const std::optional<std::string> local = LocalFile(fileName);
+        if (!local) return TransferAnswer::Bool(false);
         status_->Trace(Format("GetFileFromHost %s", fileName.c_str()));
-        const std::optional<int> status = RunPscp(remote, local);
+        const std::optional<int> status = RunPscp(remote, *local);
         if (!status) return TransferAnswer::Bool(false);
         if (*status != 0) {
             status_->Report(
@@ -113,9 +119,13 @@ TransferAnswer HostTransfer::GetFileFromHost(const std::string& fileName, const 
         status_->Report(kHostNameMissing);
         return TransferAnswer::Bool(false);
     }
-    const FtpResult result =
-        FtpGet(OptionsOf(*p_), fileName, FileSystemPath(JoinName(p_->workFolder, fileName)));
+    const std::optional<std::string> local = LocalFile(fileName);
+    if (!local) return TransferAnswer::Bool(false);
+    const FtpResult result = FtpGet(OptionsOf(), fileName, *local);
     if (result.outcome == FtpOutcome::ConnectFailed) return Raised(result);
+    if (result.timedOut) {
+        status_->Report(Format("ERROR: FTP file (%s) RECEIVE stopped: %s", fileName.c_str(), result.error.c_str()));
+    }
     status_->Report("NOTICE: Get File From Host Complete.");
     return TransferAnswer::Bool(result.outcome == FtpOutcome::Done);
 }
@@ -124,10 +134,11 @@ TransferAnswer HostTransfer::SendFileToHost(const std::string& fileName,
                                             const std::optional<std::string>& destination) {
     if (p_->transferMethod != 1) {
         status_->Report(Format("NOTICE: Sending file %s via SSH...", fileName.c_str()));
-        const std::string local = FileSystemPath(LocalFileName(p_->workFolder, fileName));
+        const std::optional<std::string> local = LocalFile(fileName);
+        if (!local) return TransferAnswer::Bool(false);
         const std::string remote =
             GivenRemoteFile(destination).value_or(DefaultRemoteFile(p_->hostName, fileName));
-        const std::optional<int> status = RunPscp(local, remote);
+        const std::optional<int> status = RunPscp(*local, remote);
         if (!status) return TransferAnswer::Bool(false);
         if (*status != 0) {
             if (p_->ignoreSendFileErrors) return TransferAnswer::Bool(true);
@@ -143,16 +154,21 @@ TransferAnswer HostTransfer::SendFileToHost(const std::string& fileName,
         return TransferAnswer::Bool(false);
     }
     status_->Report(Format("NOTICE: Sending file %s via FTP...", fileName.c_str()));
-    const FtpResult result =
-        FtpPut(OptionsOf(*p_), FileSystemPath(JoinName(p_->workFolder, fileName)), fileName);
+    const std::optional<std::string> local = LocalFile(fileName);
+    if (!local) return TransferAnswer::Bool(false);
+    const FtpResult result = FtpPut(OptionsOf(), *local, fileName);
     if (result.outcome == FtpOutcome::ConnectFailed) return Raised(result);
+    if (result.timedOut) {
+        status_->Report(Format("ERROR: FTP file (%s) SEND stopped: %s", fileName.c_str(), result.error.c_str()));
+    }
     status_->Report("NOTICE: Send File To Host Complete.");
     return TransferAnswer::Bool(result.outcome == FtpOutcome::Done);
 }
 
 TransferAnswer HostTransfer::GetToolbar() {
-    const std::optional<int> status = RunPscp(p_->hostName + ":" + kToolbarRemote,
-                                              FileSystemPath(JoinName(p_->workFolder, "orvotoolbar.dot")));
+    const std::optional<std::string> local = LocalFile("orvotoolbar.dot");
+    if (!local) return TransferAnswer::Bool(false);
+    const std::optional<int> status = RunPscp(p_->hostName + ":" + kToolbarRemote, *local);
     if (!status) return TransferAnswer::Bool(false);
     if (*status != 0) {
         status_->Report(Format("ERROR: SSH TOOLBAR retrieve failed with exit status %d", *status));

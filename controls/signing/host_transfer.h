@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/signing/ftp_transfer.h"
 #include "controls/signing/nimbrex_properties.h"
 #include "controls/signing/nimbrex_status.h"
 
@@ -14,9 +15,8 @@ namespace nimbrex {
 
 // The name rules. "\" and "/" stay apart: "\" marks a Windows-style name,
 // "/" a host or local folder; neither is read as the other.
-// FileName itself when its first ":" or "\" comes after its first
-// character; otherwise the working folder, "/" and FileName.
-std::string LocalFileName(const std::string& workFolder, const std::string& fileName);
+// The local file is always the working folder's file FileName (see
+// PathInWorkFolder): a page never reaches a file outside that folder.
 // HostName, ":" and the base name (after the last "/" when the first "/"
 // comes after the first character, else after the last "\" likewise),
 // trailing white space removed.
@@ -49,12 +49,21 @@ public:
     TransferAnswer SendFileToHost(const std::string& fileName, const std::optional<std::string>& destination);
     TransferAnswer GetToolbar();
 
+    // The FTP method's waits (the defaults of FtpTimeouts unless set).
+    void SetFtpTimeouts(const FtpTimeouts& timeouts) { timeouts_ = timeouts; }
+
 private:
+    // The local file, or nothing (with the refusal's text) when the name
+    // leads out of the working folder.
+    std::optional<std::string> LocalFile(const std::string& fileName);
+    FtpOptions OptionsOf() const;
+
     // The program's exit status, or nothing when it could not be started.
     std::optional<int> RunPscp(const std::string& source, const std::string& destination);
 
     NimbrexProperties* p_;
     StatusReport* status_;
+    FtpTimeouts timeouts_;
 };
 
 }  // namespace nimbrex

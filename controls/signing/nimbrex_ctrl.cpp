@@ -26,6 +26,7 @@ const char kNimbrexPropPageClassId[] = "{0BC74422-5C53-4122-94C1-443F2D574350}";
 const char kNimbrexPropPageProgId[] = "NIMBREX.NimbrexPropPage.1";
 const char kNimbrexTypeLibId[] = "{7A5EAAED-5AFC-4EE5-92D1-4202E9947C87}";
 const char kNimbrexVersionText[] = "2.2.8";
+const char kNimbrexTypeName[] = "Nimbrex Control";
 const char kSafelyScriptable[] = "{7DD95801-9882-11CF-9FA9-00AA006C42C4}";
 const char kSafelyInitializable[] = "{7DD95802-9882-11CF-9FA9-00AA006C42C4}";
 
@@ -416,20 +417,5 @@ void NimbrexCtrl::OnResetState() {
 }
 
 void NimbrexCtrl::Report(const std::string& text) { FireEvent(kEventOnError, {Variant::BStr(text)}); }
-
-const char NimbrexPropPage::kCaption[] = "General";
-
-NimbrexPropPage::NimbrexPropPage() {
-    MemberInfo caption;
-    caption.id = 1;
-    caption.name = "Caption";
-    caption.kind = orvo::com::MemberKind::Property;
-    caption.type = VarType::BStr;
-    caption.readOnly = true;
-    table().AddProperty(caption, [](Invocation& call) {
-        call.SetResult(Variant::BStr(kCaption));
-        return kOk;
-    }, {});
-}
 
 }  // namespace nimbrex

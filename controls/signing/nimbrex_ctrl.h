@@ -22,6 +22,7 @@ extern const char kNimbrexPropPageClassId[];
 extern const char kNimbrexPropPageProgId[];
 extern const char kNimbrexTypeLibId[];
 extern const char kNimbrexVersionText[];  // what GetVersion answers
+extern const char kNimbrexTypeName[];     // "Nimbrex Control"
 constexpr uint32_t kNimbrexMiscStatus = 0x20191;
 extern const char kSafelyScriptable[];
 extern const char kSafelyInitializable[];
@@ -97,6 +98,7 @@ public:
     const std::string& ClassId() const override;
     uint32_t MiscStatus() const override { return kNimbrexMiscStatus; }
     std::vector<std::string> PropertyPageIds() const override;
+    std::string UserTypeName() const override { return kNimbrexTypeName; }
     void OnDraw(orvo::com::Canvas& canvas, const orvo::com::Rect& bounds) override;
 
     const NimbrexProperties& Properties() const { return p_; }
@@ -169,12 +171,5 @@ public:
 
 // The toolkit's timers when it runs, else NoTimers.
 std::unique_ptr<ControlTimers> MakeContainerTimers();
-
-// The property page: a placeholder with the caption "General" and no controls.
-class NimbrexPropPage : public orvo::com::DispatchObject {
-public:
-    NimbrexPropPage();
-    static const char kCaption[];
-};
 
 }  // namespace nimbrex

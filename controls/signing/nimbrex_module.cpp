@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "controls/signing/nimbrex_ctrl.h"
+#include "controls/signing/nimbrex_prop_page.h"
 
 extern const char kNimbrexTypeLibrary[];
 extern const std::size_t kNimbrexTypeLibrarySize;
@@ -16,7 +17,7 @@ orvo::com::Module& NimbrexApp() {
         orvo::com::ClassRegistration control;
         control.clsid = kNimbrexClassId;
         control.progId = kNimbrexProgId;
-        control.typeName = "Nimbrex Control";
+        control.typeName = kNimbrexTypeName;
         control.control = true;
         control.miscStatus = kNimbrexMiscStatus;
         control.toolboxBitmap = 1;

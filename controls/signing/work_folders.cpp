@@ -58,8 +58,8 @@ std::string SystemTempFolder() {
 }
 
 bool WorkFolderFiles::RemoveFile(const std::string& workFolder, const std::string& fileName) {
-    if (!StaysInFolder(fileName)) return false;
-    return ::unlink(FileSystemPath(JoinName(workFolder, fileName)).c_str()) == 0;
+    const std::optional<std::string> path = PathInWorkFolder(workFolder, fileName, true);
+    return path && ::unlink(path->c_str()) == 0;
 }
 
 bool WorkFolderFiles::WriteToFile(const std::string& workFolder, const std::string& fileName,
@@ -69,9 +69,11 @@ bool WorkFolderFiles::WriteToFile(const std::string& workFolder, const std::stri
         status_->Report("Error: WriteToFile method: unable to open file (" + path + ") " + cause);
         return false;
     };
-    if (!StaysInFolder(fileName)) return fail("the name leads out of the working folder");
-    const int fd = ::open(FileSystemPath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(std::strerror(errno));
+    const std::optional<std::string> file = PathInWorkFolder(workFolder, fileName);
+    if (!file) return fail("the name leads out of the working folder");
+    // O_NOFOLLOW: a link put in place after the check is refused as well.
+    const int fd = ::open(file->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(errno == ELOOP ? "the file is a symbolic link" : std::strerror(errno));
     if (!orvo::files::WriteAll(fd, line + (dosFormat ? "\r\n" : "\n"))) {
         const std::string cause = std::strerror(errno);
         ::close(fd);
@@ -84,8 +86,8 @@ bool WorkFolderFiles::WriteToFile(const std::string& workFolder, const std::stri
 bool WorkFolderFiles::ReadIniSettings(const std::string& workFolder, const std::string& fileName,
                                       IniSettings* settings) {
     const std::string path = JoinName(workFolder, fileName);
-    const std::string file = FileSystemPath(path);
-    const int fd = StaysInFolder(fileName) ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const std::string file = PathInWorkFolder(workFolder, fileName).value_or("");
+    const int fd = file.empty() ? -1 : ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) ::close(fd);
@@ -121,27 +123,36 @@ bool WorkFolderFiles::Purge(const std::string& folder, bool byAge, std::time_t n
         status_->Report("Purge failed, invalid directory: " + folder);
         return false;
     }
+    // Only a real folder: a link in its place would purge wherever it points.
     const std::string fsFolder = FileSystemPath(folder);
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(fsFolder.c_str()));
+    const int dirFd = ::open(fsFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+        status_->Report("Purge failed, invalid directory: " + folder);
+        return false;
+    }
+    if (dirFd < 0) return true;  // nothing there to purge
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(dirFd));
+    if (!dir) ::close(dirFd);
     int count = 0;
     while (dir) {
         const dirent* entry = ::readdir(dir.get());
         if (!entry) break;
         const std::string name = entry->d_name;
         if (!IsPurgeCandidate(name)) continue;
-        const std::string file = fsFolder + "/" + name;
+        // Only regular files: never a link, never a folder.
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (byAge) status_->Report("ERROR: Purge error, could retrieve file status for file :" + name);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) continue;
         if (byAge) {
             // No settable creation time here: a file's age is its last change.
-            struct stat st {};
-            if (::lstat(file.c_str(), &st) != 0) {
-                status_->Report("ERROR: Purge error, could retrieve file status for file :" + name);
-                continue;
-            }
             const long long hours = (static_cast<long long>(now) - st.st_mtime) / 3600;
             if (hours <= 24) continue;
         }
         ++count;
-        if (::unlink(file.c_str()) != 0) {
+        if (::unlinkat(dirFd, name.c_str(), 0) != 0) {
             --count;
             status_->Report(std::string(byAge ? "ERROR:Purge error" : "ERROR:PurgeNow error") +
                             ", could not delete file:\n" + folder + "/" + name);

@@ -78,19 +78,14 @@ std::string WithoutDeletedMark(std::string path) {
     return path;
 }
 
-// Copy to a temporary name beside the target, then rename over it.
+// Copy to a private temporary name beside the target, then rename over it
+// with the mode of the copy that arrived (it runs).
 bool CopyOver(const std::string& source, const std::string& target) {
     const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st {};
-    fstat(in, &st);
-    std::string temp = orvo::files::FolderOf(target) + "/." + BaseName(target) + ".XXXXXX";
-    const int out = mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        close(in);
-        return false;
-    }
-    bool ok = fchmod(out, st.st_mode & 07777) == 0;
+    orvo::files::AtomicFile out(target);
+    bool ok = fstat(in, &st) == 0 && out.ok();
     std::vector<char> buffer(1 << 16);
     while (ok) {
         const ssize_t n = read(in, buffer.data(), buffer.size());
@@ -100,16 +95,10 @@ bool CopyOver(const std::string& source, const std::string& target) {
             ok = false;
             break;
         }
-        ok = orvo::files::WriteAll(out, buffer.data(), static_cast<size_t>(n));
+        ok = orvo::files::WriteAll(out.fd(), buffer.data(), static_cast<size_t>(n));
     }
-    ok = ok && fsync(out) == 0;
     close(in);
-    ok = close(out) == 0 && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
+    if (!ok || !out.Commit(st.st_mode & 07777)) return false;
     unlink(source.c_str());
     return true;
 }

@@ -177,7 +177,7 @@ bool DataDirectoryManager::CreateStampedCache(const std::string& folder, const s
     *created = CreateNewFolder(folder);
     if (!*created) return false;
     std::string file = folder + "/" + kVersionFileName;
-    if (!orvo::paths::WriteFileAtomic(file, hostVersion, 0644)) {
+    if (!orvo::paths::WriteFileAtomic(file, hostVersion)) {
         LogError("User prompt: " +
                  Format("Failed to create cache version file %s. Please reboot contact Morwen Support.", file));
         return false;

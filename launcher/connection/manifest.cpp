@@ -191,5 +191,5 @@ bool Manifest::Save(const std::string& text) const {
     // The manifest directory itself is made too, so the first login's
     // manifest is not lost.
     if (!orvo::paths::MakeFolders(directory_, 0755)) return false;
-    return orvo::paths::WriteFileAtomic(directory_ + "/" + kFileName, text, 0644);
+    return orvo::paths::WriteFileAtomic(directory_ + "/" + kFileName, text);
 }

@@ -1,5 +1,7 @@
 #include "platform/com/control.h"
 
+#include "platform/com/property_frame.h"
+
 namespace orvo::com {
 
 const char kVerbProperties[] = "Properties";
@@ -86,10 +88,11 @@ void Control::OnResetState() {
 }
 
 HResult Control::OnProperties(std::string* outcome) {
-    std::string pages;
-    for (const std::string& page : PropertyPageIds()) pages += (pages.empty() ? "" : " ") + page;
-    if (outcome) *outcome = "pages " + pages;
-    return kOk;
+    PropertyFrameRequest request;
+    request.objectName = UserTypeName();
+    request.pageIds = PropertyPageIds();
+    request.object = weak_from_this().lock();  // none for a control not held by a shared_ptr
+    return RequestPropertyFrame(request, outcome);
 }
 
 }  // namespace orvo::com

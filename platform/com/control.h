@@ -42,6 +42,8 @@ public:
     virtual uint32_t ControlFlags() const { return 0; }
     // Class ids of the property pages the "Properties" verb opens.
     virtual std::vector<std::string> PropertyPageIds() const { return {}; }
+    // The control's type name ("Lanvik Control"): it titles the property frame.
+    virtual std::string UserTypeName() const { return {}; }
 
     ConnectionPoint& Events() { return events_; }
 
@@ -104,7 +106,8 @@ protected:
     virtual void DoPropExchange(PropExchange& exchange);
     // The reset of a fresh control: the exchange with nothing to load.
     virtual void OnResetState();
-    // The "Properties" verb: names the control's property pages.
+    // The "Properties" verb: the container's property frame with the
+    // control's pages; `outcome` is the button that closed it.
     virtual HResult OnProperties(std::string* outcome);
 
     void FireEvent(DispId id, std::vector<Variant> args) { events_.Fire(id, std::move(args)); }

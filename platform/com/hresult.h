@@ -58,6 +58,7 @@ constexpr HResult kSelfRegClass = MakeResult(0x80040201);
 // Type libraries.
 constexpr HResult kTypeLibInvalid = MakeResult(0x80029C4A);  // the library's data is damaged
 constexpr HResult kRegistryAccess = MakeResult(0x8002801C);
+constexpr HResult kTypeLibNotRegistered = MakeResult(0x8002801D);
 
 inline bool Succeeded(HResult hr) { return hr >= 0; }
 inline bool Failed(HResult hr) { return hr < 0; }

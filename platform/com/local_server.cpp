@@ -200,11 +200,22 @@ int LocalServerPid(const DispatchObject& object) {
     return proxy ? proxy->pid() : 0;
 }
 
+namespace {
+std::function<void(int)>& ServeWait() {
+    static std::function<void(int)> wait;
+    return wait;
+}
+}  // namespace
+
+void SetServeWait(std::function<void(int fd)> wait) { ServeWait() = std::move(wait); }
+
 int ServeObject(const std::shared_ptr<DispatchObject>& object, int fd) {
     signal(SIGPIPE, SIG_IGN);
     ServedObjects objects(object);
     std::string frame;
-    while (wire::ReceiveFrame(fd, &frame)) {
+    for (;;) {
+        if (ServeWait()) ServeWait()(fd);
+        if (!wire::ReceiveFrame(fd, &frame)) break;
         wire::Reader in(frame);
         wire::Writer out;
         uint8_t op = 0;

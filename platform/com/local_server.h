@@ -10,6 +10,7 @@
 // A server program calls ServeObject with the object it serves.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ HResult CreateLocalServerObject(const std::vector<std::string>& argv, const std:
 
 // The process id behind a proxy made by CreateLocalServerObject (0 otherwise).
 int LocalServerPid(const DispatchObject& object);
+
+// A server whose process also runs a toolkit installs a wait that keeps
+// the toolkit's loop turning until `fd` has data (or has closed); calls
+// are then still handled one at a time on the serving thread. Without one
+// the server blocks in its read.
+void SetServeWait(std::function<void(int fd)> wait);
 
 // Serves `object` on `fd` (a server program passes 0) until the container
 // releases it or goes away. Answers the program's exit code.

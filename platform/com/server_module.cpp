@@ -31,6 +31,7 @@ HResult InstallHostServices(const HostServices* services, uint32_t containerLaye
     if (services->messageBox) msgbox::InstallPresenter(services->messageBox);
     if (services->prompts) prompt::ForwardAllTo(services->prompts);
     if (services->loop) InstallContainerLoop(services->loop);
+    if (services->propertyFrame) UseContainerFrame(services->propertyFrame);
     return kOk;
 }
 

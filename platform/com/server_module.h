@@ -16,6 +16,7 @@
 
 #include "platform/com/class_registration.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/property_frame.h"
 #include "platform/com/type_library.h"
 #include "platform/com/container_loop.h"
 #include "platform/msgbox.h"
@@ -33,7 +34,7 @@ public:
 // Bumped whenever a type that crosses between a container and a module
 // changes (variants, dispatch objects, controls, host services): a module
 // built against another version is refused before any object is exchanged.
-constexpr uint32_t kComLayerVersion = 3;
+constexpr uint32_t kComLayerVersion = 4;
 
 // What a container offers the modules it loads. A module keeps its own
 // copy of the platform layer, so the container hands its message-box
@@ -42,6 +43,7 @@ struct HostServices {
     msgbox::Presenter messageBox;
     prompt::Presenter prompts;  // usually prompt::Present of the container
     EventLoop* loop = nullptr;  // the container's loop: timers, clock, completions
+    FrameService propertyFrame;  // usually OpenPropertyFrame of the container
 };
 
 // In a module: checks the container's layer version, then takes its

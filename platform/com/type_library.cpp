@@ -452,6 +452,33 @@ HResult RegisterTypeLibrary(const TypeLibrary& library, const std::string& modul
     return kRegistryAccess;
 }
 
+HResult FindRegisteredTypeLibrary(const std::string& libId, uint16_t major, uint16_t minor, std::string* modulePath) {
+    const std::string libraryKey = "TypeLib\\" + CanonicalGuid(libId);
+    long best = -1;
+    std::string bestKey;
+    for (const std::string& version : reg::ListSubkeys(Hive::ClassesRoot, libraryKey)) {
+        // Keys are "MAJOR.MINOR" in hexadecimal.
+        char* end = nullptr;
+        const unsigned long foundMajor = std::strtoul(version.c_str(), &end, 16);
+        if (!end || *end != '.') continue;
+        const char* minorText = end + 1;
+        const unsigned long foundMinor = std::strtoul(minorText, &end, 16);
+        if (end == minorText || *end != '\0' || foundMajor != major || foundMinor < minor) continue;
+        if (static_cast<long>(foundMinor) > best) {
+            best = static_cast<long>(foundMinor);
+            bestKey = libraryKey + "\\" + version;
+        }
+    }
+    if (best < 0) return kTypeLibNotRegistered;
+    for (const std::string& locale : reg::ListSubkeys(Hive::ClassesRoot, bestKey)) {
+        if (auto path = reg::GetString(Hive::ClassesRoot, bestKey + "\\" + locale + "\\linux", "")) {
+            *modulePath = *path;
+            return kOk;
+        }
+    }
+    return kTypeLibNotRegistered;
+}
+
 HResult UnregisterTypeLibrary(const TypeLibrary& library) {
     const std::string libraryKey = "TypeLib\\" + library.libId;
     const std::string versionKey = libraryKey + "\\" + library.VersionKey();

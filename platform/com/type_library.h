@@ -119,6 +119,12 @@ std::string MakeTypeLibraryResource(std::string_view text);
 // failed write everything written so far is taken back: kRegistryAccess.
 HResult RegisterTypeLibrary(const TypeLibrary& library, const std::string& modulePath);
 
+// The module of a registered library that satisfies a request for version
+// MAJOR.MINOR: the same major version and the highest minor at or above the
+// one asked for (a registered 2.25 answers a request for 2.2).
+// kTypeLibNotRegistered when none does.
+HResult FindRegisteredTypeLibrary(const std::string& libId, uint16_t major, uint16_t minor, std::string* modulePath);
+
 // Removes the version's keys and the interfaces that name this library;
 // the library's key goes when no version is left. Keys already gone are
 // no failure.

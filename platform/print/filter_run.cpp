@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -40,17 +41,6 @@ std::string FetchDriverDescription(const std::string& queue) {
     return path;
 }
 
-bool SyncAndRename(const std::string& temp, const std::string& target) {
-    int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    bool ok = fd >= 0 && fsync(fd) == 0;
-    struct stat st {};
-    ok = ok && fstat(fd, &st) == 0 && st.st_size > 0;
-    if (fd >= 0) close(fd);
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
-}
-
 }  // namespace
 
 bool RunPrinterFilters(const Printer& printer, const std::string& jobFile, const std::string& title,
@@ -59,14 +49,14 @@ bool RunPrinterFilters(const Printer& printer, const std::string& jobFile, const
     const std::string ppd = FetchDriverDescription(queue);
     if (ppd.empty()) {
         std::string bytes;
-        return paths::ReadFile(jobFile, &bytes) && paths::WriteFileAtomic(outputFile, bytes, 0644);
+        return paths::ReadFile(jobFile, &bytes) && paths::WriteFileAtomic(outputFile, bytes);
     }
 
-    std::string temp = outputFile + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    bool ok = fd >= 0;
+    // The filters write the job into the private temporary file; an empty
+    // or failed run leaves the output file as it was.
+    files::AtomicFile output(outputFile);
+    bool ok = output.ok();
     if (ok) {
-        close(fd);
         process::StartOptions options;
         options.argv = {FilterRunner(), "-p", ppd, "-m", "printer/" + queue, "-e", "-t", title};
         if (!printer.paper.name.empty()) {
@@ -75,11 +65,12 @@ bool RunPrinterFilters(const Printer& printer, const std::string& jobFile, const
         }
         options.argv.push_back(jobFile);
         options.makeExecutable = false;
-        options.stdoutPath = temp;
+        options.stdoutPath = output.TempPath();
         options.stderrPath = "/dev/null";
         process::StartResult started = process::Start(options);
         ok = started.ok() && process::Wait(started.pid, -1).exitCode == 0;
-        ok = ok ? SyncAndRename(temp, outputFile) : (unlink(temp.c_str()), false);
+        struct stat st {};
+        ok = ok && fstat(output.fd(), &st) == 0 && st.st_size > 0 && output.Commit();
     }
     unlink(ppd.c_str());
     return ok;

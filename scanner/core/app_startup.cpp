@@ -1,5 +1,6 @@
 #include "scanner/core/app_startup.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include "platform/msgbox.h"
@@ -78,16 +79,36 @@ StartOutcome InitInstance(const std::vector<std::string>& args, StartupHooks& ho
     return StartOutcome::Run;
 }
 
+bool IsWindowlessStart(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg.size() < 2 || arg[0] != '-') continue;
+        const char* name = arg.c_str() + 1;
+        if (strcasecmp(name, "install") == 0 || strcasecmp(name, "p") == 0 || strcasecmp(name, "pt") == 0)
+            return true;
+        if (strncasecmp(name, "pf=", 3) == 0 && arg.size() > 4) return true;
+    }
+    return false;
+}
+
 int ExitInstance(int baseExitCode) {
     CImbrelApp& app = TheApp();
     WriteTrace("CImbrelApp::ExitInstance - Exiting imbrel instance");
-    app.CloseTrace();
+    int code = baseExitCode;
     if (app.deleteAtExit) {
-        // "pf=": the opened document is removed once the output is written.
-        if (!app.documentPath.empty()) ::unlink(app.documentPath.c_str());
-        return 0;
+        // "pf=": the opened document is removed once the output holds it;
+        // after any failure it may be the only copy, so it stays.
+        if (!app.documentPath.empty()) {
+            if (app.outputMade) {
+                ::unlink(app.documentPath.c_str());
+            } else {
+                const std::string why = app.outputFailure.empty() ? "no output was made" : app.outputFailure;
+                WriteTraceF("CImbrelApp::ExitInstance - Keeping %s: %s", app.documentPath.c_str(), why.c_str());
+            }
+        }
+        code = 0;
     }
-    return baseExitCode;
+    app.CloseTrace();
+    return code;
 }
 
 }  // namespace imbrel

@@ -27,6 +27,11 @@ enum class StartOutcome { Run, Server, End };
 // parsed command line lands in *info.
 StartOutcome InitInstance(const std::vector<std::string>& args, StartupHooks& hooks, CScanCmdInfo* info);
 
+// True for a start that shows no window: "-install", an output file
+// ("-pf=" with a name) or the shell's print verbs ("-p", "-pt"). Such a start
+// needs no display. Server starts ("-Embedding") are told apart before.
+bool IsWindowlessStart(const std::vector<std::string>& args);
+
 // The exit step; `baseExitCode` is what the toolkit's exit would return.
 int ExitInstance(int baseExitCode);
 

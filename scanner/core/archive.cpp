@@ -1,29 +1,65 @@
 #include "scanner/core/archive.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
 namespace imbrel {
 
-bool ArchiveReader::ReadLine(std::string* line) {
+namespace {
+constexpr size_t kReadAhead = 64 * 1024;
+}
+
+ArchiveReader::ArchiveReader(std::string_view data) : ArchiveReader(BytesInMemory(std::string(data))) {}
+
+ArchiveReader::ArchiveReader(std::shared_ptr<const StoredBytes> source)
+    : source_(std::move(source)), size_(source_ ? source_->Size() : 0) {}
+
+bool ArchiveReader::Fill(size_t n) {
+    const uint64_t blockEnd = blockStart_ + block_.size();
+    if (pos_ >= blockStart_ && pos_ + n <= blockEnd) return true;
+    if (pos_ >= blockEnd || pos_ < blockStart_) {
+        blockStart_ = pos_;
+        return source_->Read(pos_, std::max(n, kReadAhead), &block_) || !block_.empty();
+    }
+    // Keep what is left of the block and add the bytes after it.
+    block_.erase(0, static_cast<size_t>(pos_ - blockStart_));
+    blockStart_ = pos_;
+    std::string more;
+    const bool ok = source_->Read(blockStart_ + block_.size(), std::max(n - block_.size(), kReadAhead), &more);
+    block_ += more;
+    return ok || !more.empty();
+}
+
+bool ArchiveReader::ReadLine(std::string* line, size_t maxLength) {
     line->clear();
     if (AtEnd()) return false;
-    size_t end = data_.find('\n', pos_);
-    if (end == std::string_view::npos) {
-        line->assign(data_.substr(pos_));
-        pos_ = data_.size();
-    } else {
-        line->assign(data_.substr(pos_, end - pos_));
-        pos_ = end + 1;
-        if (!line->empty() && line->back() == '\r') line->pop_back();
+    for (;;) {
+        if (!Fill(1) || pos_ - blockStart_ >= block_.size()) {
+            pos_ = size_;  // unreadable: the data ends here
+            break;
+        }
+        const size_t from = static_cast<size_t>(pos_ - blockStart_);
+        const size_t end = block_.find('\n', from);
+        const size_t stop = end == std::string::npos ? block_.size() : end;
+        if (line->size() < maxLength)
+            line->append(block_, from, std::min(stop - from, maxLength - line->size()));
+        pos_ = blockStart_ + stop;
+        if (end != std::string::npos) {
+            ++pos_;
+            if (!line->empty() && line->back() == '\r' && line->size() < maxLength) line->pop_back();
+            break;
+        }
+        if (AtEnd()) break;
     }
     return true;
 }
 
 bool ArchiveReader::ReadInt32(int32_t* value) {
-    if (Remaining() < 4) return false;
+    if (Remaining() < 4 || !Fill(4) || blockStart_ + block_.size() < pos_ + 4) return false;
+    const char* p = block_.data() + (pos_ - blockStart_);
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(data_[pos_ + i]);
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
     *value = static_cast<int32_t>(v);
     pos_ += 4;
     return true;
@@ -31,7 +67,19 @@ bool ArchiveReader::ReadInt32(int32_t* value) {
 
 bool ArchiveReader::ReadBytes(size_t n, std::string* out) {
     if (Remaining() < n) return false;
-    out->assign(data_.substr(pos_, n));
+    if (n > kReadAhead) {
+        // Large reads go straight to the caller's buffer.
+        if (!source_->Read(pos_, n, out) || out->size() != n) return false;
+    } else {
+        if (!Fill(n) || blockStart_ + block_.size() < pos_ + n) return false;
+        out->assign(block_, static_cast<size_t>(pos_ - blockStart_), n);
+    }
+    pos_ += n;
+    return true;
+}
+
+bool ArchiveReader::Skip(size_t n) {
+    if (Remaining() < n) return false;
     pos_ += n;
     return true;
 }

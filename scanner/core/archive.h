@@ -4,32 +4,51 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "scanner/core/stored_bytes.h"
 
 namespace imbrel {
 
 class ArchiveReader {
 public:
-    explicit ArchiveReader(std::string_view data) : data_(data) {}
+    // Over a copy of `data`.
+    explicit ArchiveReader(std::string_view data);
+    // Over stored bytes, read ahead a block at a time; what is skipped is
+    // not read at all.
+    explicit ArchiveReader(std::shared_ptr<const StoredBytes> source);
 
     // Up to the next line feed (dropped, with a carriage return before it).
-    // False, with *line empty, when no byte is left.
-    bool ReadLine(std::string* line);
+    // False, with *line empty, when no byte is left. A line longer than
+    // maxLength is cut there and the rest of it skipped.
+    bool ReadLine(std::string* line, size_t maxLength = SIZE_MAX);
     // 32-bit signed little-endian; false (position unchanged) when fewer
     // than four bytes are left.
     bool ReadInt32(int32_t* value);
     // Exactly n bytes; false (position unchanged) when fewer are left.
     bool ReadBytes(size_t n, std::string* out);
+    // Passes over n bytes; false (position unchanged) when fewer are left.
+    bool Skip(size_t n);
 
-    size_t Remaining() const { return data_.size() - pos_; }
-    bool AtEnd() const { return pos_ >= data_.size(); }
+    uint64_t Position() const { return pos_; }
+    uint64_t Remaining() const { return size_ - pos_; }
+    bool AtEnd() const { return pos_ >= size_; }
     // Everything left is treated as read.
-    void SkipToEnd() { pos_ = data_.size(); }
+    void SkipToEnd() { pos_ = size_; }
+    // What the reader reads: pages keep it to read their images again.
+    const std::shared_ptr<const StoredBytes>& Source() const { return source_; }
 
 private:
-    std::string_view data_;
-    size_t pos_ = 0;
+    // At least n bytes from pos_ in the block (fewer at the end); false on a read error.
+    bool Fill(size_t n);
+
+    std::shared_ptr<const StoredBytes> source_;
+    uint64_t size_ = 0;
+    uint64_t pos_ = 0;
+    std::string block_;
+    uint64_t blockStart_ = 0;
 };
 
 class ArchiveWriter {

@@ -2,6 +2,10 @@
 
 #include <gsf/gsf.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -69,6 +73,84 @@ bool ReadCompoundStream(const std::string& fileBytes, const std::string& name, s
         return false;
     }
     return true;
+}
+
+namespace {
+
+// One stream of a compound file; libgsf's objects are not shared between
+// threads, so every read holds the lock.
+class CompoundStream : public StoredBytes {
+public:
+    CompoundStream(GsfInput* file, GsfInfile* infile, GsfInput* stream)
+        : file_(file), infile_(infile), stream_(stream), size_(static_cast<uint64_t>(gsf_input_size(stream))) {}
+    ~CompoundStream() override {
+        g_object_unref(stream_);
+        g_object_unref(infile_);
+        g_object_unref(file_);
+    }
+    uint64_t Size() const override { return size_; }
+    bool Read(uint64_t offset, size_t length, std::string* out) const override {
+        out->clear();
+        if (offset > size_) return false;
+        if (length > size_ - offset) length = static_cast<size_t>(size_ - offset);
+        std::lock_guard lock(mutex_);
+        if (gsf_input_seek(stream_, static_cast<gsf_off_t>(offset), G_SEEK_SET)) return false;
+        out->resize(length);
+        if (length > 0 && !gsf_input_read(stream_, length, reinterpret_cast<guint8*>(out->data()))) {
+            out->clear();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    GsfInput* file_;
+    GsfInfile* infile_;
+    GsfInput* stream_;
+    uint64_t size_;
+    mutable std::mutex mutex_;
+};
+
+}  // namespace
+
+std::shared_ptr<const StoredBytes> OpenCompoundStream(int fd, const std::string& name, std::string* error) {
+    EnsureGsf();
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        close(fd);
+        SetError(error, "cannot read the file");
+        return nullptr;
+    }
+    struct stat st {};
+    fstat(fd, &st);
+    Unref<GsfInput> input{gsf_input_stdio_new_FILE("document", file, FALSE)};
+    if (!input.object) {
+        fclose(file);
+        SetError(error, "cannot read the file");
+        return nullptr;
+    }
+    GError* gerror = nullptr;
+    Unref<GsfInfile> infile{gsf_infile_msole_new(input.object, &gerror)};
+    if (!infile.object) {
+        SetError(error, gerror ? gerror->message : "not a compound file");
+        if (gerror) g_error_free(gerror);
+        return nullptr;
+    }
+    Unref<GsfInput> child{gsf_infile_child_by_name(infile.object, name.c_str())};
+    if (!child.object) {
+        SetError(error, "the compound file has no stream " + name);
+        return nullptr;
+    }
+    gsf_off_t size = gsf_input_size(child.object);
+    if (size < 0 || size > st.st_size) {
+        SetError(error, "the stream " + name + " is damaged");
+        return nullptr;
+    }
+    auto stream = std::make_shared<CompoundStream>(input.object, infile.object, child.object);
+    input.object = nullptr;
+    infile.object = nullptr;
+    child.object = nullptr;
+    return stream;
 }
 
 bool BuildCompoundFile(const std::string& name, const std::string& stream, std::string* fileBytes) {

@@ -92,6 +92,8 @@ void CImbrelApp::Reset() {
     hostName.clear();
     ublValue.clear();
     feeder = resolution = pageSize = colourMode = -1;
+    outputMade = 0;
+    outputFailure.clear();
 }
 
 CImbrelApp& TheApp() {

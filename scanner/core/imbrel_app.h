@@ -54,6 +54,10 @@ public:
     int resolution = -1;
     int pageSize = -1;
     int colourMode = -1;
+    // The unattended output of a run with "pf=": 1 once it holds every
+    // page; otherwise why not. Only then is the document deleted at exit.
+    int outputMade = 0;
+    std::string outputFailure;
 
     // Back to the state at construction (tests run many starts in one process).
     void Reset();

@@ -12,9 +12,11 @@
 
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/temp_files.h"
 #include "scanner/core/compound_file.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/profile.h"
+#include "scanner/core/stored_bytes.h"
 #include "scanner/image/image_codec.h"
 
 namespace imbrel {
@@ -51,10 +53,11 @@ void SizeResults::WaitIdle() {
     idle_.wait(lock, [&] { return running_ == 0; });
 }
 
-int32_t CalcCompressedSize(const PageImage& image, int displayScale, int sharpness, int brightness,
+int32_t CalcCompressedSize(const PageContent& content, int displayScale, int sharpness, int brightness,
                            int contrast) {
+    SharedImage image = content.Image();
     std::string encoded;
-    if (!EncodeStored(PrepareStoredImage(image, displayScale, sharpness, brightness, contrast), &encoded))
+    if (!image || !EncodeStored(PrepareStoredImage(*image, displayScale, sharpness, brightness, contrast), &encoded))
         return 0;
     return static_cast<int32_t>(encoded.size());
 }
@@ -113,17 +116,42 @@ std::string CImbrelDoc::StoreStream() {
     return out.Bytes();
 }
 
-void CImbrelDoc::LoadStream(std::string_view bytes) {
+namespace {
+
+// No title or page-count line of a document holds these: data that has them
+// there is something else (a picture, random bytes), not a document.
+bool HasControlBytes(const std::string& line) {
+    for (unsigned char c : line)
+        if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+    return false;
+}
+
+}  // namespace
+
+bool CImbrelDoc::LoadStream(std::string_view bytes, std::string* error) {
+    return LoadStream(BytesInMemory(std::string(bytes)), error);
+}
+
+bool CImbrelDoc::LoadStream(std::shared_ptr<const StoredBytes> bytes, std::string* error) {
     WriteTrace("CImbrelDoc::Serialize");
     WriteTrace("CImbrelDoc::Serialize - creating CScannedBitmap pointer pImg");
     WriteTrace("CImbrelDoc::Serialize - ar is not storing");
     WriteTrace("CImbrelDoc::Serialize - pagecount: ");
     WriteTraceF("CImbrelDoc::Serialize - title: %s", baseTitle.c_str());
-    ArchiveReader in(bytes);
-    std::string countLine;
-    in.ReadLine(&baseTitle);
-    in.ReadLine(&countLine);
+    ArchiveReader in(std::move(bytes));
+    std::string title, countLine;
+    in.ReadLine(&title, kMaxTitleLength + 1);
+    in.ReadLine(&countLine, kMaxTitleLength + 1);
     int count = DecimalPrefix(countLine);
+    // A count without digits loads no page; with data after it, the data
+    // is no document, and opening it as an empty one would hide that.
+    if (title.size() > kMaxTitleLength || countLine.size() > kMaxTitleLength || HasControlBytes(title) ||
+        HasControlBytes(countLine) || (count <= 0 && !in.AtEnd())) {
+        WriteTrace("CImbrelDoc::Serialize - Exception: the data is not a document");
+        if (error) *error = "not a document";
+        return false;
+    }
+    baseTitle = title;
     int pagesAfterEnd = 0;
     for (int remaining = count; remaining > 0; --remaining) {
         if (in.AtEnd() && ++pagesAfterEnd > kMaxPagesAfterEnd) break;
@@ -137,6 +165,7 @@ void CImbrelDoc::LoadStream(std::string_view bytes) {
         readOnlyAfterLoad = 1;
     }
     UpdateAllViews(0);
+    return true;
 }
 
 void CImbrelDoc::SetTitle(const std::string* text) {
@@ -172,31 +201,6 @@ namespace {
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
-std::string TempFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp && *tmp ? tmp : "/tmp";
-}
-
-// Copies `from` into the open descriptor; false with errno's text.
-bool CopyInto(const std::string& from, int fd, std::string* error) {
-    std::string bytes;
-    if (!orvo::paths::ReadFile(from, &bytes)) {
-        *error = ErrnoText(errno ? errno : EIO);
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            *error = ErrnoText(errno);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool CImbrelDoc::OnOpenDocument(const std::string& path, std::string* error) {
@@ -204,29 +208,30 @@ bool CImbrelDoc::OnOpenDocument(const std::string& path, std::string* error) {
     WriteTraceF("CImbrelDoc::OnOpenDocument - Opening document: %s", path.c_str());
     const bool logging = TheApp().Logging();
     DocumentForm form = DocumentForm::Flat;
+    // The private copy: the pages read their images from it for as long
+    // as the document is open. It loses its name at once; its descriptor
+    // keeps it.
+    int copyFd = -1;
     try {
-        std::string tempPath = orvo::paths::Join(TempFolder(), "orvXXXXXX");
+        std::string tempPath = orvo::temp::TempFolder() + "orvXXXXXX";
         int fd = ::mkstemp(tempPath.data());
         if (fd < 0) {
             std::string reason = ErrnoText(errno);
             WriteTraceF("CImbrelDoc::OnOpenDocument - Failed copying %s to tempoary file %s with the following error: %s",
                         path.c_str(), tempPath.c_str(), reason.c_str());
-            if (error) *error = reason;
+            if (error) *error = "Cannot open " + path + ": " + reason + ".";
             return false;
         }
-        ::close(fd);
         WriteTraceF("CImbrelDoc::OnOpenDocument - Opening temporary file: %s", tempPath.c_str());
         WriteTraceF("CImbrelDoc::OnOpenDocument - Copying %s to tempoary file %s", path.c_str(), tempPath.c_str());
-        fd = ::open(tempPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        std::string reason;
-        bool copied = fd >= 0 && CopyInto(path, fd, &reason);
-        if (fd < 0) reason = ErrnoText(errno);
-        if (fd >= 0) ::close(fd);
+        const bool copied = CopyFileInto(path, fd);
+        std::string reason = copied ? std::string() : ErrnoText(errno);
+        ::close(fd);
         if (!copied) {
             WriteTraceF("CImbrelDoc::OnOpenDocument - Failed copying %s to tempoary file %s with the following error: %s",
                         path.c_str(), tempPath.c_str(), reason.c_str());
             ::unlink(tempPath.c_str());
-            if (error) *error = reason;
+            if (error) *error = "Cannot open " + path + ": " + reason + ".";
             return false;
         }
         WriteTraceF("CImbrelDoc::OnOpenDocument - Opening tempoary file %s", tempPath.c_str());
@@ -240,9 +245,10 @@ bool CImbrelDoc::OnOpenDocument(const std::string& path, std::string* error) {
             if (error) *error = text;
             return false;
         }
+        copyFd = fd;
         WriteTraceF("CImbrelDoc::OnOpenDocument - reading following bytes: %d\n", 8);
         std::string first(8, '\0');
-        ssize_t got = ::read(fd, first.data(), 8);
+        ssize_t got = ::pread(fd, first.data(), 8, 0);
         first.resize(got > 0 ? static_cast<size_t>(got) : 0);
         if (HasCompoundSignature(first)) {
             WriteTrace("CImbrelDoc::OnOpenDocument - EnableCompoundFile true");
@@ -250,16 +256,17 @@ bool CImbrelDoc::OnOpenDocument(const std::string& path, std::string* error) {
         } else {
             WriteTrace("CImbrelDoc::OnOpenDocument - EnableCompoundFile false");
         }
-        ::close(fd);
         WriteTrace("CImbrelDoc::OnOpenDocument - Removing temporary file");
         if (::unlink(tempPath.c_str()) != 0) {
             reason = ErrnoText(errno);
             WriteTraceF("CImbrelDoc::OnOpenDocument - Failed remove: %s - error: %s", tempPath.c_str(), reason.c_str());
         }
     } catch (const std::exception& e) {
+        if (copyFd >= 0) ::close(copyFd);
         WriteTraceF("CImbrelDoc::OnOpenDocument - Exception occured: %s", e.what());
         return true;
     } catch (...) {
+        if (copyFd >= 0) ::close(copyFd);
         WriteTrace("CImbrelDoc::OnOpenDocument - Exception occured");
         return true;
     }
@@ -267,22 +274,21 @@ bool CImbrelDoc::OnOpenDocument(const std::string& path, std::string* error) {
     TheApp().documentPath = path;
     form_ = form;
 
-    std::string fileBytes;
-    if (!orvo::paths::ReadFile(path, &fileBytes)) {
-        if (error) *error = "Cannot open the document " + path + ".";
-        return false;
-    }
-    std::string stream;
+    std::shared_ptr<const StoredBytes> stream;
     if (form == DocumentForm::Compound) {
         std::string why;
-        if (!ReadCompoundStream(fileBytes, "Contents", &stream, &why)) {
+        stream = OpenCompoundStream(copyFd, "Contents", &why);
+        if (!stream) {
             if (error) *error = "Cannot open the document " + path + ": " + why + ".";
             return false;
         }
     } else {
-        stream = std::move(fileBytes);
+        stream = BytesOfFile(copyFd);
     }
-    LoadStream(stream);
+    if (!LoadStream(std::move(stream))) {
+        if (error) *error = path + " is not an Imbrel document.";
+        return false;
+    }
     SetModifiedFlag(false);
     return true;
 }
@@ -310,20 +316,21 @@ bool CImbrelDoc::OnSaveDocument(const std::string& path, std::string* error) {
 void CImbrelDoc::StartSizeWorker(CScannedBitmap& page) {
     page.compressedSize = 0;
     uint64_t generation = ++page.sizeGeneration;
-    // The copy is taken here, on the UI thread: the worker never touches the
-    // page, which may be changed or deleted while it runs.
+    // The snapshot is taken here, on the UI thread: the worker never touches
+    // the page, which may be changed or deleted while it runs. Pixels are
+    // never changed in place (a change makes new ones), so sharing them is safe.
     struct Snapshot {
-        PageImage image;
+        PageContent content;  // shares held pixels; stored ones are decoded by the worker
         int scale, sharpness, brightness, contrast;
     };
     auto snapshot = std::make_shared<Snapshot>(
-        Snapshot{page.image, page.displayScale, page.sharpness, page.brightness, page.contrast});
+        Snapshot{page.content, page.displayScale, page.sharpness, page.brightness, page.contrast});
     uint64_t pageId = page.Id();
     std::shared_ptr<SizeResults> results = sizeResults_;
     results->WorkerStarted();
     std::thread([snapshot, pageId, generation, results] {
         WriteTrace("CScannedBitmap::CalcCompressedSize");
-        int32_t size = CalcCompressedSize(snapshot->image, snapshot->scale, snapshot->sharpness,
+        int32_t size = CalcCompressedSize(snapshot->content, snapshot->scale, snapshot->sharpness,
                                           snapshot->brightness, snapshot->contrast);
         results->Push({pageId, generation, size});
     }).detach();

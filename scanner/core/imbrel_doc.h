@@ -81,9 +81,12 @@ public:
     CScannedBitmap* Page(int index);
     int IndexOfPage(uint64_t pageId) const;  // -1 when gone
 
-    // The document stream.
+    // The document stream. Loading appends the pages; a stream that is no
+    // document loads nothing and says so in *error. Loaded pages keep
+    // reading their images from `bytes`.
     std::string StoreStream();
-    void LoadStream(std::string_view bytes);
+    bool LoadStream(std::string_view bytes, std::string* error = nullptr);
+    bool LoadStream(std::shared_ptr<const StoredBytes> bytes, std::string* error = nullptr);
 
     // Title: `text` null = no text given.
     void SetTitle(const std::string* text);
@@ -92,8 +95,10 @@ public:
     void SetModifiedFlag(bool flag = true);
     bool IsModified() const { return modified_; }
 
-    // Decides flat or compound and loads the file's pages (appended).
-    // *error gets the message of a failure that ends the open.
+    // Decides flat or compound and loads the file's pages (appended). The
+    // pages read their images from a private copy of the file, which no
+    // other program can change. *error gets the message of a failure that
+    // ends the open.
     bool OnOpenDocument(const std::string& path, std::string* error = nullptr);
     // Saves in the form the document was opened in (new documents: flat),
     // atomically. Clears the modified flag on success.
@@ -138,6 +143,8 @@ public:
     // without data (a count far beyond the data would otherwise make
     // millions).
     static constexpr int kMaxPagesAfterEnd = 1000;
+    // A title line longer than this is no title.
+    static constexpr size_t kMaxTitleLength = 64 * 1024;
 
 private:
     DocumentViews* views_ = nullptr;
@@ -147,8 +154,9 @@ private:
     std::shared_ptr<SizeResults> sizeResults_ = std::make_shared<SizeResults>();
 };
 
-// The stored size of an image with these values (the size worker's job).
-int32_t CalcCompressedSize(const PageImage& image, int displayScale, int sharpness, int brightness,
+// The stored size of an image with these values (the size worker's job);
+// 0 when the page has no image that can be had.
+int32_t CalcCompressedSize(const PageContent& content, int displayScale, int sharpness, int brightness,
                            int contrast);
 
 }  // namespace imbrel

@@ -125,6 +125,31 @@ void CScanCmdInfo::ParseParam(const std::string& param, bool isSwitch, bool isLa
     CommandLineInfo::ParseParam(param, isSwitch, isLast);
 }
 
+bool IsHelpRequest(const std::vector<std::string>& args) {
+    for (const std::string& arg : args)
+        if (EqualsNoCase(arg, "--help") || EqualsNoCase(arg, "-help") || arg == "-h" || arg == "-?") return true;
+    return false;
+}
+
+const char* UsageText() {
+    return "usage: imbrel [switches] [DOCUMENT.ibd]\n"
+           "\n"
+           "  -install             register the document type and the server, then end\n"
+           "  -p FILE              print FILE on the default printer, then end\n"
+           "  -pt FILE PRINTER     print FILE on PRINTER, then end\n"
+           "  -pf=FILE             unattended output into FILE (the opened document is deleted)\n"
+           "  -pp=PRINTER          the printer of the unattended output\n"
+           "  -prt2pdf             the unattended output is a PDF\n"
+           "  -c=0|1|2             scan in black and white, gray scale or colour\n"
+           "  -d=100..300          scan resolution (100, 125, 150, 175, 200, 225, 250, 300)\n"
+           "  -s=0..4              page size (0 Letter, 1 Legal, 2 index card, 3 business card, 4 licence card)\n"
+           "  -f=1|0               document feeder on or off\n"
+           "  -t=TEXT, -T=TEXT     stamp TEXT on stored pages (transparent, opaque)\n"
+           "  -hostname=NAME, -ubl=VALUE   folder levels of the PDF's temporary folder\n"
+           "  -Embedding           serve one embedded document to a container\n"
+           "  --help               this text\n";
+}
+
 void ParseCommandLine(const std::vector<std::string>& args, CommandLineInfo& info) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];

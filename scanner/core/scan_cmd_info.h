@@ -49,6 +49,11 @@ public:
     std::string ublValue;
 };
 
+// "--help", "-help", "-h" or "-?" among the arguments: the program prints
+// UsageText() and ends, before anything else (no display needed).
+bool IsHelpRequest(const std::vector<std::string>& args);
+const char* UsageText();
+
 // Feeds every argument (after the program name) to info.ParseParam: an
 // argument that starts with "-" is a switch, passed without the "-".
 void ParseCommandLine(const std::vector<std::string>& args, CommandLineInfo& info);

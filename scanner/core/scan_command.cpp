@@ -27,7 +27,7 @@ bool ScanCommand::OnScanPage(const PagePropDialog& dialog) {
     scanTarget_.sharpness = doc_.defaultSharpness;
     scanTarget_.brightness = doc_.defaultBrightness;
     scanTarget_.contrast = doc_.defaultContrast;
-    scanTarget_.image.Free();
+    scanTarget_.FreeImage();
 
     WriteTrace("CImbrelDoc::OnScanPage - Setting twain properties");
     ScanProperties properties;
@@ -69,7 +69,7 @@ bool ScanCommand::OnScanPage(const PagePropDialog& dialog) {
             answer = orvo::msgbox::Answer::Cancel;
     }
     session_.CloseSession();
-    scanTarget_.image.Free();
+    scanTarget_.FreeImage();
 
     if (answer == orvo::msgbox::Answer::Cancel) return false;
     doc_.currentPage = model.pageNumber - 1;
@@ -86,13 +86,13 @@ void ScanCommand::OnInitalScan(const PagePropDialog& dialog) {
 bool ScanCommand::AcquireCallBack(PageImage&& image) {
     WriteTrace("CImbrelDoc::AcquireCallBack");
     WriteTrace("CImbrelDoc::AcquireCallBack - creating new scanned bitmap");
-    scanTarget_.image = std::move(image);
+    scanTarget_.SetImage(std::move(image));
     auto page = std::make_unique<CScannedBitmap>(scanTarget_);
     CScannedBitmap& added = *page;
     int index = insertBeforeId_ ? doc_.IndexOfPage(insertBeforeId_) : -1;
     doc_.InsertPage(std::move(page), index);
     doc_.StartSizeWorker(added);
-    scanTarget_.image.Free();
+    scanTarget_.FreeImage();
     return true;
 }
 

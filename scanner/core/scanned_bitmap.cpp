@@ -60,7 +60,7 @@ CScannedBitmap::CScannedBitmap(const CScannedBitmap& source)
       contrast(source.contrast),
       compressedSize(0),
       selection(source.selection),
-      image(source.image),
+      content(source.content),
       id_(nextPageId++) {
     WriteTrace("CScannedBitmap::CScannedBitmap - CScannedBitmap imgsrc");
 }
@@ -83,7 +83,22 @@ PageImage PrepareStoredImage(const PageImage& source, int displayScale, int shar
 void CScannedBitmap::Store(ArchiveWriter& out) const {
     WriteTrace("CScannedBitmap::Serialize");
     WriteTrace("CScannedBitmap::Serialize - ar is storing");
-    PageImage copy = PrepareStoredImage(image, displayScale, sharpness, brightness, contrast);
+    const CImbrelApp& app = TheApp();
+    const bool unchanged =
+        displayScale == 100 && sharpness == 0 && brightness == 0 && contrast == 0 && app.stampText.empty();
+    std::string encoded;
+    bool asRead = unchanged && content.ReadStoredBytes(&encoded);
+    PageImage copy;
+    std::string why;
+    if (!asRead) {
+        SharedImage image = content.Image(&why);
+        // A stored image that cannot be decoded keeps its bytes rather than being lost.
+        if (!image && content.ReadStoredBytes(&encoded)) {
+            asRead = true;
+            WriteTraceF("CScannedBitmap::Serialize - Exception: %s; the image is kept as it was read", why.c_str());
+        }
+        if (image) copy = PrepareStoredImage(*image, displayScale, sharpness, brightness, contrast);
+    }
     WriteTrace("CScannedBitmap::Serialize - saving stuff to the archive");
     WriteTraceF("CScannedBitmap::Serialize - type: %d", type);
     WriteTraceF("CScannedBitmap::Serialize - size: %d", sizeIndex);
@@ -95,8 +110,7 @@ void CScannedBitmap::Store(ArchiveWriter& out) const {
     out.WriteInt32(displayScale);
     out.WriteInt32(displayScale);
 
-    const CImbrelApp& app = TheApp();
-    if (!app.stampText.empty()) {
+    if (!asRead && !app.stampText.empty()) {
         std::string stamp = StampTimeText() + " " + app.stampText;
         WriteTrace("CScannedBitmap::Serialize - Running CreateLeadDC");
         WriteTraceF("CScannedBitmap::Serialize - timestamp: %s", stamp.c_str());
@@ -105,8 +119,7 @@ void CScannedBitmap::Store(ArchiveWriter& out) const {
     }
 
     WriteTrace("CScannedBitmap::Serialize - Saving bitmap");
-    std::string encoded;
-    bool ok = EncodeStored(copy, &encoded);
+    bool ok = asRead || EncodeStored(copy, &encoded);
     if (!ok) encoded.clear();
     out.WriteInt32(static_cast<int32_t>(encoded.size()));
     out.WriteBytes(encoded);
@@ -115,6 +128,24 @@ void CScannedBitmap::Store(ArchiveWriter& out) const {
     else
         WriteTrace("CScannedBitmap::Serialize - Exception: the image could not be encoded");
 }
+
+namespace {
+
+// The header of a stored image. Images of this program have it in their
+// first bytes; others may carry blocks before it and are read whole.
+bool ReadStoredHeader(const StoredBytes& source, uint64_t offset, uint32_t length, ImageHeader* header,
+                      std::string* error) {
+    constexpr uint32_t kHead = 4096;
+    std::string bytes;
+    if (length > kHead && source.Read(offset, kHead, &bytes) && ReadImageHeader(bytes, header)) return true;
+    if (!source.Read(offset, length, &bytes) || bytes.size() != length) {
+        *error = "the image cannot be read";
+        return false;
+    }
+    return ReadImageHeader(bytes, header, error);
+}
+
+}  // namespace
 
 bool CScannedBitmap::Load(ArchiveReader& in) {
     WriteTrace("CScannedBitmap::Serialize");
@@ -128,7 +159,7 @@ bool CScannedBitmap::Load(ArchiveReader& in) {
 
     auto endOfData = [&] {
         WriteTrace("CScannedBitmap::Serialize - Exception: an attempt was made to read past the end of the data");
-        image.Free();
+        FreeImage();
         in.SkipToEnd();
         return false;
     };
@@ -145,12 +176,17 @@ bool CScannedBitmap::Load(ArchiveReader& in) {
     WriteTrace("CScannedBitmap::Serialize -- getting the image into a memory buffer");
     // A length the data cannot hold is the end of the data: nothing is
     // allocated for it and nothing after it is taken for page records.
-    if (length < 0 || static_cast<size_t>(length) > in.Remaining()) return endOfData();
-    std::string bytes;
-    in.ReadBytes(static_cast<size_t>(length), &bytes);
+    if (length < 0 || static_cast<uint64_t>(length) > in.Remaining()) return endOfData();
+    const uint64_t offset = in.Position();
+    in.Skip(static_cast<size_t>(length));
+    ImageHeader header;
     std::string error;
-    if (!DecodeImage(bytes, &image, &error))
+    if (ReadStoredHeader(*in.Source(), offset, static_cast<uint32_t>(length), &header, &error)) {
+        content = PageContent(in.Source(), offset, static_cast<uint32_t>(length), header);
+    } else {
+        FreeImage();
         WriteTraceF("CScannedBitmap::Serialize - Exception: %s", error.c_str());
+    }
     WriteTrace("CScannedBitmap::Serialize -- freeing memory buffer");
     return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scanner/core/archive.h"
+#include "scanner/core/page_content.h"
 #include "scanner/image/page_image.h"
 
 namespace imbrel {
@@ -42,7 +43,12 @@ public:
     int32_t contrast = 0;
     int32_t compressedSize = 0;
     PageRect selection;
-    PageImage image;
+    // The image: held pixels, or a loaded page's stored bytes.
+    PageContent content;
+
+    bool HasImage() const { return content.HasImage(); }
+    void SetImage(PageImage image) { content = PageContent(std::move(image)); }
+    void FreeImage() { content = PageContent(); }
 
     // A number no other page of the process has; results of size workers
     // find their page by it.
@@ -51,10 +57,12 @@ public:
     uint64_t sizeGeneration = 0;
 
     // The page record (store: scaled, adjusted and stamped copy; the page
-    // itself stays unchanged).
+    // itself stays unchanged). A loaded image that nothing changes, or that
+    // cannot be decoded, is written as it was read.
     void Store(ArchiveWriter& out) const;
-    // Reads one record; a record that ends early leaves the page without
-    // an image and the reader at the end of the data. False then.
+    // Reads one record; the image stays where it is stored and only its
+    // header is read. A record that ends early leaves the page without an
+    // image and the reader at the end of the data. False then.
     bool Load(ArchiveReader& in);
 
 private:

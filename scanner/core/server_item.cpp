@@ -16,13 +16,13 @@ std::string CImbrelSrvrItem::Store() {
     return doc_.StoreStream();
 }
 
-void CImbrelSrvrItem::Load(const std::string& stream) {
+bool CImbrelSrvrItem::Load(std::shared_ptr<const StoredBytes> stream) {
     WriteTrace("CImbrelSrvItem::Serialize");
-    if (linked_) return;
+    if (linked_) return true;
     WriteTrace("CImbrelSrvItem::Serialize - Getting document");
     WriteTrace("CImbrelSrvItem::Serialize - asserting document");
     WriteTrace("CImbrelSrvItem::Serialize - running serialize on document");
-    doc_.LoadStream(stream);
+    return doc_.LoadStream(std::move(stream));
 }
 
 std::optional<ItemExtent> CImbrelSrvrItem::OnGetExtent(int aspect) {
@@ -42,13 +42,19 @@ bool CImbrelSrvrItem::SaveToStorage(const std::string& path) {
 }
 
 bool CImbrelSrvrItem::LoadFromStorage(const std::string& path, std::string* error) {
-    std::string file, stream;
-    if (!orvo::paths::ReadFile(path, &file)) {
+    // The pages read their images from a private copy: the container may
+    // write its storage again while they are open.
+    int fd = CreatePrivateCopy(path);
+    if (fd < 0) {
         if (error) *error = "cannot read " + path;
         return false;
     }
-    if (!ReadCompoundStream(file, "Contents", &stream, error)) return false;
-    Load(stream);
+    std::shared_ptr<const StoredBytes> stream = OpenCompoundStream(fd, "Contents", error);
+    if (!stream) return false;
+    if (!Load(std::move(stream))) {
+        if (error) *error = path + " holds no Imbrel document";
+        return false;
+    }
     return true;
 }
 

@@ -2,8 +2,11 @@
 // native data (the document stream), its extent and its picture.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "scanner/core/stored_bytes.h"
 
 namespace imbrel {
 
@@ -31,7 +34,8 @@ public:
 
     // Native data: the document stream; a linked item writes nothing.
     std::string Store();
-    void Load(const std::string& stream);
+    // False when the stream is no document (nothing is loaded then).
+    bool Load(std::shared_ptr<const StoredBytes> stream);
     // 3000 x 3000 for the content aspect; other aspects: the base's answer (none here).
     std::optional<ItemExtent> OnGetExtent(int aspect);
     ItemPicture OnDraw();

@@ -45,7 +45,11 @@ bool CImbrelViewModel::LoadPage(bool force, int index) {
     shownBrightness_ = page->brightness;
     shownContrast_ = page->contrast;
     shownSelection_ = page->selection;
-    display_ = page->image;
+    // The page's own pixels, or its stored image decoded for this showing.
+    std::string why;
+    display_ = page->content.Copy(&why);
+    if (display_.IsEmpty() && page->HasImage())
+        WriteTraceF("CImbrelView::LoadPage - page %d is not shown: %s", pageIndex + 1, why.c_str());
     if (page->sharpness) display_ = Sharpen(display_, page->sharpness);
     if (page->brightness) display_ = ChangeIntensity(display_, page->brightness);
     if (page->contrast) display_ = ChangeContrast(display_, page->contrast);
@@ -85,7 +89,9 @@ void CImbrelViewModel::SetScale(int scale) {
 void CImbrelViewModel::OnRotate() {
     CScannedBitmap* page = GetPage();
     if (!page) return;
-    page->image = Rotate90(page->image);
+    SharedImage image = page->content.Image();
+    if (!image) return;
+    page->SetImage(Rotate90(*image));
     LoadPage(true);
     doc_.SetModifiedFlag(true);
 }
@@ -94,8 +100,10 @@ void CImbrelViewModel::OnCrop() {
     WriteTrace("CImbrelView::OnCrop");
     CScannedBitmap* page = GetPage();
     if (!page || selection.IsEmpty()) return;
-    PageRect r = CropRectInImage(selection, page->image.Height(), page->displayScale);
-    page->image = Trim(page->image, r.left, r.top, r.Width(), r.bottom - r.top);
+    SharedImage image = page->content.Image();
+    if (!image) return;
+    PageRect r = CropRectInImage(selection, image->Height(), page->displayScale);
+    page->SetImage(Trim(*image, r.left, r.top, r.Width(), r.bottom - r.top));
     display_ = Trim(display_, r.left, r.top, r.Width(), r.bottom - r.top);
     page->selection = {};
     selection = {};

@@ -105,9 +105,9 @@ bool EncodePnm(const PageImage& image, std::string* out) {
     return TakeBuffer(data, size, result, out);
 }
 
-bool DecodeImage(const std::string& bytes, PageImage* out, std::string* error) {
+bool ReadImageHeader(const std::string& bytes, ImageHeader* header, std::string* error) {
     EnsureLeptonicaQuiet();
-    out->Free();
+    *header = ImageHeader{};
     if (DetectImageFormat(bytes) == ImageFormat::Unknown) {
         SetError(error, "not a JPEG, PNG or binary PNM image");
         return false;
@@ -123,6 +123,16 @@ bool DecodeImage(const std::string& bytes, PageImage* out, std::string* error) {
         SetError(error, "image too large");
         return false;
     }
+    header->width = w;
+    header->height = h;
+    return true;
+}
+
+bool DecodeImage(const std::string& bytes, PageImage* out, std::string* error) {
+    out->Free();
+    ImageHeader header;
+    if (!ReadImageHeader(bytes, &header, error)) return false;
+    auto data = reinterpret_cast<const l_uint8*>(bytes.data());
     Pix* pix = NormalizeDepth(pixReadMem(data, bytes.size()));
     if (!pix) {
         SetError(error, "image data could not be decoded");

@@ -31,6 +31,16 @@ bool EncodePng(const PageImage& image, std::string* out);
 // Binary PNM: P4 for 1-bit, P5 for 8-bit, P6 for 24-bit.
 bool EncodePnm(const PageImage& image, std::string* out);
 
+// What an image's header promises, read without decoding its pixels.
+struct ImageHeader {
+    int width = 0;
+    int height = 0;
+    long long Pixels() const { return static_cast<long long>(width) * height; }
+};
+// False, with *error, when the bytes are no image the decoder reads or
+// promise more than kMaxDecodedPixels.
+bool ReadImageHeader(const std::string& bytes, ImageHeader* header, std::string* error = nullptr);
+
 // Decodes to a 1-, 8- or 24-bit page (palettes and other depths are
 // converted). On failure *out is empty and *error says why.
 bool DecodeImage(const std::string& bytes, PageImage* out, std::string* error = nullptr);

@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "platform/files.h"
+#include "platform/reused_threads.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/image/image_codec.h"
 #include "scanner/image/image_ops.h"
@@ -15,21 +19,28 @@ bool DocumentPages::WritePageJpeg(int index, const std::string& path) {
     WriteTrace("CImbrelView::MakePage - Making PDF Page");
     CScannedBitmap* page = doc_.Page(index);
     std::string bytes;
-    if (!page || page->image.IsEmpty() || !EncodeJpeg(page->image, kExportJpegQuality, &bytes)) {
-        WriteTrace("CImbrelView::MakePage - the page has no image that can be written");
+    std::string why = "the page has no image";
+    if (page && page->HasImage()) {
+        PixelShare share(budget_, page->content.Pixels());
+        SharedImage image = page->content.Image(&why);
+        if (image && !EncodeJpeg(*image, kExportJpegQuality, &bytes)) why = "its image could not be encoded";
+    }
+    if (bytes.empty()) {
+        WriteTraceF("CImbrelView::MakePage - page %d is left empty: %s", index + 1, why.c_str());
         return false;
     }
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    close(fd);
-    return done == bytes.size();
+    const bool written = orvo::files::WriteAll(fd, bytes);
+    return close(fd) == 0 && written;
 }
+
+bool DocumentPages::PageHasImage(int index) {
+    CScannedBitmap* page = doc_.Page(index);
+    return page && page->HasImage();
+}
+
+int DocumentPages::PagesAtOnce() { return static_cast<int>(std::min(4u, orvo::threads::UsableProcessors())); }
 
 void ToShownPixels(const PageImage& image, ShownPage* page) {
     page->width = image.Width();
@@ -57,7 +68,10 @@ void ToShownPixels(const PageImage& image, ShownPage* page) {
 bool DocumentPages::GetShownPage(int index, ShownPage* shown) {
     CScannedBitmap* page = doc_.Page(index);
     if (!page) return false;
-    PageImage image = page->image;
+    std::string why;
+    PageImage image = page->content.Copy(&why);
+    if (image.IsEmpty() && page->HasImage())
+        WriteTraceF("CImbrelView::OnPrint - page %d is left blank: %s", index + 1, why.c_str());
     if (page->sharpness != 0) image = Sharpen(image, page->sharpness);
     if (page->brightness != 0) image = ChangeIntensity(image, page->brightness);
     if (page->contrast != 0) image = ChangeContrast(image, page->contrast);

@@ -66,19 +66,22 @@ void DrawPrintedPage(cairo_t* cr, const ShownPage& page, bool selectionOnly, con
     cairo_surface_destroy(image);
 }
 
-void PrintPages(orvo::print::PrintJob& job, PageSource& source, bool selectionOnly, int screenWidth, int first,
+int PrintPages(orvo::print::PrintJob& job, PageSource& source, bool selectionOnly, int screenWidth, int first,
                 int last, const TraceFn& trace) {
     const PrintMapping mapping{screenWidth, job.PrintableWidth()};
     const int count = source.PageCount();
     if (last < 0 || last >= count) last = count - 1;
+    int blank = 0;
     for (int i = std::max(first, 0); i <= last; ++i) {
         if (trace) trace("imbrelview -- OnPrint");
         cairo_t* cr = job.StartPage();
-        if (!cr) return;
+        if (!cr) return blank + last - i + 1;
         ShownPage page;
         if (source.GetShownPage(i, &page)) DrawPrintedPage(cr, page, selectionOnly, mapping);
+        if (!page.HasImage() && source.PageHasImage(i)) ++blank;
         job.EndPage();
     }
+    return blank;
 }
 
 }  // namespace imbrel

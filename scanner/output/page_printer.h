@@ -35,7 +35,8 @@ void DrawPrintedPage(cairo_t* cr, const ShownPage& page, bool selectionOnly, con
 
 // Pages first..last (0-based, both included, clipped to the source) into
 // the job, one printed page each; `trace` hears each page's OnPrint.
-void PrintPages(orvo::print::PrintJob& job, PageSource& source, bool selectionOnly, int screenWidth, int first = 0,
+// Returns the number of pages whose image could not be had (left blank).
+int PrintPages(orvo::print::PrintJob& job, PageSource& source, bool selectionOnly, int screenWidth, int first = 0,
                 int last = -1, const TraceFn& trace = nullptr);
 
 }  // namespace imbrel

@@ -30,6 +30,12 @@ public:
     // JPEG file at `path`, created or truncated. False when it failed; the
     // file may then be missing or incomplete.
     virtual bool WritePageJpeg(int index, const std::string& path) = 0;
+    // Whether the page has an image to write: a page without one is an
+    // empty page of the output, not a failure. Sources that cannot tell say yes.
+    virtual bool PageHasImage(int index) { return index >= 0; }
+    // How many pages' JPEGs may be made at once on threads of their own;
+    // a source that is not safe from several threads keeps to 1.
+    virtual int PagesAtOnce() { return 1; }
     // The page as the view would show it; false when the page does not exist.
     virtual bool GetShownPage(int index, ShownPage* page) = 0;
 };

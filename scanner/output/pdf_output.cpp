@@ -4,8 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <hpdf_objects.h>
+#include <hpdf_streams.h>
 
 #include "scanner/output/temp_files.h"
 
@@ -15,19 +23,82 @@ namespace {
 
 void IgnoreErrors(HPDF_STATUS, HPDF_STATUS, void*) {}
 
-// One page: its JPEG, a Letter portrait page and the image on it.
-void AddPage(HPDF_Doc pdf, const std::string& folder, int index, PageSource& source, const TraceFn& trace) {
+// An image's JPEG read from its file only while the document is saved.
+// Freed with the document, it removes the file.
+struct JpegFile {
     std::string path;
-    try {
-        const std::string name = CreateTemporaryName(folder, ".jpg");
-        path = name.empty() ? std::string() : folder + "/" + name;
-        trace("CImbrelView::GetTemporaryFilename");
-        trace("Getting temporary filename: " + name + "\n");
-        trace("Creating tmp file for jpeg conversion: " + path);
-        const bool written = !path.empty() && source.WritePageJpeg(index, path);
+    HPDF_UINT32 size = 0;
+    FILE* file = nullptr;
+};
 
+JpegFile* FileOf(HPDF_Stream stream) { return static_cast<JpegFile*>(stream->attr); }
+
+HPDF_STATUS SeekJpeg(HPDF_Stream stream, HPDF_INT pos, HPDF_WhenceMode mode) {
+    JpegFile* jpeg = FileOf(stream);
+    if (!jpeg->file) jpeg->file = std::fopen(jpeg->path.c_str(), "rbe");
+    if (!jpeg->file) return HPDF_FILE_IO_ERROR;
+    const int whence = mode == HPDF_SEEK_CUR ? SEEK_CUR : mode == HPDF_SEEK_END ? SEEK_END : SEEK_SET;
+    return std::fseek(jpeg->file, pos, whence) == 0 ? HPDF_OK : HPDF_FILE_IO_ERROR;
+}
+
+HPDF_STATUS ReadJpeg(HPDF_Stream stream, HPDF_BYTE* ptr, HPDF_UINT* size) {
+    JpegFile* jpeg = FileOf(stream);
+    if (!jpeg->file && SeekJpeg(stream, 0, HPDF_SEEK_SET) != HPDF_OK) return HPDF_FILE_IO_ERROR;
+    const HPDF_UINT wanted = *size;
+    *size = static_cast<HPDF_UINT>(std::fread(ptr, 1, wanted, jpeg->file));
+    if (*size == wanted) return HPDF_OK;
+    const bool atEnd = std::feof(jpeg->file);
+    std::fclose(jpeg->file);  // read through: nothing is held open between pages
+    jpeg->file = nullptr;
+    return atEnd ? HPDF_STREAM_EOF : HPDF_FILE_IO_ERROR;
+}
+
+HPDF_INT32 TellJpeg(HPDF_Stream stream) {
+    JpegFile* jpeg = FileOf(stream);
+    return jpeg->file ? static_cast<HPDF_INT32>(std::ftell(jpeg->file)) : 0;
+}
+
+HPDF_UINT32 SizeOfJpeg(HPDF_Stream stream) { return FileOf(stream)->size; }
+
+void FreeJpeg(HPDF_Stream stream) {
+    JpegFile* jpeg = FileOf(stream);
+    if (jpeg->file) std::fclose(jpeg->file);
+    std::remove(jpeg->path.c_str());
+    delete jpeg;
+}
+
+// Puts the file in place of the copy libharu keeps in memory. False (the
+// copy stays) when the file cannot be used.
+bool StreamFromFile(HPDF_Image image, const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || st.st_size <= 0 || st.st_size > 0x7FFFFFFF) return false;
+    auto* jpeg = new JpegFile{path, static_cast<HPDF_UINT32>(st.st_size), nullptr};
+    HPDF_Stream stream = HPDF_CallbackReader_New(image->mmgr, ReadJpeg, SeekJpeg, TellJpeg, SizeOfJpeg, jpeg);
+    if (!stream) {
+        delete jpeg;
+        return false;
+    }
+    stream->free_fn = FreeJpeg;
+    HPDF_Stream_Free(image->stream);
+    image->stream = stream;
+    return true;
+}
+
+// A page's JPEG as a worker made it.
+struct PreparedPage {
+    std::string path;  // empty when no file could be made
+    bool written = false;
+    bool done = false;
+};
+
+// One page, in order: a Letter portrait page and its image on it. True
+// when the image is on the page.
+bool AddPage(HPDF_Doc pdf, const PreparedPage& prepared, const TraceFn& trace) {
+    bool kept = false;
+    bool placed = false;
+    try {
         HPDF_Page page = HPDF_AddPage(pdf);
-        HPDF_Image image = written ? HPDF_LoadJpegImageFromFile(pdf, path.c_str()) : nullptr;
+        HPDF_Image image = prepared.written ? HPDF_LoadJpegImageFromFile(pdf, prepared.path.c_str()) : nullptr;
         if (image && (HPDF_Image_GetWidth(image) == 0 || HPDF_Image_GetHeight(image) == 0)) image = nullptr;
         if (!image) {
             // libharu's errors are sticky: left set, every later page and
@@ -40,11 +111,14 @@ void AddPage(HPDF_Doc pdf, const std::string& folder, int index, PageSource& sou
                                            HPDF_Image_GetWidth(image), HPDF_Image_GetHeight(image));
             HPDF_Page_Concat(page, at.scale, 0, 0, at.scale, 0, 0);
             HPDF_Page_DrawImage(page, image, at.x, at.y, at.width, at.height);
+            kept = StreamFromFile(image, prepared.path);
+            placed = true;
         }
     } catch (const std::exception& e) {
         trace(std::string("CImbrelView::MakePDF - ") + e.what());
     }
-    if (!path.empty()) std::remove(path.c_str());
+    if (!kept && !prepared.path.empty()) std::remove(prepared.path.c_str());
+    return placed;
 }
 
 }  // namespace
@@ -67,12 +141,83 @@ ImagePlacement PlaceImage(float pageWidth, float pageHeight, unsigned imageWidth
 
 HPDF_Doc NewPdfDocument() { return HPDF_New(IgnoreErrors, nullptr); }
 
-void MakePdf(HPDF_Doc pdf, const std::string& folder, PageSource& source, const TraceFn& trace) {
+int MakePdf(HPDF_Doc pdf, const std::string& folder, PageSource& source, const TraceFn& trace) {
     trace("CImbrelView::MakePDF - Making PDF");
     HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
     HPDF_SetPageMode(pdf, HPDF_PAGE_MODE_USE_OUTLINE);
     const int count = source.PageCount();
-    for (int i = 0; i < count; ++i) AddPage(pdf, folder, i, source, trace);
+    std::vector<PreparedPage> prepared(static_cast<size_t>(std::max(count, 0)));
+    std::mutex mutex;  // the traces and the hand-over between the threads
+    std::condition_variable changed;
+
+    auto prepare = [&](int index) {
+        PreparedPage& page = prepared[static_cast<size_t>(index)];
+        try {
+            const std::string name = CreateTemporaryName(folder, ".jpg");
+            page.path = name.empty() ? std::string() : folder + "/" + name;
+            {
+                std::lock_guard lock(mutex);
+                trace("CImbrelView::GetTemporaryFilename");
+                trace("Getting temporary filename: " + name + "\n");
+                trace("Creating tmp file for jpeg conversion: " + page.path);
+            }
+            page.written = !page.path.empty() && source.WritePageJpeg(index, page.path);
+        } catch (const std::exception& e) {
+            std::lock_guard lock(mutex);
+            trace(std::string("CImbrelView::MakePDF - ") + e.what());
+        }
+    };
+    int leftEmpty = 0;
+    auto add = [&](int index) {
+        if (!AddPage(pdf, prepared[static_cast<size_t>(index)], trace) && source.PageHasImage(index)) ++leftEmpty;
+    };
+
+    const int atOnce = std::min(std::max(source.PagesAtOnce(), 1), std::max(count, 1));
+    if (atOnce == 1) {
+        for (int i = 0; i < count; ++i) {
+            prepare(i);
+            add(i);
+        }
+        return leftEmpty;
+    }
+    // Workers make the JPEGs of the next few pages while this thread puts
+    // them into the document in page order; none runs further ahead.
+    int next = 0;
+    int added = 0;
+    std::vector<std::thread> workers;
+    for (int w = 0; w < atOnce; ++w) {
+        workers.emplace_back([&] {
+            for (;;) {
+                int index;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return next >= count || next < added + atOnce; });
+                    if (next >= count) return;
+                    index = next++;
+                }
+                prepare(index);
+                {
+                    std::lock_guard lock(mutex);
+                    prepared[static_cast<size_t>(index)].done = true;
+                }
+                changed.notify_all();
+            }
+        });
+    }
+    for (int i = 0; i < count; ++i) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return prepared[static_cast<size_t>(i)].done; });
+        }
+        add(i);
+        {
+            std::lock_guard lock(mutex);
+            added = i + 1;
+        }
+        changed.notify_all();
+    }
+    for (std::thread& worker : workers) worker.join();
+    return leftEmpty;
 }
 
 bool SavePdf(HPDF_Doc pdf, const std::string& path) {

@@ -26,10 +26,14 @@ ImagePlacement PlaceImage(float pageWidth, float pageHeight, unsigned imageWidth
 HPDF_Doc NewPdfDocument();
 
 // Adds every page of the source (MakePDF): compression of all streams, the
-// outline page mode, each page's JPEG made in `folder` and removed again.
-// A JPEG that cannot be loaded leaves its page empty and the document
-// usable (libharu's error state is cleared).
-void MakePdf(HPDF_Doc pdf, const std::string& folder, PageSource& source, const TraceFn& trace);
+// outline page mode, each page's JPEG made in `folder`. The JPEGs of a
+// few pages are made at once (as many as the source allows), and each
+// stays in its file until the document is saved and freed: the document
+// holds only where they are, so its memory does not grow with its pages.
+// A JPEG that cannot be made or loaded leaves its page empty and the
+// document usable (libharu's error state is cleared). Returns the number
+// of pages with an image that were left empty that way.
+int MakePdf(HPDF_Doc pdf, const std::string& folder, PageSource& source, const TraceFn& trace);
 
 // Saves the document whole or not at all: written beside `path`, synced and
 // renamed over it. False when it could not be saved.

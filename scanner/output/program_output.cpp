@@ -1,5 +1,6 @@
 #include "scanner/output/program_output.h"
 
+#include "platform/print/printers.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/output/document_pages.h"
 #include "scanner/core/profile.h"
@@ -28,7 +29,26 @@ int RunUnattendedOutput(CImbrelDoc& doc, bool printSelection, int screenWidth) {
     run.tempFolder = [] { return FindTempPath(); };
     run.trace = [](const std::string& t) { WriteTrace(t); };
     DocumentPages pages(doc);
-    return PrintToFile(run, pages);
+    std::string failure;
+    const int result = PrintToFile(run, pages, &failure);
+    app.outputMade = result == 1 && failure.empty() ? 1 : 0;
+    app.outputFailure = failure;
+    return result;
+}
+
+int PrintForShell(CImbrelDoc& doc, const std::string& printer, int screenWidth, std::string* error) {
+    orvo::print::Printer found;
+    const bool exists = printer.empty() ? orvo::print::DefaultPrinter(&found) : orvo::print::FindPrinter(printer, &found);
+    if (!exists) {
+        *error = printer.empty() ? "No default printer is set up." : "There is no printer named " + printer + ".";
+        return 0;
+    }
+    PrintChoice choice = PreparePrinting({found}, found.name, doc.GetPageCount(), false);
+    DocumentPages pages(doc);
+    const int job =
+        PrintChosenPages(choice, pages, screenWidth, doc.baseTitle, [](const std::string& t) { WriteTrace(t); });
+    if (!job) *error = "Could not print " + TheApp().documentPath + " on " + found.name + ".";
+    return job;
 }
 
 bool ReadPrintSelection() { return GetProfileInt("View", "Print Selection", 0) != 0; }

@@ -12,8 +12,15 @@ namespace imbrel {
 ViewPdfResult OnViewPdf(CImbrelDoc& doc);
 
 // PrintToFile with the run options of the application: 1 when the output
-// was made. The caller then closes the document and ends the program.
+// was made. Whether it holds every page, and if not why, is left in the
+// application for the exit. The caller then closes the document and ends
+// the program.
 int RunUnattendedOutput(CImbrelDoc& doc, bool printSelection, int screenWidth);
+
+// The shell's print verbs ("-p FILE", "-pt FILE PRINTER"): every page to
+// `printer` (empty: the scheduler's default) without a dialog. Returns the
+// scheduler's job id; 0 with *error saying why nothing was printed.
+int PrintForShell(CImbrelDoc& doc, const std::string& printer, int screenWidth, std::string* error);
 
 // The view's print selection as the profile keeps it ("View", "Print
 // Selection"), read when a view is made.

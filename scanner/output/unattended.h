@@ -32,8 +32,10 @@ struct UnattendedRun {
     TraceFn trace;
 };
 
-// Returns 1 when the output was made, 0 otherwise. Nothing waits for a
-// person: messages go through the message-box seam.
-int PrintToFile(const UnattendedRun& run, PageSource& source);
+// Returns 1 when the output was made, 0 otherwise (and 1 also for a PDF
+// that could not be saved, as the program always did). Nothing waits for a
+// person: messages go through the message-box seam. *failure is empty only
+// when the output holds every page: otherwise it says what went wrong.
+int PrintToFile(const UnattendedRun& run, PageSource& source, std::string* failure = nullptr);
 
 }  // namespace imbrel

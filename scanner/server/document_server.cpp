@@ -12,6 +12,7 @@
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/core/server_item.h"
+#include "scanner/server/in_place_ui.h"
 
 extern const char kImbrelTypeLibrary[];
 extern const std::size_t kImbrelTypeLibrarySize;
@@ -19,6 +20,16 @@ extern const std::size_t kImbrelTypeLibrarySize;
 namespace imbrel {
 
 using namespace orvo::com;
+
+namespace {
+std::unique_ptr<InPlaceUi>& InPlaceUiSlot() {
+    static std::unique_ptr<InPlaceUi> ui;
+    return ui;
+}
+}  // namespace
+
+void InstallInPlaceUi(std::unique_ptr<InPlaceUi> ui) { InPlaceUiSlot() = std::move(ui); }
+InPlaceUi* InstalledInPlaceUi() { return InPlaceUiSlot().get(); }
 
 std::string ItemPictureSvg(int cx, int cy, int windowCx, int windowCy) {
     char text[320];
@@ -84,8 +95,42 @@ ImbrelDocumentServer::ImbrelDocumentServer() : doc_(std::make_unique<CImbrelDoc>
             ItemPictureSvg(extent->cx, extent->cy, picture.windowExtent.cx, picture.windowExtent.cy)));
         return kOk;
     });
+    members.Method("ActivateInPlace", [this](Invocation& call) {
+        if (HResult hr = Require(call); hr != kOk) return hr;
+        InPlaceUi* ui = InstalledInPlaceUi();
+        uint32_t frame = 0, toolbar = 0;
+        std::string error = "In-place activation is not available.";
+        const int width = call.Arg(0).i4(), height = call.Arg(1).i4();
+        if (width < 1 || height < 1 || width > 16384 || height > 16384)
+            return call.Raise(kServerErrorWindow, "Imbrel.Document", "The in-place size is out of range.");
+        if (!ui || !ui->Activate(*doc_, width, height, &frame, &toolbar, &error))
+            return call.Raise(kServerErrorWindow, "Imbrel.Document", error);
+        call.SetRef(2, Variant::I4(static_cast<int32_t>(frame)));
+        call.SetRef(3, Variant::I4(static_cast<int32_t>(toolbar)));
+        return kOk;
+    });
+    members.Method("IsInPlaceActive", [this](Invocation& call) {
+        if (HResult hr = Require(call); hr != kOk) return hr;
+        InPlaceUi* ui = InstalledInPlaceUi();
+        call.SetResult(Variant::Bool(ui && ui->Active()));
+        return kOk;
+    });
+    members.Method("GetMenu", [this](Invocation& call) {
+        if (HResult hr = Require(call); hr != kOk) return hr;
+        InPlaceUi* ui = InstalledInPlaceUi();
+        call.SetResult(Variant::BStr(ui ? ui->Menu() : std::string()));
+        return kOk;
+    });
+    members.Method("DoCommand", [this](Invocation& call) {
+        if (HResult hr = Require(call); hr != kOk) return hr;
+        InPlaceUi* ui = InstalledInPlaceUi();
+        if (!ui || !ui->Command(call.Arg(0).i4()))
+            return call.Raise(kServerErrorCommand, "Imbrel.Document", "The command is not available.");
+        return kOk;
+    });
     members.Method("Close", [this](Invocation& call) {
         if (HResult hr = Require(call); hr != kOk) return hr;
+        if (InPlaceUi* ui = InstalledInPlaceUi(); ui && ui->Active()) ui->Deactivate();
         item_.reset();
         doc_.reset();
         return kOk;
@@ -93,7 +138,10 @@ ImbrelDocumentServer::ImbrelDocumentServer() : doc_(std::make_unique<CImbrelDoc>
     problems_ = members.Problems();
 }
 
-ImbrelDocumentServer::~ImbrelDocumentServer() = default;
+ImbrelDocumentServer::~ImbrelDocumentServer() {
+    // The in-place windows show this document: they go first.
+    if (InPlaceUi* ui = InstalledInPlaceUi(); ui && ui->Active()) ui->Deactivate();
+}
 
 HResult ImbrelDocumentServer::Require(Invocation& call) {
     if (doc_) return kOk;
@@ -118,6 +166,7 @@ int RunServerProcess(const std::vector<std::string>& args, const std::string& pr
     CScanCmdInfo info;
     int code = 1;
     if (InitInstance(args, hooks, &info) == StartOutcome::Server && channel >= 0) code = ServeDocument(channel);
+    InstallInPlaceUi(nullptr);  // ends the toolkit, when a container had started it
     if (channel >= 0) close(channel);
     return ExitInstance(code);
 }

@@ -19,6 +19,8 @@ class CImbrelSrvrItem;
 constexpr int32_t kServerErrorClosed = 1;
 constexpr int32_t kServerErrorStorage = 2;
 constexpr int32_t kServerErrorAspect = 3;
+constexpr int32_t kServerErrorWindow = 4;   // no in-place window could be made
+constexpr int32_t kServerErrorCommand = 5;  // a command that is not in the menu in use, or disabled
 
 // The content aspect's empty picture: an SVG of the extent whose user
 // space is the item's window (origin 0, 0, extent 3000 by 3000, stretched).

@@ -99,31 +99,31 @@ void ImbrelDocument::TitleChanged(const std::string& shownTitle) {
     if (frame) frame->SetTitle(wxString::FromUTF8(shownTitle) + " - Imbrel");
 }
 
-bool ImbrelDocument::ScanWithDialog(bool initial) {
+bool ScanWithDialog(CImbrelDoc& doc, wxWindow* owner, bool initial) {
     SaneSession session;
-    ScanCommand scan(core_, session);
+    ScanCommand scan(doc, session);
     auto dialog = [&](PagePropModel& model) {
         std::vector<std::string> sources;
         int result = 0;
         session.EnumSources(&sources, &result);
-        CPagePropDlg dlg(wxTheApp->GetTopWindow(), model, sources, result);
+        CPagePropDlg dlg(owner, model, sources, result);
         return dlg.ShowModal() == wxID_OK;
     };
     bool scanned;
     if (initial) {
-        size_t before = core_.pages.size();
+        size_t before = doc.pages.size();
         scan.OnInitalScan(dialog);
-        scanned = core_.pages.size() != before;
+        scanned = doc.pages.size() != before;
     } else {
         scanned = scan.OnScanPage(dialog);
     }
-    if (wxTheApp->GetTopWindow()) wxTheApp->GetTopWindow()->SetFocus();
+    if (owner) owner->SetFocus();
     return scanned;
 }
 
-void ImbrelDocument::OnScanPage() { ScanWithDialog(false); }
+void ImbrelDocument::OnScanPage() { ScanWithDialog(core_, wxTheApp->GetTopWindow(), false); }
 
-void ImbrelDocument::OnInitalScan() { ScanWithDialog(true); }
+void ImbrelDocument::OnInitalScan() { ScanWithDialog(core_, wxTheApp->GetTopWindow(), true); }
 
 void ImbrelDocument::OnFileSelect() {
     WriteTrace("CImbrelDoc::OnFileSelect");

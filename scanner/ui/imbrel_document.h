@@ -11,6 +11,11 @@ namespace imbrel {
 
 class ScanSession;
 
+// The Scan command (or, with `initial`, the scan at start-up when the
+// document has no pages) with the Page Properties dialog over `owner`.
+// True when pages arrived.
+bool ScanWithDialog(CImbrelDoc& doc, wxWindow* owner, bool initial);
+
 class ImbrelDocument : public wxDocument, public DocumentViews {
 public:
     ImbrelDocument();
@@ -39,8 +44,6 @@ public:
     void ModifiedChanged(bool) override {}
 
 private:
-    bool ScanWithDialog(bool initial);
-
     CImbrelDoc core_;
     wxDECLARE_DYNAMIC_CLASS(ImbrelDocument);
 };

@@ -21,7 +21,7 @@ bool ImbrelView::OnCreate(wxDocument* doc, long flags) {
     auto* imbrelDoc = dynamic_cast<ImbrelDocument*>(doc);
     if (!frame || !imbrelDoc) return false;
     model_ = std::make_unique<CImbrelViewModel>(imbrelDoc->Core());
-    output_ = std::make_unique<ViewOutput>(*this, imbrelDoc->Core());
+    output_ = std::make_unique<ViewOutput>(*this, [this] { return GetFrame(); }, imbrelDoc->Core());
     SetFrame(frame);
     WriteTrace("CImbrelView::PreCreateWindow");
     canvas_ = new PageCanvas(frame, this);
@@ -30,13 +30,7 @@ bool ImbrelView::OnCreate(wxDocument* doc, long flags) {
 }
 
 void ImbrelView::UpdateScrollSizes() {
-    if (!canvas_ || !model_) return;
-    const PageImage& image = model_->DisplayImage();
-    int scale = model_->Scale();
-    if (image.IsEmpty())
-        canvas_->SetVirtualSize(0, 0);
-    else
-        canvas_->SetVirtualSize(image.Width() * scale / 100, image.Height() * scale / 100);
+    if (canvas_ && model_) SetPageScrollSize(*canvas_, *model_);
 }
 
 void ImbrelView::Refresh() {
@@ -47,18 +41,7 @@ void ImbrelView::Refresh() {
 }
 
 void ImbrelView::OnDraw(wxDC* dc) {
-    if (!model_) return;
-    const PageImage& page = model_->DisplayImage();
-    if (page.IsEmpty()) return;
-    WriteTrace("CImbrelView::OnDraw - drawing the bitmap");
-    WriteTrace("CImbrelView::OnDraw - rending image to handle control");
-    wxImage image = ToWxImage(page);
-    int scale = model_->Scale();
-    if (scale != 100)
-        image.Rescale(std::max(1, image.GetWidth() * scale / 100), std::max(1, image.GetHeight() * scale / 100));
-    dc->DrawBitmap(wxBitmap(image), 0, 0);
-    // The context is scrolled, so the selection is drawn where it lies on the image.
-    if (!model_->selection.IsEmpty() && !(canvas_ && canvas_->Tracking())) DrawTracker(*dc, model_->selection);
+    if (model_) DrawPageView(*dc, *model_, canvas_ && canvas_->Tracking());
 }
 
 void ImbrelView::OnUpdate(wxView*, wxObject*) {

@@ -8,13 +8,12 @@
 #include <memory>
 
 #include "scanner/core/view_model.h"
+#include "scanner/ui/page_canvas.h"
 #include "scanner/ui/view_output.h"
 
 namespace imbrel {
 
-class PageCanvas;
-
-class ImbrelView : public wxView {
+class ImbrelView : public wxView, public PageViewHost {
 public:
     bool OnCreate(wxDocument* doc, long flags) override;
     void OnDraw(wxDC* dc) override;
@@ -24,11 +23,11 @@ public:
     void OnInitialUpdate();
     wxPrintout* OnCreatePrintout() override;
 
-    CImbrelViewModel* Model() { return model_.get(); }
+    CImbrelViewModel* Model() override { return model_.get(); }
     PageCanvas* Canvas() { return canvas_; }
     // After a command changed the page: scroll sizes and repaint.
     void Refresh();
-    void UpdateScrollSizes();
+    void UpdateScrollSizes() override;
 
 private:
     PageCanvas* canvas_ = nullptr;

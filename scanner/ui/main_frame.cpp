@@ -5,9 +5,11 @@
 #include <wx/statusbr.h>
 
 #include "scanner/core/imbrel_app.h"
+#include "scanner/ui/about_dlg.h"
 #include "scanner/ui/command_ids.h"
 #include "scanner/ui/imbrel_document.h"
 #include "scanner/ui/imbrel_view.h"
+#include "scanner/ui/menus.h"
 #include "scanner/ui/options_dlg.h"
 #include "scanner/ui/image_adj_dlg.h"
 #include "scanner/ui/toolbar_icons.h"
@@ -27,54 +29,14 @@ ImbrelView* CurrentView(wxDocManager* manager) {
     return doc ? dynamic_cast<ImbrelView*>(doc->GetFirstView()) : nullptr;
 }
 
-wxMenuBar* BuildMenus() {
-    auto* file = new wxMenu;
-    file->Append(kIdSelectSource, "Se&lect source", "Choose scanner");
-    file->Append(kIdScan, "Sca&n\tCtrl+N", "Scan a new page");
-    file->AppendSeparator();
-    file->Append(wxID_SAVE, "&Save\tCtrl+S");
-    file->AppendSeparator();
-    file->Append(wxID_PRINT, "&Print...\tCtrl+P");
-    file->Append(wxID_PREVIEW, "Print Pre&view");
-    file->Append(wxID_PRINT_SETUP, "P&rint Setup...");
-    file->AppendSeparator();
-    file->Append(wxID_EXIT, "E&xit");
-
-    auto* edit = new wxMenu;
-    edit->Append(kIdRotate, "&Rotate\tCtrl+R", "Rotate 90 degrees");
-    edit->Append(kIdCrop, "&Crop\tCtrl+C", "Crop");
-    edit->Append(kIdReduce, "Re&duce", "Reduce Image");
-    edit->Append(kIdEnlarge, "&Enlarge", "Enlarge Image");
-    edit->Append(kIdAdjust, "&Adjust...\tCtrl+A", "Sharpness, Brightness, Contrast");
-    edit->Append(kIdDelete, "&Delete\tDel", "Delete");
-
-    auto* view = new wxMenu;
-    view->AppendCheckItem(kIdToolbar, "&Toolbar");
-    view->AppendCheckItem(kIdStatusBar, "&Status Bar");
-    view->AppendSeparator();
-    view->Append(kIdFirstPage, "&First Page\tHome", "First Page");
-    view->Append(kIdNextPage, "&Next Page\tPgDn", "Next Page");
-    view->Append(kIdPrevPage, "&Previous Page\tPgUp", "Previous Page");
-    view->Append(kIdLastPage, "&Last Page\tEnd", "Last Page");
-    view->AppendSeparator();
-    view->Append(kIdOptions, "&Options ...", "Options");
-
-    auto* help = new wxMenu;
-    help->Append(wxID_ABOUT, "&About Imbrel...");
-
-    auto* bar = new wxMenuBar;
-    bar->Append(file, "&File");
-    bar->Append(edit, "&Edit");
-    bar->Append(view, "&View");
-    bar->Append(help, "&Help");
-    return bar;
-}
-
 }  // namespace
 
 CMainFrame::CMainFrame(wxDocManager* manager)
     : wxDocParentFrame(manager, nullptr, wxID_ANY, "Imbrel", wxDefaultPosition, wxSize(900, 700)) {
-    SetMenuBar(BuildMenus());
+    SetMenuBar(BuildMenuBar(kMenuMain));
+    wxIcon icon;
+    icon.CopyFromBitmap(ProgramIcon());
+    SetIcon(icon);
     // Message pane, image, size and zoom panes, then the lock indicators.
     wxStatusBar* status = CreateStatusBar(7);
     const int widths[7] = {-1, 170, 250, 50, 40, 40, 40};
@@ -82,20 +44,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     GetMenuBar()->Check(kIdStatusBar, true);
     wxToolBar* tools = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL);
     tools->SetToolBitmapSize(wxSize(16, 15));
-    struct Tool { int id; ToolIcon icon; const char* tip; bool separatorBefore; };
-    const Tool toolList[] = {
-        {kIdScan, ToolIcon::Scan, "Scan", false},          {wxID_SAVE, ToolIcon::Save, "Save", false},
-        {kIdPrevPage, ToolIcon::Previous, "Previous", true}, {kIdNextPage, ToolIcon::Next, "Next", false},
-        {kIdReduce, ToolIcon::Reduce, "Reduce", false},    {kIdEnlarge, ToolIcon::Enlarge, "Enlarge", false},
-        {kIdRotate, ToolIcon::Rotate, "Rotate", true},     {kIdCrop, ToolIcon::Crop, "Crop", false},
-        {kIdAdjust, ToolIcon::Adjust, "Adjustments", false}, {kIdDelete, ToolIcon::Delete, "Delete", false},
-        {kIdViewPdf, ToolIcon::Pdf, "PDF", true},          {wxID_PRINT, ToolIcon::Print, "Print", false},
-        {wxID_ABOUT, ToolIcon::About, "About", false},
-    };
-    for (const Tool& t : toolList) {
-        if (t.separatorBefore) tools->AddSeparator();
-        tools->AddTool(t.id, t.tip, MakeToolIcon(t.icon), t.tip);
-    }
+    AddProgramTools(tools, kMenuMain);
     tools->Realize();
     GetMenuBar()->Check(kIdToolbar, true);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
@@ -189,7 +138,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
         SendSizeEvent();
     }, kIdStatusBar);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-        wxMessageBox("Imbrel\nVersion 1.0", "About Imbrel", wxOK, this);
+        ShowAboutDialog(this);
     }, wxID_ABOUT);
     Bind(wxEVT_IDLE, [this, manager](wxIdleEvent& e) {
         e.Skip();

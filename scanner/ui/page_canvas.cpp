@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "scanner/ui/command_ids.h"
-#include "scanner/ui/imbrel_view.h"
+#include "scanner/core/imbrel_app.h"
+#include "scanner/core/view_model.h"
+#include "scanner/ui/page_image_bitmap.h"
 
 namespace imbrel {
 
@@ -47,7 +49,29 @@ void DrawTracker(wxDC& dc, const PageRect& rect) {
     }
 }
 
-PageCanvas::PageCanvas(wxWindow* parent, ImbrelView* view)
+void DrawPageView(wxDC& dc, CImbrelViewModel& model, bool tracking) {
+    const PageImage& page = model.DisplayImage();
+    if (page.IsEmpty()) return;
+    WriteTrace("CImbrelView::OnDraw - drawing the bitmap");
+    WriteTrace("CImbrelView::OnDraw - rending image to handle control");
+    wxImage image = ToWxImage(page);
+    const int scale = model.Scale();
+    if (scale != 100)
+        image.Rescale(std::max(1, image.GetWidth() * scale / 100), std::max(1, image.GetHeight() * scale / 100));
+    dc.DrawBitmap(wxBitmap(image), 0, 0);
+    if (!model.selection.IsEmpty() && !tracking) DrawTracker(dc, model.selection);
+}
+
+void SetPageScrollSize(wxScrolledWindow& canvas, CImbrelViewModel& model) {
+    const PageImage& image = model.DisplayImage();
+    const int scale = model.Scale();
+    if (image.IsEmpty())
+        canvas.SetVirtualSize(0, 0);
+    else
+        canvas.SetVirtualSize(image.Width() * scale / 100, image.Height() * scale / 100);
+}
+
+PageCanvas::PageCanvas(wxWindow* parent, PageViewHost* view)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxWANTS_CHARS),
       view_(view), autoscroll_(this) {
     SetBackgroundColour(wxColour(128, 128, 128));

@@ -11,11 +11,21 @@
 
 namespace imbrel {
 
-class ImbrelView;
+class CImbrelViewModel;
+
+// The view a canvas shows: its model, its drawing and its scroll sizes
+// (the main frame's view, or the view of the in-place frame).
+class PageViewHost {
+public:
+    virtual ~PageViewHost() = default;
+    virtual CImbrelViewModel* Model() = 0;
+    virtual void OnDraw(wxDC* dc) = 0;
+    virtual void UpdateScrollSizes() = 0;
+};
 
 class PageCanvas : public wxScrolledWindow {
 public:
-    PageCanvas(wxWindow* parent, ImbrelView* view);
+    PageCanvas(wxWindow* parent, PageViewHost* view);
 
     // 1 while the mouse drags the selection.
     bool Tracking() const { return tracking_; }
@@ -35,7 +45,7 @@ private:
     void FollowScroll();
     wxPoint ScrollPosition() const;
 
-    ImbrelView* view_;
+    PageViewHost* view_;
     RectTracker tracker_;
     bool tracking_ = false;
     bool rubberBand_ = false;
@@ -43,6 +53,12 @@ private:
     int autoscrollBits_ = 0;
     wxPoint trackedScroll_;  // the scroll position the tracker's rectangle is placed for
 };
+
+// The view's drawing: the display image at its scale, and the selection
+// unless the mouse is dragging it. `dc` is scrolled.
+void DrawPageView(wxDC& dc, CImbrelViewModel& model, bool tracking);
+// The canvas scrolls over the display image at its scale.
+void SetPageScrollSize(wxScrolledWindow& canvas, CImbrelViewModel& model);
 
 // The tracker's look: a dotted line and its eight handles inside `rect`.
 void DrawTracker(wxDC& dc, const PageRect& rect);

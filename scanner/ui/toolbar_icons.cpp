@@ -1,6 +1,10 @@
 #include "scanner/ui/toolbar_icons.h"
 
 #include <wx/dcmemory.h>
+#include <wx/toolbar.h>
+
+#include "scanner/ui/command_ids.h"
+#include "scanner/ui/menus.h"
 
 namespace imbrel {
 
@@ -78,6 +82,45 @@ wxBitmap MakeToolIcon(ToolIcon icon) {
     }
     dc.SelectObject(wxNullBitmap);
     return bitmap;
+}
+
+wxBitmap ProgramIcon() {
+    wxBitmap bitmap(32, 32, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(wxColour(236, 236, 236)));
+    dc.Clear();
+    dc.SetPen(wxPen(wxColour(40, 40, 40)));
+    // The page, its lines of text, and the scanner's body with its light.
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.DrawRectangle(8, 2, 16, 20);
+    for (int y = 6; y <= 16; y += 3) dc.DrawLine(11, y, 21, y);
+    dc.SetBrush(wxBrush(wxColour(70, 90, 140)));
+    dc.DrawRoundedRectangle(2, 18, 28, 11, 2);
+    dc.SetPen(wxPen(wxColour(120, 230, 120), 2));
+    dc.DrawLine(5, 23, 27, 23);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+void AddProgramTools(wxToolBar* bar, int resource) {
+    struct Tool { int id; ToolIcon icon; const char* tip; bool separatorBefore; bool main; };
+    const Tool tools[] = {
+        {kIdScan, ToolIcon::Scan, "Scan", false, true},           {wxID_SAVE, ToolIcon::Save, "Save", false, true},
+        {kIdPrevPage, ToolIcon::Previous, "Previous", true, false}, {kIdNextPage, ToolIcon::Next, "Next", false, false},
+        {kIdReduce, ToolIcon::Reduce, "Reduce", false, false},    {kIdEnlarge, ToolIcon::Enlarge, "Enlarge", false, false},
+        {kIdRotate, ToolIcon::Rotate, "Rotate", true, false},     {kIdCrop, ToolIcon::Crop, "Crop", false, false},
+        {kIdAdjust, ToolIcon::Adjust, "Adjustments", false, false}, {kIdDelete, ToolIcon::Delete, "Delete", false, true},
+        {kIdViewPdf, ToolIcon::Pdf, "PDF", true, false},          {wxID_PRINT, ToolIcon::Print, "Print", false, false},
+        {wxID_ABOUT, ToolIcon::About, "About", false, false},
+    };
+    const bool main = resource == kMenuMain;
+    bool first = true;
+    for (const Tool& t : tools) {
+        if (t.main && !main) continue;
+        if (t.separatorBefore && !first) bar->AddSeparator();
+        bar->AddTool(t.id, t.tip, MakeToolIcon(t.icon), t.tip);
+        first = false;
+    }
 }
 
 }  // namespace imbrel

@@ -43,16 +43,16 @@ int ScreenWidth() {
     return width > 0 ? width : 1;
 }
 
-ViewOutput::ViewOutput(wxView& view, CImbrelDoc& doc)
-    : view_(view), doc_(doc), printSelection_(ReadPrintSelection()) {
-    view_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnViewPdf(); }, kIdViewPdf);
-    view_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnPrint(); }, wxID_PRINT);
-    view_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnPrintPreview(); }, wxID_PREVIEW);
-    view_.Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnPrintSetup(); }, wxID_PRINT_SETUP);
+ViewOutput::ViewOutput(wxEvtHandler& commands, std::function<wxWindow*()> owner, CImbrelDoc& doc)
+    : owner_(std::move(owner)), doc_(doc), printSelection_(ReadPrintSelection()) {
+    commands.Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnViewPdf(); }, kIdViewPdf);
+    commands.Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnPrint(); }, wxID_PRINT);
+    commands.Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnPrintPreview(); }, wxID_PREVIEW);
+    commands.Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnPrintSetup(); }, wxID_PRINT_SETUP);
 }
 
 wxWindow* ViewOutput::Owner() {
-    wxWindow* frame = view_.GetFrame();
+    wxWindow* frame = owner_ ? owner_() : nullptr;
     return frame ? frame : wxTheApp->GetTopWindow();
 }
 

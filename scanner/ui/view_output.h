@@ -1,10 +1,12 @@
 // The view's ways out for its document: the PDF command, Print, Print
 // Preview and Print Setup, and the unattended output of a run with an
-// output file ("pf="). Owned by the view; binds the commands on it.
+// output file ("pf="). Owned by a view; binds the commands on it.
 #pragma once
 
 #include <wx/docview.h>
 #include <wx/print.h>
+
+#include <functional>
 
 #include "scanner/core/imbrel_doc.h"
 
@@ -16,7 +18,8 @@ int ScreenWidth();
 
 class ViewOutput {
 public:
-    ViewOutput(wxView& view, CImbrelDoc& doc);
+    // Binds the commands on `commands`; dialogs belong to what `owner` answers.
+    ViewOutput(wxEvtHandler& commands, std::function<wxWindow*()> owner, CImbrelDoc& doc);
 
     bool PrintSelection() const { return printSelection_; }
 
@@ -35,7 +38,7 @@ private:
     void OnPrintSetup();
     wxWindow* Owner();
 
-    wxView& view_;
+    std::function<wxWindow*()> owner_;
     CImbrelDoc& doc_;
     bool printSelection_;
 };

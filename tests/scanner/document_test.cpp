@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -31,9 +33,10 @@ protected:
 
     static std::unique_ptr<CScannedBitmap> MakePage(int w, int h, int bpp, int scale = 100) {
         auto page = std::make_unique<CScannedBitmap>(scale);
-        page->image = PageImage::Create(w, h, bpp);
+        PageImage image = PageImage::Create(w, h, bpp);
         page->colour = bpp == 1 ? 0 : bpp == 8 ? 1 : 2;
-        for (int x = 0; x < w; x += 2) page->image.SetPixel(x, h / 2, 0);
+        for (int x = 0; x < w; x += 2) image.SetPixel(x, h / 2, 0);
+        page->SetImage(std::move(image));
         return page;
     }
 
@@ -45,6 +48,14 @@ protected:
     // A hand-made page record.
     static std::string Record(int type, int size, int colour, int a, int b, const std::string& image) {
         return Int32(type) + Int32(size) + Int32(colour) + Int32(a) + Int32(b) + Int32(int(image.size())) + image;
+    }
+
+    // The names in a folder, sorted.
+    static std::vector<std::string> FolderNames(const std::string& path) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     std::string folder;
@@ -105,7 +116,7 @@ TEST_F(Document, PageRecordLayoutAndScaledStore) {
     EXPECT_EQ(stored.Width(), 600);
     EXPECT_EQ(stored.Height(), 840);
     // The page in memory is untouched, and a second store gives the same size.
-    EXPECT_EQ(doc.pages[0]->image.Width(), 1000);
+    EXPECT_EQ(doc.pages[0]->content.Copy().Width(), 1000);
     EXPECT_EQ(doc.pages[0]->sharpness, 10);
     EXPECT_EQ((doc.pages[0]->selection), (PageRect{1, 2, 30, 40}));
     EXPECT_EQ(doc.StoreStream().size(), bytes.size());
@@ -135,9 +146,9 @@ TEST_F(Document, RoundTripBothForms) {
         const Expect expect[] = {{51, 66, 1, 60}, {85, 110, 8, 100}, {60, 36, 24, 120}};
         for (size_t i = 0; i < 3; ++i) {
             const auto& p = *doc.pages[i];
-            EXPECT_EQ(p.image.Width(), expect[i].w) << i;
-            EXPECT_EQ(p.image.Height(), expect[i].h) << i;
-            EXPECT_EQ(p.image.BitsPerPixel(), expect[i].bpp) << i;
+            EXPECT_EQ(p.content.Copy().Width(), expect[i].w) << i;
+            EXPECT_EQ(p.content.Copy().Height(), expect[i].h) << i;
+            EXPECT_EQ(p.content.Copy().BitsPerPixel(), expect[i].bpp) << i;
             EXPECT_EQ(p.scannedResolution, expect[i].scanned) << i;
             EXPECT_EQ(p.displayScale, 80) << i;
             EXPECT_EQ(p.colour, expect[i].bpp == 1 ? 0 : expect[i].bpp == 8 ? 1 : 2);
@@ -161,9 +172,9 @@ TEST_F(Document, HandMadeFlatFileOpensWithItsFields) {
     EXPECT_EQ(doc.pages[0]->sizeIndex, 2);
     EXPECT_EQ(doc.pages[0]->scannedResolution, 150);
     EXPECT_EQ(doc.pages[0]->displayScale, 100);
-    EXPECT_EQ(doc.pages[0]->image.GetPixel(2, 1), 6u);
+    EXPECT_EQ(doc.pages[0]->content.Copy().GetPixel(2, 1), 6u);
     EXPECT_EQ(doc.pages[1]->sizeIndex, 3);
-    EXPECT_EQ(doc.pages[1]->image.GetPixel(0, 0), 1u);
+    EXPECT_EQ(doc.pages[1]->content.Copy().GetPixel(0, 0), 1u);
 }
 
 TEST_F(Document, CompoundFileMadeWithGsfOpens) {
@@ -180,7 +191,7 @@ TEST_F(Document, CompoundFileMadeWithGsfOpens) {
     EXPECT_EQ(doc.Form(), DocumentForm::Compound);
     EXPECT_EQ(doc.baseTitle, "From gsf");
     ASSERT_EQ(doc.pages.size(), 1u);
-    EXPECT_EQ(doc.pages[0]->image.GetPixel(0, 0), 0x7Fu);
+    EXPECT_EQ(doc.pages[0]->content.Copy().GetPixel(0, 0), 0x7Fu);
 
     // Saved again in the compound form; gsf reads the stream back.
     ASSERT_TRUE(doc.OnSaveDocument(path));
@@ -216,7 +227,7 @@ TEST_F(Document, OddStreamsOpenAsTheyCan) {
         doc.LoadStream(c.stream);
         EXPECT_EQ(doc.pages.size(), c.pages) << c.name;
         size_t withImage = 0;
-        for (const auto& p : doc.pages) withImage += !p->image.IsEmpty();
+        for (const auto& p : doc.pages) withImage += p->HasImage();
         EXPECT_EQ(withImage, c.withImage) << c.name;
         EXPECT_EQ(doc.readOnlyAfterLoad, c.pages > 0 ? 1 : 0) << c.name;
     }
@@ -225,7 +236,7 @@ TEST_F(Document, OddStreamsOpenAsTheyCan) {
 TEST_F(Document, SignatureDecidesTheForm) {
     struct Case { const char* name; std::string bytes; bool opens; DocumentForm form; };
     const Case cases[] = {
-        {"seven bytes", "abc\n0\nx", true, DocumentForm::Flat},
+        {"seven bytes", "abcd\n0\n", true, DocumentForm::Flat},
         {"signature but no compound file", std::string(kCompoundSignature, 8) + "junk", false, DocumentForm::Compound},
         {"empty file", "", true, DocumentForm::Flat},
     };
@@ -242,6 +253,108 @@ TEST_F(Document, SignatureDecidesTheForm) {
     std::string error;
     EXPECT_FALSE(doc.OnOpenDocument(orvo::paths::Join(folder, "missing.ibd"), &error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST_F(Document, DataThatIsNoDocumentIsRefusedByNameAndKeptAsItIs) {
+    std::string random(4096, '\0');
+    uint32_t seed = 12345;
+    for (char& c : random) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    std::string png;
+    ASSERT_TRUE(EncodePng(PageImage::Create(20, 10, 8), &png));
+    std::string pnm("P5\n1 1\n255\n\x10", 12);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool document;
+    };
+    const Case cases[] = {
+        {"random bytes", random, false},
+        {"a picture", png, false},
+        {"a count without digits, then data", "t\nabc\n" + Record(0, 0, 1, 100, 100, pnm), false},
+        {"a title with control bytes", std::string("t\x01\x02\n1\n", 7) + Record(0, 0, 1, 100, 100, pnm), false},
+        // What the program itself may have written stays a document.
+        {"no pages", "Untitled\n0\n", true},
+        {"a count without digits, nothing after", "t\nabc\n", true},
+        {"an empty file", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kept = orvo::paths::Join(folder, "kept.ibd");
+        orvo::test::WriteFile(kept, "Kept\n1\n" + Record(0, 0, 1, 100, 100, pnm));
+        const std::string path = orvo::paths::Join(folder, "odd.ibd");
+        orvo::test::WriteFile(path, c.bytes);
+        CImbrelDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(kept));
+        std::string error;
+        EXPECT_EQ(doc.OnOpenDocument(path, &error), c.document);
+        if (!c.document) {
+            EXPECT_EQ(error, path + " is not an Imbrel document.");
+            EXPECT_EQ(doc.baseTitle, "Kept");  // the open document is as it was
+            EXPECT_EQ(doc.pages.size(), 1u);
+        }
+        EXPECT_EQ(orvo::test::ReadFile(path), c.bytes);
+    }
+}
+
+TEST_F(Document, LoadedPagesReadTheirImagesFromAPrivateCopyOnlyWhenAsked) {
+    const std::string temp = orvo::test::MakeTempFolder("tmp");
+    setenv("TMP", temp.c_str(), 1);
+    for (DocumentForm form : {DocumentForm::Flat, DocumentForm::Compound}) {
+        SCOPED_TRACE(form == DocumentForm::Flat ? "flat" : "compound");
+        const std::string path = orvo::paths::Join(folder, "chart.ibd");
+        std::vector<PageImage> made;
+        {
+            CImbrelDoc doc;
+            doc.SetForm(form);
+            doc.baseTitle = "Chart";
+            for (int i = 0; i < 3; ++i) {
+                doc.pages.push_back(MakePage(40 + i, 30, 1));  // 1-bit pages are stored losslessly
+                made.push_back(doc.pages.back()->content.Copy());
+            }
+            ASSERT_TRUE(doc.OnSaveDocument(path));
+        }
+        const std::string original = orvo::test::ReadFile(path);
+        CImbrelDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        EXPECT_TRUE(FolderNames(temp).empty());  // the copy has no name left behind
+        // Another program replaces the file in place: the open document keeps its pages.
+        orvo::test::WriteFile(path, std::string(original.size(), 'x'));
+        ASSERT_EQ(doc.pages.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            ASSERT_TRUE(doc.pages[i]->HasImage());
+            EXPECT_EQ(doc.pages[i]->content.Width(), made[i].Width());  // known from the header alone
+            const PageImage image = doc.pages[i]->content.Copy();
+            ASSERT_EQ(image.Width(), made[i].Width());
+            for (int x = 0; x < image.Width(); ++x) EXPECT_EQ(image.GetPixel(x, 15), made[i].GetPixel(x, 15)) << x;
+        }
+        // Saved again unchanged, the pages are the bytes that were read.
+        const std::string again = orvo::paths::Join(folder, "again.ibd");
+        ASSERT_TRUE(doc.OnSaveDocument(again));
+        if (form == DocumentForm::Flat) EXPECT_EQ(orvo::test::ReadFile(again), original);
+    }
+    unsetenv("TMP");
+}
+
+TEST_F(Document, APagePromisingMorePixelsThanAPageMayHaveIsNotDecodedButKept) {
+    // A header of 8192 x 8192 pixels and hardly any data, as a crafted file has.
+    const std::string huge = "P5\n8192 8192\n255\n" + std::string(16, '\x20');
+    const std::string small("P5\n1 1\n255\n\x10", 12);
+    const std::string stream = "Big\n2\n" + Record(0, 0, 1, 100, 100, huge) + Record(0, 0, 1, 100, 100, small);
+    CImbrelDoc doc;
+    ASSERT_TRUE(doc.LoadStream(stream));
+    ASSERT_EQ(doc.pages.size(), 2u);
+    EXPECT_TRUE(doc.pages[0]->HasImage());
+    std::string why;
+    EXPECT_EQ(doc.pages[0]->content.Image(&why), nullptr);
+    EXPECT_NE(why.find("8192 x 8192 pixels"), std::string::npos) << why;
+    EXPECT_NE(doc.pages[1]->content.Image(), nullptr);
+    EXPECT_EQ(CalcCompressedSize(doc.pages[0]->content, 100, 0, 0, 0), 0);
+    // Storing keeps its bytes, even at another display scale.
+    doc.pages[0]->displayScale = 60;
+    EXPECT_NE(doc.StoreStream().find(huge), std::string::npos);
 }
 
 TEST_F(Document, SecondOpenAppendsAndTakesTheNewTitle) {
@@ -306,23 +419,25 @@ TEST_F(Document, SaveModifiedAsksAndObeys) {
 
 TEST_F(Document, StampIsDrawnIntoTheStoredImageOnly) {
     CImbrelDoc doc;
-    auto page = MakePage(300, 60, 8);
+    auto page = std::make_unique<CScannedBitmap>(100);
+    PageImage white = PageImage::Create(300, 60, 8);
     for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 300; ++x) page->image.SetPixel(x, y, 255);
+        for (int x = 0; x < 300; ++x) white.SetPixel(x, y, 255);
+    page->SetImage(std::move(white));
     doc.pages.push_back(std::move(page));
     TheApp().stampText = "ORVO";
     TheApp().stampTransparent = 1;
     CImbrelDoc loaded;
     loaded.LoadStream(doc.StoreStream());
     ASSERT_EQ(loaded.pages.size(), 1u);
-    const PageImage& stored = loaded.pages[0]->image;
+    const PageImage stored = loaded.pages[0]->content.Copy();
     int darkBottom = 0, darkTop = 0;
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 150; ++x)
             if (stored.GetPixel(x, y) < 200) (y >= 60 - StampLineHeight() ? darkBottom : darkTop)++;
     EXPECT_GT(darkBottom, 30);
     EXPECT_EQ(darkTop, 0);
-    EXPECT_EQ(doc.pages[0]->image.GetPixel(5, 55), 255u);  // the page itself is clean
+    EXPECT_EQ(doc.pages[0]->content.Copy().GetPixel(5, 55), 255u);  // the page itself is clean
 }
 
 TEST_F(Document, SizeWorkersFillSizesAndDropResultsForDeletedPages) {
@@ -336,7 +451,7 @@ TEST_F(Document, SizeWorkersFillSizesAndDropResultsForDeletedPages) {
     doc.ApplySizeResults();
     ASSERT_EQ(doc.pages.size(), 1u);
     std::string encoded;
-    ASSERT_TRUE(EncodeStored(doc.pages[0]->image, &encoded));
+    ASSERT_TRUE(EncodeStored(doc.pages[0]->content.Copy(), &encoded));
     EXPECT_EQ(doc.pages[0]->compressedSize, int32_t(encoded.size()));
 
     // A result of an older start is stale once a newer one has begun.

@@ -6,11 +6,13 @@ namespace {
 using imbrel_test::ImbrelProgram;
 using imbrel_test::kImbrel;
 
-TEST_F(ImbrelProgram, InstallRegistersAndEndsWithoutAWindow) {
+TEST_F(ImbrelProgram, InstallRegistersAndEndsWithoutAWindowOrADisplay) {
     WriteConfig("logging=true\n");
+    environment.push_back({"DISPLAY", ""});  // an install script on a server
     ASSERT_TRUE(Start({"-install"}));
     auto result = orvo::process::Wait(pid, 60000);
     ASSERT_EQ(result.status, orvo::process::WaitStatus::Exited);
+    EXPECT_EQ(result.exitCode, 0);
     pid = -1;
     using orvo::reg::Hive;
     EXPECT_EQ(orvo::reg::GetString(Hive::ClassesRoot, ".ibd", ""), "Imbrel.Document");
@@ -30,6 +32,14 @@ TEST_F(ImbrelProgram, ParsingIsPrintedAndTracedOnlyWithLoggingOn) {
                             "-d=150"},
                            &out);
     EXPECT_EQ(out, "Parsing parameters\nParsing parameters\n");
+    EXPECT_EQ(Trace(), "");
+}
+
+TEST_F(ImbrelProgram, HelpIsPrintedWithoutADisplay) {
+    std::string out;
+    EXPECT_EQ(orvo::test::RunProgram({"/usr/bin/env", "DISPLAY=", kImbrel, "--help"}, &out), 0);
+    EXPECT_EQ(out.rfind("usage: imbrel", 0), 0u) << out;
+    EXPECT_NE(out.find("-pt FILE PRINTER"), std::string::npos);
     EXPECT_EQ(Trace(), "");
 }
 

@@ -68,7 +68,7 @@ protected:
         doc.baseTitle = "Ward 7";
         for (const PageImage& image : images) {
             auto page = std::make_unique<imbrel::CScannedBitmap>(100);
-            page->image = image;
+            page->SetImage(image);
             doc.pages.push_back(std::move(page));
         }
         ASSERT_TRUE(doc.OnSaveDocument(document));

@@ -162,13 +162,13 @@ TEST_F(ScanFixture, ScansGivePagesOfTheFrameSize) {
         ASSERT_TRUE(ok) << Boxes();
         ASSERT_EQ(doc.pages.size(), 1u);
         const CScannedBitmap& page = *doc.pages[0];
-        EXPECT_EQ(page.image.Width(), c.w) << c.size << "/" << c.dpi;
-        EXPECT_EQ(page.image.Height(), c.h) << c.size << "/" << c.dpi;
-        EXPECT_EQ(page.image.BitsPerPixel(), c.bpp);
+        EXPECT_EQ(page.content.Copy().Width(), c.w) << c.size << "/" << c.dpi;
+        EXPECT_EQ(page.content.Copy().Height(), c.h) << c.size << "/" << c.dpi;
+        EXPECT_EQ(page.content.Copy().BitsPerPixel(), c.bpp);
         EXPECT_EQ(page.sizeIndex, c.size);
         EXPECT_EQ(page.colour, c.colour);
         EXPECT_EQ(page.scannedResolution, c.dpi);
-        EXPECT_EQ(page.image.GetPixel(5, 5), c.bpp == 1 ? 1u : 0u);  // solid black
+        EXPECT_EQ(page.content.Copy().GetPixel(5, 5), c.bpp == 1 ? 1u : 0u);  // solid black
         EXPECT_TRUE(doc.IsModified());
         EXPECT_EQ(doc.source, "test:0");
         doc.SizeWorkerResults()->WaitIdle();
@@ -191,9 +191,9 @@ TEST_F(ScanFixture, ADeviceWithMillimetreStepsIsNeverAPixelShort) {
         return true;
     }));
     ASSERT_EQ(doc.pages.size(), 1u);
-    EXPECT_GE(doc.pages[0]->image.Width(), 500);
-    EXPECT_GE(doc.pages[0]->image.Height(), 300);
-    EXPECT_LE(doc.pages[0]->image.Height(), 304);  // within one step
+    EXPECT_GE(doc.pages[0]->content.Copy().Width(), 500);
+    EXPECT_GE(doc.pages[0]->content.Copy().Height(), 300);
+    EXPECT_LE(doc.pages[0]->content.Copy().Height(), 304);  // within one step
     doc.SizeWorkerResults()->WaitIdle();
 }
 
@@ -217,7 +217,7 @@ TEST_F(ScanFixture, FeederAddsEverySheetInOrderBeforeThePageAsked) {
     ASSERT_EQ(doc.pages.size(), 12u);
     EXPECT_EQ(doc.pages[0]->type, 100);
     EXPECT_EQ(doc.pages[11]->type, 101);
-    for (int i = 1; i <= 10; ++i) EXPECT_EQ(doc.pages[i]->image.Width(), 500) << i;
+    for (int i = 1; i <= 10; ++i) EXPECT_EQ(doc.pages[i]->content.Copy().Width(), 500) << i;
     EXPECT_EQ(doc.currentPage, 1);
     doc.SizeWorkerResults()->WaitIdle();
 }
@@ -337,7 +337,7 @@ TEST_F(ScanFixture, NewPagesGoBeforeThePageNumberAsked) {
             return true;
         }));
         std::vector<int> widths;
-        for (const auto& p : doc.pages) widths.push_back(p->image.Width());
+        for (const auto& p : doc.pages) widths.push_back(p->content.Copy().Width());
         EXPECT_EQ(widths, c.widths) << c.pageNumber;
         EXPECT_EQ(doc.currentPage, c.current);
         doc.SizeWorkerResults()->WaitIdle();

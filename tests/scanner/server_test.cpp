@@ -26,9 +26,10 @@ std::string MakeDocument(const std::string& path, int pages, bool compound) {
     for (int i = 0; i < pages; ++i) {
         auto page = std::make_unique<CScannedBitmap>(100);
         // 1-bit pages are stored losslessly, so streams compare byte for byte.
-        page->image = PageImage::Create(30 + i, 20, 1);
+        PageImage image = PageImage::Create(30 + i, 20, 1);
         for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 30 + i; ++x) page->image.SetPixel(x, y, uint32_t((x * 7 + y * 3 + i) % 5 == 0));
+            for (int x = 0; x < 30 + i; ++x) image.SetPixel(x, y, uint32_t((x * 7 + y * 3 + i) % 5 == 0));
+        page->SetImage(std::move(image));
         doc.pages.push_back(std::move(page));
     }
     doc.SetForm(compound ? DocumentForm::Compound : DocumentForm::Flat);

@@ -185,21 +185,47 @@ TEST_F(Startup, UndoConfirmLeavesMissingKeysAloneAndKeepsOtherBits) {
     EXPECT_EQ(orvo::reg::GetDWord(Hive::ClassesRoot, "Imbrel.Document", "EditFlags"), 0x00010008u);
 }
 
-TEST_F(Startup, OutputFileSwitchDeletesTheDocumentAtExit) {
-    std::string doc = orvo::paths::Join(orvo::test::MakeTempFolder(), "copy.ibd");
-    orvo::test::WriteFile(doc, "x\n0\n");
-    CScanCmdInfo info;
-    StartupHooks hooks;
-    InitInstance({"-pf=" + doc + ".pdf", doc}, hooks, &info);
-    TheApp().documentPath = doc;
-    EXPECT_EQ(ExitInstance(3), 0);
-    EXPECT_FALSE(orvo::test::FileExists(doc));
-
-    TheApp().Reset();
-    orvo::test::WriteFile(doc, "x\n0\n");
-    TheApp().documentPath = doc;
-    EXPECT_EQ(ExitInstance(3), 3);
-    EXPECT_TRUE(orvo::test::FileExists(doc));
+TEST_F(Startup, OutputFileSwitchDeletesTheDocumentOnlyOnceItsOutputHoldsIt) {
+    // With "pf=" the document may be the user's only copy: it goes only
+    // when the output was made whole, and otherwise stays with the reason traced.
+    struct Case {
+        const char* name;
+        bool outputFile;
+        int outputMade;
+        const char* failure;
+        bool deleted;
+        int exitCode;
+        const char* traced;
+    };
+    const Case cases[] = {
+        {"output made", true, 1, "", true, 0, nullptr},
+        {"never opened or output", true, 0, "", false, 0, "no output was made"},
+        {"output failed", true, 0, "the PDF could not be saved as /x.pdf", false, 0,
+         "the PDF could not be saved as /x.pdf"},
+        {"no output file", false, 0, "", false, 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TheApp().Reset();
+        const std::string log = orvo::paths::Join(orvo::test::MakeTempFolder(), "trace.log");
+        const std::string doc = orvo::paths::Join(orvo::test::MakeTempFolder(), "copy.ibd");
+        orvo::test::WriteFile(doc, "x\n0\n");
+        CScanCmdInfo info;
+        StartupHooks hooks;
+        std::vector<std::string> args = {doc};
+        if (c.outputFile) args.insert(args.begin(), "-pf=" + doc + ".pdf");
+        InitInstance(args, hooks, &info);
+        TheApp().EnableLogging(log);
+        TheApp().documentPath = doc;
+        TheApp().outputMade = c.outputMade;
+        TheApp().outputFailure = c.failure;
+        EXPECT_EQ(ExitInstance(3), c.exitCode);
+        EXPECT_EQ(orvo::test::FileExists(doc), !c.deleted);
+        if (c.traced) {
+            EXPECT_NE(orvo::test::ReadFile(log).find("CImbrelApp::ExitInstance - Keeping " + doc + ": " + c.traced),
+                      std::string::npos);
+        }
+    }
 }
 
 }  // namespace

@@ -32,9 +32,10 @@ protected:
     static void AddPages(CImbrelDoc& doc, int n, int w = 40, int h = 60) {
         for (int i = 0; i < n; ++i) {
             auto page = std::make_unique<CScannedBitmap>(100);
-            page->image = PageImage::Create(w, h, 8);
+            PageImage image = PageImage::Create(w, h, 8);
             for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) page->image.SetPixel(x, y, uint32_t((x * 3 + y * 5 + i) % 256));
+                for (int x = 0; x < w; ++x) image.SetPixel(x, y, uint32_t((x * 3 + y * 5 + i) % 256));
+            page->SetImage(std::move(image));
             page->type = i;
             doc.pages.push_back(std::move(page));
         }
@@ -134,9 +135,9 @@ TEST_F(View, ZoomRotateCropAndAdjust) {
     view.SetSelectionFromDrag({110, 70, 10, 20}, 0, 0);  // dragged right to left, bottom to top
     EXPECT_EQ(view.selection, (PageRect{10, 20, 110, 70}));
     ASSERT_TRUE(view.CanCrop());
-    PageImage before = doc.pages[0]->image;
+    PageImage before = doc.pages[0]->content.Copy();
     view.OnCrop();
-    const PageImage& after = doc.pages[0]->image;
+    const PageImage after = doc.pages[0]->content.Copy();
     ASSERT_EQ(after.Width(), 200);
     ASSERT_EQ(after.Height(), 100);
     for (int y = 0; y < 100; ++y)
@@ -150,13 +151,13 @@ TEST_F(View, ZoomRotateCropAndAdjust) {
     doc.ApplySizeResults();
     int32_t size = doc.pages[0]->compressedSize;
     view.OnRotate();
-    EXPECT_EQ(doc.pages[0]->image.Width(), 100);
+    EXPECT_EQ(doc.pages[0]->content.Copy().Width(), 100);
     EXPECT_EQ(view.selection, (PageRect{0, 0, 100, 50}));  // rotate keeps the selection and the size
     EXPECT_EQ(doc.pages[0]->compressedSize, size);
 
     view.ApplyAdjustments(100, 0, 0);
     EXPECT_EQ(doc.pages[0]->brightness, 100);
-    EXPECT_EQ(view.DisplayImage().GetPixel(0, 0), std::min(255u, doc.pages[0]->image.GetPixel(0, 0) + 25));
+    EXPECT_EQ(view.DisplayImage().GetPixel(0, 0), std::min(255u, doc.pages[0]->content.Copy().GetPixel(0, 0) + 25));
 }
 
 TEST_F(View, SizePaneKeepsItsTextWhileASizeIsUnknown) {

@@ -3,12 +3,14 @@
 // message boxes print as "msgbox CAPTION<TAB>TEXT" unless ORVO_MSGBOX_LOG
 // takes them. Prompts take the answers the script gives ("answer TEXT");
 // the clock moves only by "advance MS". With --window the controls are
-// placed in a real window (see window_mode.h).
+// placed in a real window (see window_mode.h). A control's "Properties"
+// verb opens the property frame: a prompt here, a window with --window.
 #include <fstream>
 #include <iostream>
 
 #include "platform/com/container_loop.h"
 #include "platform/com/object_loader.h"
+#include "platform/com/property_frame.h"
 #include "platform/prompts.h"
 #include "tools/comhost/script_runner.h"
 #include "tools/comhost/window_mode.h"
@@ -34,6 +36,12 @@ int main(int argc, char** argv) {
     runner.SetLoop(&loop);
     services.loop = &loop;
     services.prompts = orvo::prompt::Present;
+    services.propertyFrame = orvo::com::OpenPropertyFrame;
+    // Without a window a property frame is a prompt: "answer OK|Cancel|Apply".
+    orvo::com::InstallFramePresenter([&runner](orvo::com::PropertyFrame& frame) {
+        runner.Print(comhost::DescribeFrame(frame));
+        orvo::com::PresentFrameAsPrompt(frame);
+    });
     orvo::com::SetHostServices(services);
 
     const std::string source = argv[argc - 1];

@@ -31,6 +31,11 @@ public:
     virtual void Settle() {}
     // Writes what the window shows as a PNG; false with a reason headless.
     virtual bool Screenshot(const std::string& path, std::string* why) = 0;
+    // Presses a button of the open property frame as the user does.
+    virtual bool Press(const std::string& /*button*/, std::string* why) {
+        *why = "no property frame open";
+        return false;
+    }
 
     // The answer to the next popup menu: a caption path or a command.
     void QueueMenuChoice(std::string choice) { menuChoices_.push_back(std::move(choice)); }

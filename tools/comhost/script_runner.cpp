@@ -154,6 +154,16 @@ bool ScriptRunner::RunPlacementCommand(const std::vector<std::string>& t,
         Print("place " + t[1] + " " + t[2] + " " + t[3] + " " + t[4]);
         return true;
     }
+    if (command == "press") {
+        if (t.size() != 2) return *result = error("usage: press OK|Cancel|Apply"), true;
+        std::string why;
+        if (placement_->Press(t[1], &why)) {
+            Print("press " + t[1]);
+        } else {
+            Print("press " + t[1] + " failed: " + why);
+        }
+        return true;
+    }
     if (command == "menu") {
         if (t.size() < 2) return *result = error("usage: menu PATH|COMMAND"), true;
         std::string choice = t[1];
@@ -271,12 +281,33 @@ void ScriptRunner::Release() {
 }
 
 bool ScriptRunner::Run(std::istream& script) {
+    script_ = &script;
+    number_ = 0;
+    failed_ = false;
     std::string line;
-    int number = 0;
-    while (std::getline(script, line)) {
-        if (!RunLine(line, ++number)) return false;
+    while (!failed_ && std::getline(script, line)) {
+        if (!RunLine(line, ++number_)) failed_ = true;
     }
-    return true;
+    script_ = nullptr;
+    return !failed_;
+}
+
+bool ScriptRunner::RunWhileFrameOpen(const std::function<bool()>& open) {
+    // The frame is modal inside the control's verb: the control stays as it is until it closes.
+    const bool wasOpen = frameOpen_;
+    frameOpen_ = true;
+    std::string line;
+    while (script_ && !failed_ && open() && std::getline(*script_, line)) {
+        if (!RunLine(line, ++number_)) failed_ = true;
+    }
+    frameOpen_ = wasOpen;
+    return !failed_;
+}
+
+std::string DescribeFrame(const com::PropertyFrame& frame) {
+    std::string line = "frame \"" + com::EscapeText(frame.Caption()) + "\" tabs";
+    for (const auto& page : frame.Pages()) line += " \"" + com::EscapeText(page->Description().caption) + "\"";
+    return line;
 }
 
 bool ScriptRunner::ParseValue(const std::string& token, com::Variant* value, com::Variant* refTarget) {
@@ -376,6 +407,9 @@ bool ScriptRunner::RunCommand(const std::string& line, int number) {
     if (!ok) return error("unterminated text");
     if (t.empty() || t[0][0] == '#') return true;
     const std::string& command = t[0];
+    if (frameOpen_ && command != "echo" && command != "press" && command != "screenshot") {
+        return error("the property frame is open: only press, screenshot and echo");
+    }
 
     if (command == "echo") {
         Print(Rest(line, 1));

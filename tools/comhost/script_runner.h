@@ -30,7 +30,16 @@
 //                                        displayname localeid
 //   extender NAME [VALUE]                get or put Left Top Width Height Visible
 //                                        Enabled Name Tag
-//   screenshot FILE.png                  what the window shows (windowed mode)
+//   screenshot FILE.png                  what the window shows (windowed mode); the
+//                                        property frame while it is open
+//   press OK|Cancel|Apply                a button of the open property frame
+// "verb Properties" opens the control's property frame. Headless it is a
+// prompt that takes "answer OK|Cancel|Apply" (given before the verb; asked
+// again after Apply; unanswered: Cancel). With --window it is a real window
+// and the lines after the verb run while it is open (only press,
+// screenshot and echo) until a button closes it; at the script's end an
+// open frame is cancelled. Either way "frame "CAPTION" tabs "TAB"..." is
+// printed when it opens, and the verb's line ends with the closing button.
 // The site prints "site menu X Y CAPTIONS", "site menu choice N", "site
 // changed NAME", "site size W H" and "site focus" as the control asks.
 // Values: "text" (escapes \n \t \\ \" \xHH), 12 (I4), i2:12, r8:1.5, and
@@ -49,6 +58,7 @@
 
 #include "platform/com/container_loop.h"
 #include "platform/com/control.h"
+#include "platform/com/property_frame.h"
 #include "tools/comhost/placement.h"
 
 namespace comhost {
@@ -67,6 +77,9 @@ public:
     // "error" line says which) — the script stops there.
     bool Run(std::istream& script);
     bool RunLine(const std::string& line, int number);
+    // Runs the script's next lines while `open` holds (a property frame is
+    // up); false when one failed, which ends the script too.
+    bool RunWhileFrameOpen(const std::function<bool()>& open);
 
     void Print(const std::string& line);
     // Releases the object and forgets the placement (before the placement ends).
@@ -84,6 +97,10 @@ private:
                              bool* result);
 
     std::ostream& out_;
+    std::istream* script_ = nullptr;
+    int number_ = 0;
+    bool failed_ = false;
+    bool frameOpen_ = false;
     std::shared_ptr<orvo::com::DispatchObject> object_;
     std::shared_ptr<Sink> sink_;
     uint32_t cookie_ = 0;
@@ -93,5 +110,8 @@ private:
     std::unique_ptr<Placement> ownPlacement_;
     orvo::com::Rect bounds_{10, 10, 330, 250};
 };
+
+// `frame "CAPTION" tabs "TAB"...`: the line printed when a frame opens.
+std::string DescribeFrame(const orvo::com::PropertyFrame& frame);
 
 }  // namespace comhost

@@ -1,6 +1,10 @@
 #include "tools/comhost/window_mode.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/notebook.h>
+#include <wx/stattext.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/frame.h>
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/com/wx/wx_property_frame.h"
 #include "platform/com/wx/wx_site.h"
 #include "platform/ui/wx_prompts.h"
 
@@ -118,11 +123,49 @@ public:
         Pump(5);
     }
 
+    // While the property frame is open, screenshots show it and "press" reaches its buttons.
+    void SetFrame(wxDialog* frame) { frame_ = frame; }
+
+    bool Press(const std::string& label, std::string* why) override {
+        wxButton* button = nullptr;
+        if (frame_) {
+            for (wxWindow* child : frame_->GetChildren()) {
+                auto* candidate = dynamic_cast<wxButton*>(child);
+                if (candidate && candidate->GetLabelText().Lower() == wxString::FromUTF8(label).Lower()) button = candidate;
+            }
+        }
+        if (!button) {
+            *why = frame_ ? "the property frame has no button " + label : "no property frame open";
+            return false;
+        }
+        // The next line may only run once the frame has seen the press.
+        bool pressed = false;
+        auto seen = [&pressed](wxCommandEvent& event) {
+            pressed = true;
+            event.Skip();
+        };
+        button->Bind(wxEVT_BUTTON, seen);
+        wxUIActionSimulator input;
+        input.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+        Pump(5);
+        input.MouseClick(wxMOUSE_BTN_LEFT);
+        for (int waited = 0; waited < 500 && !pressed; ++waited) Pump(1);
+        if (!pressed) {
+            button->Unbind(wxEVT_BUTTON, seen);
+            *why = "the click did not reach " + label;
+            return false;
+        }
+        button->Unbind(wxEVT_BUTTON, seen);
+        Pump(2);
+        return true;
+    }
+
     bool Screenshot(const std::string& path, std::string* why) override {
         // Another program's window may have come up over ours meanwhile.
-        body_->GetParent()->Raise();
+        (frame_ ? static_cast<wxWindow*>(frame_) : body_->GetParent())->Raise();
         Settle();
-        const wxRect area = body_->GetScreenRect();
+        const wxRect area = frame_ ? wxRect(frame_->ClientToScreen(wxPoint(0, 0)), frame_->GetClientSize())
+                                   : body_->GetScreenRect();
         wxBitmap shot(area.GetWidth(), area.GetHeight(), 24);
         {
             wxScreenDC screen;
@@ -148,8 +191,41 @@ public:
 
 private:
     wxWindow* body_;
+    wxDialog* frame_ = nullptr;
     std::unique_ptr<com::WxControlSite> site_;
 };
+
+// The open frame's windows as the toolkit holds them, one line each, places
+// from the frame's top left (what its screenshot shows): the notebook with
+// its tabs, each page, each text, each button.
+void PrintFrameWindows(wxDialog& frame, const Placement::Printer& print) {
+    const wxPoint origin = frame.ClientToScreen(wxPoint(0, 0));
+    auto place = [&](wxWindow* window) {
+        const wxRect r = window->GetScreenRect();
+        return " " + std::to_string(r.x - origin.x) + " " + std::to_string(r.y - origin.y) + " " +
+               std::to_string(r.width) + " " + std::to_string(r.height);
+    };
+    auto quoted = [](const wxString& text) { return "\"" + com::EscapeText(text.ToStdString(wxConvUTF8)) + "\""; };
+    print("frame window " + quoted(frame.GetTitle()) + place(&frame));
+    for (wxWindow* child : frame.GetChildren()) {
+        if (auto* book = dynamic_cast<wxNotebook*>(child)) {
+            print("frame tabs" + place(book));
+            for (size_t i = 0; i < book->GetPageCount(); ++i) {
+                wxWindow* page = book->GetPage(i);
+                print("frame tab " + quoted(book->GetPageText(i)) + place(page));
+                for (wxWindow* item : page->GetChildren()) {
+                    auto* text = dynamic_cast<wxStaticText*>(item);
+                    if (!text) continue;
+                    wxString label = text->GetLabel();
+                    label.Replace("\n", " ");  // wrapping broke the lines at spaces
+                    print("frame text " + quoted(label) + place(text));
+                }
+            }
+        } else if (auto* button = dynamic_cast<wxButton*>(child)) {
+            print("frame button " + quoted(button->GetLabelText()) + place(button));
+        }
+    }
+}
 
 }  // namespace
 
@@ -176,8 +252,23 @@ int RunWindowed(ScriptRunner& runner, std::istream& script) {
     {
         WindowPlacement placement([&runner](const std::string& line) { runner.Print(line); }, body);
         runner.SetPlacement(&placement);
+        // The frame runs the script's next lines while it is up; whatever
+        // is still open at the script's end is cancelled.
+        com::InstallFramePresenter(com::WxFramePresenter(frame, [&](com::PropertyFrame& shown, wxDialog& window) {
+            placement.SetFrame(&window);
+            Pump(20);
+            runner.Print(DescribeFrame(shown));
+            PrintFrameWindows(window, [&runner](const std::string& line) { runner.Print(line); });
+            runner.RunWhileFrameOpen([&shown] { return !shown.Closed(); });
+            if (!shown.Closed()) {
+                wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+                window.GetEventHandler()->ProcessEvent(cancel);
+            }
+            placement.SetFrame(nullptr);
+        }));
         status = runner.Run(script) ? 0 : 1;
         runner.Close();
+        com::InstallFramePresenter(nullptr);
     }
     frame->Destroy();
     Pump(5);

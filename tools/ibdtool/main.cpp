@@ -33,19 +33,21 @@ bool ParsePage(const std::string& text, imbrel::CScannedBitmap* page) {
             body = body.substr(0, colon);
         }
         std::string error;
-        if (!imbrel::LoadImageFile(body.substr(1), &page->image, &error)) {
+        imbrel::PageImage image;
+        if (!imbrel::LoadImageFile(body.substr(1), &image, &error)) {
             std::fprintf(stderr, "ibdtool: %s: %s\n", body.c_str() + 1, error.c_str());
             return false;
         }
+        page->SetImage(std::move(image));
     } else {
         int w = 0, h = 0, bits = 0, scale = 100;
         int n = std::sscanf(body.c_str(), "%dx%d:%d:%d", &w, &h, &bits, &scale);
         if (n < 3) return false;
-        page->image = imbrel::PageImage::Create(w, h, bits);
-        if (page->image.IsEmpty()) return false;
+        page->SetImage(imbrel::PageImage::Create(w, h, bits));
+        if (!page->HasImage()) return false;
         page->displayScale = scale;
     }
-    int bpp = page->image.BitsPerPixel();
+    int bpp = page->content.Image()->BitsPerPixel();
     page->colour = bpp == 1 ? 0 : bpp == 8 ? 1 : 2;
     return true;
 }
@@ -90,9 +92,10 @@ int Dump(int argc, char** argv) {
                 doc.Form() == imbrel::DocumentForm::Compound ? "compound" : "flat");
     for (size_t i = 0; i < doc.pages.size(); ++i) {
         const auto& p = *doc.pages[i];
+        imbrel::SharedImage image = p.content.Image();
         std::printf("page %zu: type=%d size=%d colour=%d scale=%d resolution=%d image=%dx%d:%d\n", i + 1, p.type,
-                    p.sizeIndex, p.colour, p.displayScale, p.scannedResolution, p.image.Width(), p.image.Height(),
-                    p.image.BitsPerPixel());
+                    p.sizeIndex, p.colour, p.displayScale, p.scannedResolution, image ? image->Width() : 0,
+                    image ? image->Height() : 0, image ? image->BitsPerPixel() : 0);
     }
     return 0;
 }

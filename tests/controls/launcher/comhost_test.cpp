@@ -193,7 +193,7 @@ TEST_F(Comhost, SavedStateHoldsOnlyTheVersion) {
     EXPECT_TRUE(Has(lines, "load " + bag + " 0x00000000")) << output;
     EXPECT_TRUE(Has(lines, "get user = BSTR \"\"")) << output;
     EXPECT_TRUE(Has(lines, "call GetVersion = BSTR \"20110912\"")) << output;
-    EXPECT_TRUE(Has(lines, "verb Properties 0x00000000 pages {52049BEC-4092-410A-8678-567CB7A8C232}")) << output;
+    EXPECT_TRUE(Has(lines, "verb Properties 0x00000000 Cancel")) << output;
 }
 
 TEST_F(Comhost, DispatchErrorsReachTheContainer) {

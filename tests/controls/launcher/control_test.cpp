@@ -85,8 +85,8 @@ TEST_F(Control, EventsAndDrawing) {
     EXPECT_EQ(canvas.Lines(), (std::vector<std::string>{"fill 0 0 40 20 white", "ellipse 0 0 40 20"}));
     EXPECT_EQ(control.MiscStatus(), 0x20591u);
     std::string outcome;
-    EXPECT_EQ(control.DoVerb("Properties", &outcome), kOk);
-    EXPECT_EQ(outcome, "pages {52049BEC-4092-410A-8678-567CB7A8C232}");
+    // The frame creates its page by class id: nothing is registered here.
+    EXPECT_EQ(control.DoVerb("Properties", &outcome), orvo::com::kClassNotRegistered);
 }
 
 TEST_F(Control, TypeLibraryDescribesTheFirstNineMembers) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "controls/signing/transfer_password.h"
+#include "platform/com/file_version.h"
+#include "platform/com/type_library.h"
 #include "platform/registry.h"
 #include "support/comhost_script.h"
 #include "support/ftp_server.h"
@@ -23,6 +25,8 @@ using Lines = std::vector<std::string>;
 
 const std::string kModule = std::string(ORVO_LIB_DIR) + "/Nimbrex.so";
 const char kClassKey[] = "CLSID\\{A27EF8E3-C3E0-4BDE-BEBF-C9FECE191838}";
+const char kTypeLibId[] = "{7A5EAAED-5AFC-4EE5-92D1-4202E9947C87}";
+const char kTypeLibKey[] = "TypeLib\\{7A5EAAED-5AFC-4EE5-92D1-4202E9947C87}";
 const char kScriptable[] = "Component Categories\\{7DD95801-9882-11CF-9FA9-00AA006C42C4}";
 const char kInitializable[] = "Component Categories\\{7DD95802-9882-11CF-9FA9-00AA006C42C4}";
 
@@ -67,6 +71,17 @@ TEST_F(Comhost, RegistersCreatesAndUnregistersLeavingTheCategories) {
               "Controls safely initializable from persistent data");
     EXPECT_EQ(orvo::reg::GetString(Hive::ClassesRoot, std::string(kClassKey) + "\\MiscStatus\\1", "").value_or(""),
               "131473");
+    // The library is 2.25 (key "2.19"); the class asks for 2.2, which it satisfies.
+    EXPECT_TRUE(orvo::reg::KeyExists(Hive::ClassesRoot, std::string(kTypeLibKey) + "\\2.19"));
+    EXPECT_EQ(orvo::reg::GetString(Hive::ClassesRoot, std::string(kClassKey) + "\\Version", "").value_or(""), "2.2");
+    std::string module;
+    EXPECT_EQ(orvo::com::FindRegisteredTypeLibrary(kTypeLibId, 2, 2, &module), orvo::com::kOk);
+    EXPECT_EQ(module, kModule);
+    EXPECT_EQ(orvo::com::FindRegisteredTypeLibrary(kTypeLibId, 2, 26, &module), orvo::com::kTypeLibNotRegistered);
+    EXPECT_EQ(orvo::com::FindRegisteredTypeLibrary(kTypeLibId, 3, 0, &module), orvo::com::kTypeLibNotRegistered);
+    orvo::com::FileVersion version;
+    ASSERT_TRUE(orvo::com::ReadFileVersion(kModule, &version));
+    EXPECT_EQ(orvo::com::FormatFileVersion(version), "2.2.8.0");
 
     lines = Run({"unregister " + kModule, "create NIMBREX.NimbrexCtrl.1"});
     EXPECT_TRUE(Has(lines, "unregister " + kModule + " 0x00000000")) << output;

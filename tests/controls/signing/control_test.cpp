@@ -107,6 +107,7 @@ TEST_F(Control, IdsArePositionsInTableAndTypeLibrary) {
     auto ctrl = Make();
     orvo::com::TypeLibrary library;
     ASSERT_EQ(orvo::com::LoadTypeLibrary({kNimbrexTypeLibrary, kNimbrexTypeLibrarySize}, &library), orvo::com::kOk);
+    EXPECT_EQ(library.VersionKey(), "2.19") << "the library itself is version 2.25";
     const orvo::com::TypeInterface* dispatch = library.FindInterface("_DNimbrex");
     ASSERT_NE(dispatch, nullptr);
     for (DispId id = 1; id <= 50; ++id) {

@@ -97,6 +97,24 @@ protected:
     std::shared_ptr<Events> events;
 };
 
+// The results file is created or emptied before the document opens; a link
+// in its place is never followed, so what it names keeps its contents.
+TEST_F(Engine, TheResultsFileIsNeverWrittenThroughALink) {
+    const std::string outside = orvo::test::MakeTempFolder("home");
+    WriteFile(outside + "/.profile", "original\n");
+    ASSERT_EQ(symlink((outside + "/.profile").c_str(), (work + "/A.TMP").c_str()), 0);
+    WriteFile(work + "/a.rtf", "{\\rtf1}");
+    word->versionText = "11.0";
+    EXPECT_EQ(Call("StartWord"), Variant::Bool(true));
+    EXPECT_EQ(Call("EditDocument", {Variant::BStr("a.rtf"), Variant::BStr("T"), Variant::BStr("")}),
+              Variant::Bool(true));
+    EXPECT_EQ(ReadFile(outside + "/.profile"), "original\n");
+    EXPECT_NE(std::find(events->lines.begin(), events->lines.end(),
+                        "OnError|Error: Unable to create results file! " + work + "/A.TMP"),
+              events->lines.end())
+        << testing::PrintToString(events->lines);
+}
+
 struct GenerationCase {
     const char* versionText;
     const char* reported;

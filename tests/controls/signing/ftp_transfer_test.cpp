@@ -6,7 +6,11 @@
 #include <string>
 
 #include "controls/signing/ftp_transfer.h"
+#include <sys/time.h>
+
+#include "platform/files.h"
 #include "support/ftp_server.h"
+#include "support/scripted_ftp_server.h"
 #include "support/ssh_server.h"
 #include "support/test_env.h"
 
@@ -117,6 +121,80 @@ TEST_F(FtpTransfer, FailuresTellConnectFromTransferAndLeaveNoHalfFile) {
     EXPECT_FALSE(FileExists(work + "/new.rtf"));
     EXPECT_EQ(Listing(work), "kept.rtf\n");
     EXPECT_FALSE(FileExists(server.Folder() + "/x.rtf"));
+}
+
+using Fault = orvo::test::ScriptedFtpServer::Fault;
+
+struct StallCase {
+    const char* name;
+    Fault fault;
+    bool get;
+    FtpOutcome outcome;
+    const char* error;
+};
+
+// A host that stops in the middle ends the transfer after the matching
+// wait: the page's thread is never held for ever, and a fetch leaves
+// neither half a file nor its temporary copy.
+TEST(FtpTimeouts, AStallingHostEndsTheTransfer) {
+    const StallCase cases[] = {
+        {"get, silent greeting", Fault::SilentGreeting, true, FtpOutcome::ConnectFailed,
+         "the host did not complete the login within 1 seconds"},
+        {"get, 13 bytes and then nothing", Fault::StallData, true, FtpOutcome::TransferFailed,
+         "no data moved for 2 seconds"},
+        {"get, no final reply", Fault::NoFinalReply, true, FtpOutcome::TransferFailed,
+         "the host sent no reply for 1 seconds"},
+        {"send, data never read", Fault::StallData, false, FtpOutcome::TransferFailed, "no data moved for 2 seconds"},
+        {"send, no final reply", Fault::NoFinalReply, false, FtpOutcome::TransferFailed,
+         "the host sent no reply for 1 seconds"},
+    };
+    const std::string work = orvo::test::MakeTempFolder("work");
+    // Large enough to fill the socket buffers of a receiver that never reads.
+    ASSERT_TRUE(orvo::test::WriteRandomFile(work + "/big.bin", 64ll << 20));
+    for (const StallCase& c : cases) {
+        orvo::test::ScriptedFtpServer server;
+        orvo::test::ScriptedFtpServer::Script script;
+        script.fault = c.fault;
+        script.file = "0123456789abcdefghijklmnopqrstuvwxyz";
+        ASSERT_TRUE(server.Start(script)) << c.name;
+        FtpOptions options;
+        options.host = "127.0.0.1";
+        options.port = server.Port();
+        options.user = kUser;
+        options.password = kPassword;
+        options.timeouts = {3, 1, 2};
+        WriteFile(work + "/kept.rtf", "older");
+        const FtpResult result =
+            c.get ? FtpGet(options, "a.rtf", work + "/kept.rtf") : FtpPut(options, work + "/big.bin", "big.bin");
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        EXPECT_TRUE(result.timedOut) << c.name;
+        EXPECT_EQ(result.error, c.error) << c.name;
+        EXPECT_EQ(ReadFile(work + "/kept.rtf"), "older") << c.name;
+        EXPECT_EQ(Listing(work), "big.bin\nkept.rtf\n") << c.name;
+    }
+}
+
+void Age(const std::string& path, int seconds) {
+    struct timeval times[2];
+    gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(utimes(path.c_str(), times), 0);
+}
+
+// What a killed fetch left goes with the next fetch into the folder; what a
+// live one holds stays.
+TEST_F(FtpTransfer, AFetchSweepsTheLeftoversOfKilledOnes) {
+    WriteFile(work + "/.ftp-Ab12Cd", "half of a killed fetch");
+    Age(work + "/.ftp-Ab12Cd", 3600);
+    orvo::files::AtomicFile live(work + "/other.rtf", ".ftp-XXXXXX");
+    ASSERT_TRUE(live.ok());
+    Age(live.TempPath(), 3600);
+    WriteFile(server.Folder() + "/a.rtf", "fetched");
+    ASSERT_EQ(FtpGet(options, "a.rtf", work + "/a.rtf").outcome, FtpOutcome::Done);
+    EXPECT_EQ(ReadFile(work + "/a.rtf"), "fetched");
+    EXPECT_FALSE(FileExists(work + "/.ftp-Ab12Cd"));
+    EXPECT_TRUE(FileExists(live.TempPath()));
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "controls/signing/folder_paths.h"
 #include "controls/signing/host_transfer.h"
 #include "platform/paths.h"
 #include "status_recorder.h"
 #include "support/ftp_server.h"
+#include "support/scripted_ftp_server.h"
 #include "support/ssh_server.h"
 #include "support/test_env.h"
 
@@ -25,24 +27,30 @@ using Texts = std::vector<std::string>;
 
 struct NameCase {
     const char* fileName;
-    const char* local;   // with W for the working folder
+    const char* local;   // under the working folder W; "" when refused
     const char* remote;  // default remote file on host alpha
 };
 
+// The local file is always one of the working folder: a name that would
+// lead out of it (absolute, a drive, "..") is refused.
 TEST(TransferNames, LocalAndDefaultRemote) {
+    const std::string work = orvo::test::MakeTempFolder("work");
     const NameCase cases[] = {
-        {"a.rtf", "W/a.rtf", "alpha:a.rtf"},
-        {"docs/a.rtf", "W/docs/a.rtf", "alpha:a.rtf"},
-        {"docs\\a.rtf", "docs\\a.rtf", "alpha:a.rtf"},          // "\" marks a name taken as given
-        {"C:\\in\\x.rtf", "C:\\in\\x.rtf", "alpha:x.rtf"},
-        {"/abs/x.rtf", "W//abs/x.rtf", "alpha:/abs/x.rtf"},     // a leading "/" is not "after the first character"
-        {"\\x.rtf", "W/\\x.rtf", "alpha:\\x.rtf"},
-        {"a.rtf \t", "W/a.rtf \t", "alpha:a.rtf"},
-        {"d/e\\f.rtf", "d/e\\f.rtf", "alpha:e\\f.rtf"},         // "/" decides the base name before "\"
-        {"x:y.rtf", "x:y.rtf", "alpha:x:y.rtf"},
+        {"a.rtf", "/a.rtf", "alpha:a.rtf"},
+        {"docs/a.rtf", "/docs/a.rtf", "alpha:a.rtf"},
+        {"docs\\a.rtf", "/docs\\a.rtf", "alpha:a.rtf"},
+        {"a.rtf \t", "/a.rtf \t", "alpha:a.rtf"},
+        {"d/e\\f.rtf", "/d/e\\f.rtf", "alpha:e\\f.rtf"},  // "/" decides the base name before "\"
+        {"C:\\in\\x.rtf", "", "alpha:x.rtf"},
+        {"x:y.rtf", "", "alpha:x:y.rtf"},
+        {"/abs/x.rtf", "", "alpha:/abs/x.rtf"},  // a leading "/" is not "after the first character"
+        {"\\x.rtf", "", "alpha:\\x.rtf"},
+        {"../escape.txt", "", "alpha:escape.txt"},
+        {"docs/../../escape.txt", "", "alpha:escape.txt"},
     };
     for (const NameCase& c : cases) {
-        EXPECT_EQ(LocalFileName("W", c.fileName), c.local) << c.fileName;
+        const std::optional<std::string> local = PathInWorkFolder(work, c.fileName);
+        EXPECT_EQ(local.value_or(""), *c.local ? work + c.local : "") << c.fileName;
         EXPECT_EQ(DefaultRemoteFile("alpha", c.fileName), c.remote) << c.fileName;
     }
 }
@@ -158,9 +166,42 @@ TEST_F(RecordedCopy, OperandsFollowTheNameRules) {
     EXPECT_EQ(Arguments().at(6), "alpha:a.rtf");
     EXPECT_TRUE(transfer.GetFileFromHost("a.rtf", std::string("beta:/data/b.rtf ")).ok);
     EXPECT_EQ(Arguments().at(6), "beta:/data/b.rtf");
-    EXPECT_TRUE(transfer.SendFileToHost("C:\\out\\b.rtf", std::string("beta:/in/b.rtf")).ok);
-    EXPECT_EQ(Arguments().at(6), orvo::paths::MapWindowsPath("C:\\out\\b.rtf"));
+    EXPECT_TRUE(transfer.SendFileToHost("b.rtf", std::string("beta:/in/b.rtf")).ok);
+    EXPECT_EQ(Arguments().at(6), work + "/b.rtf");
     EXPECT_EQ(Arguments().at(7), "beta:/in/b.rtf");
+}
+
+// Every local name a page hands over stays in the working folder, by SSH
+// and by FTP alike: nothing is fetched to or sent from anywhere else.
+TEST_F(RecordedCopy, NamesLeadingOutOfTheWorkingFolderAreRefused) {
+    const std::string outside = orvo::test::MakeTempFolder("outside");
+    WriteFile(outside + "/secret.txt", "not for the host");
+    ASSERT_EQ(symlink(outside.c_str(), (work + "/away").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/secret.txt").c_str(), (work + "/s2.txt").c_str()), 0);
+    orvo::test::ScriptedFtpServer ftp;
+    orvo::test::ScriptedFtpServer::Script script;
+    script.file = "from the host";
+    ASSERT_TRUE(ftp.Start(script));
+    const std::string names[] = {"../escape.txt", "docs/../../escape.txt", outside + "/secret.txt",
+                                 "C:\\escape.txt", "away/secret.txt", "s2.txt"};
+    for (int32_t method : {0, 1}) {
+        p.transferMethod = method;
+        p.port = method == 1 ? ftp.Port() : 22;
+        p.hostName = method == 1 ? "127.0.0.1" : "alpha";
+        for (const std::string& name : names) {
+            status.texts.clear();
+            HostTransfer transfer(&p, &status);
+            EXPECT_FALSE(transfer.GetFileFromHost(name, std::nullopt).ok) << name;
+            EXPECT_FALSE(transfer.SendFileToHost(name, std::nullopt).ok) << name;
+            const std::string refused = "ERROR: File (" + name + ") refused: the name leads out of the working folder";
+            EXPECT_EQ(status.texts.at(1), refused) << name;
+            EXPECT_EQ(status.texts.back(), refused) << name;
+        }
+    }
+    EXPECT_FALSE(FileExists(record)) << "the copy program never ran";
+    EXPECT_TRUE(ftp.Commands().empty()) << "no FTP session was opened";
+    EXPECT_FALSE(FileExists(work + "/../escape.txt"));
+    EXPECT_EQ(ReadFile(outside + "/secret.txt"), "not for the host");
 }
 
 TEST_F(RecordedCopy, AProgramThatCannotStartAnswersFalseSilently) {
@@ -253,6 +294,46 @@ TEST(FtpCopy, AnswersOfTheFtpMethod) {
     EXPECT_FALSE(transfer.SendFileToHost("b.rtf", std::nullopt).ok);
     const std::string missing = "You must provide a hostname via FTPHostName property to call this method!";
     EXPECT_EQ(status.texts, (Texts{"NOTICE: Retrieving file a.rtf via FTP...", missing, missing}));
+}
+
+// A host that stalls ends the method with a clear text and FALSE (a get
+// still tells its "complete" notice); one that never lets the login
+// through is the failed connection's automation error.
+TEST(FtpCopy, AStallingHostEndsTheMethod) {
+    using Fault = orvo::test::ScriptedFtpServer::Fault;
+    const std::string work = orvo::test::MakeTempFolder("work");
+    NimbrexProperties p;
+    p.workFolder = work;
+    p.hostName = "127.0.0.1";
+    p.transferMethod = 1;
+    test::RecordingStatus status;
+    HostTransfer transfer(&p, &status);
+    transfer.SetFtpTimeouts({2, 1, 1});
+
+    orvo::test::ScriptedFtpServer server;
+    orvo::test::ScriptedFtpServer::Script script;
+    script.fault = Fault::StallData;
+    script.file = "thirteen bytes and more";
+    ASSERT_TRUE(server.Start(script));
+    p.port = server.Port();
+    const TransferAnswer answer = transfer.GetFileFromHost("a.rtf", std::nullopt);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_FALSE(answer.raise);
+    EXPECT_EQ(status.texts, (Texts{"NOTICE: Retrieving file a.rtf via FTP...",
+                                   "ERROR: FTP file (a.rtf) RECEIVE stopped: no data moved for 1 seconds",
+                                   "NOTICE: Get File From Host Complete."}));
+    EXPECT_FALSE(FileExists(work + "/a.rtf"));
+
+    script.fault = Fault::SilentGreeting;
+    ASSERT_TRUE(server.Start(script));
+    p.port = server.Port();
+    status.texts.clear();
+    WriteFile(work + "/b.rtf", "to send");
+    const TransferAnswer raised = transfer.SendFileToHost("b.rtf", std::nullopt);
+    EXPECT_TRUE(raised.raise);
+    EXPECT_EQ(raised.code, 12002);
+    EXPECT_EQ(raised.description, "the host did not complete the login within 1 seconds");
+    EXPECT_EQ(status.texts, (Texts{"NOTICE: Sending file b.rtf via FTP..."}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/signing/work_folders.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "status_recorder.h"
 #include "signing_test_support.h"
@@ -132,13 +133,37 @@ TEST_F(WorkFolders, PurgeRefusesOtherFoldersAndReportsFailedDeletes) {
     for (const char* folder : {"C:\\Temp", "/x/temp", "/x/Temp", "/x\\temp"}) EXPECT_TRUE(WorkFolderFiles::IsPurgeFolder(folder));
     for (const char* folder : {"/x/TEMP", "/x/tmp", "/x/temp/", "temp", "/x/mytemp"}) EXPECT_FALSE(WorkFolderFiles::IsPurgeFolder(folder));
 
-    // A candidate that cannot be deleted (a folder) is reported and not counted.
+    // Only regular files go: a folder and links among the candidates stay,
+    // and so does what the links name.
     status.texts.clear();
+    const std::string elsewhere = orvo::test::MakeTempFolder("elsewhere");
+    WriteFile(elsewhere + "/Aimportant.rtf", "keep");
     ASSERT_EQ(mkdir((temp + "/Adir").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((elsewhere + "/Aimportant.rtf").c_str(), (temp + "/Alink.rtf").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), (temp + "/x.log").c_str()), 0);
     WriteFile(temp + "/Ab.rtf", "x");
     EXPECT_TRUE(purge.PurgeTempFilesNow(temp));
-    EXPECT_EQ(status.texts, (Texts{"ERROR:PurgeNow error, could not delete file:\n" + temp + "/Adir",
-                                   "NOTICE: Purged 1 files..."}));
+    EXPECT_EQ(status.texts, (Texts{"NOTICE: Purged 1 files..."}));
+    EXPECT_TRUE(orvo::files::IsFolder(temp + "/Adir", false));
+    EXPECT_TRUE(orvo::files::Exists(temp + "/Alink.rtf"));
+    EXPECT_TRUE(orvo::files::Exists(temp + "/x.log"));
+    EXPECT_EQ(ReadFile(elsewhere + "/Aimportant.rtf"), "keep");
+}
+
+// A purge folder that is itself a link is refused, whatever its name: its
+// target is never purged.
+TEST_F(WorkFolders, PurgeRefusesAFolderThatIsALink) {
+    const std::string target = orvo::test::MakeTempFolder("target");
+    WriteFile(target + "/Aprecious.rtf", "keep");
+    WriteFile(target + "/x.log", "keep");
+    const std::string link = orvo::test::MakeTempFolder("l") + "/Temp";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    WorkFolderFiles purge(&status);
+    EXPECT_FALSE(purge.PurgeTempFilesNow(link));
+    EXPECT_FALSE(purge.PurgeTempFiles(link, std::time(nullptr) + 3 * 86400));
+    EXPECT_EQ(status.texts, (Texts{"Purge failed, invalid directory: " + link, "Purge failed, invalid directory: " + link}));
+    EXPECT_EQ(ReadFile(target + "/Aprecious.rtf"), "keep");
+    EXPECT_EQ(ReadFile(target + "/x.log"), "keep");
 }
 
 TEST_F(WorkFolders, WriteAppendsLinesAndStaysInTheFolder) {
@@ -158,6 +183,18 @@ TEST_F(WorkFolders, WriteAppendsLinesAndStaysInTheFolder) {
                                        ") the name leads out of the working folder");
     }
     EXPECT_FALSE(FileExists(temp + "/../escape.txt"));
+    // A link in the folder is never written through, nor a folder that is one.
+    const std::string outside = orvo::test::MakeTempFolder("home");
+    WriteFile(outside + "/.bashrc", "original\n");
+    ASSERT_EQ(symlink((outside + "/.bashrc").c_str(), (temp + "/linked.txt").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (temp + "/home").c_str()), 0);
+    for (const char* name : {"linked.txt", "home/.bashrc"}) {
+        status.texts.clear();
+        EXPECT_FALSE(files.WriteToFile(temp, name, "echo pwned", false)) << name;
+        EXPECT_EQ(status.texts, (Texts{"Error: WriteToFile method: unable to open file (" + temp + "/" + name +
+                                       ") the name leads out of the working folder"}));
+    }
+    EXPECT_EQ(ReadFile(outside + "/.bashrc"), "original\n");
     status.texts.clear();
     EXPECT_FALSE(files.WriteToFile(temp, "missing/out.txt", "x", false));
     EXPECT_EQ(status.texts, (Texts{"Error: WriteToFile method: unable to open file (" + temp +
@@ -173,6 +210,10 @@ TEST_F(WorkFolders, RemoveOnlyInsideTheFolder) {
     EXPECT_FALSE(files.RemoveFile(temp, "gone.rtf"));
     EXPECT_FALSE(files.RemoveFile(temp, "../outside.rtf"));
     EXPECT_FALSE(files.RemoveFile(temp, outside));
+    EXPECT_TRUE(FileExists(outside));
+    // A link is removed itself, never what it names.
+    ASSERT_EQ(symlink(outside.c_str(), (temp + "/link.rtf").c_str()), 0);
+    EXPECT_TRUE(files.RemoveFile(temp, "link.rtf"));
     EXPECT_TRUE(FileExists(outside));
     EXPECT_TRUE(status.texts.empty());
 }

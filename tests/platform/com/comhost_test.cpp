@@ -203,4 +203,25 @@ TEST(ComhostCommands, BadPlacementLinesStopTheScriptWithAReason) {
     }
 }
 
+TEST(ComhostCommands, ThePropertiesVerbAsksThePromptAndThePagesExchangeReachesTheControl) {
+    orvo::test::ResetTestEnvironment();
+    const auto run = orvo::test::RunComhostScript(WithControl({
+        "answer Apply",
+        "answer OK",
+        "verb Properties",
+        "get Caption",
+        "create OrvoTest.WindowedControl.1",
+        "answer Apply",
+        "verb Properties",  // the answers end with the frame open: cancelled after one exchange
+        "get Caption",
+        "press OK",
+    }));
+    EXPECT_EQ(run.status, 0) << run.output;
+    ExpectInOrder(run, {"frame \"Windowed test control Properties\" tabs \"Look\"", "site changed Caption",
+                        "site changed Caption", "verb Properties 0x00000000 OK", "get Caption = BSTR \"applied 2\"",
+                        "frame \"Windowed test control Properties\" tabs \"Look\"", "site changed Caption",
+                        "verb Properties 0x00000000 Cancel", "get Caption = BSTR \"applied 1\"",
+                        "press OK failed: no property frame open"});
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
+#include <algorithm>
+
 #include "support/comhost_script.h"
 #include "support/test_env.h"
 
@@ -90,6 +92,55 @@ TEST(ComhostWindow, TheTestControlDrawsTakesInputAndShowsOnTheScreen) {
         }
     }
     EXPECT_GT(dark, 10);
+}
+
+TEST(ComhostWindow, ThePropertiesVerbShowsTheFrameAndTheScriptPressesItsButtons) {
+    orvo::test::ResetTestEnvironment();
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run";
+    const std::string shot = orvo::test::MakeTempFolder("shot") + "/frame.png";
+    auto run = orvo::test::RunComhostScript(
+        {
+            "register " + kControl,
+            "create OrvoTest.WindowedControl.1",
+            "verb Properties",
+            "screenshot " + shot,
+            "press Apply",
+            "press Cancel",
+            "get Caption",
+            "verb Properties",  // the script ends with the frame open
+        },
+        true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line : {
+             "frame \"Windowed test control Properties\" tabs \"Look\"",
+             "frame window \"Windowed test control Properties\"",
+             "frame tab \"Look\"",
+             "frame text \"Caption\"",
+             "frame button \"OK\"",
+             "frame button \"Apply\"",
+             "press Apply",
+             "verb Properties 0x00000000 Cancel",
+             "get Caption = BSTR \"applied 1\"",
+         }) {
+        EXPECT_TRUE(std::any_of(run.lines.begin(), run.lines.end(),
+                                [&](const std::string& l) { return l.rfind(line, 0) == 0; }))
+            << line << "\n" << run.output;
+    }
+    EXPECT_EQ(run.Count("verb Properties 0x00000000 Cancel"), 2) << run.output;
+    wxImage::AddHandler(new wxPNGHandler);
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(shot, wxBITMAP_TYPE_PNG)) << run.output;
+    EXPECT_GT(image.GetWidth(), 150);
+
+    // Only the frame's buttons reach it while it is open: the rest would
+    // change the control under its own verb.
+    run = orvo::test::RunComhostScript(
+        {"register " + kControl, "create OrvoTest.WindowedControl.1", "verb Properties", "release", "echo never"},
+        true);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(run.Has("error line 4: the property frame is open: only press, screenshot and echo")) << run.output;
+    EXPECT_TRUE(run.Has("verb Properties 0x00000000 Cancel")) << run.output;
+    EXPECT_FALSE(run.Has("never"));
 }
 
 TEST(ComhostWindow, WithoutADisplayWindowedModeSaysSo) {

@@ -131,11 +131,12 @@ TEST(Persistence, OnlyNotifyingPropertiesMarkTheControlModified) {
     EXPECT_TRUE(control.IsModified());
 }
 
-TEST(Control, PropertiesVerbNamesThePagesAndOtherVerbsAreRefused) {
+TEST(Control, PropertiesVerbWithoutPagesShowsNothingAndOtherVerbsAreRefused) {
     TestControl control;
     EXPECT_EQ(control.Verbs(), (std::vector<std::string>{"Properties"}));
     std::string outcome;
     EXPECT_EQ(control.DoVerb("Properties", &outcome), kOk);
+    EXPECT_EQ(outcome, "no pages");
     EXPECT_EQ(control.DoVerb("Open", &outcome), kNotImplemented);
 }
 

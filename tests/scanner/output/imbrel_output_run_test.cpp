@@ -130,6 +130,58 @@ TEST_F(ImbrelOutputRun, AnOutputFileRunEndsByItselfWithItsOutputAndWithoutTheDoc
     EXPECT_EQ(scheduler.CompletedJobs(), 0);  // nothing went to a queue
 }
 
+TEST_F(ImbrelOutputRun, TheShellsPrintVerbsPrintAndEndWithoutADisplay) {
+    ASSERT_TRUE(scheduler.AddFileQueue("lab"));
+    environment.push_back({"DISPLAY", ""});
+    struct Case {
+        const char* name;
+        std::vector<std::string> verb;  // before the document; the printer after it
+        const char* printer;            // the queue that gets the job, nullptr for none
+        int exitCode;
+        const char* box;                // in the message box, "" for none
+    };
+    const Case cases[] = {
+        {"-p: the default printer", {"-p"}, "office", 0, ""},
+        {"-pt: the named printer", {"-pt"}, "lab", 0, ""},
+        {"-pt: a printer that does not exist", {"-pt"}, nullptr, 1, "There is no printer named nowhere."},
+    };
+    int jobs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string doc = MakeDocument("chart.ibd");
+        std::vector<std::string> args = c.verb;
+        args.push_back(doc);
+        if (c.verb[0] == "-pt") args.push_back(c.printer ? c.printer : "nowhere");
+        orvo::test::WriteFile(boxes, "");
+        ASSERT_EQ(Run(args), c.exitCode);
+        if (*c.box) {
+            EXPECT_NE(Boxes().find(c.box), std::string::npos) << Boxes();
+        } else {
+            EXPECT_EQ(Boxes(), "");
+        }
+        EXPECT_TRUE(orvo::test::FileExists(doc));  // printing keeps the document
+        if (!c.printer) continue;
+        ++jobs;
+        ASSERT_TRUE(scheduler.WaitForJobs());
+        EXPECT_EQ(scheduler.CompletedJobs(), jobs);
+        const std::string printed = scheduler.OutputPath(c.printer);
+        EXPECT_TRUE(orvo::test::PdfIsValid(printed));
+        EXPECT_EQ(orvo::test::PdfPageCount(printed), 3);
+        EXPECT_LT(orvo::test::RenderPdfPage(printed, 1, 36).At(20, 30), 60);  // the dark first page
+    }
+    EXPECT_EQ(scheduler.CompletedJobs(), 2);
+}
+
+TEST_F(ImbrelOutputRun, AnOutputFileRunNeedsNoDisplay) {
+    environment.push_back({"DISPLAY", ""});
+    const std::string doc = MakeDocument("copy.ibd");
+    const std::string output = orvo::paths::Join(out, "copy.pdf");
+    ASSERT_EQ(Run({"-pf=" + output, "-pp=office", "-prt2pdf", doc}), 0);
+    EXPECT_TRUE(orvo::test::PdfIsValid(output));
+    EXPECT_EQ(orvo::test::PdfPageCount(output), 3);
+    EXPECT_EQ(Boxes(), "");
+}
+
 TEST_F(ImbrelOutputRun, AnUnknownPrinterLeavesItsMessageInTheOutputFile) {
     const std::string doc = MakeDocument("copy.ibd");
     const std::string output = orvo::paths::Join(out, "chart.pdf");
@@ -137,7 +189,58 @@ TEST_F(ImbrelOutputRun, AnUnknownPrinterLeavesItsMessageInTheOutputFile) {
     const std::string message = "imbrel.exe:GetPrinterDevice called failed to find printer nowhere!";
     EXPECT_EQ(orvo::test::ReadFile(output), message);
     EXPECT_NE(Boxes().find(message), std::string::npos);  // shown through the seam, answered by nobody
-    EXPECT_FALSE(orvo::test::FileExists(doc));
+    EXPECT_TRUE(orvo::test::FileExists(doc));  // no output: the document stays
+}
+
+TEST_F(ImbrelOutputRun, AnOutputFileRunKeepsItsDocumentAfterAnyFailureAndTracesWhy) {
+    LogTrace();
+    auto int32 = [](int32_t v) {
+        std::string bytes;
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    std::string random(2048, '\0');
+    uint32_t seed = 99;
+    for (char& c : random) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    // A page whose header promises 8192 x 8192 pixels, beside an ordinary one.
+    const std::string huge = "P5\n8192 8192\n255\n" + std::string(64, '\x20');
+    const std::string small("P5\n2 2\n255\n\x10\x10\x10\x10", 15);
+    std::string big = "Big\n2\n";
+    for (const std::string& image : {huge, small})
+        big += int32(0) + int32(0) + int32(1) + int32(100) + int32(100) + int32(int32_t(image.size())) + image;
+    struct Case {
+        const char* name;
+        std::string bytes;  // the document; "" = a good one
+        const char* printer;
+        const char* outputFolder;
+        std::string why;  // traced
+    };
+    const Case cases[] = {
+        {"random bytes", random, "office", "out", " is not an Imbrel document."},
+        {"a printer that does not exist", "", "nowhere", "out", "the printer nowhere was not found"},
+        {"a PDF that cannot be saved", "", "office", "missing", "the PDF could not be saved as "},
+        {"a page beyond the pixel cap", big, "office", "out", "1 page was left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string doc = orvo::paths::Join(docs, "only.ibd");
+        if (c.bytes.empty())
+            doc = MakeDocument("only.ibd");
+        else
+            orvo::test::WriteFile(doc, c.bytes);
+        const std::string before = orvo::test::ReadFile(doc);
+        const std::string output = orvo::paths::Join(root, std::string(c.outputFolder) + "/only.pdf");
+        orvo::paths::MakeFolders(orvo::paths::Join(root, "out"));
+        ASSERT_EQ(Run({"-pf=" + output, "-prt2pdf", "-pp=" + std::string(c.printer), doc}), 0);
+        ASSERT_TRUE(orvo::test::FileExists(doc));
+        EXPECT_EQ(orvo::test::ReadFile(doc), before);
+        const std::string trace = Trace();
+        EXPECT_NE(trace.find("CImbrelApp::ExitInstance - Keeping " + doc + ": "), std::string::npos) << trace;
+        EXPECT_NE(trace.find(c.why), std::string::npos) << trace;
+    }
 }
 
 TEST_F(ImbrelOutputRun, PrintSendsThePagesOrTheirSelectionsToThePrinter) {

@@ -18,11 +18,12 @@ protected:
     // A light gray page of w x h pixels at the given depth.
     static void AddPage(CImbrelDoc& doc, int w, int h, int bpp, int scale = 100) {
         auto page = std::make_unique<CScannedBitmap>(scale);
-        page->image = PageImage::Create(w, h, bpp);
+        PageImage image = PageImage::Create(w, h, bpp);
         if (bpp != 1) {
             for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) page->image.SetPixel(x, y, bpp == 8 ? 220 : 0xDCDCDC);
+                for (int x = 0; x < w; ++x) image.SetPixel(x, y, bpp == 8 ? 220 : 0xDCDCDC);
         }
+        page->SetImage(std::move(image));
         doc.pages.push_back(std::move(page));
     }
 };

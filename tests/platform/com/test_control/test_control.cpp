@@ -1,7 +1,9 @@
 // The windowed test control: a coloured background with a frame, its
 // caption, a blue disc, and a black 9x9 mark on every left click; keys
 // typed are shown under the caption. A right press opens a menu whose
-// "Ask" entry asks a question through the container's prompt.
+// "Ask" entry asks a question through the container's prompt. Its property
+// page's exchange (OK, Apply) sets the caption to "applied N", N counting
+// the page's exchanges.
 #include <cstddef>
 #include <algorithm>
 #include <optional>
@@ -9,6 +11,7 @@
 #include "platform/com/container_loop.h"
 #include "platform/com/control.h"
 #include "platform/com/member_table.h"
+#include "platform/com/property_page.h"
 #include "platform/com/server_module.h"
 #include "platform/prompts.h"
 
@@ -23,6 +26,7 @@ using com::Invocation;
 using com::Variant;
 
 constexpr char kClassId[] = "{3E1F6A52-8B0C-4D27-9E15-6C2A7B40D913}";
+constexpr char kPageClassId[] = "{3E1F6A52-8B0C-4D27-9E15-6C2A7B40D914}";
 constexpr int kMenuRed = 1;
 constexpr int kMenuGreen = 2;
 constexpr int kMenuAsk = 3;
@@ -78,6 +82,9 @@ public:
         static const std::string id = kClassId;
         return id;
     }
+
+    std::vector<std::string> PropertyPageIds() const override { return {kPageClassId}; }
+    std::string UserTypeName() const override { return "Windowed test control"; }
 
     void OnDraw(com::Canvas& canvas, const com::Rect& bounds) override {
         std::string fill = com::ColourText(static_cast<com::Colour>(fill_));
@@ -173,6 +180,30 @@ private:
     int32_t ticks_ = 0;
 };
 
+class TestPage : public com::PropertyPage {
+public:
+    com::PageDescription Description() const override {
+        com::PageDescription page;
+        page.caption = "Look";
+        page.width = 120;
+        page.height = 40;
+        page.fontFace = "Liberation Sans";
+        page.texts = {{com::Rect{7, 7, 113, 17}, "Caption"}};
+        return page;
+    }
+    com::HResult Apply() override {
+        ++exchanges_;
+        for (const auto& object : Objects()) {
+            const com::HResult hr = object->PutProperty("Caption", Variant::BStr("applied " + std::to_string(exchanges_)));
+            if (com::Failed(hr)) return hr;
+        }
+        return com::kOk;
+    }
+
+private:
+    int exchanges_ = 0;
+};
+
 com::Module& TestModule() {
     static com::Module* module = [] {
         auto* created = new com::Module(kTestControlTypeLibrary, kTestControlTypeLibrarySize);
@@ -184,6 +215,11 @@ com::Module& TestModule() {
         info.typeLibId = "{3E1F6A52-8B0C-4D27-9E15-6C2A7B40D910}";
         info.typeLibVersion = "1.0";
         created->AddClass(info, [] { return std::make_shared<TestControl>(); });
+        com::ClassRegistration page;
+        page.clsid = kPageClassId;
+        page.progId = "OrvoTest.WindowedControlPage.1";
+        page.typeName = "Windowed test control page";
+        created->AddClass(page, [] { return std::make_shared<TestPage>(); });
         return created;
     }();
     return *module;

@@ -1,0 +1,132 @@
+#include "scanner/core/stored_bytes.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/temp_files.h"
+
+
+namespace imbrel {
+
+namespace {
+
+class MemoryBytes : public StoredBytes {
+public:
+    explicit MemoryBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    bool Read(uint64_t offset, size_t length, std::string* out) const override {
+        out->clear();
+        if (offset > bytes_.size()) return false;
+        out->assign(bytes_, static_cast<size_t>(offset), length);
+        return true;
+    }
+
+private:
+    std::string bytes_;
+};
+
+class FileBytes : public StoredBytes {
+public:
+    explicit FileBytes(int fd) : fd_(fd) {
+        struct stat st {};
+        if (fstat(fd_, &st) == 0 && st.st_size > 0) size_ = static_cast<uint64_t>(st.st_size);
+    }
+    ~FileBytes() override { close(fd_); }
+    uint64_t Size() const override { return size_; }
+    bool Read(uint64_t offset, size_t length, std::string* out) const override {
+        out->clear();
+        if (offset > size_) return false;
+        if (length > size_ - offset) length = static_cast<size_t>(size_ - offset);
+        out->resize(length);
+        size_t done = 0;
+        while (done < length) {
+            ssize_t n = pread(fd_, out->data() + done, length - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        out->resize(done);
+        return done == length;
+    }
+
+private:
+    int fd_;
+    uint64_t size_ = 0;
+};
+
+// The bytes of `in` into `out` (both at offset 0), in the kernel where it
+// can; plain reads and writes where the file systems do not allow that.
+bool CopyRange(int in, int out, off_t size) {
+    if (ftruncate(out, 0) != 0) return false;
+    off_t done = 0;
+    while (done < size) {
+        off_t inPos = done, outPos = done;
+        ssize_t n = copy_file_range(in, &inPos, out, &outPos, static_cast<size_t>(size - done), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) break;
+        if (n < 0) return false;
+        if (n == 0) return true;  // the file got shorter meanwhile
+        done += n;
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = pread(in, buffer, sizeof buffer, done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        for (ssize_t written = 0; written < n;) {
+            ssize_t w = pwrite(out, buffer + written, static_cast<size_t>(n - written), done + written);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            written += w;
+        }
+        done += n;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<const StoredBytes> BytesInMemory(std::string bytes) {
+    return std::make_shared<MemoryBytes>(std::move(bytes));
+}
+
+std::shared_ptr<const StoredBytes> BytesOfFile(int fd) { return std::make_shared<FileBytes>(fd); }
+
+bool CopyFileInto(const std::string& from, int toFd) {
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st {};
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno ? errno : EINVAL;
+        close(in);
+        errno = err;
+        return false;
+    }
+    bool ok = ioctl(toFd, FICLONE, in) == 0 || CopyRange(in, toFd, st.st_size);
+    const int err = errno;
+    close(in);
+    errno = err;
+    return ok;
+}
+
+int CreatePrivateCopy(const std::string& from) {
+    std::string path = orvo::temp::TempFolder() + "orvXXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return -1;
+    unlink(path.c_str());
+    if (!CopyFileInto(from, fd)) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace imbrel

@@ -1,0 +1,37 @@
+// Where the bytes of a loaded document stay while it is open: in memory
+// (a container's stream), in the document's private copy of its file, or in
+// the stream "Contents" of such a copy. Pages keep only where their image
+// lies and read it again when it is shown, printed or exported.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace imbrel {
+
+class StoredBytes {
+public:
+    virtual ~StoredBytes() = default;
+    virtual uint64_t Size() const = 0;
+    // Up to `length` bytes from `offset` into *out (fewer at the end).
+    // False when the bytes cannot be read. Safe from any thread.
+    virtual bool Read(uint64_t offset, size_t length, std::string* out) const = 0;
+};
+
+std::shared_ptr<const StoredBytes> BytesInMemory(std::string bytes);
+
+// The whole file behind `fd`, which the object takes over and closes.
+std::shared_ptr<const StoredBytes> BytesOfFile(int fd);
+
+// Copies the file at `from` into `toFd` the cheapest way the file systems
+// allow: a shared-extent clone, then an in-kernel copy, then plain reads.
+// False with errno set.
+bool CopyFileInto(const std::string& from, int toFd);
+
+// A private copy of the file at `from` in the temporary folder, already
+// without a name: the descriptor (read-only) is all that is left of it.
+// -1 with errno set on failure.
+int CreatePrivateCopy(const std::string& from);
+
+}  // namespace imbrel

@@ -1,0 +1,50 @@
+// The program's menus: 128 the main frame's, 5 while a container embeds
+// the document, 4 while it is active in place (4 and 5 without "Se&lect
+// source"). One key table serves all three.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class wxMenuBar;
+
+namespace imbrel {
+
+constexpr int kMenuMain = 128;
+constexpr int kMenuInPlace = 4;
+constexpr int kMenuEmbedded = 5;
+
+struct MenuEntry {
+    int id = 0;  // 0: a separator
+    const char* caption = "";
+    const char* prompt = "";  // the status line's text
+    bool check = false;
+};
+
+struct MenuColumn {
+    const char* caption;
+    std::vector<MenuEntry> entries;
+};
+
+std::vector<MenuColumn> ProgramMenu(int resource);
+
+wxMenuBar* BuildMenuBar(int resource);
+
+// The menu as text for a container, one entry a line: "menu CAPTION",
+// "item ID 1|0 CAPTION" (enabled or not), "separator".
+template <typename Enabled>
+std::string DescribeProgramMenu(int resource, Enabled enabled) {
+    std::string text;
+    for (const MenuColumn& column : ProgramMenu(resource)) {
+        text += std::string("menu ") + column.caption + "\n";
+        for (const MenuEntry& e : column.entries) {
+            if (!e.id)
+                text += "separator\n";
+            else
+                text += "item " + std::to_string(e.id) + (enabled(e.id) ? " 1 " : " 0 ") + e.caption + "\n";
+        }
+    }
+    return text;
+}
+
+}  // namespace imbrel

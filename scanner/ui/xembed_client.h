@@ -1,0 +1,22 @@
+// This process's side of XEmbed: top-level windows that a container's
+// socket takes in, and the toolkit's loop turning while the document
+// server waits for its container.
+#pragma once
+
+#include <cstdint>
+
+class wxWindow;
+
+namespace imbrel {
+
+// The X window behind top-level `window`, marked as an XEmbed client that
+// is mapped once embedded; 0 when the toolkit does not run on X.
+uint32_t EmbeddableWindow(wxWindow* window);
+
+// Runs the toolkit's loop until `fd` has data or has closed.
+void TurnLoopUntilReadable(int fd);
+
+// Sends what the windows asked of the X server now.
+void FlushDisplay();
+
+}  // namespace imbrel
