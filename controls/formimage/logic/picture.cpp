@@ -26,14 +26,22 @@ void Unmap(void* data) {
     delete mapping;
 }
 
+// Memory of `size` bytes in large pages (null when there is none); freed by
+// Unmap of a Mapping.
+void* MapLarge(size_t size) {
+    void* address = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) return nullptr;
+    ::madvise(address, size, MADV_HUGEPAGE);
+    return address;
+}
+
 cairo_surface_t* MappedSurface(int width, int height) {
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
     if (stride <= 0) return nullptr;
     const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
     if (size < kLargePage) return nullptr;
-    void* address = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (address == MAP_FAILED) return nullptr;
-    ::madvise(address, size, MADV_HUGEPAGE);
+    void* address = MapLarge(size);
+    if (!address) return nullptr;
     cairo_surface_t* surface =
         cairo_image_surface_create_for_data(static_cast<unsigned char*>(address), CAIRO_FORMAT_RGB24, width, height, stride);
     auto* mapping = new Mapping{address, size};
@@ -145,6 +153,61 @@ Picture Picture::Clone() const {
     if (!copy.surface_) return Picture();
     copy.CopyRows(*this);
     return copy;
+}
+
+PackedPicture::PackedPicture(const Picture& picture) {
+    if (picture.IsEmpty()) return;
+    width_ = picture.Width();
+    height_ = picture.Height();
+    const size_t size = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 3;
+    if (void* address = size >= kLargePage ? MapLarge(size) : nullptr) {
+        bytes_ = std::shared_ptr<uint8_t>(static_cast<uint8_t*>(address), [size](uint8_t* p) { ::munmap(p, size); });
+    } else {
+        bytes_ = std::shared_ptr<uint8_t>(new uint8_t[size], std::default_delete<uint8_t[]>());
+    }
+    const uint32_t* pixels = picture.Pixels();
+    const size_t stride = picture.StrideWords();
+    uint8_t* out = bytes_.get();
+    for (int y = 0; y < height_; ++y) {
+        const uint32_t* row = pixels + y * stride;
+        int x = 0;
+        // Four pixels make three words (the bytes in memory order).
+        for (; x + 4 <= width_; x += 4, out += 12) {
+            const uint32_t words[3] = {(row[x] & 0xFFFFFF) | row[x + 1] << 24,
+                                       ((row[x + 1] >> 8) & 0xFFFF) | row[x + 2] << 16,
+                                       ((row[x + 2] >> 16) & 0xFF) | row[x + 3] << 8};
+            std::memcpy(out, words, 12);
+        }
+        for (; x < width_; ++x, out += 3) {
+            const uint32_t p = row[x];
+            out[0] = static_cast<uint8_t>(p);
+            out[1] = static_cast<uint8_t>(p >> 8);
+            out[2] = static_cast<uint8_t>(p >> 16);
+        }
+    }
+}
+
+void PackedPicture::UnpackInto(Picture* picture) const {
+    if (IsEmpty()) return;
+    if (picture->Shared() || picture->Width() != width_ || picture->Height() != height_) {
+        *picture = Picture::Unfilled(width_, height_);
+    }
+    uint32_t* pixels = picture->MutablePixels();
+    const size_t stride = picture->StrideWords();
+    const uint8_t* in = bytes_.get();
+    for (int y = 0; y < height_; ++y) {
+        uint32_t* row = pixels + y * stride;
+        int x = 0;
+        for (; x + 4 <= width_; x += 4, in += 12) {
+            uint32_t w[3];
+            std::memcpy(w, in, 12);
+            row[x] = w[0] & 0xFFFFFF;
+            row[x + 1] = (w[0] >> 24) | (w[1] & 0xFFFF) << 8;
+            row[x + 2] = (w[1] >> 16) | (w[2] & 0xFF) << 16;
+            row[x + 3] = w[2] >> 8;
+        }
+        for (; x < width_; ++x, in += 3) row[x] = in[0] | in[1] << 8 | static_cast<uint32_t>(in[2]) << 16;
+    }
 }
 
 }  // namespace plenvo

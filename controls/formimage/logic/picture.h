@@ -72,4 +72,22 @@ private:
     std::shared_ptr<cairo_surface_t> surface_;
 };
 
+// A picture kept at three bytes a pixel (blue, green, red), for a copy that
+// is only ever given back whole: a page's clean copy costs three quarters
+// of the picture it was taken from.
+class PackedPicture {
+public:
+    PackedPicture() = default;
+    explicit PackedPicture(const Picture& picture);
+
+    bool IsEmpty() const { return !bytes_; }
+    // Writes the pixels into `picture`, made anew unless it already has the
+    // size and nothing shares its pixels.
+    void UnpackInto(Picture* picture) const;
+
+private:
+    int width_ = 0, height_ = 0;
+    std::shared_ptr<uint8_t> bytes_;
+};
+
 }  // namespace plenvo
