@@ -298,7 +298,7 @@ bool CImbrelDoc::OnSaveDocument(const std::string& path, std::string* error) {
     std::string fileBytes;
     if (form_ == DocumentForm::Compound) {
         if (!BuildCompoundFile("Contents", stream, &fileBytes)) {
-            if (error) *error = "The compound file could not be built.";
+            if (error) *error = "Cannot save " + path + ": the compound file could not be built.";
             return false;
         }
     } else {

@@ -60,7 +60,7 @@ bool ImbrelDocument::AppendFile(const wxString& filename) {
     std::string error;
     std::string path = filename.utf8_string();
     if (!core_.OnOpenDocument(path, &error)) {
-        orvo::msgbox::Show("Imbrel", error.empty() ? "Failed to open document." : error, orvo::msgbox::Buttons::Ok,
+        orvo::msgbox::Show("Imbrel", error.empty() ? "Failed to open document " + path + "." : error, orvo::msgbox::Buttons::Ok,
                            orvo::msgbox::Icon::Error);
         return false;
     }
