@@ -375,34 +375,41 @@ TEST_F(PadSigning, MissingPadFailsTheCapture) {
 }
 
 // A second signature is appended as an update: the first file's bytes stay
-// a prefix of the second, and both signatures still validate.
+// a prefix of the second, and both signatures still validate; also when the
+// file keeps its objects and cross-references in streams.
 TEST_F(PadSigning, SecondSignatureKeepsTheFirst) {
-    const std::string once = folder_ + "/once.pdf";
-    const std::string twice = folder_ + "/twice.pdf";
-    ASSERT_EQ(Sign("", MakePdf(folder_, 0), once).status, 0);
-    const HostRun second = RunPdfhost({"sign", PluginPath(""), TablesPath("full"), once, twice, "--field", "Second"});
-    ASSERT_EQ(second.status, 0) << second.Text();
-    const std::string first = ReadFile(once);
-    const std::string both = ReadFile(twice);
-    ASSERT_GT(both.size(), first.size());
-    EXPECT_EQ(both.compare(0, first.size(), first), 0);
-    EXPECT_NE(both.find("/Prev ", first.size()), std::string::npos);
+    const std::string plain = MakePdf(folder_, 0);
+    const std::string packed = folder_ + "/packed.pdf";
+    ASSERT_EQ(RunProgram({"qpdf", "--object-streams=generate", plain, packed}), 0);
+    for (const std::string& in : {plain, packed}) {
+        const std::string once = folder_ + "/once.pdf";
+        const std::string twice = folder_ + "/twice.pdf";
+        ASSERT_EQ(Sign("", in, once).status, 0) << in;
+        const HostRun second =
+            RunPdfhost({"sign", PluginPath(""), TablesPath("full"), once, twice, "--field", "Second"});
+        ASSERT_EQ(second.status, 0) << second.Text();
+        const std::string first = ReadFile(once);
+        const std::string both = ReadFile(twice);
+        ASSERT_GT(both.size(), first.size()) << in;
+        EXPECT_EQ(both.compare(0, first.size(), first), 0) << in;
+        EXPECT_NE(both.find("/Prev ", first.size()), std::string::npos) << in;
 
-    std::string check;
-    EXPECT_EQ(RunProgram({"qpdf", "--check", twice}, &check), 0) << check;
-    std::string listed;
-    RunProgram({"pdfsig", twice}, &listed);
-    EXPECT_NE(listed.find("Signature #1:\n  - Signature Field Name: Signature1"), std::string::npos) << listed;
-    EXPECT_NE(listed.find("Signature #2:\n  - Signature Field Name: Second"), std::string::npos) << listed;
+        std::string check;
+        EXPECT_EQ(RunProgram({"qpdf", "--check", twice}, &check), 0) << in << "\n" << check;
+        std::string listed;
+        RunProgram({"pdfsig", twice}, &listed);
+        EXPECT_NE(listed.find("Signature #1:\n  - Signature Field Name: Signature1"), std::string::npos) << listed;
+        EXPECT_NE(listed.find("Signature #2:\n  - Signature Field Name: Second"), std::string::npos) << listed;
 
-    const HostRun valid = Validate("", twice);
-    EXPECT_EQ(valid.status, 0) << valid.Text();
-    const auto firstRanges = valid.Starting("signature Signature1 ranges ");
-    ASSERT_EQ(firstRanges.size(), 1u) << valid.Text();
-    EXPECT_NE(firstRanges[0].find(" earlier revision"), std::string::npos) << firstRanges[0];
-    EXPECT_TRUE(valid.Has("signature Signature1 valid")) << valid.Text();
-    EXPECT_TRUE(valid.Has("signature Second valid")) << valid.Text();
-    EXPECT_TRUE(valid.Has("signatures 2 valid 2")) << valid.Text();
+        const HostRun valid = Validate("", twice);
+        EXPECT_EQ(valid.status, 0) << valid.Text();
+        const auto firstRanges = valid.Starting("signature Signature1 ranges ");
+        ASSERT_EQ(firstRanges.size(), 1u) << valid.Text();
+        EXPECT_NE(firstRanges[0].find(" earlier revision"), std::string::npos) << firstRanges[0];
+        EXPECT_TRUE(valid.Has("signature Signature1 valid")) << valid.Text();
+        EXPECT_TRUE(valid.Has("signature Second valid")) << valid.Text();
+        EXPECT_TRUE(valid.Has("signatures 2 valid 2")) << valid.Text();
+    }
 }
 
 TEST_F(PadSigning, FieldThatHoldsASignatureIsRefused) {

@@ -1,11 +1,15 @@
 // pdfhost: a stand-in PDF viewer that loads a signature plug-in the way the
 // real viewer does and reports every step and answer. `pdfhost --help` and
 // README.md beside this file tell how to drive it.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "tools/pdfhost/file_digest.h"
 #include "tools/pdfhost/plugin_session.h"
 #include "tools/pdfhost/script.h"
 #include "tools/pdfhost/signing.h"
@@ -38,7 +42,8 @@ constexpr char kHelp[] =
     "\n"
     "The pad and capture controls must be registered first (comhost: register padcontrol.so);\n"
     "ORVO_PAD_SCRIPT scripts them. PDFHOST_MALLOC_LIMIT=N makes the viewer refuse memory\n"
-    "blocks larger than N bytes. Numbers of 16.16 fixed point are said exactly.\n";
+    "blocks larger than N bytes. PDFHOST_TIMES=1 makes sign and validate say the time their work\n"
+    "took (after the plug-in was loaded). Numbers of 16.16 fixed point are said exactly.\n";
 
 int Usage() {
     std::cerr << kHelp;
@@ -65,7 +70,18 @@ int WithPlugin(const std::string& plugin, const std::string& tables, Work&& work
     if (!session.Load(plugin, {})) return 2;
     counts();
     if (!session.Init()) return 2;
+    // The viewer runs already when a person signs or validates: the work's
+    // own time starts here, after the plug-in and the digest's provider
+    // were loaded.
+    pdfhost::Sha1().Finish();
+    const auto start = std::chrono::steady_clock::now();
     const int status = work();
+    if (const char* times = std::getenv("PDFHOST_TIMES"); times && *times) {
+        char said[64];
+        std::snprintf(said, sizeof said, "time %.6f s",
+                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        viewer.Say(said);
+    }
     session.Unload();
     counts();
     return status;

@@ -319,7 +319,7 @@ int SignFile(const std::string& in, const std::string& out, const SignOptions& o
     // The file's bytes go to the new file and into the digest in one pass.
     orvo::files::AtomicFile written(out);
     Sha1 digest;
-    if (!written.Ok() || !CopyAndDigest(inFd, written.Fd(), inSize, &digest)) {
+    if (!written.ok() || !CopyAndDigest(inFd, written.fd(), inSize, &digest)) {
         viewer.Say("sign: cannot write " + out);
         return 2;
     }
@@ -355,7 +355,7 @@ int SignFile(const std::string& in, const std::string& out, const SignOptions& o
     const std::string hex = HexUpper(value);
     bytes.replace(contentsAt + 1, hex.size(), hex);
 
-    if (!orvo::files::WriteAll(written.Fd(), bytes) || !written.Commit()) {
+    if (!orvo::files::WriteAll(written.fd(), bytes) || !written.Commit()) {
         viewer.Say("sign: cannot write " + out);
         return 2;
     }
