@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "platform/com/std_objects.h"
 #include "platform/paths.h"
 
 namespace plenvo {
@@ -63,12 +64,27 @@ std::optional<Picture> LoadPictureFile(const std::string& file, std::string* rea
 }
 
 std::optional<Picture> PictureFromBytes(const std::string& bytes) {
-    if (bytes.empty()) return std::nullopt;
+    // Only a header read here decides the size: the decoders allocate what
+    // a header promises before they see whether the pixels ever come.
+    std::string format;
+    int width = 0;
+    int height = 0;
+    if (!orvo::com::ImageHeaderSize(bytes, &format, &width, &height) ||
+        static_cast<long long>(width) * height > kMaxPicturePixels) {
+        return std::nullopt;
+    }
+    const wxBitmapType type = format == "png"   ? wxBITMAP_TYPE_PNG
+                              : format == "gif" ? wxBITMAP_TYPE_GIF
+                              : format == "bmp" ? wxBITMAP_TYPE_BMP
+                                                : wxBITMAP_TYPE_JPEG;
     EnsureHandlers();
     wxLogNull quiet;
     wxMemoryInputStream stream(bytes.data(), bytes.size());
     wxImage image;
-    if (!image.LoadFile(stream, wxBITMAP_TYPE_ANY)) return std::nullopt;
+    if (!image.LoadFile(stream, type)) return std::nullopt;
+    // A decoder may still answer another size than its header said (a GIF
+    // frame larger than its screen): the cap holds for what came out too.
+    if (static_cast<long long>(image.GetWidth()) * image.GetHeight() > kMaxPicturePixels) return std::nullopt;
     return FromImage(image);
 }
 

@@ -186,6 +186,30 @@ TEST(PictureIo, BytesOfImageFilesBecomePictures) {
     EXPECT_FALSE(PictureFromBytes(jpeg.substr(0, 40)));
 }
 
+// Small files whose headers promise huge pictures are refused before any
+// decoder allocates for them, and so are formats whose size no header read
+// here tells.
+TEST(PictureIo, HeadersPromisingTooManyPixelsAreRefused) {
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    auto le32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"png 30000x30000", std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(30000) + be32(30000) +
+                                std::string("\x08\x02\0\0\0", 5) + be32(0) + std::string(64, '\0')},
+        {"gif 65535x65535", std::string("GIF89a\xff\xff\xff\xff\x80\0\0", 13) + std::string(96, '\0')},
+        {"bmp 20000x-20000", "BM" + std::string(12, '\0') + le32(40) + le32(20000) + le32(static_cast<uint32_t>(-20000)) +
+                                 std::string(64, '\0')},
+        {"jpeg 65000x65000", std::string("\xff\xd8\xff\xc0\0\x11\x08\xfd\xe8\xfd\xe8\x03", 12) + std::string(96, '\0')},
+        {"pnm, size unknown to the header reader", "P6\n30000 30000\n255\n" + std::string(64, '\0')},
+    };
+    for (const auto& [name, bytes] : cases) EXPECT_FALSE(PictureFromBytes(bytes)) << name;
+}
+
 TEST(PictureIo, LoadsFilesAndReportsMissingOnes) {
     const std::string folder = MakeTempFolder();
     ASSERT_EQ(RunProgram({"convert", "-size", "30x20", "xc:#00ff00", folder + "/g.png"}), 0);
