@@ -32,5 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string file = fuzz_support::Folder() + "/input.pdf";
     if (!orvo::files::WriteFileAtomic(file, fuzz_support::Text(data, size))) std::abort();
     pdfhost::ValidateFile(file);
+    // No document may outlive qpdf's own objects, which go first at exit.
+    pdfhost::Viewer::Instance().SetDocument(nullptr);
     return 0;
 }

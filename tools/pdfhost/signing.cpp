@@ -298,7 +298,27 @@ int SignFile(const std::string& in, const std::string& out, const SignOptions& o
     return 0;
 }
 
+namespace {
+
+int ValidateOpenedFile(const std::string& path);
+
+}  // namespace
+
+// qpdf reports a file it cannot make sense of (no /Root even after
+// reconstructing the cross-reference table, ...) by throwing, at whichever
+// access meets the damage: the viewer says so and goes on.
 int ValidateFile(const std::string& path) {
+    try {
+        return ValidateOpenedFile(path);
+    } catch (const std::exception& e) {
+        Viewer::Instance().Say("validate: cannot read " + path + ": " + e.what());
+        return 2;
+    }
+}
+
+namespace {
+
+int ValidateOpenedFile(const std::string& path) {
     Viewer& viewer = Viewer::Instance();
     std::string error;
     auto document = Document::Open(path, &error);
@@ -393,5 +413,7 @@ int ValidateFile(const std::string& path) {
     viewer.Say("signatures " + std::to_string(found));
     return 0;
 }
+
+}  // namespace
 
 }  // namespace pdfhost

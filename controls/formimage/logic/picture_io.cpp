@@ -69,12 +69,13 @@ std::optional<Picture> PictureFromBytes(const std::string& bytes) {
     std::string format;
     int width = 0;
     int height = 0;
-    if (!orvo::com::ImageHeaderSize(bytes, &format, &width, &height) ||
+    // GIF is not among them: the toolkit's GIF decoder overruns its stack
+    // on damaged code blocks.
+    if (!orvo::com::ImageHeaderSize(bytes, &format, &width, &height) || format == "gif" ||
         static_cast<long long>(width) * height > kMaxPicturePixels) {
         return std::nullopt;
     }
     const wxBitmapType type = format == "png"   ? wxBITMAP_TYPE_PNG
-                              : format == "gif" ? wxBITMAP_TYPE_GIF
                               : format == "bmp" ? wxBITMAP_TYPE_BMP
                                                 : wxBITMAP_TYPE_JPEG;
     EnsureHandlers();
@@ -82,8 +83,7 @@ std::optional<Picture> PictureFromBytes(const std::string& bytes) {
     wxMemoryInputStream stream(bytes.data(), bytes.size());
     wxImage image;
     if (!image.LoadFile(stream, type)) return std::nullopt;
-    // A decoder may still answer another size than its header said (a GIF
-    // frame larger than its screen): the cap holds for what came out too.
+    // The cap holds for what the decoder made, whatever it read.
     if (static_cast<long long>(image.GetWidth()) * image.GetHeight() > kMaxPicturePixels) return std::nullopt;
     return FromImage(image);
 }

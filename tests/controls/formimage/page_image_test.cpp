@@ -206,6 +206,8 @@ TEST(PictureIo, HeadersPromisingTooManyPixelsAreRefused) {
                                  std::string(64, '\0')},
         {"jpeg 65000x65000", std::string("\xff\xd8\xff\xc0\0\x11\x08\xfd\xe8\xfd\xe8\x03", 12) + std::string(96, '\0')},
         {"pnm, size unknown to the header reader", "P6\n30000 30000\n255\n" + std::string(64, '\0')},
+        // GIF is never decoded: its decoder overruns the stack on damaged data.
+        {"gif frame beyond its screen", std::string("GIF89a\x01\0\x01\0\0\0\0,\0\0\0\0\0\x01\xff\xff\0\x02\0;", 26)},
     };
     for (const auto& [name, bytes] : cases) EXPECT_FALSE(PictureFromBytes(bytes)) << name;
 }
