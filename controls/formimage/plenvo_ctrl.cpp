@@ -1,8 +1,6 @@
 #include "controls/formimage/plenvo_ctrl.h"
 
-#include "controls/formimage/signature_area.h"
 
-#include "controls/formimage/logic/dib_section.h"
 #include "controls/formimage/logic/jpeg_writer.h"
 #include "controls/formimage/logic/picture_io.h"
 #include "controls/formimage/logic/temp_services.h"
@@ -56,8 +54,8 @@ template <typename Body>
 HResult SignatureCall(Invocation& call, Body body) {
     try {
         body();
-    } catch (const PadCallError& error) {
-        return call.Raise(error.number, "Plenvo", error.what());
+    } catch (const ControlError& error) {
+        return call.Raise(error.number, "Plenvo", error.description);
     }
     return kOk;
 }
@@ -78,7 +76,8 @@ orvo::msgbox::Buttons MessageButtons(int style) {
             return orvo::msgbox::Buttons::YesNoCancel;
         case 4:
             return orvo::msgbox::Buttons::YesNo;
-        case 2:  // abort, retry, ignore: the nearest the seam offers
+        case 2:
+            return orvo::msgbox::Buttons::AbortRetryIgnore;
         case 5:
             return orvo::msgbox::Buttons::RetryCancel;
         default:
@@ -104,7 +103,7 @@ orvo::msgbox::Icon MessageIcon(int style) {
 PlenvoCtrl::PlenvoCtrl() : host_(&UnattendedHost()), markers_(&settings_, &canvas_, this) {
     BuildEvents();
     BuildMembers();
-    area_ = std::make_unique<SignatureArea>(this);
+    area_ = std::make_unique<SignatureEngine>(static_cast<SignatureOwner&>(*this), state_);
     area_->CreateChildren();
     Init();
 }
@@ -124,27 +123,27 @@ void PlenvoCtrl::BuildEvents() {
 
 void PlenvoCtrl::BuildMembers() {
     orvo::com::MemberTableBuilder m(&table(), PlenvoInterface("_Plenvo"));
-    m.Field("SPTOP_SIGNAREA", &pad_.SPTOP_SIGNAREA);
-    m.Field("SPTOP_CANCELACCEPT", &pad_.SPTOP_CANCELACCEPT);
-    m.Field("SPSIGNAREA_HEIGHT", &pad_.SPSIGNAREA_HEIGHT);
-    m.Field("SPLCDWIDTH", &pad_.SPLCDWIDTH);
-    m.Field("SPLCDHEIGHT", &pad_.SPLCDHEIGHT);
-    m.Field("SPLCD_BUTTON_WIDTH", &pad_.SPLCD_BUTTON_WIDTH);
-    m.Field("SPLCD_BUTTON_HEIGHT", &pad_.SPLCD_BUTTON_HEIGHT);
-    m.Field("SPLEFT_CANCEL", &pad_.SPLEFT_CANCEL);
-    m.Field("SPLEFT_ACCEPT", &pad_.SPLEFT_ACCEPT);
-    m.Field("SPCOMPRESSION_MODE", &pad_.SPCOMPRESSION_MODE);
-    m.Field("SPWRITE_LCDIMAGE", &pad_.SPWRITE_LCDIMAGE);
-    m.Field("SPJUSTIFYMODE", &pad_.SPJUSTIFYMODE);
-    m.Field("ShowImageBorder", &children_.canvasBorder);
+    m.Field("SPTOP_SIGNAREA", &state_.layout.SPTOP_SIGNAREA);
+    m.Field("SPTOP_CANCELACCEPT", &state_.layout.SPTOP_CANCELACCEPT);
+    m.Field("SPSIGNAREA_HEIGHT", &state_.layout.SPSIGNAREA_HEIGHT);
+    m.Field("SPLCDWIDTH", &state_.layout.SPLCDWIDTH);
+    m.Field("SPLCDHEIGHT", &state_.layout.SPLCDHEIGHT);
+    m.Field("SPLCD_BUTTON_WIDTH", &state_.layout.SPLCD_BUTTON_WIDTH);
+    m.Field("SPLCD_BUTTON_HEIGHT", &state_.layout.SPLCD_BUTTON_HEIGHT);
+    m.Field("SPLEFT_CANCEL", &state_.layout.SPLEFT_CANCEL);
+    m.Field("SPLEFT_ACCEPT", &state_.layout.SPLEFT_ACCEPT);
+    m.Field("SPCOMPRESSION_MODE", &state_.layout.SPCOMPRESSION_MODE);
+    m.Field("SPWRITE_LCDIMAGE", &state_.layout.SPWRITE_LCDIMAGE);
+    m.Field("SPJUSTIFYMODE", &state_.layout.SPJUSTIFYMODE);
+    m.Field("ShowImageBorder", &state_.children.canvasBorder);
     m.Field("MarkerString", &settings_.MarkerString);
-    m.Field("StrokeString", &strokeString_);
+    m.Field("StrokeString", &state_.strokeString);
     m.Field("CurrentColor", &settings_.CurrentColor);
     m.Field("CurrentShape", &settings_.CurrentShape);
     m.Field("CurrentSize", &settings_.CurrentSize);
     m.Field("CircleRadius", &settings_.CircleRadius);
     m.Field("CurrentFill", &settings_.CurrentFill);
-    m.Field("CurrentPenWidth", &currentPenWidth_);
+    m.Field("CurrentPenWidth", &state_.currentPenWidth);
     m.Field("CurrentLabel", &settings_.CurrentLabel);
     m.Field("LineDrawWidth", &settings_.LineDrawWidth);
     m.Field("DELIM1", &settings_.DELIM1);
@@ -160,7 +159,7 @@ void PlenvoCtrl::BuildMembers() {
     m.Property(
         "CurrentImage",
         [this](Invocation& call) {
-            call.SetResult(Variant::I4(currentImage_));
+            call.SetResult(Variant::I4(state_.currentImage));
             return kOk;
         },
         [this](Invocation& call) {
@@ -205,27 +204,34 @@ void PlenvoCtrl::BuildMembers() {
         return kOk;
     });
     m.Method("CreateStrokeString", [this](Invocation& call) {
-        return SignatureCall(call, [this] { area_->CreateStrokeString(); });
+        return SignatureCall(call, [this] { area_->Ink().CreateStrokeString(); });
     });
     m.Method("LoadInkData", [this](Invocation& call) {
-        return SignatureCall(call, [this, &call] { area_->LoadInkData(call.Arg(0).bstr()); });
+        return SignatureCall(call, [this, &call] { area_->Ink().LoadInkData(call.Arg(0).bstr()); });
     });
     m.Method("SetInkSize", [this](Invocation& call) {
-        return SignatureCall(call, [this, &call] { area_->SetInkSize(call.Arg(0).i4(), call.Arg(1).i4()); });
+        return SignatureCall(call, [this, &call] { area_->Ink().SetInkSize(call.Arg(0).i4(), call.Arg(1).i4()); });
     });
     m.Method("SetImageBorderVisible", [this](Invocation& call) {
-        children_.canvasBorder = call.Arg(0).IsTrue();
+        state_.children.canvasBorder = call.Arg(0).IsTrue();
         Repaint();
         return kOk;
     });
     m.Method("LoadImageFile", [this](Invocation& call) {
         std::string reason;
-        auto picture = LoadPictureFile(call.Arg(0).bstr(), &reason);
-        if (!picture) {
-            bool missing = reason.rfind("File not found", 0) == 0;
-            return call.Raise(missing ? 53 : 481, "Plenvo", missing ? "File not found" : "Invalid picture");
+        PictureProblem problem = PictureProblem::None;
+        auto picture = LoadPictureFile(call.Arg(0).bstr(), &reason, &problem);
+        switch (problem) {
+            case PictureProblem::None:
+                break;
+            case PictureProblem::NotFound:
+                return call.Raise(53, "Plenvo", "File not found");
+            case PictureProblem::NotAPicture:
+                return call.Raise(481, "Plenvo", "Invalid picture");
+            case PictureProblem::TooLarge:
+                return call.Raise(481, "Plenvo", reason);
         }
-        canvas_.SetPicture(*picture);
+        canvas_.SetPicture(std::move(*picture));
         FollowCanvasSize();
         Init();
         return kOk;
@@ -233,10 +239,10 @@ void PlenvoCtrl::BuildMembers() {
     m.Method("SaveImageFile", [this](Invocation& call) {
         std::string target = call.Arg(0).IsMissing() ? "" : call.Arg(0).bstr();
         if (target.empty()) target = host_->ChooseSaveFile().value_or("");
-        DibSection dib;
-        dib.CreateFromPicture(canvas_.Image());
+        // The canvas's pixels go to the encoder as they are: a bitmap copy
+        // of a page would only cost its size once more.
         JpegError error;
-        if (!SaveJpegFile(dib, target, 90, &error)) {
+        if (!SaveJpegFile(canvas_.Image(), target, 90, &error)) {
             return call.Raise(error.number, error.source, error.description);
         }
         return kOk;
@@ -254,15 +260,15 @@ void PlenvoCtrl::BuildMembers() {
         return kOk;
     });
     m.Method("ClearSignature", [this](Invocation&) {
-        area_->ClearSignature();
+        area_->Texts().ClearSignature();
         return kOk;
     });
     m.Method("SetSignature", [this](Invocation& call) {
-        area_->SetSignature(call.Arg(0).bstr());
+        area_->Texts().SetSignature(call.Arg(0).bstr());
         return kOk;
     });
     m.Method("SetPenWidth", [this](Invocation& call) {
-        area_->SetPenWidth(call.Arg(0).i2());
+        area_->Ink().SetPenWidth(call.Arg(0).i2());
         return kOk;
     });
     m.Method("SendFileToHost", [this](Invocation& call) {
@@ -282,7 +288,7 @@ void PlenvoCtrl::BuildMembers() {
         return kOk;
     });
     m.Method("QuilletChangeDeviceInINI", [this](Invocation& call) {
-        area_->QuilletChangeDeviceInINI(call.Arg(0).bstr());
+        area_->Detection().QuilletChangeDeviceInINI(call.Arg(0).bstr());
         return kOk;
     });
     m.Method("TempDir", [](Invocation& call) {
@@ -295,11 +301,11 @@ void PlenvoCtrl::BuildMembers() {
         return kOk;
     });
     m.Method("QuilletSetAnnotation", [this](Invocation& call) {
-        area_->QuilletSetAnnotation(call.Arg(0).bstr(), call.Arg(1).bstr(), call.Arg(2).bstr(), call.Arg(3).bstr());
+        area_->Texts().QuilletSetAnnotation(call.Arg(0).bstr(), call.Arg(1).bstr(), call.Arg(2).bstr(), call.Arg(3).bstr());
         return kOk;
     });
     m.Method("GetImageQuality", [this](Invocation& call) {
-        call.SetResult(Variant::BStr(imageQuality_));
+        call.SetResult(Variant::BStr(state_.imageQuality));
         return kOk;
     });
     m.Method("SetLogFile", [this](Invocation& call) {
@@ -311,15 +317,15 @@ void PlenvoCtrl::BuildMembers() {
         return kOk;
     });
     m.Method("QuilletSetWexmoorModel", [this](Invocation&) {
-        area_->QuilletSetWexmoorModel();
+        area_->Detection().QuilletSetWexmoorModel();
         return kOk;
     });
     m.Method("QuilletRunSetup", [this](Invocation&) {
-        area_->QuilletRunSetup();
+        area_->Capture().QuilletRunSetup();
         return kOk;
     });
     m.Method("SaveTempImage", [this](Invocation& call) {
-        area_->SaveTempImage(TextOf(call.Arg(0)));
+        area_->Texts().SaveTempImage(TextOf(call.Arg(0)));
         return kOk;
     });
     memberProblems_ = m.Problems();
@@ -329,50 +335,48 @@ int32_t PlenvoCtrl::WidthTwips() const { return canvas_.WidthTwips(); }
 int32_t PlenvoCtrl::HeightTwips() const { return canvas_.HeightTwips(); }
 
 void PlenvoCtrl::FollowCanvasSize() {
-    if (currentImage_ != kImageSignatureRequested && currentImage_ != kImageSignatureOnPad) {
+    if (state_.currentImage != kImageSignatureRequested && state_.currentImage != kImageSignatureOnPad) {
         host_->SizeChanged(WidthTwips(), HeightTwips());
     }
 }
 
 void PlenvoCtrl::Disable(FileError* error) {
     trace_.WriteLog("Disable!!!!!!!!!!!!!!!!", error);
-    children_.pictureEnabled = false;
-    area_->SetInkEnabled(false);
-    controlDisabled_ = true;
-    children_.padIconsVisible = false;
-    area_->ShowAllIcons(false);
+    state_.children.pictureEnabled = false;
+    area_->SetEnabled(false);
+    state_.controlDisabled = true;
+    state_.children.padIconsVisible = false;
     Repaint();
 }
 
 void PlenvoCtrl::Enable(FileError* error) {
     trace_.WriteLog("Enable!!!!!!!!!!!!!!!!", error);
-    children_.pictureEnabled = true;
-    area_->SetInkEnabled(true);
-    controlDisabled_ = false;
-    children_.padIconsVisible = true;
-    area_->ShowAllIcons(true);
+    state_.children.pictureEnabled = true;
+    area_->SetEnabled(true);
+    state_.controlDisabled = false;
+    state_.children.padIconsVisible = true;
     Repaint();
 }
 
 void PlenvoCtrl::SetImage(int32_t index) {
-    currentImage_ = index;
+    state_.currentImage = index;
     TraceQuietly("SetImage " + std::to_string(index));
-    children_.padIconsVisible = false;
-    children_.pictureVisible = false;
+    state_.children.padIconsVisible = false;
+    state_.children.pictureVisible = false;
     area_->HideForSetImage();
     if (index == kImageSignatureRequested) {
         if (area_->StartPadIfConnected()) {
             inkInputMode_ = 2;
-            currentImage_ = kImageSignatureOnPad;
-            children_.padVisible = true;
+            state_.currentImage = kImageSignatureOnPad;
+            state_.children.padVisible = true;
         } else {
             inkInputMode_ = 1;
-            children_.inkVisible = true;
+            state_.children.inkVisible = true;
         }
-        TraceQuietly(std::string("  >>SetImage end. Quillet1.Visible=") + (children_.padVisible ? "True" : "False") +
-                     " InkPicture1.Visible=" + (children_.inkVisible ? "True" : "False"));
+        TraceQuietly(std::string("  >>SetImage end. Quillet1.Visible=") + (state_.children.padVisible ? "True" : "False") +
+                     " InkPicture1.Visible=" + (state_.children.inkVisible ? "True" : "False"));
     } else {
-        children_.pictureVisible = true;
+        state_.children.pictureVisible = true;
     }
     FollowCanvasSize();
     Repaint();
@@ -398,21 +402,28 @@ void PlenvoCtrl::ReadThroughDataPath(const std::string& url) {
         if (number != pageRead_) return;
         std::optional<Picture> picture;
         if (result.ok) picture = PictureFromBytes(result.bytes);
-        OnReadComplete("PictureFromURL", picture);
+        OnReadComplete("PictureFromURL", std::move(picture));
     });
 }
 
-void PlenvoCtrl::OnReadComplete(const std::string& propertyName, const std::optional<Picture>& picture) {
+void PlenvoCtrl::OnReadComplete(const std::string& propertyName, std::optional<Picture> picture) {
     if (propertyName != "PictureFromURL") return;
-    // Every read ends the wait, failed ones too, so SetMarkers never hangs.
+    // Every read clears the markers and ends the wait, failed ones too (the
+    // old page stays, clean), so SetMarkers never hangs and the page learns
+    // that its markers are gone.
+    markers_.ClearMarkers();
     if (picture) {
-        markers_.ClearMarkers();
-        canvas_.SetPicture(*picture);
+        canvas_.SetPicture(std::move(*picture));
         canvas_.SaveCleanCopy();
         FollowCanvasSize();
-        Repaint();
     }
+    Repaint();
     pictureLoading_ = false;
+}
+
+orvo::msgbox::Answer PlenvoCtrl::Ask(const std::string& caption, const std::string& text,
+                                     orvo::msgbox::Buttons buttons, orvo::msgbox::Icon icon) {
+    return host_->MessageBox(caption.empty() ? kDefaultCaption : caption, text, buttons, icon);
 }
 
 bool PlenvoCtrl::AskClearMarks() {
@@ -421,19 +432,19 @@ bool PlenvoCtrl::AskClearMarks() {
 }
 
 void PlenvoCtrl::CanvasMouseMove(double x, double y) {
-    if (children_.pictureEnabled) markers_.MouseMove(x, y);
+    if (state_.children.pictureEnabled) markers_.MouseMove(x, y);
 }
 
 void PlenvoCtrl::CanvasClick() {
-    if (children_.pictureEnabled) markers_.Click();
+    if (state_.children.pictureEnabled) markers_.Click();
 }
 
 void PlenvoCtrl::CanvasDoubleClick() {
-    if (children_.pictureEnabled) markers_.DoubleClick();
+    if (state_.children.pictureEnabled) markers_.DoubleClick();
 }
 
 void PlenvoCtrl::CanvasMouseUp() {
-    if (children_.pictureEnabled) markers_.MouseUp();
+    if (state_.children.pictureEnabled) markers_.MouseUp();
 }
 
 std::atomic<bool>& SafeForScripting() {

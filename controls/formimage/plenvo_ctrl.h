@@ -1,7 +1,7 @@
 // The form image control: its dispatch members and events, the start-up
 // routine, the page image and markers, the trace log, the two popup menus,
 // Enable/Disable and its scripting-safety answers. The pad and ink members
-// answer as a control without a pad.
+// go to its signature engine.
 #pragma once
 
 #include <atomic>
@@ -14,6 +14,8 @@
 #include "controls/formimage/logic/menus.h"
 #include "controls/formimage/logic/page_canvas.h"
 #include "controls/formimage/logic/registry_class.h"
+#include "controls/formimage/logic/signature_engine.h"
+#include "controls/formimage/logic/signature_state.h"
 #include "controls/formimage/logic/trace_log.h"
 #include "controls/formimage/plenvo_host.h"
 #include "platform/com/control.h"
@@ -25,8 +27,6 @@ class DataPath;
 
 namespace plenvo {
 
-class SignatureArea;
-
 extern const char kPlenvoClassId[];
 extern const char kPlenvoProgId[];
 extern const char kPlenvoTypeLibId[];
@@ -37,29 +37,7 @@ enum PlenvoEventId : orvo::com::DispId {
     kEventRequestClose = 3,
 };
 
-// Which surface the control shows.
-constexpr int32_t kImageSignatureRequested = 999;
-constexpr int32_t kImageSignatureOnPad = 998;
-
-struct PadLayout {
-    int16_t SPTOP_SIGNAREA = 0, SPTOP_CANCELACCEPT = 0, SPSIGNAREA_HEIGHT = 0, SPLCDWIDTH = 0, SPLCDHEIGHT = 0,
-            SPLCD_BUTTON_WIDTH = 0, SPLCD_BUTTON_HEIGHT = 0, SPLEFT_CANCEL = 0, SPLEFT_ACCEPT = 0,
-            SPCOMPRESSION_MODE = 0, SPWRITE_LCDIMAGE = 0, SPJUSTIFYMODE = 0;
-};
-
-// The visible state of the child controls.
-struct Children {
-    bool pictureVisible = true;
-    bool pictureEnabled = true;
-    bool inkVisible = false;
-    bool inkEnabled = true;
-    bool padVisible = false;
-    bool padIconsVisible = false;
-    bool signatureVisible = false;
-    bool canvasBorder = false;
-};
-
-class PlenvoCtrl : public orvo::com::Control, private MarkerHost {
+class PlenvoCtrl : public orvo::com::Control, private MarkerHost, private SignatureOwner {
 public:
     PlenvoCtrl();
     ~PlenvoCtrl() override;
@@ -87,7 +65,7 @@ public:
 
     // The asynchronous page read completed (failed reads too: `picture`
     // empty); reads under other property names are ignored.
-    void OnReadComplete(const std::string& propertyName, const std::optional<Picture>& picture);
+    void OnReadComplete(const std::string& propertyName, std::optional<Picture> picture);
 
     // Mouse on the canvas, in twips; ignored while the canvas is disabled.
     void CanvasMouseMove(double x, double y);
@@ -106,17 +84,18 @@ public:
     const Markers& MarkerState() const { return markers_; }
     const MarkerSettings& Settings() const { return settings_; }
     const TraceLog& Trace() const { return trace_; }
-    const Children& ChildState() const { return children_; }
+    const Children& ChildState() const { return state_.children; }
+    const SignatureState& SharedState() const { return state_; }
     // The pad, the ink surface and the signature picture.
-    SignatureArea& Signature() { return *area_; }
+    SignatureEngine& Signature() { return *area_; }
     int32_t WidthTwips() const;
     int32_t HeightTwips() const;
     bool PictureLoading() override { return pictureLoading_; }
     void SetPictureLoading(bool loading) { pictureLoading_ = loading; }
-    const std::string& InstallPath() const { return installPath_; }
+    const std::string& InstallPath() const override { return installPath_; }
     const std::string& WorkingFolder() const { return workingFolder_; }
-    const std::string& DebugImagePrefix() const { return debugImagePrefix_; }
-    bool ControlDisabled() const { return controlDisabled_; }
+    const std::string& DebugImagePrefix() const override { return debugImagePrefix_; }
+    bool ControlDisabled() const { return state_.controlDisabled; }
     // Members of the type library without a handler, or handlers it lacks.
     const std::vector<std::string>& MemberProblems() const { return memberProblems_; }
 
@@ -126,16 +105,31 @@ public:
     void SetReadStarter(ReadStarter starter) { startRead_ = std::move(starter); }
 
 private:
-    friend class SignatureArea;
     // MarkerHost
     void MarkerChanged() override { FireEvent(kEventMarkerChange, {}); }
     void Repaint() override { host_->Repaint(); }
     void YieldToEvents() override { host_->YieldToEvents(); }
     bool AskClearMarks() override;
+    // SignatureOwner
+    void Trace(const std::string& line) override { trace_.WriteLog(line); }
+    bool Logging() const override { return trace_.enabled; }
+    void RaiseSignatureChange() override { FireEvent(kEventSignatureChange, {}); }
+    void RaiseRequestClose() override { FireEvent(kEventRequestClose, {}); }
+    orvo::msgbox::Answer Ask(const std::string& caption, const std::string& text, orvo::msgbox::Buttons buttons,
+                             orvo::msgbox::Icon icon) override;
+    void SizeChanged(int32_t widthTwips, int32_t heightTwips) override { host_->SizeChanged(widthTwips, heightTwips); }
+    std::pair<int32_t, int32_t> SizeTwips() const override { return {WidthTwips(), HeightTwips()}; }
+    std::string ReadModelSetting() override;
+    void WriteModelSetting(const std::string& value) override { WriteSetting("WexmoorModel", value); }
+    std::optional<std::string> PadModelDialog(const std::string& stored) override {
+        return host_->PadModelDialog(stored);
+    }
+    bool MarksDoubleClicked() const override { return markers_.DoubleClicked(); }
+    void SetMarksDoubleClicked(bool value) override { markers_.SetDoubleClicked(value); }
 
     class SiteHost;
     void ShowSiteMenu(bool signatureMenu, orvo::com::Point at);
-    void DrawSignatureArea(orvo::com::Canvas& canvas);
+    bool SignatureMouse(const orvo::com::MouseEvent& event);
     bool InkMouse(const orvo::com::MouseEvent& event);
 
     void BuildMembers();
@@ -152,28 +146,21 @@ private:
     bool CopyWithHost(orvo::com::Invocation& call, bool send);
 
     ControlHost* host_;
-    PadLayout pad_;
+    SignatureState state_;
     MarkerSettings settings_;
     PageCanvas canvas_;
     Markers markers_;
     TraceLog trace_;
-    Children children_;
 
-    std::string strokeString_;
-    int32_t currentPenWidth_ = 1;
     std::string version_;
     int16_t inkInputMode_ = 1;
     bool pscpDebug_ = false;
 
     std::string pictureUrl_;
-    int32_t currentImage_ = 0;
     bool pictureLoading_ = false;
-    bool controlDisabled_ = false;
     std::string debugImagePrefix_;
     std::string workingFolder_;
     std::string installPath_;
-    std::string padModelSetting_;
-    std::string imageQuality_;
     std::unique_ptr<RegistryClass> settingsRegistry_;
     ReadStarter startRead_;
     std::unique_ptr<orvo::com::DataPath> dataPath_;
@@ -181,11 +168,12 @@ private:
     // would show the wrong page and end the wait too early.
     uint64_t pageRead_ = 0;
     std::vector<std::string> memberProblems_;
-    std::unique_ptr<SignatureArea> area_;
+    std::unique_ptr<SignatureEngine> area_;
     std::shared_ptr<SiteHost> siteHost_;  // shared: destroyed where SiteHost is incomplete
     bool afterDoubleClick_ = false;
     bool inkHover_ = false;     // the site's pointer is over the ink surface
     bool pressedBeside_ = false;  // a button went down beside the ink surface
+    int pressedIcon_ = 0;         // the accept (2) or cancel (3) icon under a press
 };
 
 // The process-wide scripting-safety flags; the module sets both when it

@@ -2,7 +2,6 @@
 #include "controls/formimage/logic/temp_services.h"
 #include "controls/formimage/plenvo_ctrl.h"
 #include "controls/formimage/plenvo_fault.h"
-#include "controls/formimage/signature_area.h"
 #include "platform/com/file_version.h"
 #include "platform/com/server_module.h"
 
@@ -37,6 +36,10 @@ std::string PlenvoCtrl::ReadSetting(int32_t hive, const std::string& name) {
     return RegDataText(reg.GetValue());
 }
 
+std::string PlenvoCtrl::ReadModelSetting() {
+    return ReadSetting(static_cast<int32_t>(kHkeyCurrentUser), "WexmoorModel");
+}
+
 void PlenvoCtrl::Init() {
     // The pad starts from a reset, tracing off.
     area_->InitPadReset();
@@ -62,12 +65,12 @@ void PlenvoCtrl::Init() {
     if (installPath_.empty()) installPath_ = kDefaultInstallPath;
     // The pad model the user chose.
     const std::string model = ReadSetting(static_cast<int32_t>(kHkeyCurrentUser), "WexmoorModel");
-    if (!model.empty()) padModelSetting_ = model;
+    if (!model.empty()) state_.padModelSetting = model;
     // The control's and the signature area's own state.
-    controlDisabled_ = false;
+    state_.controlDisabled = false;
     area_->InitSignatureState();
     markers_.SetDoubleClicked(false);
-    currentPenWidth_ = 1;
+    state_.currentPenWidth = 1;
     version_ = OwnVersion();
     settings_.MarkerString.clear();
     // Marker settings. The canvas's current image, markers included, becomes the clean copy.
@@ -83,20 +86,20 @@ void PlenvoCtrl::Init() {
     settings_.SizeMultiplier = 25;
     settings_.SquareMod = 1.5;
     settings_.LineDrawWidth = 2;
-    children_.canvasBorder = false;
+    state_.children.canvasBorder = false;
     // Labels on lines, ink input and the copy tool's debug switch.
     settings_.DrawLabelOnLine = false;
     settings_.CurrentLabel = "AZ";
     inkInputMode_ = 1;
     pscpDebug_ = false;
-    children_.signatureVisible = false;
-    imageQuality_.clear();
+    state_.children.signatureVisible = false;
+    state_.imageQuality.clear();
 }
 
 std::vector<MenuEntry> PlenvoCtrl::CanvasMenu() const { return BuildCanvasMenu(settings_); }
 
 std::vector<MenuEntry> PlenvoCtrl::SignatureMenu() const {
-    return BuildSignatureMenu(currentPenWidth_, trace_.enabled);
+    return BuildSignatureMenu(state_.currentPenWidth, trace_.enabled);
 }
 
 bool PlenvoCtrl::ChooseMenuPath(bool signatureMenu, const std::string& path) {
@@ -120,17 +123,17 @@ void PlenvoCtrl::ChooseMenuEntry(const MenuEntry& entry) {
             ShowVersion();
             break;
         case MenuCommand::PenWidth:
-            currentPenWidth_ = entry.index;
-            area_->SetPenWidth(entry.index);
+            state_.currentPenWidth = entry.index;
+            area_->Ink().SetPenWidth(entry.index);
             break;
         case MenuCommand::SelectDevice:
-            area_->QuilletSetWexmoorModel();
+            area_->Detection().QuilletSetWexmoorModel();
             break;
         case MenuCommand::RunSetup:
-            area_->QuilletRunSetup();
+            area_->Capture().QuilletRunSetup();
             break;
         case MenuCommand::ClearSignature:
-            area_->ClearSignature();
+            area_->Texts().ClearSignature();
             break;
         case MenuCommand::EnableLogging:
             ToggleLogging();

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "controls/formimage/logic/signature_drawing.h"
 #include "controls/formimage/logic/twips.h"
 #include "controls/formimage/plenvo_ctrl.h"
-#include "controls/formimage/signature_area.h"
 
 namespace plenvo {
 
@@ -16,40 +16,7 @@ using orvo::com::MouseEvent;
 
 namespace {
 
-orvo::com::Rect PixelRect(int32_t left, int32_t top, int32_t width, int32_t height) {
-    return {left / kTwipsPerPixel, top / kTwipsPerPixel, (left + width) / kTwipsPerPixel,
-            (top + height) / kTwipsPerPixel};
-}
-
 orvo::com::Rect InkRect(const InkSurface& ink) { return PixelRect(ink.left, ink.top, ink.width, ink.height); }
-
-orvo::com::Bitmap ToBitmap(const Picture& image) {
-    orvo::com::Bitmap bitmap;
-    bitmap.width = image.Width();
-    bitmap.height = image.Height();
-    bitmap.rgb.resize(static_cast<size_t>(bitmap.width) * bitmap.height * 3);
-    uint8_t* out = bitmap.rgb.data();
-    for (int y = 0; y < bitmap.height; ++y) {
-        const uint32_t* row = image.Row(y);
-        for (int x = 0; x < bitmap.width; ++x) {
-            *out++ = static_cast<uint8_t>(row[x] >> 16);
-            *out++ = static_cast<uint8_t>(row[x] >> 8);
-            *out++ = static_cast<uint8_t>(row[x]);
-        }
-    }
-    return bitmap;
-}
-
-void DrawInkStroke(orvo::com::Canvas& canvas, const InkStroke& stroke, orvo::com::Point origin) {
-    std::vector<orvo::com::Point> points;
-    for (const InkPoint& point : stroke) {
-        points.push_back({origin.x + static_cast<int>(std::lround(point.x / kInkUnitsPerPixel)),
-                          origin.y + static_cast<int>(std::lround(point.y / kInkUnitsPerPixel))});
-    }
-    // A stroke of one point is a dot.
-    if (points.size() == 1) canvas.Line(points[0], {points[0].x + 1, points[0].y});
-    else if (points.size() > 1) canvas.Polyline(points);
-}
 
 }  // namespace
 
@@ -85,46 +52,23 @@ void PlenvoCtrl::OnSetClientSite() {
 
 void PlenvoCtrl::OnDraw(orvo::com::Canvas& canvas, const orvo::com::Rect& bounds) {
     canvas.FillRect(bounds, "white");
-    if (!children_.pictureVisible) {
-        DrawSignatureArea(canvas);
+    if (!state_.children.pictureVisible) {
+        DrawSignatureArea(canvas, *area_, state_.children);
         return;
     }
-    const orvo::com::Bitmap bitmap = ToBitmap(canvas_.Image());
+    const orvo::com::Bitmap bitmap = ToCanvasBitmap(canvas_.Image());
     if (bitmap.Valid()) canvas.DrawBitmap(bitmap, orvo::com::Rect{0, 0, bitmap.width, bitmap.height});
-    if (children_.canvasBorder) {
+    if (state_.children.canvasBorder) {
         canvas.SetPen(orvo::com::Rgb(0, 0, 0), 1);
         canvas.SetBrush(std::nullopt);
         canvas.Rectangle(orvo::com::Rect{0, 0, bitmap.width, bitmap.height});
     }
 }
 
-// The saved signature picture, and over it the ink surface with its
-// strokes, each in its own place as the window shows them.
-void PlenvoCtrl::DrawSignatureArea(orvo::com::Canvas& canvas) {
-    if (children_.signatureVisible) {
-        const SignatureArea::Box& box = area_->SignatureBox();
-        const orvo::com::Bitmap bitmap = ToBitmap(area_->SignaturePicture().Image());
-        if (bitmap.Valid()) {
-            const orvo::com::Rect at = PixelRect(box.left, box.top, 0, 0);
-            canvas.DrawBitmap(bitmap, {at.left, at.top, at.left + bitmap.width, at.top + bitmap.height});
-        }
-    }
-    if (!children_.inkVisible) return;
-    const InkSurface& ink = area_->Ink();
-    const orvo::com::Rect rect = InkRect(ink);
-    if (rect.Width() <= 0 || rect.Height() <= 0) return;
-    char back[8];
-    std::snprintf(back, sizeof back, "#%06x", static_cast<unsigned>(ink.backColour & 0xFFFFFF));
-    canvas.FillRect(rect, back);
-    canvas.SetPen(orvo::com::Rgb(0, 0, 0), std::max(1, static_cast<int>(std::lround(ink.penWidth / kInkUnitsPerPixel))));
-    for (const InkStroke& stroke : ink.ink.Strokes()) DrawInkStroke(canvas, stroke, {rect.left, rect.top});
-    if (ink.CurrentStroke()) DrawInkStroke(canvas, *ink.CurrentStroke(), {rect.left, rect.top});
-}
-
 // The site's mouse over the ink surface draws on it. A stroke begun there
 // keeps the mouse until its release, as the surface's own window captures it.
 bool PlenvoCtrl::InkMouse(const MouseEvent& event) {
-    if (!children_.inkVisible) {
+    if (!state_.children.inkVisible) {
         inkHover_ = false;
         return false;
     }
@@ -133,7 +77,7 @@ bool PlenvoCtrl::InkMouse(const MouseEvent& event) {
         if (event.kind == MouseEvent::Kind::Up) pressedBeside_ = false;
         return false;
     }
-    InkSurface& ink = area_->Ink();
+    InkSurface& ink = area_->Ink().Surface();
     const orvo::com::Rect rect = InkRect(ink);
     const bool inside = rect.Contains(event.at);
     if (!inside && !ink.Drawing() && event.kind == MouseEvent::Kind::Down) pressedBeside_ = true;
@@ -152,7 +96,7 @@ bool PlenvoCtrl::InkMouse(const MouseEvent& event) {
             if (button == 0) return false;
             ink.MouseDown(button, x, y);
             if (button == 2) {
-                area_->TakeMenuRequest();
+                area_->Capture().TakeMenuRequest();
                 ShowSiteMenu(true, event.at);
             }
             break;
@@ -173,10 +117,70 @@ bool PlenvoCtrl::InkMouse(const MouseEvent& event) {
     return true;
 }
 
+// The pad icons and the saved signature picture: their clicks go to the
+// capture's and the signature's handlers. An icon handler's failure has no
+// page to reach here; it goes to the trace.
+bool PlenvoCtrl::SignatureMouse(const MouseEvent& event) {
+    const Children& children = state_.children;
+    if (children.pictureVisible || (!children.padVisible && !children.inkVisible && !children.signatureVisible)) {
+        return false;
+    }
+    const int32_t x = event.at.x * kTwipsPerPixel;
+    const int32_t y = event.at.y * kTwipsPerPixel;
+    PadCapture& capture = area_->Capture();
+    const int icon = IconAt(capture, x, y);
+    const bool onPicture = children.signatureVisible && area_->Texts().SignatureBox().Contains(x, y);
+    // A release ends the press on an icon wherever it happens.
+    const int pressed = pressedIcon_;
+    if (event.kind == MouseEvent::Kind::Up) pressedIcon_ = 0;
+    if (icon == 0 && pressed == 0 && !onPicture) return false;
+    const int button = event.button == orvo::com::kButtonLeft ? 1 : event.button == orvo::com::kButtonRight ? 2 : 0;
+    bool taken = true;
+    try {
+        switch (event.kind) {
+            case MouseEvent::Kind::Down:
+                if (icon == 1 && button != 0) {
+                    capture.IconMouseDown(button);
+                    if (capture.TakeMenuRequest()) ShowSiteMenu(true, event.at);
+                } else if (icon != 0 && button == 1) {
+                    pressedIcon_ = icon;
+                } else if (icon == 0 && onPicture && button == 2) {
+                    ShowSiteMenu(true, event.at);
+                } else {
+                    taken = icon != 0;
+                }
+                break;
+            case MouseEvent::Kind::Up:
+                // A click: the press and the release on the same icon.
+                if (pressed == 2 && icon == 2 && button == 1) capture.AcceptIconClick();
+                if (pressed == 3 && icon == 3 && button == 1) capture.CancelIconClick();
+                taken = pressed != 0 || icon != 0;
+                break;
+            case MouseEvent::Kind::DoubleClick:
+                if (button != 1) {
+                    taken = icon != 0;
+                } else if (icon == 1) {
+                    capture.IconDblClick();
+                } else if (icon == 0 && onPicture) {
+                    area_->Texts().SignatureDblClick();
+                }
+                break;
+            default:
+                taken = icon != 0;
+                break;
+        }
+    } catch (const ControlError& error) {
+        trace_.WriteLog("  >>signature area event failed: " + std::to_string(error.number) + " " + error.description);
+    }
+    InvalidateControl();
+    return taken;
+}
+
 bool PlenvoCtrl::OnMouse(const MouseEvent& event) {
+    if (SignatureMouse(event)) return true;
     if (InkMouse(event)) return true;
     // With the page hidden only the right button (the signature menu) is left.
-    if (!children_.pictureVisible && event.kind != MouseEvent::Kind::Down) return false;
+    if (!state_.children.pictureVisible && event.kind != MouseEvent::Kind::Down) return false;
     const double x = event.at.x * double(kTwipsPerPixel);
     const double y = event.at.y * double(kTwipsPerPixel);
     switch (event.kind) {
@@ -198,9 +202,9 @@ bool PlenvoCtrl::OnMouse(const MouseEvent& event) {
             return true;
         case MouseEvent::Kind::Down:
             if (event.button != orvo::com::kButtonRight) return false;
-            if (children_.pictureVisible && children_.pictureEnabled) {
+            if (state_.children.pictureVisible && state_.children.pictureEnabled) {
                 ShowSiteMenu(false, event.at);
-            } else if (children_.signatureVisible || children_.inkVisible) {
+            } else if (state_.children.signatureVisible || state_.children.inkVisible) {
                 ShowSiteMenu(true, event.at);
             }
             return true;

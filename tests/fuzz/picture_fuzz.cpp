@@ -1,5 +1,5 @@
-// Signature and page pictures from bytes: the header read that caps the
-// pixels a picture may promise, and the toolkit's decoders behind it.
+// Signature and page pictures from bytes: the readers of each format and
+// the cap on the pixels a header may promise.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto picture = plenvo::PictureFromBytes(std::string(reinterpret_cast<const char*>(data), size));
-    if (picture && static_cast<long long>(picture->Width()) * picture->Height() > plenvo::kMaxPicturePixels) {
+    if (picture && !plenvo::Picture::SizeAccepted(picture->Width(), picture->Height())) {
         std::abort();
     }
     return 0;

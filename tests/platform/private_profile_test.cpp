@@ -19,7 +19,7 @@ const char kSample[] =
     "; leading comment\r\n"
     "orphan=before any section\r\n"
     "[Pad]\r\n"
-    "  Model =  Quill 500  \r\n"
+    "  Model =  Orvopad 17  \r\n"
     "Port=COM3\r\n"
     "model=second\r\n"
     "Quoted=\"  padded  \"\r\n"
@@ -60,8 +60,8 @@ TEST_F(PrivateProfile, ReadsHandMadeFilesAsWindowsDoes) {
         std::string expected;
     };
     const Case cases[] = {
-        {"Pad", "Model", "d", "Quill 500"},             // blanks around names and value
-        {"  pAD ", " MODEL ", "d", "Quill 500"},        // letter case and blanks of the caller
+        {"Pad", "Model", "d", "Orvopad 17"},             // blanks around names and value
+        {"  pAD ", " MODEL ", "d", "Orvopad 17"},        // letter case and blanks of the caller
         {"Pad", "Port", "d", "COM3"},
         {"Pad", "Quoted", "d", "  padded  "},           // one pair of quotes removed
         {"Pad", "Single", "d", "x"},

@@ -36,6 +36,21 @@ public:
         }
         return taken;
     }
+    bool Drag(const std::vector<com::Point>& points, int button) override {
+        if (!site_ || points.empty()) return false;
+        com::MouseEvent event;
+        event.button = button;
+        event.at = points.front();
+        event.kind = com::MouseEvent::Kind::Down;
+        bool taken = site_->Mouse(event);
+        event.kind = com::MouseEvent::Kind::Move;
+        for (size_t i = 1; i < points.size(); ++i) {
+            event.at = points[i];
+            taken = site_->Mouse(event) || taken;
+        }
+        event.kind = com::MouseEvent::Kind::Up;
+        return site_->Mouse(event) || taken;
+    }
     bool Key(int keyCode, uint32_t character, int shift) override {
         if (!site_) return false;
         com::KeyEvent event;

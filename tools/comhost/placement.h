@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/com/control.h"
 #include "platform/com/site.h"
@@ -26,11 +27,21 @@ public:
 
     // Input as the user gives it: through the toolkit in a window.
     virtual bool Click(orvo::com::Point at, int button, bool twice) = 0;
+    // A press at the first point, moves through the others, a release at
+    // the last.
+    virtual bool Drag(const std::vector<orvo::com::Point>& points, int button) = 0;
     virtual bool Key(int keyCode, uint32_t character, int shift) = 0;
     // Lets the toolkit paint and deliver what is pending.
     virtual void Settle() {}
     // Writes what the window shows as a PNG; false with a reason headless.
     virtual bool Screenshot(const std::string& path, std::string* why) = 0;
+    // Hands the window to the person in front of it until it is closed (or
+    // standard input, when it is a pipe, ends): real input, menus shown,
+    // the container's clock in real time. False with a reason headless.
+    virtual bool Live(std::string* why) {
+        *why = "no window (run comhost --window)";
+        return false;
+    }
     // Presses a button of the open property frame as the user does.
     virtual bool Press(const std::string& /*button*/, std::string* why) {
         *why = "no property frame open";

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <istream>
 #include <ostream>
@@ -194,8 +195,8 @@ bool ScriptRunner::RunPlacementCommand(const std::vector<std::string>& t,
         placement_->QueueMenuChoice(choice);
         return true;
     }
-    if (command != "click" && command != "key" && command != "type" && command != "ambient" &&
-        command != "extender" && command != "screenshot") {
+    if (command != "click" && command != "drag" && command != "key" && command != "type" && command != "ambient" &&
+        command != "extender" && command != "screenshot" && command != "live") {
         return false;
     }
     com::SiteBase* site = placement_->Site();
@@ -212,6 +213,30 @@ bool ScriptRunner::RunPlacementCommand(const std::vector<std::string>& t,
         }
         Print("click " + t[1] + " " + t[2]);
         placement_->Click(com::Point{std::atoi(t[1].c_str()), std::atoi(t[2].c_str())}, button, twice);
+        return true;
+    }
+    if (command == "drag") {
+        std::vector<com::Point> points;
+        int button = com::kButtonLeft;
+        for (size_t i = 1; i < t.size(); ++i) {
+            int x = 0, y = 0;
+            char end = 0;
+            if (t[i] == "right" && i + 1 == t.size()) button = com::kButtonRight;
+            else if (std::sscanf(t[i].c_str(), "%d,%d%c", &x, &y, &end) == 2) points.push_back({x, y});
+            else return *result = error("usage: drag X,Y X,Y ... [right]"), true;
+        }
+        if (points.size() < 2) return *result = error("usage: drag X,Y X,Y ... [right]"), true;
+        std::string shown = "drag";
+        for (size_t i = 1; i < t.size(); ++i) shown += " " + t[i];
+        Print(shown);
+        placement_->Drag(points, button);
+        return true;
+    }
+    if (command == "live") {
+        std::string why;
+        Print("live");
+        if (!placement_->Live(&why)) return *result = error("live: " + why), true;
+        Print("live ended");
         return true;
     }
     if (command == "key") {

@@ -20,6 +20,8 @@
 // with --window (see placement.h). Then:
 //   place X Y WIDTH HEIGHT               the control's bounds (default 10 10 320 240)
 //   click X Y [right|middle] [double]    a click at control pixels
+//   drag X,Y X,Y ... [right]             press at the first point, move through the
+//                                        rest, release at the last
 //   key NAME [shift] [ctrl] [alt]        a key: a letter or digit, Return, Escape,
 //                                        Tab, Back, Space, Delete, Insert, Home, End,
 //                                        PageUp, PageDown, Left, Right, Up, Down, F1-F12
@@ -30,6 +32,9 @@
 //                                        displayname localeid
 //   extender NAME [VALUE]                get or put Left Top Width Height Visible
 //                                        Enabled Name Tag
+//   live                                 the window is the person's until it is
+//                                        closed (or a piped standard input ends);
+//                                        then the script goes on (windowed mode)
 //   screenshot FILE.png                  what the window shows (windowed mode); the
 //                                        property frame while it is open
 //   press OK|Cancel|Apply                a button of the open property frame

@@ -1,22 +1,28 @@
 #include "tools/comhost/window_mode.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/dialog.h>
-#include <wx/notebook.h>
-#include <wx/stattext.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <cstdio>
 #include <iostream>
 
+#include "platform/com/container_loop.h"
 #include "platform/com/wx/wx_property_frame.h"
 #include "platform/com/wx/wx_site.h"
 #include "platform/ui/wx_prompts.h"
@@ -65,6 +71,13 @@ public:
         site_ = std::make_unique<com::WxControlSite>(body_);
         Wire(*site_);
         site_->menuChooser = [this](const std::vector<com::MenuItem>& menu, com::Point at) {
+            // A person at the window answers the menus the script does not.
+            if (living_ && menuChoices_.empty()) {
+                print_("site menu " + std::to_string(at.x) + " " + std::to_string(at.y) + " " + com::DescribeMenu(menu));
+                const int choice = site_->ShowPopupMenu(menu, at);
+                print_("site menu choice " + std::to_string(choice));
+                return choice;
+            }
             return ChooseFromMenu(menu, at);
         };
         site_->Attach(std::move(control), bounds);
@@ -92,6 +105,76 @@ public:
         } else {
             input.MouseClick(wxButton);
         }
+        Settle();
+        return true;
+    }
+
+    bool Drag(const std::vector<com::Point>& points, int button) override {
+        wxWindow* window = site_ ? site_->GetWindow() : nullptr;
+        if (!window || points.empty()) return false;
+        const int wxButton = button == com::kButtonRight ? wxMOUSE_BTN_RIGHT : wxMOUSE_BTN_LEFT;
+        wxUIActionSimulator input;
+        auto moveTo = [&](com::Point at) {
+            input.MouseMove(window->ClientToScreen(wxPoint(at.x, at.y)));
+            Settle();
+        };
+        moveTo(points.front());
+        input.MouseDown(wxButton);
+        Settle();
+        for (size_t i = 1; i < points.size(); ++i) moveTo(points[i]);
+        input.MouseUp(wxButton);
+        Settle();
+        return true;
+    }
+
+    bool Live(std::string* why) override {
+        wxWindow* frame = body_->GetParent();
+        if (!frame) {
+            *why = "no window";
+            return false;
+        }
+        // Standard input ends live mode only when a program pipes it.
+        const bool watchInput = !::isatty(STDIN_FILENO);
+        com::EventLoop* clock = com::InstalledContainerLoop();
+        wxGUIEventLoop loop;
+        if (!closeBound_) {
+            closeBound_ = true;
+            frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+                if (!liveLoop_) {
+                    event.Skip();
+                    return;
+                }
+                // The window stays for the rest of the script.
+                event.Veto();
+                liveClosed_ = true;
+                liveLoop_->Exit();
+            });
+        }
+        liveClosed_ = false;
+        liveLoop_ = &loop;
+        wxTimer ticker;
+        int64_t last = wxGetLocalTimeMillis().GetValue();
+        ticker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            // The container's clock follows real time while a person works.
+            const int64_t now = wxGetLocalTimeMillis().GetValue();
+            if (clock && clock->manual() && now > last) clock->Advance(now - last);
+            last = now;
+            if (watchInput) {
+                pollfd input{STDIN_FILENO, POLLIN, 0};
+                char byte = 0;
+                if (::poll(&input, 1, 0) > 0 &&
+                    ((input.revents & (POLLHUP | POLLERR)) || ::read(STDIN_FILENO, &byte, 1) <= 0)) {
+                    loop.Exit();
+                }
+            }
+        });
+        ticker.Start(20);
+        living_ = true;
+        loop.Run();
+        living_ = false;
+        liveLoop_ = nullptr;
+        ticker.Stop();
+        if (liveClosed_) frame->Hide();
         Settle();
         return true;
     }
@@ -193,6 +276,10 @@ private:
     wxWindow* body_;
     wxDialog* frame_ = nullptr;
     std::unique_ptr<com::WxControlSite> site_;
+    bool living_ = false;
+    bool closeBound_ = false;
+    bool liveClosed_ = false;
+    wxGUIEventLoop* liveLoop_ = nullptr;
 };
 
 // The open frame's windows as the toolkit holds them, one line each, places

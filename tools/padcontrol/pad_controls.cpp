@@ -140,7 +140,7 @@ PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad") 
     StoredProperty(32, "JustifyMode", VarType::I2);
     StoredProperty(35, "ImageFormat", VarType::I2);
     Property(
-        49, "SigString", VarType::BStr, [this] { return Variant::BStr(GetSignature()); },
+        49, "SignatureText", VarType::BStr, [this] { return Variant::BStr(GetSignature()); },
         [this](const Variant& value) { PutSignature(value.bstr()); });
     StoredProperty(50, "DisplayTarget", VarType::I2);
     StoredProperty(51, "TabletComTest", VarType::Bool);
@@ -154,6 +154,7 @@ PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad") 
         strokes_.clear();
         hotSpots_.clear();
         lastTouch_.reset();
+        lcdBackground_ = false;
         if (surface_) surface_->Refresh();
         unopened_.clear();
         opened_ = true;
@@ -183,10 +184,14 @@ PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad") 
            });
     Method(101, "LCDSetWindow", {VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
            [](Invocation&) { return Variant(); });
-    Method(104, "LCDWriteBitmap",
+    Method(104, "LcdBitmap",
            {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I4},
-           VarType::Empty, [](Invocation&) { return Variant(); });
-    Method(105, "LCDRefresh", {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
+           VarType::Empty, [this](Invocation& call) {
+               lcdBackground_ = call.Arg(6).i4() == kLcdBackgroundHandle;
+               if (surface_) surface_->Refresh();
+               return Variant();
+           });
+    Method(105, "LcdRefresh", {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
            [](Invocation&) { return Variant(); });
     Method(106, "KeyPadAddHotSpot",
            {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
@@ -196,7 +201,7 @@ PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad") 
                return Variant();
            });
     // Above 0 when the last touch lies on the key's hot spot.
-    Method(107, "KeyPadQueryHotSpot", {VarType::I2}, VarType::I2, [this](Invocation& call) {
+    Method(107, "HotSpotTest", {VarType::I2}, VarType::I2, [this](Invocation& call) {
         auto spot = hotSpots_.find(call.Arg(0).i2());
         if (spot == hotSpots_.end() || !lastTouch_) return Variant::I2(0);
         const HotSpot& h = spot->second;
@@ -204,16 +209,20 @@ PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad") 
                             lastTouch_->y < h.y + h.height;
         return Variant::I2(inside ? 1 : 0);
     });
-    Method(113, "SetCaptureMode", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
+    Method(113, "Capture", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
     Property(
         115, "ModelNumber", VarType::I4,
-        [this] { return Variant::I4(std::atoi(script_.Get("model").value_or("11").c_str())); }, [](const Variant&) {});
-    Method(116, "SetPenWidthScale", {VarType::R8, VarType::R8, VarType::R8}, VarType::Empty,
+        [this] {
+            // The window a person signs in is the 4x3 pad's LCD; scripts name their model.
+            return Variant::I4(std::atoi(script_.Get("model").value_or(script_.present ? "11" : "8").c_str()));
+        },
+        [](const Variant&) {});
+    Method(116, "PenWidthFactor", {VarType::R8, VarType::R8, VarType::R8}, VarType::Empty,
            [](Invocation&) { return Variant(); });
     Method(119, "Reset", {}, VarType::Empty, [](Invocation&) { return Variant(); });
     Method(120, "SetLogging", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
     StoredProperty(121, "SetEventEnableMask", VarType::I2);
-    Method(137, "SetPenWidthRange", {VarType::I2, VarType::I4, VarType::I4}, VarType::Empty,
+    Method(137, "PenWidthSize", {VarType::I2, VarType::I4, VarType::I4}, VarType::Empty,
            [](Invocation&) { return Variant(); });
     Property(
         139, "TabletConnectQuery", VarType::Bool,
@@ -229,6 +238,29 @@ PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad") 
 PadControl::~PadControl() {
     for (uint32_t timer : timers_) orvo::com::ContainerLoop().KillTimer(timer);
     surface_.reset();
+}
+
+void PadControl::OnDraw(orvo::com::Canvas& canvas, const orvo::com::Rect& bounds) {
+    canvas.FillRect(bounds, "white");
+    const int width = std::max(1, bounds.Width());
+    const int height = std::max(1, bounds.Height());
+    if (Capturing()) {
+        const int line = bounds.top + height * 3 / 4;
+        canvas.SetPen(orvo::com::Rgb(128, 128, 128), 1, orvo::com::PenStyle::Dot);
+        canvas.Line({bounds.left + 4, line}, {bounds.right - 4, line});
+        canvas.SetTextColour(orvo::com::Rgb(128, 128, 128));
+        canvas.Text({bounds.left + 4, line - canvas.TextExtent("X").y}, "X");
+    }
+    canvas.SetPen(orvo::com::Rgb(0, 0, 0), 2);
+    for (const Stroke& stroke : strokes_) {
+        std::vector<orvo::com::Point> points;
+        for (const Point& point : stroke) {
+            points.push_back({bounds.left + point.x * (width - 1) / (kPadWidth - 1),
+                              bounds.top + point.y * (height - 1) / (kPadHeight - 1)});
+        }
+        if (points.size() == 1) canvas.Line(points[0], {points[0].x + 1, points[0].y});
+        else if (points.size() > 1) canvas.Polyline(points);
+    }
 }
 
 void PadControl::AddLcdStroke(const Stroke& stroke) {

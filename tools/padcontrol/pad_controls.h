@@ -50,6 +50,9 @@ public:
     explicit PadControl(PadSurfaceFactory makeSurface = nullptr);
     ~PadControl() override;
     const std::string& ClassId() const override;
+    // Placed in a container (or drawn by the control that hosts it): white
+    // paper, the signing line while capturing, and the ink fitted to `bounds`.
+    void OnDraw(orvo::com::Canvas& canvas, const orvo::com::Rect& bounds) override;
 
     // Input of the person or the script. A touch at an LCD point (hot
     // spots are tested against it) raises pen-down; a stroke (pad units)
@@ -62,6 +65,7 @@ public:
     const std::map<int, HotSpot>& HotSpots() const override { return hotSpots_; }
     SigWindow SignatureWindow() const override { return sigWindow_; }
     Strokes LcdInk() const override;
+    bool LcdBackground() const override { return lcdBackground_; }
     const Strokes& Ink() const { return strokes_; }
 
 private:
@@ -87,6 +91,7 @@ private:
     std::optional<Point> lastTouch_;
     std::vector<uint32_t> timers_;
     SigWindow sigWindow_;
+    bool lcdBackground_ = false;  // the host's background picture is on the LCD
     std::unique_ptr<PadSurface> surface_;
 };
 

@@ -31,6 +31,9 @@ public:
     virtual SigWindow SignatureWindow() const = 0;
     // The ink so far, in LCD pixels of the signing window.
     virtual Strokes LcdInk() const = 0;
+    // The host wrote its background picture (ACCEPT, CANCEL and the signing
+    // line) to the LCD.
+    virtual bool LcdBackground() const = 0;
 };
 
 class PadSurface {
@@ -39,6 +42,10 @@ public:
     // The pad's state changed: paint again.
     virtual void Refresh() = 0;
 };
+
+// The picture the form image control hosts the pad with draws under this
+// handle (its LCD background); the stand-in draws that picture itself.
+constexpr int kLcdBackgroundHandle = 30000;
 
 // Makes the surface for a pad, or nothing when no window can be shown.
 using PadSurfaceFactory = std::function<std::unique_ptr<PadSurface>(PadInput*)>;

@@ -68,6 +68,7 @@ private:
         dc.Clear();
         dc.SetUserScale(kScale, kScale);
         dc.SetFont(wxFont(wxFontInfo(6).Bold()));
+        if (pad_->LcdBackground()) DrawBackground(dc);
         for (const auto& [key, spot] : pad_->HotSpots()) {
             dc.SetPen(*wxBLACK_PEN);
             dc.SetBrush(*wxTRANSPARENT_BRUSH);
@@ -92,6 +93,26 @@ private:
                 dc.DrawLine(stroke[i - 1].x, stroke[i - 1].y, stroke[i].x, stroke[i].y);
             }
         }
+    }
+
+    // The host's LCD background: ACCEPT at the top left, CANCEL at the top
+    // right, and the signing line marked X between two rules.
+    void DrawBackground(wxDC& dc) {
+        dc.SetPen(*wxBLACK_PEN);
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        const struct {
+            int x;
+            const char* label;
+        } buttons[] = {{5, "ACCEPT"}, {135, "CANCEL"}};
+        for (const auto& button : buttons) {
+            dc.DrawRoundedRectangle(button.x, 10, 80, 30, 4);
+            const wxSize extent = dc.GetTextExtent(button.label);
+            dc.DrawText(button.label, button.x + (80 - extent.x) / 2, 10 + (30 - extent.y) / 2);
+        }
+        dc.DrawLine(0, 47, kLcdWidth, 47);
+        dc.DrawLine(0, 110, kLcdWidth, 110);
+        dc.DrawLine(20, 98, kLcdWidth - 20, 98);
+        dc.DrawText("X", 8, 98 - dc.GetTextExtent("X").y);
     }
 
     PadInput* pad_;

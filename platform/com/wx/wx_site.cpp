@@ -185,6 +185,10 @@ bool WxControlSite::RequestFocus() {
 
 int WxControlSite::PopupMenu(const std::vector<MenuItem>& menu, Point at) {
     if (menuChooser) return menuChooser(menu, at);
+    return ShowPopupMenu(menu, at);
+}
+
+int WxControlSite::ShowPopupMenu(const std::vector<MenuItem>& menu, Point at) {
     if (!window_) return 0;
     std::vector<int> commands;
     std::function<wxMenu*(const std::vector<MenuItem>&)> build = [&](const std::vector<MenuItem>& items) {

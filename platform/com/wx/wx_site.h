@@ -33,6 +33,8 @@ public:
     // Shows a popup menu at `at` (control coordinates) and waits for the
     // choice, unless `menuChooser` is set: scripts answer through it.
     int PopupMenu(const std::vector<MenuItem>& menu, Point at) override;
+    // The menu on the screen, whatever `menuChooser` says.
+    int ShowPopupMenu(const std::vector<MenuItem>& menu, Point at);
 
     std::function<int(const std::vector<MenuItem>& menu, Point at)> menuChooser;
 

@@ -79,7 +79,7 @@ TEST(InkData, SaveAndLoadKeepTheStrokesAndRefuseMalformedText) {
 TEST_F(InkSignature, StrokesBecomeTheTextAndANewControlRestoresThem) {
     auto c = Start("connected = 0\n");
     c->SetImage(999);
-    InkSurface& ink = c->Signature().Ink();
+    InkSurface& ink = c->Signature().Ink().Surface();
     pad.events.clear();
     ink.MouseEnter();
     EXPECT_EQ(ink.backColour, 0xC0C0C0u);
@@ -94,8 +94,8 @@ TEST_F(InkSignature, StrokesBecomeTheTextAndANewControlRestoresThem) {
     EXPECT_EQ(pad.events.size(), 5u);
 
     auto fresh = pad.MakeControl();
-    fresh->Signature().SetSignature(text);
-    EXPECT_EQ(fresh->Signature().Ink().ink.Strokes(), ink.ink.Strokes());
+    fresh->Signature().Texts().SetSignature(text);
+    EXPECT_EQ(fresh->Signature().Ink().Surface().ink.Strokes(), ink.ink.Strokes());
     EXPECT_EQ(Current(*fresh), 999);
     EXPECT_EQ(Stroke(*fresh), "");  // SetSignature leaves it
     EXPECT_TRUE(fresh->ChildState().inkVisible);
@@ -123,12 +123,12 @@ TEST_F(InkSignature, CreateStrokeStringOnlyFromTheInkSurface) {
 TEST_F(InkSignature, EmptySurfaceMouseUpAndLeave) {
     auto c = Start("connected = 0\n");
     c->SetImage(999);
-    InkSurface& ink = c->Signature().Ink();
+    InkSurface& ink = c->Signature().Ink().Surface();
     pad.events.clear();
     ink.MouseLeave();
     EXPECT_TRUE(pad.events.empty());
     ink.MouseDown(2, 5, 5);
-    EXPECT_TRUE(c->Signature().TakeMenuRequest());
+    EXPECT_TRUE(c->Signature().Capture().TakeMenuRequest());
     ink.MouseUp(2, 5, 5);
     EXPECT_EQ(Stroke(*c), InkData().Save());
     EXPECT_EQ(pad.events, std::vector<orvo::com::DispId>{kEventSignatureChange});
@@ -137,7 +137,7 @@ TEST_F(InkSignature, EmptySurfaceMouseUpAndLeave) {
 TEST_F(InkSignature, DoubleClickAsksOnceAndNoKeepsTheStrokes) {
     auto c = Start("connected = 0\n");
     c->SetImage(999);
-    InkSurface& ink = c->Signature().Ink();
+    InkSurface& ink = c->Signature().Ink().Surface();
     ink.DrawStroke({{10, 10}, {40, 40}});
     pad.host.answers.push_back(orvo::msgbox::Answer::No);
     ink.DoubleClick();
@@ -152,14 +152,14 @@ TEST_F(InkSignature, DoubleClickAsksOnceAndNoKeepsTheStrokes) {
 
 TEST_F(InkSignature, RefusedTextIsTriedTenTimesAndLeavesAnEmptyEnabledSurface) {
     auto c = Start("connected = 0\n");
-    c->Signature().SetSignature("not an ink text");
+    c->Signature().Texts().SetSignature("not an ink text");
     const auto trace = PadFixture::TraceLines(*c);
     EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
                             [](const std::string& l) { return l.rfind("  >>SetSignature Retry=", 0) == 0; }),
               11);
-    EXPECT_EQ(c->Signature().Ink().ink.Count(), 0u);
+    EXPECT_EQ(c->Signature().Ink().Surface().ink.Count(), 0u);
     EXPECT_TRUE(c->ChildState().inkEnabled);
-    EXPECT_TRUE(c->Signature().Ink().collecting);
+    EXPECT_TRUE(c->Signature().Ink().Surface().collecting);
     EXPECT_EQ(Current(*c), 999);
 }
 
@@ -180,7 +180,7 @@ TEST_F(InkSignature, TextFormsByTheirBeginning) {
     };
     for (const PrefixCase& pc : cases) {
         auto c = Start("connected = 0\n");
-        c->Signature().SetSignature(pc.text);
+        c->Signature().Texts().SetSignature(pc.text);
         std::string missing;
         EXPECT_TRUE(InOrder(PadFixture::TraceLines(*c), {"SetSignature - Data: " + pc.text, pc.branchTrace}, &missing))
             << pc.name << "\n" << Joined(PadFixture::TraceLines(*c));
@@ -202,7 +202,7 @@ TEST_F(InkSignature, LegacyColonWindow) {
     for (const Case& k : cases) {
         auto c = Start("connected = 1\nmodel = 8\n");
         pad.Forget();
-        c->Signature().SetSignature(k.text);
+        c->Signature().Texts().SetSignature(k.text);
         std::string missing;
         EXPECT_TRUE(InOrder(pad.Calls(), {"pad put 49 BSTR \"" + k.handed + "\""}, &missing))
             << k.name << "\n" << Joined(pad.Calls());
@@ -262,7 +262,7 @@ TEST_F(InkSignature, PenWidths) {
         pad.Forget();
         EXPECT_EQ(c->CallMethod("SetPenWidth", {orvo::com::Variant::I2(static_cast<int16_t>(k.width))}),
                   orvo::com::kOk);
-        EXPECT_EQ(c->Signature().Ink().penWidth, k.ink) << k.width;
+        EXPECT_EQ(c->Signature().Ink().Surface().penWidth, k.ink) << k.width;
         orvo::com::Variant value;
         c->GetProperty("CurrentPenWidth", &value);
         EXPECT_EQ(value.i4(), k.width);
@@ -270,6 +270,35 @@ TEST_F(InkSignature, PenWidths) {
         EXPECT_TRUE(InOrder(pad.Calls(), {k.range, k.scale}, &missing)) << k.width << "\n" << Joined(pad.Calls());
     }
     EXPECT_TRUE(pad.host.boxes.empty());
+}
+
+// A width whose ink width (40 times it) leaves the range of a short is the
+// overflow error in the method's box; the width in force stays, and the
+// pad's pen is left alone.
+TEST_F(InkSignature, OutOfRangePenWidthsAreRefusedAndKeepTheWidth) {
+    auto c = Start("connected = 1\n");
+    ASSERT_EQ(c->CallMethod("SetPenWidth", {orvo::com::Variant::I2(2)}), orvo::com::kOk);
+    for (int16_t width : {820, -820, 32767, -32768}) {
+        pad.Forget();
+        pad.host.boxes.clear();
+        EXPECT_EQ(c->CallMethod("SetPenWidth", {orvo::com::Variant::I2(width)}), orvo::com::kOk) << width;
+        ASSERT_EQ(pad.host.boxes.size(), 1u) << width;
+        EXPECT_EQ(pad.host.boxes[0].text, "6 Overflow");
+        EXPECT_EQ(pad.host.boxes[0].buttons, orvo::msgbox::Buttons::Ok);
+        EXPECT_EQ(c->Signature().Ink().Surface().penWidth, 80) << width;
+        orvo::com::Variant value;
+        c->GetProperty("CurrentPenWidth", &value);
+        EXPECT_EQ(value.i4(), 2) << width;
+        std::string missing;
+        EXPECT_FALSE(InOrder(pad.Calls(), {"pad call 137"}, &missing)) << Joined(pad.Calls());
+    }
+    // The widths at the edge of the range still take.
+    for (int16_t width : {819, -819}) {
+        pad.host.boxes.clear();
+        c->CallMethod("SetPenWidth", {orvo::com::Variant::I2(width)});
+        EXPECT_TRUE(pad.host.boxes.empty()) << width;
+        EXPECT_EQ(c->Signature().Ink().Surface().penWidth, width * 40);
+    }
 }
 
 TEST_F(InkSignature, InkSizesInTwips) {
@@ -284,21 +313,21 @@ TEST_F(InkSignature, InkSizesInTwips) {
                                       nullptr, &error);
         EXPECT_EQ(hr == orvo::com::kOk, k.fits) << k.x;
         if (!k.fits) continue;
-        SignatureArea& area = c->Signature();
-        EXPECT_EQ(area.Ink().width, k.x * 15);
-        EXPECT_EQ(area.Ink().height, k.y * 15);
-        EXPECT_EQ(area.Pad().width, k.x * 15);
+        SignatureEngine& area = c->Signature();
+        EXPECT_EQ(area.Ink().Surface().width, k.x * 15);
+        EXPECT_EQ(area.Ink().Surface().height, k.y * 15);
+        EXPECT_EQ(area.Detection().Pad().width, k.x * 15);
         EXPECT_EQ(pad.host.size, std::make_pair(k.x * 15, k.y * 15));
-        EXPECT_EQ(area.InkSize(), std::make_pair(static_cast<int16_t>(k.x), static_cast<int16_t>(k.y)));
+        EXPECT_EQ(area.Ink().InkSize(), std::make_pair(static_cast<int16_t>(k.x), static_cast<int16_t>(k.y)));
     }
     // 300 x 100: start and cancel icons in the top right corner, accept
     // two pixels left of them.
     c->CallMethod("SetInkSize", {orvo::com::Variant::I4(300), orvo::com::Variant::I4(100)});
-    SignatureArea& area = c->Signature();
-    EXPECT_EQ(area.PadIcon().left, 4500 - 240);
-    EXPECT_EQ(area.CancelIcon().left, 4500 - 240);
-    EXPECT_EQ(area.AcceptIcon().left, 4500 - 480 - 30);
-    EXPECT_EQ(area.PadIcon().top, 0);
+    SignatureEngine& area = c->Signature();
+    EXPECT_EQ(area.Capture().PadIcon().left, 4500 - 240);
+    EXPECT_EQ(area.Capture().CancelIcon().left, 4500 - 240);
+    EXPECT_EQ(area.Capture().AcceptIcon().left, 4500 - 480 - 30);
+    EXPECT_EQ(area.Capture().PadIcon().top, 0);
     std::string missing;
     EXPECT_TRUE(InOrder(PadFixture::TraceLines(*c), {"SetInkSize = 300 x 100"}, &missing));
     EXPECT_TRUE(InOrder(pad.Calls(), {"pad put 2 I4 300", "pad put 3 I4 100"}, &missing));

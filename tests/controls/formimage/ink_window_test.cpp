@@ -83,7 +83,7 @@ TEST_F(InkWindowTest, SignatureDrawnWithTheMouseBecomesTheStrokeText) {
     ASSERT_EQ(control->CallMethod("SetInkSize", {orvo::com::Variant::I4(300), orvo::com::Variant::I4(100)}),
               orvo::com::kOk);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Signature", wxPoint(40, 40), wxSize(340, 160));
-    auto* window = new InkWindow(frame, &control->Signature().Ink());
+    auto* window = new InkWindow(frame, &control->Signature().Ink().Surface());
     frame->Show();
     frame->Raise();
     Pump();
@@ -102,7 +102,7 @@ TEST_F(InkWindowTest, SignatureDrawnWithTheMouseBecomesTheStrokeText) {
     sim.MouseMove(origin.x + 320, origin.y + 140);  // and away again
     Pump();
 
-    EXPECT_GE(control->Signature().Ink().ink.Count(), 1u);
+    EXPECT_GE(control->Signature().Ink().Surface().ink.Count(), 1u);
     orvo::com::Variant text;
     control->GetProperty("StrokeString", &text);
     EXPECT_FALSE(text.bstr().empty());
@@ -115,8 +115,8 @@ TEST_F(InkWindowTest, SignatureDrawnWithTheMouseBecomesTheStrokeText) {
 
     // A new control restores the same strokes from the text.
     auto fresh = pad.MakeControl();
-    fresh->Signature().SetSignature(text.bstr());
-    EXPECT_EQ(fresh->Signature().Ink().ink.Strokes(), control->Signature().Ink().ink.Strokes());
+    fresh->Signature().Texts().SetSignature(text.bstr());
+    EXPECT_EQ(fresh->Signature().Ink().Surface().ink.Strokes(), control->Signature().Ink().Surface().ink.Strokes());
     frame->Destroy();
     Pump();
 }
@@ -158,8 +158,8 @@ TEST_F(InkWindowTest, PersonSignsOnThePadWindowAndTouchesAccept) {
     auto control = pad.MakeControl();
     control->SetImage(999);
     ASSERT_TRUE(control->ChildState().padVisible);
-    control->Signature().IconMouseDown(1);
-    ASSERT_TRUE(control->Signature().AcceptIcon().visible);
+    control->Signature().Capture().IconMouseDown(1);
+    ASSERT_TRUE(control->Signature().Capture().AcceptIcon().visible);
     Pump();
 
     const std::string id = Xdo({"search", "--sync", "--name", "^Signature pad$"});
@@ -189,7 +189,7 @@ TEST_F(InkWindowTest, PersonSignsOnThePadWindowAndTouchesAccept) {
     control->GetProperty("StrokeString", &text);
     ASSERT_EQ(text.bstr().rfind("Base64Signature:", 0), 0u);
     EXPECT_TRUE(control->ChildState().signatureVisible);
-    const Picture& saved = control->Signature().SignaturePicture().Image();
+    const Picture& saved = control->Signature().Texts().SignaturePicture().Image();
     EXPECT_GT(DarkPixels(saved, wxRect(0, 0, saved.Width(), saved.Height())), 20);
     control.reset();
     Pump();
@@ -205,7 +205,7 @@ TEST_F(InkWindowTest, PadIconsStartAndAcceptACaptureWithTheMouse) {
     ASSERT_EQ(control->CallMethod("SetInkSize", {orvo::com::Variant::I4(300), orvo::com::Variant::I4(100)}),
               orvo::com::kOk);
     pad.loop.Advance(200);
-    ASSERT_TRUE(control->Signature().PadIcon().visible);
+    ASSERT_TRUE(control->Signature().Capture().PadIcon().visible);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Signature area", wxPoint(60, 60), wxSize(340, 160));
     auto* panel = new SignaturePanel(frame, control);
     frame->Show();
@@ -218,8 +218,8 @@ TEST_F(InkWindowTest, PadIconsStartAndAcceptACaptureWithTheMouse) {
     Pump(5);
     sim.MouseClick();
     Pump();
-    ASSERT_TRUE(control->Signature().AcceptIcon().visible);
-    ASSERT_TRUE(control->Signature().CancelIcon().visible);
+    ASSERT_TRUE(control->Signature().Capture().AcceptIcon().visible);
+    ASSERT_TRUE(control->Signature().Capture().CancelIcon().visible);
     panel->Sync();
     Pump();
     const Picture icons = Screenshot("pad-icons.png");
@@ -241,7 +241,7 @@ TEST_F(InkWindowTest, PadIconsStartAndAcceptACaptureWithTheMouse) {
     orvo::com::Variant text;
     control->GetProperty("StrokeString", &text);
     ASSERT_EQ(text.bstr().rfind("Base64Signature:", 0), 0u);
-    EXPECT_FALSE(control->Signature().AcceptIcon().visible);
+    EXPECT_FALSE(control->Signature().Capture().AcceptIcon().visible);
     panel->Sync();
     Pump();
     const Picture signedShot = Screenshot("pad-signed.png");

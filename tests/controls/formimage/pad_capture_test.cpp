@@ -41,9 +41,9 @@ protected:
         pad.Start("connected = 1\nmodel = 8\nevents = 5000 stroke 100,100 900,500 1700,200; 6000 pen " + touch + "\n");
         control = pad.MakeControl();
         control->SetImage(999);
-        control->Signature().SetInkSize(width, height);
-        control->Signature().IconMouseDown(1);
-        ASSERT_TRUE(control->Signature().AcceptIcon().visible);
+        control->Signature().Ink().SetInkSize(width, height);
+        control->Signature().Capture().IconMouseDown(1);
+        ASSERT_TRUE(control->Signature().Capture().AcceptIcon().visible);
         pad.events.clear();
     }
 
@@ -65,15 +65,15 @@ TEST_F(PadCapture, AcceptHotSpotSavesAJpegTextThatAFreshControlShows) {
     // An old debug picture readable by all is narrowed too.
     orvo::test::WriteFile(debugFolder + "/plenvox.jpg", "old");
     ::chmod((debugFolder + "/plenvox.jpg").c_str(), 0644);
-    control->Signature().QuilletSetAnnotation("Signed", "A. Person", "1/2/2026", "ID 7");
+    control->Signature().Texts().QuilletSetAnnotation("Signed", "A. Person", "1/2/2026", "ID 7");
     pad.loop.Advance(7000);
     const std::string text = Stroke();
     ASSERT_EQ(text.rfind(kPrefix, 0), 0u) << text.substr(0, 40);
     EXPECT_LT(text.size() - 16, 8000u);
     EXPECT_EQ(Quality(), "100");
     EXPECT_EQ(pad.events, std::vector<orvo::com::DispId>{kEventSignatureChange});
-    EXPECT_TRUE(control->Signature().SignaturePresent());
-    EXPECT_FALSE(control->Signature().AcceptIcon().visible);
+    EXPECT_TRUE(control->SharedState().signaturePresent);
+    EXPECT_FALSE(control->Signature().Capture().AcceptIcon().visible);
 
     // The debug copies hold the signature: readable by their user only.
     for (const char* name : {"/plenvox.bmp", "/plenvox.jpg"}) {
@@ -105,7 +105,7 @@ TEST_F(PadCapture, AcceptHotSpotSavesAJpegTextThatAFreshControlShows) {
 
     // A fresh control shows the same picture and leaves StrokeString alone.
     auto fresh = pad.MakeControl();
-    fresh->Signature().SetSignature(text);
+    fresh->Signature().Texts().SetSignature(text);
     orvo::com::Variant value;
     fresh->GetProperty("CurrentImage", &value);
     EXPECT_EQ(value.i4(), 998);
@@ -114,24 +114,24 @@ TEST_F(PadCapture, AcceptHotSpotSavesAJpegTextThatAFreshControlShows) {
     EXPECT_TRUE(fresh->ChildState().signatureVisible);
     auto shown = PictureFromBytes(JpegOf(text));
     ASSERT_TRUE(shown);
-    EXPECT_EQ(fresh->Signature().SignaturePicture().Image().Width(), shown->Width());
-    EXPECT_EQ(fresh->Signature().SignaturePicture().Image().Height(), shown->Height());
+    EXPECT_EQ(fresh->Signature().Texts().SignaturePicture().Image().Width(), shown->Width());
+    EXPECT_EQ(fresh->Signature().Texts().SignaturePicture().Image().Height(), shown->Height());
 }
 
 TEST_F(PadCapture, AcceptIconSavesAndCancelHotSpotGoesBackToIdle) {
     StartCapture("150,20", 900, 600);  // the cancel button at (135, 10)
     pad.loop.Advance(7000);
     EXPECT_EQ(Stroke(), "");
-    EXPECT_FALSE(control->Signature().AcceptIcon().visible);
+    EXPECT_FALSE(control->Signature().Capture().AcceptIcon().visible);
     std::string missing;
     EXPECT_TRUE(InOrder(PadFixture::TraceLines(*control), {"Quillet1_PenDown", "QuilletResetControl"}, &missing));
 
     // Again, ended on the accept icon.
-    control->Signature().IconMouseDown(1);
+    control->Signature().Capture().IconMouseDown(1);
     try {
-        control->Signature().AcceptIconClick();
-    } catch (const PadCallError& error) {
-        ADD_FAILURE() << error.what() << "\n" << Joined(pad.Calls());
+        control->Signature().Capture().AcceptIconClick();
+    } catch (const ControlError& error) {
+        ADD_FAILURE() << error.description << "\n" << Joined(pad.Calls());
     }
     EXPECT_EQ(Stroke().rfind(kPrefix, 0), 0u);
     // 900 x 600 pixels stay over 8000 characters even at quality 10: that
@@ -141,7 +141,7 @@ TEST_F(PadCapture, AcceptIconSavesAndCancelHotSpotGoesBackToIdle) {
     EXPECT_TRUE(InOrder(PadFixture::TraceLines(*control),
                         {"  >>QuilletSave - Data = " + std::to_string(Stroke().size()) + " bytes at 0 quality"},
                         &missing));
-    EXPECT_EQ(control->Signature().Focus(), FocusTarget::Focus);
+    EXPECT_EQ(control->Signature().Capture().Focus(), FocusTarget::Focus);
 }
 
 TEST_F(PadCapture, PadThatNeverCapturesIsTriedTenTimesASecondApart) {
@@ -149,7 +149,7 @@ TEST_F(PadCapture, PadThatNeverCapturesIsTriedTenTimesASecondApart) {
     control = pad.MakeControl();
     control->SetImage(999);
     const int64_t before = pad.loop.NowMs();
-    control->Signature().IconMouseDown(1);
+    control->Signature().Capture().IconMouseDown(1);
     EXPECT_EQ(pad.loop.NowMs() - before, 10000);
     const auto trace = PadFixture::TraceLines(*control);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "  >>QuilletCaptureSignature set tabletstate = 1 (retry)"), 10);
@@ -165,7 +165,7 @@ TEST_F(PadCapture, LegacyTextIsLoadedIntoThePadAndSavedAsAPicture) {
     // A clear pad text of one stroke behind "WEXMOOR", two characters and ":".
     const std::string padText = "5153010100020064006400E803C800";
     pad.Forget();
-    control->Signature().SetSignature("WEXMOORxy:" + padText);
+    control->Signature().Texts().SetSignature("WEXMOORxy:" + padText);
     EXPECT_EQ(Stroke().rfind(kPrefix, 0), 0u);
     std::string missing;
     EXPECT_TRUE(InOrder(pad.Calls(), {"pad put 17 I2 1", "pad put 32 I2 5", "pad put 49 BSTR \"" + padText},
@@ -191,12 +191,12 @@ TEST(PadIcons, FirstEventBlinksTheIconsOfTheState) {
     };
     const Case cases[] = {
         {"idle pad", "connected = 1\nmodel = 8\n", "", [](PlenvoCtrl&) {}, true, false, false},
-        {"capturing", "connected = 1\nmodel = 8\n", "", [](PlenvoCtrl& c) { c.Signature().IconMouseDown(1); }, false,
+        {"capturing", "connected = 1\nmodel = 8\n", "", [](PlenvoCtrl& c) { c.Signature().Capture().IconMouseDown(1); }, false,
          true, true},
         {"signature present", "connected = 1\nmodel = 8\n", "",
          [](PlenvoCtrl& c) {
-             c.Signature().IconMouseDown(1);
-             c.Signature().AcceptIconClick();
+             c.Signature().Capture().IconMouseDown(1);
+             c.Signature().Capture().AcceptIconClick();
          },
          false, false, true},
         {"no pad", "connected = 0\n", "", [](PlenvoCtrl&) {}, false, false, true},
@@ -209,7 +209,7 @@ TEST(PadIcons, FirstEventBlinksTheIconsOfTheState) {
         auto control = pad.MakeControl();
         control->SetImage(999);
         k.state(*control);
-        SignatureArea& area = control->Signature();
+        plenvo::PadCapture& area = control->Signature().Capture();
         area.PadEvent(padid::kEventNotify);
         EXPECT_EQ(area.PadIcon().visible, k.icon) << k.name;
         EXPECT_EQ(area.AcceptIcon().visible, k.accept) << k.name;
@@ -229,8 +229,8 @@ TEST(PadIcons, DisabledPadStartsNoCaptureFromTheIcon) {
     control->SetImage(999);
     EXPECT_TRUE(control->ChildState().inkVisible);
     pad.Forget();
-    control->Signature().IconMouseDown(1);
-    EXPECT_FALSE(control->Signature().AcceptIcon().visible);
+    control->Signature().Capture().IconMouseDown(1);
+    EXPECT_FALSE(control->Signature().Capture().AcceptIcon().visible);
     std::string missing;
     EXPECT_FALSE(test::InOrder(pad.Calls(), {"pad put 28 I2 1"}, &missing));
     pad.Stop();

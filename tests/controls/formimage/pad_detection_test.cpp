@@ -128,7 +128,7 @@ TEST_P(PadDetection, SetImage999) {
     EXPECT_EQ(value.i2(), s.writeLcdImage);
     control->GetProperty("SPTOP_SIGNAREA", &value);
     EXPECT_EQ(value.i2(), s.topSignArea);
-    EXPECT_EQ(control->Signature().PadStarted(), s.padShown);
+    EXPECT_EQ(control->Signature().Detection().PadStarted(), s.padShown);
     if (s.iniAfter.empty()) {
         EXPECT_FALSE(orvo::test::FileExists(PadFixture::DriverIni()));
     } else {

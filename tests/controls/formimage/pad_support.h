@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "controls/formimage/plenvo_ctrl.h"
-#include "controls/formimage/signature_area.h"
+#include "controls/formimage/logic/signature_engine.h"
 #include "platform/com/container_loop.h"
 #include "plenvo_test_support.h"
 

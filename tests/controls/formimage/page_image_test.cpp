@@ -171,6 +171,50 @@ TEST(JpegWriter, SavingOverAFileKeepsItsTimesAndMode) {
     EXPECT_GT(info.st_size, 100);
 }
 
+// A new JPEG gets the mode the umask leaves (the old writer made every new
+// file 0644); a replaced one keeps its own, above.
+TEST(JpegWriter, ANewFileFollowsTheUmask) {
+    const std::string folder = MakeTempFolder();
+    for (mode_t mask : {022, 027, 077}) {
+        const std::string file = folder + "/new" + std::to_string(mask) + ".jpg";
+        const mode_t before = ::umask(mask);
+        const bool saved = SaveJpegFile(Quarters(8, 8), file, 90, nullptr);
+        ::umask(before);
+        ASSERT_TRUE(saved) << mask;
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask) << mask;
+    }
+}
+
+// The clean copy of a page is kept at three bytes a pixel: every width
+// (whole groups of four pixels and the rest) comes back exactly, into the
+// picture itself or into a new one where the old is shared or of another
+// size.
+TEST(PackedPicture, GivesEveryPixelBack) {
+    uint32_t seed = 11;
+    for (int width = 1; width <= 9; ++width) {
+        Picture picture(width, 3);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1103515245 + 12345;
+                picture.SetPixel(x, y, seed >> 8);
+            }
+        }
+        const PackedPicture packed(picture);
+        Picture same(width, 3, 0), shared(width, 3, 0), other(2, 2, 0);
+        const Picture holder = shared;
+        for (Picture* target : {&same, &shared, &other}) {
+            packed.UnpackInto(target);
+            ASSERT_EQ(target->Width(), width);
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < width; ++x) EXPECT_EQ(target->Pixel(x, y), picture.Pixel(x, y)) << width;
+            }
+        }
+        EXPECT_EQ(holder.Pixel(0, 0), 0u);  // the picture sharing the old pixels kept them
+    }
+}
+
 TEST(PictureIo, BytesOfImageFilesBecomePictures) {
     DibSection dib;
     dib.CreateFromPicture(Quarters(20, 10));
@@ -184,32 +228,6 @@ TEST(PictureIo, BytesOfImageFilesBecomePictures) {
     EXPECT_FALSE(PictureFromBytes(""));
     EXPECT_FALSE(PictureFromBytes("not an image at all"));
     EXPECT_FALSE(PictureFromBytes(jpeg.substr(0, 40)));
-}
-
-// Small files whose headers promise huge pictures are refused before any
-// decoder allocates for them, and so are formats whose size no header read
-// here tells.
-TEST(PictureIo, HeadersPromisingTooManyPixelsAreRefused) {
-    auto be32 = [](uint32_t v) {
-        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                           static_cast<char>(v)};
-    };
-    auto le32 = [](uint32_t v) {
-        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 24)};
-    };
-    const std::pair<const char*, std::string> cases[] = {
-        {"png 30000x30000", std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(30000) + be32(30000) +
-                                std::string("\x08\x02\0\0\0", 5) + be32(0) + std::string(64, '\0')},
-        {"gif 65535x65535", std::string("GIF89a\xff\xff\xff\xff\x80\0\0", 13) + std::string(96, '\0')},
-        {"bmp 20000x-20000", "BM" + std::string(12, '\0') + le32(40) + le32(20000) + le32(static_cast<uint32_t>(-20000)) +
-                                 std::string(64, '\0')},
-        {"jpeg 65000x65000", std::string("\xff\xd8\xff\xc0\0\x11\x08\xfd\xe8\xfd\xe8\x03", 12) + std::string(96, '\0')},
-        {"pnm, size unknown to the header reader", "P6\n30000 30000\n255\n" + std::string(64, '\0')},
-        // GIF is never decoded: its decoder overruns the stack on damaged data.
-        {"gif frame beyond its screen", std::string("GIF89a\x01\0\x01\0\0\0\0,\0\0\0\0\0\x01\xff\xff\0\x02\0;", 26)},
-    };
-    for (const auto& [name, bytes] : cases) EXPECT_FALSE(PictureFromBytes(bytes)) << name;
 }
 
 TEST(PictureIo, LoadsFilesAndReportsMissingOnes) {

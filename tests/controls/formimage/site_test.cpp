@@ -9,7 +9,7 @@
 
 #include "controls/formimage/logic/twips.h"
 #include "controls/formimage/plenvo_ctrl.h"
-#include "controls/formimage/signature_area.h"
+#include "controls/formimage/logic/signature_engine.h"
 #include "platform/com/site.h"
 #include "platform/base64.h"
 #include "platform/com/connection_point.h"
@@ -227,7 +227,7 @@ TEST(SiteInkTest, MouseStrokesDrawOnTheInkSurface) {
         control->CallMethod("SetImage", {Variant::I4(999)});
         control->CallMethod("SetInkSize", {Variant::I4(200), Variant::I4(100)});
         ASSERT_TRUE(control->ChildState().inkVisible);
-        control->Signature().Ink().left = c.inkLeftPixels * kTwipsPerPixel;
+        control->Signature().Ink().Surface().left = c.inkLeftPixels * kTwipsPerPixel;
         if (c.disabled) control->CallMethod("Disable", {});
         std::vector<orvo::com::DispId> events;
         uint32_t cookie = 0;
@@ -282,7 +282,7 @@ TEST_F(SiteTest, PaintsTheSavedSignaturePicture) {
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     control->CallMethod("SetImage", {Variant::I4(999)});
     control->CallMethod("SetInkSize", {Variant::I4(200), Variant::I4(100)});
-    control->Signature().QuilletLoadBase64("Base64Signature:" + orvo::base64::Encode(bytes));
+    control->Signature().Texts().QuilletLoadBase64("Base64Signature:" + orvo::base64::Encode(bytes));
     ASSERT_TRUE(control->ChildState().signatureVisible);
     orvo::com::RecordingCanvas canvas;
     site.Paint(canvas);

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "controls/formimage/plenvo_ctrl.h"
-#include "controls/formimage/signature_area.h"
+#include "controls/formimage/logic/pad_detection.h"
+
+#include "controls/formimage/logic/pad_model_form.h"
 
 namespace plenvo {
 
@@ -20,16 +21,43 @@ const char* Word(bool value) { return value ? "True" : "False"; }
 constexpr char kDefaultModel[] = "PennaroLCD1X5";
 constexpr char kModel4x3[] = "PennaroLCD4X3";
 constexpr char kDriverIni[] = "c:\\WINDOWS\\Quillet.ini";
-
-// A step whose failure is passed over.
 }  // namespace
 
-bool SignatureArea::QuilletGetTabletConnected() {
+// The driver ini's model entry, at the path QuilletInit set.
+IniFile& PadDetection::DriverIni() {
+    if (!padIni_) padIni_ = std::make_unique<IniFile>();
+    padIni_->path = padIniPath_;
+    padIni_->section = "Tablet";
+    padIni_->key = "TabletModel";
+    padIni_->defaultText = kDefaultModel;
+    return *padIni_;
+}
+
+void PadDetection::Reset() {
+    tabletDetected_ = false;
+    // A control whose pad is not installed still starts.
+    Skip([&] { pad_.Call(padid::kReset); });
+    Skip([&] { pad_.CallShorts(padid::kLogging, {1}); });
+}
+
+void PadDetection::QuietPadLogging() {
+    Skip([&] { pad_.CallShorts(padid::kLogging, {1}); });
+}
+
+void PadDetection::QuilletSetWexmoorModel() {
+    const std::string stored = owner_.ReadModelSetting();
+    std::optional<std::string> model = owner_.PadModelDialog(stored);
+    if (!model) return;
+    owner_.WriteModelSetting(*model);
+    owner_.Ask("Accept", kPadModelAccepted, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Information);
+}
+
+bool PadDetection::QuilletGetTabletConnected() {
     if (tabletDetected_) {
         Trace("QuilletGetTabletConnected - returning TRUE because previous connection found");
         return true;
     }
-    const std::string& setting = c_.padModelSetting_;
+    const std::string& setting = state_.padModelSetting;
     if (!setting.empty()) {
         if (Upper(setting) == "NONE") {
             Trace("QuilletGetTabletConnected - returning FALSE do to regsitry DISABLE");
@@ -66,8 +94,8 @@ bool SignatureArea::QuilletGetTabletConnected() {
     return found;
 }
 
-std::string SignatureArea::QuilletGetTabletModel() {
-    const std::string& setting = c_.padModelSetting_;
+std::string PadDetection::QuilletGetTabletModel() {
+    const std::string& setting = state_.padModelSetting;
     if (!setting.empty()) {
         if (Upper(setting) == "NONE") {
             Trace("QuilletGetTabletModel - Tablet ASSUMED disconnected because of REGISTRY disable!");
@@ -105,48 +133,37 @@ std::string SignatureArea::QuilletGetTabletModel() {
     return name;
 }
 
-void SignatureArea::QuilletChangeDeviceInINI(const std::string& device) {
+void PadDetection::QuilletChangeDeviceInINI(const std::string& device) {
     if (device == "unknown") return;
-    if (!padIni_) padIni_ = std::make_unique<IniFile>();
-    padIni_->path = padIniPath_;
-    padIni_->section = "Tablet";
-    padIni_->key = "TabletModel";
-    padIni_->defaultText = kDefaultModel;
+    IniFile& ini = DriverIni();
     std::string value = device;
     // Before QuilletInit the path is empty: the write is refused and ignored.
-    if (!padIniPath_.empty()) padIni_->SetValue(&value);
+    if (!padIniPath_.empty()) ini.SetValue(&value);
 }
 
-void SignatureArea::QuilletInit() {
+void PadDetection::QuilletInit() {
     Trace("QuilletInit");
     if (padStarted_) {
         Trace("  >>QuilletInit - aborting - already initialized!");
         return;
     }
-    if (!c_.trace_.enabled) pad_.CallShorts(padid::kLogging, {1});
+    if (!owner_.Logging()) pad_.CallShorts(padid::kLogging, {1});
     tabletDetected_ = false;
     Trace("  >>QuilletInit - m_bWexmoorTabletDetected was defaulted = False");
     padIniPath_ = kDriverIni;
-    signaturePresent_ = false;
+    state_.signaturePresent = false;
     std::string iniModel;
-    Skip([&] {
-        if (!padIni_) padIni_ = std::make_unique<IniFile>();
-        padIni_->path = padIniPath_;
-        padIni_->section = "Tablet";
-        padIni_->key = "TabletModel";
-        padIni_->defaultText = kDefaultModel;
-        iniModel = padIni_->Value();
-    });
+    Skip([&] { iniModel = DriverIni().Value(); });
     Trace("  >>QuilletInit - calling QuilletGetTabletConnected");
     if (QuilletGetTabletConnected()) {
         Trace("  >>QuilletInit - Tablet Connected!");
         Skip([&] { padModel_ = QuilletGetTabletModel(); });
         if (!iniModel.empty() && padModel_ == "unknown") {
             padModel_ = iniModel;
-            c_.padModelSetting_ = iniModel;
+            state_.padModelSetting = iniModel;
         }
         Trace("  >>QuilletInit - Model = " + padModel_);
-        if (padModel_ != iniModel && c_.padModelSetting_.empty()) {
+        if (padModel_ != iniModel && state_.padModelSetting.empty()) {
             QuilletChangeDeviceInINI(padModel_);
             Trace("  >>QuilletInit - WRONG MODEL! - Model = " + padModel_);
             Skip([&] { pad_.Call(padid::kReset); });
@@ -170,23 +187,23 @@ void SignatureArea::QuilletInit() {
     const bool lcd = padModel_.find("LCD") != std::string::npos;
     Skip([&] { pad_.PutShort(padid::kDisplay60, lcd ? 2 : 0); });
     Skip([&] { pad_.PutShort(padid::kDisplay50, lcd ? 6 : 2); });
-    pad_.width = c_.WidthTwips();
-    pad_.height = c_.HeightTwips();
+    pad_.width = owner_.SizeTwips().first;
+    pad_.height = owner_.SizeTwips().second;
     Skip([&] { pad_.PutBool(padid::kPadSetting54, false); });
-    Skip([&] { pad_.CallShorts(padid::kCaptureMode, {3}); });
+    Skip([&] { pad_.CallShorts(padid::kCapture, {3}); });
     Skip([&] {
-        pad_.Call(padid::kPenWidthRange,
+        pad_.Call(padid::kPenWidthSize,
                   {orvo::com::Variant::I2(1), orvo::com::Variant::I4(630), orvo::com::Variant::I4(540)});
     });
     Skip([&] {
-        pad_.Call(padid::kPenWidthScale,
+        pad_.Call(padid::kPenWidthFactor,
                   {orvo::com::Variant::R8(100.0), orvo::com::Variant::R8(0.03), orvo::com::Variant::R8(0.0)});
     });
     padStarted_ = true;
-    QuilletInitControl();
+    if (started_) started_();
 }
 
-void SignatureArea::QuilletLoadDefaults() {
+void PadDetection::QuilletLoadDefaults() {
     Trace("QuilletLoadDefaults");
     if (!QuilletGetTabletConnected()) {
         padModel_ = kDefaultModel;
@@ -201,14 +218,14 @@ void SignatureArea::QuilletLoadDefaults() {
         QuilletLoadR582Defaults();
 }
 
-void SignatureArea::QuilletLoad4x3Defaults() {
+void PadDetection::QuilletLoad4x3Defaults() {
     Trace("QuilletLoad4x3Defaults");
-    c_.pad_ = PadLayout{50, 10, 58, 240, 128, 80, 30, 135, 5, 1, 1, 20};
+    state_.layout = PadLayout{50, 10, 58, 240, 128, 80, 30, 135, 5, 1, 1, 20};
 }
 
-void SignatureArea::QuilletLoadR582Defaults() {
+void PadDetection::QuilletLoadR582Defaults() {
     Trace("QuilletLoadR582Defaults");
-    c_.pad_ = PadLayout{1, 10, 64, 240, 64, 80, 30, 135, 5, 1, 0, 20};
+    state_.layout = PadLayout{1, 10, 64, 240, 64, 80, 30, 135, 5, 1, 0, 20};
 }
 
 }  // namespace plenvo

@@ -6,13 +6,13 @@
 
 #include <cstdio>
 
+#include "controls/formimage/logic/signature_texts.h"
+
 #include "controls/formimage/logic/b64_class.h"
 #include "controls/formimage/logic/dib_section.h"
 #include "controls/formimage/logic/jpeg_writer.h"
 #include "controls/formimage/logic/picture_io.h"
 #include "controls/formimage/logic/temp_services.h"
-#include "controls/formimage/plenvo_ctrl.h"
-#include "controls/formimage/signature_area.h"
 #include "platform/paths.h"
 
 namespace plenvo {
@@ -38,13 +38,47 @@ void MakePrivate(const std::string& path) {
     }
 }
 
-void Fail(int number, const std::string& description) { throw PadCallError(number, description); }
+void Fail(int number, const std::string& description) { throw ControlError{number, description}; }
 
 bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
+const char kClearQuestion[] = "Are you sure you wish to clear the signature?";
+
 }  // namespace
 
-void SignatureArea::QuilletSave() {
+SignatureTexts::SignatureTexts(SignatureOwner& owner, SignatureState& state, PadDetection& detection,
+                               PadCapture& capture, InkArea& ink)
+    : owner_(owner), state_(state), detection_(detection), capture_(capture), ink_(ink), pad_(detection.Pad()) {}
+
+void SignatureTexts::Reset() {
+    state_.children.signatureVisible = false;
+    annotationAction_.clear();
+    annotationName_.clear();
+    annotationDate_.clear();
+    annotationId_.clear();
+}
+
+void SignatureTexts::QuilletSetAnnotation(const std::string& action, const std::string& name,
+                                          const std::string& date, const std::string& id) {
+    annotationAction_ = action;
+    annotationName_ = name;
+    annotationDate_ = date;
+    annotationId_ = id;
+}
+
+void SignatureTexts::SaveTempImage(const std::string& path) {
+    Skip([&] { pad_.Call(padid::kWriteImageFile, {orvo::com::Variant::BStr(path)}); });
+}
+
+void SignatureTexts::SignatureDblClick() {
+    if (state_.controlDisabled) return;
+    if (owner_.Ask("CLEAR", kClearQuestion, orvo::msgbox::Buttons::YesNo, orvo::msgbox::Icon::None) ==
+        orvo::msgbox::Answer::Yes) {
+        ClearSignature();
+    }
+}
+
+void SignatureTexts::QuilletSave() {
     Trace("QuilletSave");
     Trace("  >>QuilletSave set tabletstate = 0");
     pad_.PutShort(padid::kTabletState, 0);
@@ -61,11 +95,11 @@ void SignatureArea::QuilletSave() {
     } removeTemp{temp};
     pad_.Call(padid::kWriteImageFile, {orvo::com::Variant::BStr(temp)});
     try {
-        const std::string debugBmp = c_.debugImagePrefix_ + ".bmp";
+        const std::string debugBmp = owner_.DebugImagePrefix() + ".bmp";
         MakePrivate(debugBmp);
         pad_.Call(padid::kWriteImageFile, {orvo::com::Variant::BStr(debugBmp)});
         Trace("  >>QuilletSave - Saved Debug BMP Image = " + debugBmp);
-    } catch (const PadCallError&) {
+    } catch (const ControlError&) {
     }
     std::string reason;
     auto picture = LoadPictureFile(temp, &reason);
@@ -95,8 +129,8 @@ void SignatureArea::QuilletSave() {
     for (; quality >= 10; quality -= 10) {
         JpegError error;
         if (!SaveJpegFile(dib, temp, quality, &error)) Fail(error.number, error.description);
-        if (c_.trace_.enabled) {
-            const std::string debugJpg = c_.debugImagePrefix_ + ".jpg";
+        if (owner_.Logging()) {
+            const std::string debugJpg = owner_.DebugImagePrefix() + ".jpg";
             MakePrivate(debugJpg);
             JpegError ignored;
             SaveJpegFile(dib, debugJpg, quality, &ignored);
@@ -114,20 +148,20 @@ void SignatureArea::QuilletSave() {
         }
     }
     if (!fits) quality = 10;
-    c_.imageQuality_ = fits ? std::to_string(quality) : "0";
+    state_.imageQuality = fits ? std::to_string(quality) : "0";
     std::remove(Local(temp).c_str());
 
-    c_.children_.signatureVisible = true;
-    c_.strokeString_ = kPadPicturePrefix + text;
-    signaturePresent_ = true;
+    state_.children.signatureVisible = true;
+    state_.strokeString = kPadPicturePrefix + text;
+    state_.signaturePresent = true;
     Trace("  >>QuilletSave - RaiseEvent onsignaturechange");
-    Fire(kEventSignatureChange);
-    Trace("  >>QuilletSave - Data = " + std::to_string(c_.strokeString_.size()) + " bytes at " + c_.imageQuality_ +
+    owner_.RaiseSignatureChange();
+    Trace("  >>QuilletSave - Data = " + std::to_string(state_.strokeString.size()) + " bytes at " + state_.imageQuality +
           " quality");
-    Trace("  >>QuilletSave - Data:  " + c_.strokeString_);
+    Trace("  >>QuilletSave - Data:  " + state_.strokeString);
 }
 
-void SignatureArea::QuilletLoadBase64(const std::string& text) {
+void SignatureTexts::QuilletLoadBase64(const std::string& text) {
     Trace("in QuilletLoadBase64");
     ClsB64 b64;
     b64.Init();
@@ -135,18 +169,19 @@ void SignatureArea::QuilletLoadBase64(const std::string& text) {
     Bytes in(encoded.begin(), encoded.end()), out;
     B64Error error;
     if (!b64.Decode(in, &out, &error)) Fail(error.number, error.description);
-    auto picture = PictureFromBytes(std::string(out.begin(), out.end()));
-    if (!picture) Fail(481, "Invalid picture");
+    std::string reason;
+    auto picture = PictureFromBytes(std::string(out.begin(), out.end()), &reason);
+    if (!picture) Fail(481, reason);
     picSignature_.SetPicture(*picture);
-    c_.children_.signatureVisible = true;
+    state_.children.signatureVisible = true;
 }
 
-void SignatureArea::SetSignature(const std::string& data) {
+void SignatureTexts::SetSignature(const std::string& data) {
     Trace("SetSignature - Data: " + data);
     std::string mode;
     try {
         mode = std::to_string(pad_.GetShort(padid::kEncryptionMode));
-    } catch (const PadCallError&) {
+    } catch (const ControlError&) {
     }
     Trace("Quillet1.EncryptionMode: " + mode);
     int errorNumber = 0;
@@ -171,43 +206,43 @@ void SignatureArea::SetSignature(const std::string& data) {
                 }
                 pad_.PutShort(padid::kSigCompressionMode, 1);
                 pad_.PutShort(padid::kJustifyMode, 5);
-                pad_.PutString(padid::kSigString, sig);
+                pad_.PutString(padid::kSignatureText, sig);
                 QuilletSave();
             } else if (data.rfind(kPadPicturePrefix, 0) == 0) {
                 Trace("  >>SetSignature WEXMOOR - Base64");
-                c_.currentImage_ = kImageSignatureOnPad;
-                c_.children_.inkVisible = false;
-                QuilletLoadDefaults();
-                QuilletInit();
-                signaturePresent_ = true;
-                c_.children_.padVisible = true;
+                state_.currentImage = kImageSignatureOnPad;
+                state_.children.inkVisible = false;
+                detection_.QuilletLoadDefaults();
+                detection_.QuilletInit();
+                state_.signaturePresent = true;
+                state_.children.padVisible = true;
                 QuilletLoadBase64(data);
             } else {
                 Trace("  >>SetSignature NOT WEXMOOR");
-                c_.children_.inkVisible = true;
-                c_.children_.padVisible = false;
-                icon_.visible = false;
-                ink_.collecting = false;
-                SetInkEnabled(false);
-                ink_.ink.DeleteStrokes();
+                state_.children.inkVisible = true;
+                state_.children.padVisible = false;
+                capture_.ShowStartIcon(false);
+                ink_.Surface().collecting = false;
+                ink_.SetEnabled(false);
+                ink_.Surface().ink.DeleteStrokes();
                 for (int tries = 0;;) {
                     Trace("  >>SetSignature Retry=" + std::to_string(tries));
-                    c_.currentImage_ = kImageSignatureRequested;
+                    state_.currentImage = kImageSignatureRequested;
                     ++tries;
-                    if (tries > 10 || ink_.ink.Load(data)) break;
+                    if (tries > 10 || ink_.Surface().ink.Load(data)) break;
                 }
-                SetInkEnabled(true);
-                ink_.collecting = true;
+                ink_.SetEnabled(true);
+                ink_.Surface().collecting = true;
             }
-        } catch (const PadCallError& error) {
+        } catch (const ControlError& error) {
             failed = true;
             errorNumber = error.number;
-            errorText = error.what();
+            errorText = error.description;
         }
     }
     if (failed) {
-        c_.currentImage_ = QuilletGetTabletConnected() ? kImageSignatureOnPad : kImageSignatureRequested;
-        Trace("  >>SetSignature Error! iCurrentImage=" + std::to_string(c_.currentImage_));
+        state_.currentImage = detection_.QuilletGetTabletConnected() ? kImageSignatureOnPad : kImageSignatureRequested;
+        Trace("  >>SetSignature Error! iCurrentImage=" + std::to_string(state_.currentImage));
         Trace("  >>SetSignature Error: " + std::to_string(errorNumber) + " " + errorText);
         ClearSignature();
         return;
@@ -215,51 +250,51 @@ void SignatureArea::SetSignature(const std::string& data) {
     auto item = [](bool visible, int32_t width, int32_t height) {
         return std::string(Word(visible)) + " " + std::to_string(width) + " " + std::to_string(height);
     };
-    Trace("  >>SetSignature Quillet:" + item(c_.children_.padVisible, pad_.width, pad_.height) +
-          " Ink: " + item(c_.children_.inkVisible, ink_.width, ink_.height) +
-          " Pic: " + item(c_.children_.pictureVisible, c_.canvas_.WidthTwips(), c_.canvas_.HeightTwips()));
+    Trace("  >>SetSignature Quillet:" + item(state_.children.padVisible, pad_.width, pad_.height) +
+          " Ink: " + item(state_.children.inkVisible, ink_.Surface().width, ink_.Surface().height) +
+          " Pic: " + item(state_.children.pictureVisible, owner_.SizeTwips().first, owner_.SizeTwips().second));
 }
 
-void SignatureArea::ClearSignature() {
+void SignatureTexts::ClearSignature() {
     Trace("ClearSignature");
-    c_.strokeString_.clear();
+    state_.strokeString.clear();
     picSignature_.SetPicture(Picture(1, 1));
-    c_.children_.signatureVisible = false;
+    state_.children.signatureVisible = false;
     auto padTest = [this](const std::string& suffix) {
-        if (QuilletGetTabletConnected()) {
+        if (detection_.QuilletGetTabletConnected()) {
             Trace("  >>ClearSignature - Signature Area type - detected connected Wexmoor device" + suffix);
-            c_.currentImage_ = kImageSignatureOnPad;
-            c_.children_.inkVisible = false;
-            c_.children_.padVisible = true;
+            state_.currentImage = kImageSignatureOnPad;
+            state_.children.inkVisible = false;
+            state_.children.padVisible = true;
         } else {
             Trace("  >>ClearSignature - Signature Area type - did not detect connected Wexmoor device" + suffix);
-            c_.children_.padVisible = false;
-            c_.currentImage_ = kImageSignatureRequested;
-            c_.children_.inkVisible = true;
+            state_.children.padVisible = false;
+            state_.currentImage = kImageSignatureRequested;
+            state_.children.inkVisible = true;
         }
     };
-    if (c_.currentImage_ == kImageSignatureRequested || c_.currentImage_ == kImageSignatureOnPad) {
-        SetInkEnabled(false);
-        ink_.ink.DeleteStrokes();
-        SetInkEnabled(true);
+    if (state_.currentImage == kImageSignatureRequested || state_.currentImage == kImageSignatureOnPad) {
+        ink_.SetEnabled(false);
+        ink_.Surface().ink.DeleteStrokes();
+        ink_.SetEnabled(true);
         padTest("");
     } else {
         Trace("  >>ClearSignature - Signature Area type - using Pen Tablet mode");
-        c_.currentImage_ = kImageSignatureRequested;
-        c_.children_.inkVisible = true;
-        c_.children_.padVisible = false;
+        state_.currentImage = kImageSignatureRequested;
+        state_.children.inkVisible = true;
+        state_.children.padVisible = false;
     }
-    if (c_.currentImage_ == kImageSignatureOnPad) {
-        icon_.toolTip = "Wexmoor Digital Signature: Click here to sign using the signature pad...";
+    if (state_.currentImage == kImageSignatureOnPad) {
+        capture_.SetStartTip("Wexmoor Digital Signature: Click here to sign using the signature pad...");
         try {
-            QuilletResetControl();
-        } catch (const PadCallError&) {
+            capture_.QuilletResetControl();
+        } catch (const ControlError&) {
         }
         padTest(" (2)");
-        signaturePresent_ = false;
+        state_.signaturePresent = false;
     }
     Trace("  >>ClearSignature - RaiseEvent onsignaturechange");
-    Fire(kEventSignatureChange);
+    owner_.RaiseSignatureChange();
 }
 
 }  // namespace plenvo

@@ -1,4 +1,4 @@
-#include "controls/formimage/pad_link.h"
+#include "controls/formimage/logic/pad_link.h"
 
 #include "platform/com/control.h"
 #include "platform/com/object_loader.h"
@@ -48,14 +48,14 @@ void PadLink::Release() {
 }
 
 Variant PadLink::Invoke(DispId id, unsigned kind, std::vector<Variant> args) {
-    if (!object_) throw PadCallError(kObjectRequired, "Object required");
+    if (!object_) throw ControlError{kObjectRequired, "Object required"};
     Variant result;
     orvo::com::ExceptionInfo error;
     const orvo::com::HResult hr = object_->Invoke(id, kind, args, &result, &error);
     if (hr != orvo::com::kOk) {
         const std::string text = error.description.empty() ? "pad call " + std::to_string(id) + " failed"
                                                            : error.description;
-        throw PadCallError(static_cast<int>(hr & 0xFFFF), text);
+        throw ControlError{static_cast<int32_t>(hr & 0xFFFF), text};
     }
     return result;
 }
@@ -72,7 +72,7 @@ void PadLink::PutString(DispId id, const std::string& value) {
 namespace {
 Variant As(const Variant& value, orvo::com::VarType type) {
     Variant out;
-    if (orvo::com::ChangeType(value, type, &out) != orvo::com::kOk) throw PadCallError(13, "Type mismatch");
+    if (orvo::com::ChangeType(value, type, &out) != orvo::com::kOk) throw ControlError{13, "Type mismatch"};
     return out;
 }
 }  // namespace

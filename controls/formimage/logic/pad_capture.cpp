@@ -3,8 +3,10 @@
 // pad's setup program.
 #include <thread>
 
-#include "controls/formimage/plenvo_ctrl.h"
-#include "controls/formimage/signature_area.h"
+#include "controls/formimage/logic/pad_capture.h"
+
+#include "controls/formimage/logic/signature_texts.h"
+#include "controls/formimage/logic/twips.h"
 #include "platform/com/container_loop.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -26,18 +28,50 @@ const char kSetupNotice[] =
     "close ALL applications and re-run the setup from the icon in your Start Menu.";
 const char kSignWithPadTip[] = "Wexmoor Digital Signature: Please sign using the signature pad and click here to accept...";
 
+const char kClearQuestion[] = "Are you sure you wish to clear the signature?";
+
 std::string N(int value) { return std::to_string(value); }
 
 }  // namespace
 
+PadCapture::PadCapture(SignatureOwner& owner, SignatureState& state, PadDetection& detection)
+    : owner_(owner), state_(state), detection_(detection), pad_(detection.Pad()) {
+    icon_.toolTip = "Wexmoor Digital Signature: Click here to sign using the tablet...";
+    icon2_.toolTip = "Accept Signature";
+    icon3_.toolTip = "Cancel Signature";
+}
+
+bool PadCapture::AskClear() {
+    return owner_.Ask("CLEAR", kClearQuestion, orvo::msgbox::Buttons::YesNo, orvo::msgbox::Icon::None) ==
+           orvo::msgbox::Answer::Yes;
+}
+
+bool PadCapture::Capturing() {
+    bool capturing = false;
+    Skip([&] { capturing = pad_.GetShort(padid::kTabletState) == 1; });
+    return capturing;
+}
+
+void PadCapture::PlaceIcons(int32_t right, int32_t top) {
+    const int32_t w = icon_.width;
+    icon_.left = right - w;
+    icon2_.left = right - 2 * w - 2 * kTwipsPerPixel;
+    icon3_.left = right - w;
+    icon_.top = top;
+    icon3_.top = top;
+    icon2_.top = icon_.top;
+}
+
+void PadCapture::ShowAll(bool visible) { icon_.visible = icon2_.visible = icon3_.visible = visible; }
+
 // One line of the pad's properties as it reads them back.
-std::string SignatureArea::PropertyLine(const std::string& prefix, bool full) {
+std::string PadCapture::PropertyLine(const std::string& prefix, bool full) {
     std::string line = prefix;
     auto add = [&](const char* name, orvo::com::DispId id) {
         std::string value;
         try {
             value = N(pad_.GetShort(id));
-        } catch (const PadCallError&) {
+        } catch (const ControlError&) {
             value = "";
         }
         line += std::string(" ") + name + value;
@@ -53,33 +87,33 @@ std::string SignatureArea::PropertyLine(const std::string& prefix, bool full) {
     return line;
 }
 
-void SignatureArea::AddHotSpots() {
-    const PadLayout& l = c_.pad_;
+void PadCapture::AddHotSpots() {
+    const PadLayout& l = state_.layout;
     pad_.CallShorts(padid::kKeyPadAddHotSpot,
                     {kKeyCancel, 1, l.SPLEFT_CANCEL, l.SPTOP_CANCELACCEPT, kHotSpotWidth, l.SPLCD_BUTTON_HEIGHT});
     pad_.CallShorts(padid::kKeyPadAddHotSpot,
                     {kKeyAccept, 1, l.SPLEFT_ACCEPT, l.SPTOP_CANCELACCEPT, kHotSpotWidth, l.SPLCD_BUTTON_HEIGHT});
 }
 
-void SignatureArea::QuilletInitControl() {
+void PadCapture::QuilletInitControl() {
     Trace("QuilletInitControl");
-    const PadLayout& l = c_.pad_;
+    const PadLayout& l = state_.layout;
     Skip([&] { pad_.CallShorts(padid::kPadSetting149, {1}); });
-    Skip([&] { pad_.PutLong(padid::kImageWidth, pad_.width / kTwipsPerPixelX); });
-    Skip([&] { pad_.PutLong(padid::kImageHeight, pad_.height / kTwipsPerPixelY); });
+    Skip([&] { pad_.PutLong(padid::kImageWidth, pad_.width / kTwipsPerPixel); });
+    Skip([&] { pad_.PutLong(padid::kImageHeight, pad_.height / kTwipsPerPixel); });
     Skip([&] { pad_.PutShort(padid::kSigCompressionMode, l.SPCOMPRESSION_MODE); });
     Skip([&] { pad_.CallShorts(padid::kSetSigWindow, {1, 0, l.SPTOP_SIGNAREA, l.SPLCDWIDTH, l.SPSIGNAREA_HEIGHT}); });
     Skip([&] { pad_.PutShort(padid::kJustifyX, 100); });
     Skip([&] { pad_.PutShort(padid::kJustifyY, 100); });
     Skip([&] { pad_.PutShort(padid::kJustifyMode, l.SPJUSTIFYMODE); });
-    if (QuilletGetTabletConnected()) {
+    if (detection_.QuilletGetTabletConnected()) {
         Trace("  >>QuilletInitControl TABLET CONNECTED!");
         Skip([&] { pad_.PutShort(padid::kDisplayMode, 3); });
         Skip([&] { pad_.Call(padid::kClearTablet); });
         Trace("  >>QuilletInitControl .ClearTablet");
         Trace("  >>QuilletInitControl Calling QuilletRefreshLCD");
         Skip([&] { QuilletRefreshLCD(); });
-        Skip([&] { pad_.CallShorts(padid::kCaptureMode, {3}); });
+        Skip([&] { pad_.CallShorts(padid::kCapture, {3}); });
         if (l.SPWRITE_LCDIMAGE == 1) {
             const std::string buttonTail = N(l.SPTOP_CANCELACCEPT) + "," + N(kHotSpotWidth) + "," +
                                            N(l.SPLCD_BUTTON_HEIGHT) + " called";
@@ -108,47 +142,47 @@ void SignatureArea::QuilletInitControl() {
             Skip([&] { pad_.PutShort(padid::kJustifyMode, l.SPJUSTIFYMODE); });
         }
     }
-    c_.children_.padVisible = true;
+    state_.children.padVisible = true;
     icon_.visible = false;
     Trace(PropertyLine("  >>QuilletInitControl Properties:", true));
 }
 
-void SignatureArea::QuilletResetControl() {
+void PadCapture::QuilletResetControl() {
     Trace("QuilletResetControl");
     pad_.Call(padid::kClearTablet);
     Trace("  >>QuilletResetControl called ClearTablet");
-    if (QuilletGetTabletConnected()) {
+    if (detection_.QuilletGetTabletConnected()) {
         Trace("  >>QuilletResetControl Tablet Connected!");
         Trace("  >>QuilletResetControl set tabletstate = 0");
         pad_.PutShort(padid::kTabletState, 0);
         Trace("  >>QuilletResetControl get tabletstate = " + N(pad_.GetShort(padid::kTabletState)));
         Trace("  >>QuilletResetControl Calling QuilletRefreshLCD");
         QuilletRefreshLCD();
-        if (c_.pad_.SPWRITE_LCDIMAGE == 1) {
+        if (state_.layout.SPWRITE_LCDIMAGE == 1) {
             Trace("  >>QuilletResetControl LCD Functions...");
             AddHotSpots();
-            const PadLayout& l = c_.pad_;
+            const PadLayout& l = state_.layout;
             pad_.CallShorts(padid::kLCDSetWindow, {0, l.SPTOP_SIGNAREA, l.SPLCDWIDTH, l.SPSIGNAREA_HEIGHT});
         }
     }
-    c_.children_.padVisible = true;
+    state_.children.padVisible = true;
     icon_.visible = false;
 }
 
-void SignatureArea::WaitOneSecond() {
+void PadCapture::WaitOneSecond() {
     // The container's clock: its loop runs pending work and timers meanwhile.
     orvo::com::EventLoop& loop = orvo::com::ContainerLoop();
     if (loop.manual())
         loop.Advance(1000);
     else
         loop.WaitFor([] { return false; }, 1000);
-    c_.host_->YieldToEvents();
+    owner_.YieldToEvents();
 }
 
-bool SignatureArea::QuilletCaptureSignature() {
+bool PadCapture::QuilletCaptureSignature() {
     Trace("QuilletCaptureSignature");
     Trace(PropertyLine("  >>QuilletCaptureSignature Properties:", false));
-    if (!QuilletGetTabletConnected()) return true;
+    if (!detection_.QuilletGetTabletConnected()) return true;
     Trace("  >>QuilletCaptureSignature set tabletstate = 1");
     for (int tries = 0; tries < 10;) {
         pad_.PutShort(padid::kTabletState, 1);
@@ -159,18 +193,18 @@ bool SignatureArea::QuilletCaptureSignature() {
     }
     const int16_t state = pad_.GetShort(padid::kTabletState);
     if (state != 1) {
-        c_.host_->MessageBox(kDefaultCaption, kCaptureError, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::None);
-        ClearSignature();
+        owner_.Ask("", kCaptureError, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::None);
+        texts_->ClearSignature();
         return false;
     }
     Trace("  >>QuilletCaptureSignature get tabletstate = " + N(state));
-    if (c_.pad_.SPWRITE_LCDIMAGE == 1) {
+    if (state_.layout.SPWRITE_LCDIMAGE == 1) {
         Trace("  >>QuilletCaptureSignature - writing bitmap to tablet LCD");
         // The LCD background picture (picBack) is the pad's own; its handle is 1.
-        pad_.Call(padid::kLCDWriteBitmap,
+        pad_.Call(padid::kLcdBitmap,
                   {orvo::com::Variant::I2(0), orvo::com::Variant::I2(2), orvo::com::Variant::I2(0),
-                   orvo::com::Variant::I2(0), orvo::com::Variant::I2(c_.pad_.SPLCDWIDTH),
-                   orvo::com::Variant::I2(c_.pad_.SPLCDHEIGHT), orvo::com::Variant::I4(kLcdBackgroundHandle)});
+                   orvo::com::Variant::I2(0), orvo::com::Variant::I2(state_.layout.SPLCDWIDTH),
+                   orvo::com::Variant::I2(state_.layout.SPLCDHEIGHT), orvo::com::Variant::I4(kLcdBackgroundHandle)});
     }
     icon2_.visible = true;
     icon3_.visible = true;
@@ -178,19 +212,19 @@ bool SignatureArea::QuilletCaptureSignature() {
     return true;
 }
 
-void SignatureArea::QuilletRefreshLCD() {
-    const std::string model = QuilletGetTabletModel();
+void PadCapture::QuilletRefreshLCD() {
+    const std::string model = detection_.QuilletGetTabletModel();
     if (model.find("LCD") != std::string::npos) {
         Trace("QuilletRefreshLCD - for supported model = " + model);
-        pad_.CallShorts(padid::kLCDRefresh, {0, 0, 0, c_.pad_.SPLCDWIDTH, c_.pad_.SPLCDHEIGHT});
+        pad_.CallShorts(padid::kLcdRefresh, {0, 0, 0, state_.layout.SPLCDWIDTH, state_.layout.SPLCDHEIGHT});
     } else {
         Trace("QuilletRefreshLCD - skipped refresh for unsupported model = " + model);
     }
 }
 
-void SignatureArea::QuilletUnload() {
+void PadCapture::QuilletUnload() {
     Trace("QuilletUnload");
-    if (QuilletGetTabletConnected()) {
+    if (detection_.QuilletGetTabletConnected()) {
         Trace("  >>QuilletUnload Calling QuilletRefreshLCD");
         Skip([&] { QuilletRefreshLCD(); });
         Skip([&] { pad_.Call(padid::kClearTablet); });
@@ -200,75 +234,67 @@ void SignatureArea::QuilletUnload() {
         Skip([&] { state = N(pad_.GetShort(padid::kTabletState)); });
         Trace("  >>QuilletUnload get tabletstate = " + state);
     }
-    padStarted_ = false;
+    detection_.PadStopped();
 }
 
-void SignatureArea::QuilletRunSetup() {
-    c_.host_->MessageBox(kDefaultCaption, kSetupNotice, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::None);
+void PadCapture::QuilletRunSetup() {
+    owner_.Ask("", kSetupNotice, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::None);
     Trace("QuilletRunSetup - RaiseEvent onrequestclose");
-    Fire(kEventRequestClose);
+    owner_.RaiseRequestClose();
     // Started and left running; nobody waits for it but a reaper thread.
     orvo::process::StartOptions options;
-    options.argv = {orvo::paths::MapWindowsPath(c_.installPath_ + "\\quillet.exe")};
+    options.argv = {orvo::paths::MapWindowsPath(owner_.InstallPath() + "\\quillet.exe")};
     const orvo::process::StartResult started = orvo::process::Start(options);
     if (started.ok()) std::thread([pid = started.pid] { orvo::process::Wait(pid, -1); }).detach();
 }
 
-void SignatureArea::QuilletSetAnnotation(const std::string& action, const std::string& name,
-                                         const std::string& date, const std::string& id) {
-    annotationAction_ = action;
-    annotationName_ = name;
-    annotationDate_ = date;
-    annotationId_ = id;
-}
-
 // ---- events ----
 
-void SignatureArea::PadEvent(orvo::com::DispId id) {
+void PadCapture::PadEvent(orvo::com::DispId id) {
     // The pad calls in; no failure goes back into it.
     try {
         if (id == padid::kEventNotify) PadNotify();
         if (id == padid::kEventPenDown) PenDown();
-    } catch (const PadCallError&) {
+    } catch (const ControlError&) {
     }
 }
 
-void SignatureArea::PenDown() {
+void PadCapture::PenDown() {
     Trace("Quillet1_PenDown");
-    pad_.CallShorts(padid::kCaptureMode, {3});
-    if (pad_.CallShorts(padid::kKeyPadQueryHotSpot, {kKeyAccept}).i2() > 0) {
+    pad_.CallShorts(padid::kCapture, {3});
+    if (pad_.CallShorts(padid::kHotSpotTest, {kKeyAccept}).i2() > 0) {
         icon2_.visible = false;
         icon3_.visible = false;
-        QuilletSave();
+        texts_->QuilletSave();
         Trace("  >>Quillet1_PenDown Calling QuilletRefreshLCD");
         QuilletRefreshLCD();
-    } else if (pad_.CallShorts(padid::kKeyPadQueryHotSpot, {kKeyCancel}).i2() > 0) {
+    } else if (pad_.CallShorts(padid::kHotSpotTest, {kKeyCancel}).i2() > 0) {
         icon2_.visible = false;
         icon3_.visible = false;
         QuilletResetControl();
     }
 }
 
-void SignatureArea::PadNotify() {
-    if (c_.controlDisabled_) return;
+void PadCapture::PadNotify() {
+    if (state_.controlDisabled) return;
     iconBlink_ = !iconBlink_;
     if (!iconBlink_) {
         icon_.visible = icon2_.visible = icon3_.visible = false;
-    } else if (!QuilletGetTabletConnected()) {
+    } else if (!detection_.QuilletGetTabletConnected()) {
         icon3_.visible = true;
     } else if (pad_.GetShort(padid::kTabletState) == 1) {
         icon2_.visible = icon3_.visible = true;
         icon_.visible = false;
-    } else if (signaturePresent_) {
+    } else if (state_.signaturePresent) {
         icon3_.visible = true;
     } else {
         icon_.visible = true;
     }
     focus_ = FocusTarget::Focus;
-    c_.host_->Repaint();
+    owner_.Repaint();
 }
 
-void SignatureArea::IconMouseDown(int button) {
+void PadCapture::IconMouseDown(int button) {
     Trace("picQuilletIcon_MouseDown - (tablet icon)");
     if (button == 2 && pad_.GetShort(padid::kTabletState) == 0) {
         penWidthEntryVisible_ = true;
@@ -277,29 +303,29 @@ void SignatureArea::IconMouseDown(int button) {
     }
     icon_.visible = false;
     iconBlink_ = false;
-    c_.host_->Repaint();
-    c_.host_->YieldToEvents();
-    QuilletInit();
-    if (button == 1 && QuilletGetTabletConnected()) {
+    owner_.Repaint();
+    owner_.YieldToEvents();
+    detection_.QuilletInit();
+    if (button == 1 && detection_.QuilletGetTabletConnected()) {
         if (pad_.GetShort(padid::kTabletState) == 1) {
-            QuilletSave();
+            texts_->QuilletSave();
             Trace("  >>picQuilletIcon_MouseDown (tablet icon) Calling QuilletRefreshLCD");
             QuilletRefreshLCD();
-        } else if (!signaturePresent_) {
+        } else if (!state_.signaturePresent) {
             QuilletResetControl();
             QuilletCaptureSignature();
         }
     }
 }
 
-void SignatureArea::IconDblClick() {
+void PadCapture::IconDblClick() {
     Trace("picQuilletIcon_DblClick - (tablet icon)");
-    if (signaturePresent_ && AskClear()) ClearSignature();
+    if (state_.signaturePresent && AskClear()) texts_->ClearSignature();
 }
 
-void SignatureArea::AcceptIconClick() {
+void PadCapture::AcceptIconClick() {
     Trace("picQuilletIcon2_Click - (check icon)");
-    QuilletSave();
+    texts_->QuilletSave();
     Trace("  >>picQuilletIcon2_Click Calling QuilletRefreshLCD");
     QuilletRefreshLCD();
     focus_ = FocusTarget::Focus;
@@ -307,19 +333,19 @@ void SignatureArea::AcceptIconClick() {
     icon2_.visible = icon3_.visible = false;
 }
 
-void SignatureArea::CancelIconClick() {
+void PadCapture::CancelIconClick() {
     Trace("picQuilletIcon3_Click - (x/clear icon)");
     if (pad_.GetShort(padid::kTabletState) != 0) {
         QuilletResetControl();
     } else if (AskClear()) {
-        ClearSignature();
+        texts_->ClearSignature();
     }
     focus_ = FocusTarget::Focus;
     iconBlink_ = false;
     icon2_.visible = icon3_.visible = false;
 }
 
-bool SignatureArea::TakeMenuRequest() {
+bool PadCapture::TakeMenuRequest() {
     const bool requested = menuRequested_;
     menuRequested_ = false;
     return requested;

@@ -1,16 +1,16 @@
 // Quillet1: the signature-pad control the form image control hosts, called
 // by dispatch id only. Every call that the pad does not carry out (no pad
-// installed, a refused call) throws PadCallError, so each caller chooses
+// installed, a refused call) throws ControlError, so each caller chooses
 // whether a failed step is skipped or reaches the page.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "controls/formimage/logic/control_error.h"
 #include "platform/com/connection_point.h"
 #include "platform/com/dispatch.h"
 
@@ -30,7 +30,7 @@ enum : orvo::com::DispId {
     kJustifyX = 30,
     kJustifyY = 31,
     kJustifyMode = 32,
-    kSigString = 49,
+    kSignatureText = 49,
     kDisplay50 = 50,
     kTabletComTest = 51,
     kPadSetting54 = 54,
@@ -39,38 +39,23 @@ enum : orvo::com::DispId {
     kWriteImageFile = 71,
     kSetSigWindow = 100,
     kLCDSetWindow = 101,
-    kLCDWriteBitmap = 104,
-    kLCDRefresh = 105,
+    kLcdBitmap = 104,
+    kLcdRefresh = 105,
     kKeyPadAddHotSpot = 106,
-    kKeyPadQueryHotSpot = 107,
-    kCaptureMode = 113,
+    kHotSpotTest = 107,
+    kCapture = 113,
     kModelNumber = 115,
-    kPenWidthScale = 116,
+    kPenWidthFactor = 116,
     kReset = 119,
     kLogging = 120,
     kSetEventEnableMask = 121,
-    kPenWidthRange = 137,
+    kPenWidthSize = 137,
     kTabletConnectQuery = 139,
     kPadSetting149 = 149,
 };
 // Its events: the first (icon alternation) and pen-down.
 enum : orvo::com::DispId { kEventNotify = 1, kEventPenDown = 2 };
 }  // namespace padid
-
-struct PadCallError : std::runtime_error {  // also any failed step of the signature area
-    PadCallError(int number, const std::string& description)
-        : std::runtime_error(description), number(number) {}
-    int number;
-};
-
-// Runs one pad step whose failure the caller goes on past.
-template <typename Step>
-void Skip(Step step) {
-    try {
-        step();
-    } catch (const PadCallError&) {
-    }
-}
 
 class PadLink {
 public:
