@@ -153,6 +153,38 @@ std::shared_ptr<const StoredBytes> OpenCompoundStream(int fd, const std::string&
     return stream;
 }
 
+bool WriteCompoundFile(int fd, const std::string& name, const std::function<bool(ArchiveWriter&)>& write) {
+    EnsureGsf();
+    const int own = dup(fd);
+    FILE* file = own >= 0 ? fdopen(own, "wb") : nullptr;
+    if (!file) {
+        if (own >= 0) close(own);
+        return false;
+    }
+    Unref<GsfOutput> sink{gsf_output_stdio_new_FILE("document", file, FALSE)};
+    if (!sink.object) {
+        fclose(file);
+        return false;
+    }
+    bool ok = false;
+    {
+        Unref<GsfOutfile> outfile{gsf_outfile_msole_new(sink.object)};
+        Unref<GsfOutput> child{outfile.object ? gsf_outfile_new_child(outfile.object, name.c_str(), FALSE) : nullptr};
+        if (child.object) {
+            ArchiveWriter out([&](const char* data, size_t size) {
+                return gsf_output_write(child.object, size, reinterpret_cast<const guint8*>(data)) != FALSE;
+            });
+            ok = write(out);
+            ok = gsf_output_close(child.object) && ok;
+            ok = gsf_output_close(GSF_OUTPUT(outfile.object)) && ok;
+        }
+    }
+    // The compound file closes its sink when it is closed itself; this
+    // flushes and closes the stdio stream when it did not get that far.
+    if (!gsf_output_is_closed(sink.object)) ok = gsf_output_close(sink.object) && ok;
+    return ok;
+}
+
 bool BuildCompoundFile(const std::string& name, const std::string& stream, std::string* fileBytes) {
     EnsureGsf();
     fileBytes->clear();

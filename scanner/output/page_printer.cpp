@@ -77,7 +77,11 @@ int PrintPages(orvo::print::PrintJob& job, PageSource& source, bool selectionOnl
         cairo_t* cr = job.StartPage();
         if (!cr) return blank + last - i + 1;
         ShownPage page;
-        if (source.GetShownPage(i, &page)) DrawPrintedPage(cr, page, selectionOnly, mapping);
+        PrintedPart part;
+        if (source.GetShownPage(i, &page) && FindPrintedPart(page, selectionOnly, mapping, &part)) {
+            if (trace) trace("CImbrelView::OnDraw - creating LBitmap -- leadtools bitmap object");
+            DrawPrintedPage(cr, page, selectionOnly, mapping);
+        }
         if (!page.HasImage() && source.PageHasImage(i)) ++blank;
         job.EndPage();
     }

@@ -33,8 +33,9 @@ public:
     virtual bool Command(int id) = 0;
     // The document's UI deactivation: the windows go, the menu is 5 again.
     virtual void Deactivate() = 0;
-    // The menu in use (4 while active in place, else 5), one entry a line:
-    // "menu CAPTION", "item ID 1|0 CAPTION" (enabled or not), "separator".
+    // The menu in use (4 while active in place, else 5), one entry a line
+    // after "resource 4|5": "menu CAPTION", "item ID 1|0 CAPTION" (enabled
+    // or not), "separator".
     virtual std::string Menu() = 0;
 };
 

@@ -60,10 +60,12 @@ bool ImbrelDocument::AppendFile(const wxString& filename) {
     std::string error;
     std::string path = filename.utf8_string();
     if (!core_.OnOpenDocument(path, &error)) {
-        orvo::msgbox::Show("Imbrel", error.empty() ? "Failed to open document." : error, orvo::msgbox::Buttons::Ok,
+        orvo::msgbox::Show("Imbrel", error.empty() ? "Failed to open document " + path + "." : error, orvo::msgbox::Buttons::Ok,
                            orvo::msgbox::Icon::Error);
         return false;
     }
+    if (!core_.OpenNotice().empty() && !TheApp().Logging())
+        orvo::msgbox::Show("Imbrel", core_.OpenNotice(), orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Warning);
     std::string name = wxFileName(filename).GetFullName().utf8_string();
     core_.SetTitle(&name);
     UpdateAllViews(0);

@@ -58,6 +58,12 @@ void ImbrelView::OnInitialUpdate() {
     if (output_) output_->OnInitialUpdate();
 }
 
+void ImbrelView::OnChangeFilename() {
+    // The toolkit would show the file's name alone; the title stays the
+    // stored one with its page numbers, and the frame adds the program's name.
+    if (auto* doc = dynamic_cast<ImbrelDocument*>(GetDocument())) doc->TitleChanged(doc->Core().ShownTitle());
+}
+
 wxPrintout* ImbrelView::OnCreatePrintout() { return output_ ? output_->CreatePrintout() : nullptr; }
 
 bool ImbrelView::OnClose(bool deleteWindow) {

@@ -19,6 +19,8 @@ public:
     void OnDraw(wxDC* dc) override;
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
+    // A new file name (open, Save As) leaves the document's own title.
+    void OnChangeFilename() override;
     // After the document was opened or made: the first update.
     void OnInitialUpdate();
     wxPrintout* OnCreatePrintout() override;

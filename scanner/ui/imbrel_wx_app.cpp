@@ -28,7 +28,13 @@ bool ImbrelWxApp::OnInit() {
     StartupHooks hooks;
     hooks.programPath = orvo::paths::ExecutablePath();
     hooks.createDocumentTemplate = [&] {
-        new wxDocTemplate(manager, wxString::FromUTF8(DocumentStringField(3)), "*.ibd", "", "ibd",
+        // The file dialogs add the pattern to the description themselves:
+        // "Imbrel Files (*.ibd)" is given as "Imbrel Files".
+        std::string filterName = DocumentStringField(3);
+        const std::string pattern = " (*.ibd)";
+        if (filterName.size() > pattern.size() && filterName.compare(filterName.size() - pattern.size(), pattern.size(), pattern) == 0)
+            filterName.resize(filterName.size() - pattern.size());
+        new wxDocTemplate(manager, wxString::FromUTF8(filterName), "*.ibd", "", "ibd",
                           "Imbrel Document", "Imbrel View", CLASSINFO(ImbrelDocument), CLASSINFO(ImbrelView));
         manager->SetMaxDocsOpen(1);  // one document at a time
     };

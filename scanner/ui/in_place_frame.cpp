@@ -80,7 +80,10 @@ public:
           doc_(doc), model_(doc) {
         WriteTrace("CInPlaceFrame::OnCreate");
         resizeBar_ = new ResizeBar(this);
+        resizeBar_->SetSize(GetClientSize());
         canvas_ = new PageCanvas(resizeBar_, this);
+        canvas_->SetSize(kResizeBorder, kResizeBorder, std::max(1, size.x - 2 * kResizeBorder),
+                         std::max(1, size.y - 2 * kResizeBorder));
         canvas_->SetDropTarget(new DocumentDrop(doc_));
         resizeBar_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
             e.Skip();
@@ -107,8 +110,12 @@ public:
         bar->Realize();
         toolbarFrame_->SetClientSize(bar->GetSize());
         toolbarFrame_->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(e.GetId()); });
-        toolbarFrame_->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
-            if (e.GetId() != wxID_ANY) e.Enable(Enabled(e.GetId()));
+        // Only the tools' states are this frame's; the window itself stays enabled.
+        toolbarFrame_->Bind(wxEVT_UPDATE_UI, [this, bar](wxUpdateUIEvent& e) {
+            if (e.GetEventObject() == bar && e.GetId() != bar->GetId())
+                e.Enable(Enabled(e.GetId()));
+            else
+                e.Skip();
         });
         return toolbarFrame_;
     }
@@ -137,8 +144,7 @@ public:
     // DocumentViews
     void UpdateAllViews(int hint) override {
         model_.LoadPage(hint != 0);
-        UpdateScrollSizes();
-        canvas_->Refresh();
+        Repaint();
     }
     void TitleChanged(const std::string&) override {}  // the container shows its own title
     void ModifiedChanged(bool) override {}
@@ -151,6 +157,8 @@ private:
     void Repaint() {
         UpdateScrollSizes();
         canvas_->Refresh();
+        // The container's frame is not ours: its toolbar's states follow the page now.
+        if (toolbarFrame_) toolbarFrame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     }
     void BindCommands() {
         CImbrelDoc& d = doc_;

@@ -5,6 +5,7 @@
 #include <wx/statusbr.h>
 
 #include "scanner/core/imbrel_app.h"
+#include "scanner/scan/sane_session.h"
 #include "scanner/ui/about_dlg.h"
 #include "scanner/ui/command_ids.h"
 #include "scanner/ui/imbrel_document.h"
@@ -128,6 +129,16 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     }, kIdInitialScan);
     Bind(wxEVT_MENU, [manager](wxCommandEvent&) {
         if (auto* doc = CurrentDocument(manager)) doc->OnFileSelect();
+    }, kIdSelectSource);
+    // "Select source" only while a scanner can be used; asking SANE takes a
+    // moment, so it is asked when the window is made and when a menu opens.
+    scannerAvailable_ = SaneSession().IsAvailable();
+    Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
+        e.Skip();
+        scannerAvailable_ = SaneSession().IsAvailable();
+    });
+    Bind(wxEVT_UPDATE_UI, [this, manager](wxUpdateUIEvent& e) {
+        e.Enable(CurrentDocument(manager) && scannerAvailable_);
     }, kIdSelectSource);
     Bind(wxEVT_UPDATE_UI, [manager](wxUpdateUIEvent& e) {
         auto* doc = CurrentDocument(manager);

@@ -19,6 +19,7 @@ private:
     void OnDropFiles(wxDropFilesEvent& event);
 
     std::optional<WindowPlacement> placement_;
+    bool scannerAvailable_ = false;
     wxRect normalRect_;
 };
 

@@ -30,11 +30,11 @@ std::vector<MenuColumn> ProgramMenu(int resource);
 
 wxMenuBar* BuildMenuBar(int resource);
 
-// The menu as text for a container, one entry a line: "menu CAPTION",
-// "item ID 1|0 CAPTION" (enabled or not), "separator".
+// The menu as text for a container, one entry a line after "resource N":
+// "menu CAPTION", "item ID 1|0 CAPTION" (enabled or not), "separator".
 template <typename Enabled>
 std::string DescribeProgramMenu(int resource, Enabled enabled) {
-    std::string text;
+    std::string text = "resource " + std::to_string(resource) + "\n";
     for (const MenuColumn& column : ProgramMenu(resource)) {
         text += std::string("menu ") + column.caption + "\n";
         for (const MenuEntry& e : column.entries) {

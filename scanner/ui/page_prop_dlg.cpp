@@ -6,9 +6,11 @@
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
-#include <wx/spinctrl.h>
+#include <wx/spinbutt.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
 
 #include "platform/msgbox.h"
 #include "scanner/core/imbrel_app.h"
@@ -24,12 +26,18 @@ CPagePropDlg::CPagePropDlg(wxWindow* parent, PagePropModel& model, const std::ve
     grid->Add(new wxStaticText(this, wxID_ANY, "Page"), 0, wxALIGN_CENTER_VERTICAL);
     auto* pageRow = new wxBoxSizer(wxHORIZONTAL);
     pageNumber_ = new wxTextCtrl(this, 1000, std::to_string(model.pageNumber));
-    spin_ = new wxSpinCtrl(this, 1001, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
-                           model.highestPageNumber, model.pageNumber);
-    pageRow->Add(pageNumber_);
-    pageRow->Add(spin_);
+    // The toolkit's spin control brings a number box of its own: the edit
+    // is the one box, the spin button only its arrows.
+    spin_ = new wxSpinButton(this, 1001, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
+    spin_->SetRange(1, std::max(1, model.highestPageNumber));
+    spin_->SetValue(model.pageNumber);
+    pageRow->Add(pageNumber_, 0, wxALIGN_CENTER_VERTICAL);
+    pageRow->Add(spin_, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(pageRow);
-    if (model.highestPageNumber == 1) pageNumber_->Disable();
+    if (model.highestPageNumber == 1) {
+        pageNumber_->Disable();
+        spin_->Disable();
+    }
 
     grid->Add(new wxStaticText(this, wxID_ANY, "Resolution"), 0, wxALIGN_CENTER_VERTICAL);
     auto* dpiRow = new wxBoxSizer(wxHORIZONTAL);
@@ -101,7 +109,12 @@ CPagePropDlg::CPagePropDlg(wxWindow* parent, PagePropModel& model, const std::ve
 
     resolution_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSizeChange(); });
     size_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { OnSizeChange(); });
-    spin_->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent& e) { pageNumber_->ChangeValue(std::to_string(e.GetPosition())); });
+    spin_->Bind(wxEVT_SPIN, [this](wxSpinEvent& e) { pageNumber_->ChangeValue(std::to_string(e.GetPosition())); });
+    pageNumber_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        long typed = 0;
+        if (pageNumber_->GetValue().ToLong(&typed) && typed >= spin_->GetMin() && typed <= spin_->GetMax())
+            spin_->SetValue(static_cast<int>(typed));
+    });
     Bind(wxEVT_BUTTON, &CPagePropDlg::OnOk, this, wxID_OK);
     OnSizeChange();
 

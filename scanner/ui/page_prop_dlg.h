@@ -12,7 +12,7 @@ class wxCheckBox;
 class wxChoice;
 class wxListBox;
 class wxRadioButton;
-class wxSpinCtrl;
+class wxSpinButton;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -31,7 +31,7 @@ private:
     PagePropModel& model_;
     std::vector<std::string> sources_;
     wxTextCtrl* pageNumber_;
-    wxSpinCtrl* spin_;
+    wxSpinButton* spin_;  // the arrows beside the page number's one box
     wxChoice* resolution_;
     wxRadioButton* colour_[3];
     wxListBox* size_;

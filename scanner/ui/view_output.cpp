@@ -2,7 +2,10 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
 #include <wx/settings.h>
+
+#include <algorithm>
 
 #include "platform/msgbox.h"
 #include "platform/print/printers.h"
@@ -102,7 +105,10 @@ void ViewOutput::OnPrintPreview() {
                            orvo::msgbox::Icon::Error);
         return;
     }
-    auto* frame = new wxPreviewFrame(preview, Owner(), "Print Preview", wxDefaultPosition, wxSize(800, 900));
+    // As tall as the screen allows: on an 800-pixel screen 900 would hide its bottom.
+    const wxRect screen = wxGetClientDisplayRect();
+    const wxSize size(std::min(800, screen.width), std::min(900, screen.height));
+    auto* frame = new wxPreviewFrame(preview, Owner(), "Print Preview", screen.GetTopLeft(), size);
     frame->InitializeWithModality(wxPreviewFrame_AppModal);
     frame->Show();
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "pdfhost_runner.h"
+#include "platform/com/variant.h"
 #include "platform/process.h"
 #include "support/test_env.h"
 #include "tools/padcontrol/pad_ink.h"
@@ -37,13 +38,16 @@ protected:
         setenv("ORVO_PAD_RECORD", record_.c_str(), 1);
         in_ = folder_ + "/in.pdf";
         out_ = folder_ + "/signed.pdf";
-        WriteFile(in_, pdfhost::SamplePdf(0));
+    }
+    // Signs `pdf` with the field `field` and waits for the window titled after it.
+    void Start(const std::string& pdf = pdfhost::SamplePdf(0), const std::string& field = "Signature1") {
+        WriteFile(in_, pdf);
         orvo::process::StartOptions options;
         options.argv = {std::string(ORVO_BIN_DIR) + "/pdfhost", "sign", PluginPath(""), TablesPath("full"), in_,
-                        out_};
+                        out_, "--field", field};
         pid_ = orvo::process::Start(options).pid;
         ASSERT_GT(pid_, 0);
-        window_ = FindWindow();
+        window_ = FindWindow("^Signature - " + field + "$");
         ASSERT_FALSE(window_.empty()) << "no capture window";
     }
     void TearDown() override {
@@ -54,11 +58,11 @@ protected:
         }
     }
 
-    std::string FindWindow() {
+    std::string FindWindow(const std::string& title) {
         for (int waited = 0; waited < 30000; waited += 100) {
             std::string out;
             RunProgram({"/usr/bin/xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid_),
-                        "--name", "^Signature - Signature1$"},
+                        "--name", title},
                        &out);
             if (!out.empty()) return out.substr(0, out.find('\n'));
             if (!orvo::process::IsRunning(pid_)) return "";
@@ -91,6 +95,7 @@ protected:
 };
 
 TEST_F(CaptureWindow, DrawnInkAndTypedReasonAreSigned) {
+    ASSERT_NO_FATAL_FAILURE(Start());
     Draw();
     Xdotool({"windowfocus", "--sync", window_});
     Xdotool({"type", "--delay", "20", "Approved by me"});
@@ -109,6 +114,7 @@ TEST_F(CaptureWindow, DrawnInkAndTypedReasonAreSigned) {
 }
 
 TEST_F(CaptureWindow, CancelWritesNoFile) {
+    ASSERT_NO_FATAL_FAILURE(Start());
     Draw();
     Keys("Escape");
     ASSERT_NE(Finish(), -1);
@@ -117,6 +123,7 @@ TEST_F(CaptureWindow, CancelWritesNoFile) {
 }
 
 TEST_F(CaptureWindow, AcceptWaitsForInk) {
+    ASSERT_NO_FATAL_FAILURE(Start());
     Xdotool({"windowfocus", "--sync", window_});
     Xdotool({"type", "--delay", "20", "no ink"});
     Keys("Return");
@@ -126,6 +133,24 @@ TEST_F(CaptureWindow, AcceptWaitsForInk) {
     Keys("Escape");
     ASSERT_NE(Finish(), -1);
     EXPECT_TRUE(Recorded("capture call 4 -> BOOL false")) << Record();
+}
+
+// A field name stored in PDFDocEncoding reaches the window as text: in its
+// title and in the line above the drawing area (the screenshot shows it).
+TEST_F(CaptureWindow, ShowsTheFieldName) {
+    const std::string name = "Unterschrift M\xC3\xBCller";
+    ASSERT_NO_FATAL_FAILURE(Start(pdfhost::SamplePdfWithField("Unterschrift M\xFCller"), name));
+    std::string title;
+    RunProgram({"/usr/bin/xdotool", "getwindowname", window_}, &title);
+    EXPECT_EQ(title, "Signature - " + name + "\n");
+    const std::string shot = folder_ + "/capture.png";
+    EXPECT_EQ(RunProgram({"import", "-window", window_, shot}), 0);
+    if (const char* keep = std::getenv("ORVO_KEEP_SCREENSHOTS"); keep && *keep) {
+        WriteFile(std::string(keep) + "/capture_field_name.png", ReadFile(shot));
+    }
+    Keys("Escape");
+    ASSERT_NE(Finish(), -1);
+    EXPECT_TRUE(Recorded("capture call 9 BSTR \"" + orvo::com::EscapeText(name) + "\" -> EMPTY")) << Record();
 }
 
 }  // namespace

@@ -190,28 +190,45 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"type_3_no_digest", "", "", "call 96 other=1 3", "atom null"}),
     CaseName);
 
+// The signature callbacks with parameter records that need no pad.
+INSTANTIATE_TEST_SUITE_P(
+    SignatureRecords, HandlerAnswers,
+    ::testing::Values(
+        AnswerCase{"value_size_of_a_fresh_engine", "", "", "call 68 default record stage=0", "1 size 4 value none"},
+        AnswerCase{"value_other_signature_method", "", "", "call 68 default record method=3", "1 size 0 value none"},
+        AnswerCase{"value_other_digest_method", "", "", "call 68 default record digest-method=1",
+                   "1 size 0 value none"},
+        AnswerCase{"validate_0481_is_not_validated", "", "", "call 76 default record value=0481000100",
+                   "1 result empty"},
+        AnswerCase{"validate_header_only", "", "", "call 76 default record value=0482", "1 result empty"},
+        AnswerCase{"validate_other_digest_method", "", "", "call 76 default record digest-method=1 value=04820000",
+                   "1 result empty"},
+        AnswerCase{"validate_no_value", "", "", "call 76 default record", "1 result empty"},
+        AnswerCase{"image_without_document", "", "", "call 100 default out record", "1 object null"}),
+    CaseName);
+
 INSTANTIATE_TEST_SUITE_P(
     MarksAndTexts, HandlerAnswers,
     ::testing::Values(
         AnswerCase{"valid_mark", "", "", "call 92 VezEdoz_Signature_Valid",
-                   "atom \"VezEdoz Signature Valid\" stream \"% DSDoubleValid\" length 258 balanced ends-Q box 0.0000 0.0000 963.5795 1000.0000"},
+                   "atom \"VezEdoz Signature Valid\" stream \"% DSDoubleValid\" length 258 balanced ends-Q box 0 0 963.5794830322265625 1000"},
         AnswerCase{"unknown_mark", "", "", "call 92 VezEdoz_Signature_Unknown",
-                   "atom \"VezEdoz Signature Unknown\" stream \"% DSUnknown\" length 635 balanced ends-Q box 0.0000 0.0000 99.0000 99.0000"},
+                   "atom \"VezEdoz Signature Unknown\" stream \"% DSUnknown\" length 635 balanced ends-Q box 0 0 99 99"},
         AnswerCase{"invalid_mark", "", "", "call 92 VezEdoz_Signature_Invalid",
-                   "atom \"VezEdoz Signature Invalid\" stream \"% DSInvalid\" length 595 balanced ends-Q box 0.0000 0.0000 99.0000 99.0000"},
+                   "atom \"VezEdoz Signature Invalid\" stream \"% DSInvalid\" length 595 balanced ends-Q box 0 0 99 99"},
         AnswerCase{"other_atom", "", "", "call 92 Something_Else",
-                   "atom \"VezEdoz Signature Invalid\" stream none box 0.0000 0.0000 0.0000 0.0000"},
+                   "atom \"VezEdoz Signature Invalid\" stream none box 0 0 0 0"},
         AnswerCase{"text_8", "", "", "call 88 0 8", "\"The PenvossPlus Signature is Valid.\""},
         AnswerCase{"text_9", "", "", "call 88 0 9", "\"PenvossPlus Signature\""},
         AnswerCase{"text_10", "", "", "call 88 5 10", "\"PenvossPlus Signature\""},
         AnswerCase{"text_11", "", "", "call 88 0 11", "none"},
         AnswerCase{"text_7", "", "", "call 88 0 7", "none"},
         AnswerCase{"null_atom", "", "", "call 92 null",
-                   "atom \"VezEdoz Signature Invalid\" stream none box 0.0000 0.0000 0.0000 0.0000"},
+                   "atom \"VezEdoz Signature Invalid\" stream none box 0 0 0 0"},
         AnswerCase{"null_atom_2004_logo", "2004-11", "", "call 92 null",
-                   "atom \"VezEdoz Signature Invalid\" stream \"% DSLogo\" length 97 balanced ends-Q box 0.0000 0.0000 99.0000 99.0000"},
+                   "atom \"VezEdoz Signature Invalid\" stream \"% DSLogo\" length 97 balanced ends-Q box 0 0 99 99"},
         AnswerCase{"valid_atom_2004_no_mark", "2004-11", "", "call 92 VezEdoz_Signature_Valid",
-                   "atom \"VezEdoz Signature Invalid\" stream none box 0.0000 0.0000 0.0000 0.0000"}),
+                   "atom \"VezEdoz Signature Invalid\" stream none box 0 0 0 0"}),
     CaseName);
 
 // Session ready for every operation type, each on a fresh engine.

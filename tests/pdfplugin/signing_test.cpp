@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "pdfhost_runner.h"
+#include "platform/com/variant.h"
 #include "platform/files.h"
 #include "platform/private_profile.h"
 #include "support/test_env.h"
@@ -80,6 +82,16 @@ bool InOrder(const std::vector<std::string>& lines, const std::vector<std::strin
     return at == wanted.size();
 }
 
+// Temp files a failed write left beside its target.
+std::string Leftovers(const std::string& folder) {
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tmp-") != std::string::npos) names += name + " ";
+    }
+    return names;
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
@@ -118,8 +130,10 @@ TEST_F(PadSigning, SignedFileIsWholeAndValidatesUntilABytesChanges) {
     const HostRun valid = Validate("", out);
     ASSERT_EQ(valid.status, 0) << valid.Text();
     EXPECT_TRUE(valid.Has("validate 1 result digest=7 id=4 trustFlags=65535")) << valid.Text();
+    EXPECT_TRUE(valid.Has("signature Signature1 valid")) << valid.Text();
+    EXPECT_TRUE(valid.Has("text 9 \"PenvossPlus Signature\"")) << valid.Text();
     EXPECT_TRUE(valid.Has("atom \"VezEdoz Signature Valid\"")) << valid.Text();
-    EXPECT_TRUE(valid.Has("mark \"% DSDoubleValid\" box 0.0000 0.0000 963.5795 1000.0000")) << valid.Text();
+    EXPECT_TRUE(valid.Has("mark \"% DSDoubleValid\" box 0 0 963.5794830322265625 1000")) << valid.Text();
     EXPECT_TRUE(valid.Has("text 8 \"The PenvossPlus Signature is Valid.\"")) << valid.Text();
 
     // One byte of the header's binary comment changed, inside the first signed range.
@@ -129,9 +143,17 @@ TEST_F(PadSigning, SignedFileIsWholeAndValidatesUntilABytesChanges) {
     const std::string tampered = folder_ + "/tampered.pdf";
     WriteFile(tampered, changed);
     const HostRun invalid = Validate("", tampered);
+    EXPECT_EQ(invalid.status, 1) << invalid.Text();
     EXPECT_TRUE(invalid.Has("validate 1 result empty")) << invalid.Text();
+    EXPECT_TRUE(invalid.Starting("text 8").empty()) << invalid.Text();
+    EXPECT_TRUE(invalid.Has("text 10 \"PenvossPlus Signature\"")) << invalid.Text();
+    EXPECT_TRUE(invalid.Has("signature Signature1 not valid")) << invalid.Text();
     EXPECT_TRUE(invalid.Has("atom \"VezEdoz Signature Unknown\"")) << invalid.Text();
-    EXPECT_TRUE(invalid.Has("mark \"% DSUnknown\" box 0.0000 0.0000 99.0000 99.0000")) << invalid.Text();
+    EXPECT_TRUE(invalid.Has("mark \"% DSUnknown\" box 0 0 99 99")) << invalid.Text();
+
+    const HostRun unsigned_ = Validate("", MakePdf(folder_, 0));
+    EXPECT_EQ(unsigned_.status, 3) << unsigned_.Text();
+    EXPECT_TRUE(unsigned_.Has("signatures 0 valid 0")) << unsigned_.Text();
 }
 
 TEST_F(PadSigning, InkShowsInsideTheField) {
@@ -291,22 +313,18 @@ TEST_F(PadSigning, SecondValueIsEmptyAfterTheFirstFreedTheSignature) {
     EXPECT_TRUE(sign.Has("second value 1 size 4 04820000")) << sign.Text();
 }
 
-// The value's bytes after its header are zero when the pad cannot be had.
-TEST_F(PadSigning, MissingPadAtValueTimeGivesAZeroFilledValue) {
+// Without the pad no byte of the value can be had: the signing fails with
+// the handler's error and nothing is written.
+TEST_F(PadSigning, MissingPadAtValueTimeFailsTheSigning) {
     Script(std::string("capture = accept\nstrokes = ") + kStrokes + "\npad-limit = 1\n");
     const std::string out = folder_ + "/signed.pdf";
     const HostRun sign = Sign("", MakePdf(folder_, 0), out);
-    ASSERT_EQ(sign.status, 0) << sign.Text();
-    const auto sizes = sign.Starting("value 1 size ");
-    ASSERT_EQ(sizes.size(), 1u) << sign.Text();
-    const int size = std::atoi(sizes[0].substr(13).c_str());
-    const std::string bytes = ReadFile(out);
-    const size_t contents = bytes.find("/Contents <");
-    ASSERT_NE(contents, std::string::npos);
-    char header[16];
-    std::snprintf(header, sizeof header, "0482%04X", size - 4);
-    EXPECT_EQ(bytes.substr(contents + 11, 8 + 2 * (size - 4)), header + std::string(2 * (size - 4), '0'));
-    EXPECT_TRUE(Validate("", out).Has("validate 1 result empty"));
+    EXPECT_EQ(sign.status, 2) << sign.Text();
+    EXPECT_TRUE(sign.Has("value -1 size 0")) << sign.Text();
+    EXPECT_TRUE(sign.Has("sign: no value: Error at File: ..\\sources\\DSHandler , Line: __LINE__")) << sign.Text();
+    EXPECT_FALSE(sign.Has("signed " + out)) << sign.Text();
+    EXPECT_FALSE(FileExists(out));
+    EXPECT_EQ(Leftovers(folder_), "");
 }
 
 TEST_F(PadSigning, ValueShorterThanItsHeaderIsNotValidated) {
@@ -354,6 +372,153 @@ TEST_F(PadSigning, MissingPadFailsTheCapture) {
     EXPECT_EQ(sign.status, 1) << sign.Text();
     EXPECT_TRUE(sign.Has("properties 1 result 0")) << sign.Text();
     EXPECT_FALSE(FileExists(out));
+}
+
+// A second signature is appended as an update: the first file's bytes stay
+// a prefix of the second, and both signatures still validate; also when the
+// file keeps its objects and cross-references in streams.
+TEST_F(PadSigning, SecondSignatureKeepsTheFirst) {
+    const std::string plain = MakePdf(folder_, 0);
+    const std::string packed = folder_ + "/packed.pdf";
+    ASSERT_EQ(RunProgram({"qpdf", "--object-streams=generate", plain, packed}), 0);
+    for (const std::string& in : {plain, packed}) {
+        const std::string once = folder_ + "/once.pdf";
+        const std::string twice = folder_ + "/twice.pdf";
+        ASSERT_EQ(Sign("", in, once).status, 0) << in;
+        const HostRun second =
+            RunPdfhost({"sign", PluginPath(""), TablesPath("full"), once, twice, "--field", "Second"});
+        ASSERT_EQ(second.status, 0) << second.Text();
+        const std::string first = ReadFile(once);
+        const std::string both = ReadFile(twice);
+        ASSERT_GT(both.size(), first.size()) << in;
+        EXPECT_EQ(both.compare(0, first.size(), first), 0) << in;
+        EXPECT_NE(both.find("/Prev ", first.size()), std::string::npos) << in;
+
+        std::string check;
+        EXPECT_EQ(RunProgram({"qpdf", "--check", twice}, &check), 0) << in << "\n" << check;
+        std::string listed;
+        RunProgram({"pdfsig", twice}, &listed);
+        EXPECT_NE(listed.find("Signature #1:\n  - Signature Field Name: Signature1"), std::string::npos) << listed;
+        EXPECT_NE(listed.find("Signature #2:\n  - Signature Field Name: Second"), std::string::npos) << listed;
+
+        const HostRun valid = Validate("", twice);
+        EXPECT_EQ(valid.status, 0) << valid.Text();
+        const auto firstRanges = valid.Starting("signature Signature1 ranges ");
+        ASSERT_EQ(firstRanges.size(), 1u) << valid.Text();
+        EXPECT_NE(firstRanges[0].find(" earlier revision"), std::string::npos) << firstRanges[0];
+        EXPECT_TRUE(valid.Has("signature Signature1 valid")) << valid.Text();
+        EXPECT_TRUE(valid.Has("signature Second valid")) << valid.Text();
+        EXPECT_TRUE(valid.Has("signatures 2 valid 2")) << valid.Text();
+    }
+}
+
+TEST_F(PadSigning, FieldThatHoldsASignatureIsRefused) {
+    const std::string once = folder_ + "/once.pdf";
+    ASSERT_EQ(Sign("", MakePdf(folder_, 0), once).status, 0);
+    WriteFile(record_, "");
+    const std::string again = folder_ + "/again.pdf";
+    const HostRun sign = Sign("", once, again);
+    EXPECT_EQ(sign.status, 2) << sign.Text();
+    EXPECT_TRUE(sign.Has("sign: field Signature1 already holds a signature; sign another field (--field NAME)"))
+        << sign.Text();
+    EXPECT_FALSE(FileExists(again));
+    EXPECT_FALSE(InOrder(Record(), {"capture created"})) << Joined(Record());
+}
+
+// Byte ranges whose sums overflow a 64-bit integer: an answer, not a crash.
+TEST_F(PadSigning, LyingByteRangeIsNotValidAndSaysWhy) {
+    struct Case {
+        const char* ranges;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"9223372036854775807 9223372036854775807 0 10", "byte range number 9223372036854775807 lies outside the file"},
+        {"0 10 9223372036854775807 9223372036854775807", "byte range number 9223372036854775807 lies outside the file"},
+        {"0 400 300 10", "byte range pieces overlap"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder_ + "/lying.pdf";
+        WriteFile(path, pdfhost::SamplePdfWithField("Signature1", std::string("<< /Type /Sig /ByteRange [") + c.ranges +
+                                                                      "] /Contents <04820000> >>"));
+        const HostRun valid = Validate("", path);
+        EXPECT_EQ(valid.status, 1) << c.ranges << "\n" << valid.Text();
+        const auto said = valid.Starting("signature Signature1 not valid: ");
+        ASSERT_EQ(said.size(), 1u) << c.ranges << "\n" << valid.Text();
+        EXPECT_NE(said[0].find(c.why), std::string::npos) << said[0];
+    }
+}
+
+// A value's header holds its length in two bytes: 131070 hexadecimal
+// characters are the longest signature string that fits.
+TEST_F(PadSigning, OverlongSignatureSaysWhy) {
+    struct Case {
+        size_t characters;
+        int status;
+        const char* said;
+    };
+    const Case cases[] = {
+        {131070, 0, "value size 65539"},
+        {131072, 2,
+         "sign: the captured signature is too long: its value takes 65540 bytes, a value holds at most 65539 "
+         "(a signature string of at most 131070 hexadecimal characters)"},
+    };
+    for (const Case& c : cases) {
+        Script("capture = accept\nsignature = " + std::string(c.characters, 'A') + "\n");
+        const std::string out = folder_ + "/long.pdf";
+        std::remove(out.c_str());
+        const HostRun sign = Sign("", MakePdf(folder_, 0), out);
+        EXPECT_EQ(sign.status, c.status) << c.characters;
+        EXPECT_TRUE(sign.Has(c.said)) << c.characters << "\n" << sign.Text().substr(0, 4000);
+        EXPECT_EQ(FileExists(out), c.status == 0) << c.characters;
+    }
+}
+
+// PDF text strings in any of their encodings reach the capture control as UTF-8.
+TEST_F(PadSigning, FieldNamesReachTheCaptureAsUtf8) {
+    struct Case {
+        std::string stored;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"Unterschrift M\xFCller", "Unterschrift M\xC3\xBCller"},
+        {std::string("\xFE\xFF\x04\x1F\x04\x3E\x04\x34\x04\x3F\x04\x38\x04\x41\x04\x4C", 16),
+         "\xD0\x9F\xD0\xBE\xD0\xB4\xD0\xBF\xD0\xB8\xD1\x81\xD1\x8C"},
+        {"\x80 \xA0 \x18", "\xE2\x80\xA2 \xE2\x82\xAC \xCB\x98"},
+    };
+    for (const Case& c : cases) {
+        const std::string in = folder_ + "/named.pdf";
+        const std::string out = folder_ + "/signed.pdf";
+        WriteFile(in, pdfhost::SamplePdfWithField(c.stored));
+        WriteFile(record_, "");
+        const HostRun sign = RunPdfhost({"sign", PluginPath(""), TablesPath("full"), in, out, "--field", c.utf8});
+        ASSERT_EQ(sign.status, 0) << sign.Text();
+        EXPECT_TRUE(sign.Has("field " + c.utf8 + " taken")) << sign.Text();
+        EXPECT_TRUE(InOrder(Record(), {"capture call 9 BSTR \"" + orvo::com::EscapeText(c.utf8) + "\""}))
+            << Joined(Record());
+        EXPECT_EQ(Validate("", out).status, 0);
+    }
+}
+
+TEST(PadControlsMissing, SignSaysWhatToRegister) {
+    // A registry of its own, where nothing is registered.
+    const std::string root = MakeTempFolder("unregistered");
+    const char* saved = std::getenv("ORVO_ROOT");
+    const std::string before = saved ? saved : "";
+    setenv("ORVO_ROOT", root.c_str(), 1);
+    const std::string in = root + "/in.pdf";
+    WriteFile(in, pdfhost::SamplePdf(0));
+    const HostRun sign = RunPdfhost({"sign", PluginPath(""), TablesPath("full"), in, root + "/out.pdf"});
+    setenv("ORVO_ROOT", before.c_str(), 1);
+    EXPECT_EQ(sign.status, 1) << sign.Text();
+    EXPECT_TRUE(sign.Has("cancelled")) << sign.Text();
+    for (const char* clsid : {"{25E66C88-398D-11D4-AA01-002078115A4C}", "{69A40DA3-4D42-11D0-86B0-0000C025864A}"}) {
+        bool said = false;
+        for (const std::string& line : sign.Starting("sign: the ")) {
+            said = said || (line.find(clsid) != std::string::npos && line.find("register") != std::string::npos &&
+                            line.find("padcontrol.so") != std::string::npos);
+        }
+        EXPECT_TRUE(said) << clsid << "\n" << sign.Text();
+    }
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ TEST_F(ImbrelProgram, StartsWithWindowAndInitialScan) {
     ASSERT_FALSE(dialog.empty()) << Trace();
     orvo::test::RunProgram({"/usr/bin/xdotool", "windowfocus", "--sync", dialog});
     orvo::test::RunProgram({"/usr/bin/xdotool", "key", "--clearmodifiers", "Return"});
-    EXPECT_FALSE(FindWindow("Page 1 of 1").empty()) << Trace();
+    // A new document's title, with its page numbers and the program's name.
+    EXPECT_FALSE(FindWindow("^Untitled - Page 1 of 1 - Imbrel$").empty()) << Trace();
     std::string trace = Trace();
     for (const char* line : {"CPagePropDlg::OnInitDialog\n", "CImbrelDoc::OnScanPage - Setting twain properties\n",
                              "CImbrelDoc::AcquireCallBack - creating new scanned bitmap\n",
@@ -74,6 +75,35 @@ TEST_F(ImbrelProgram, DeleteKeyAsksAndRescansWhenNoPageIsLeft) {
     std::string asked = orvo::test::FileExists(boxes) ? orvo::test::ReadFile(boxes) : "";
     EXPECT_NE(asked.find("Are you sure you want to delete page 1?"), std::string::npos) << asked;
     EXPECT_NE(Trace().find("Deleting current page\n"), std::string::npos);
+}
+
+TEST_F(ImbrelProgram, SelectSourceIsThereOnlyWithAScanner) {
+    struct Case {
+        const char* name;
+        const char* backends;  // dll.conf
+        bool offered;
+    };
+    const Case cases[] = {{"the test device", "test\n", true}, {"no scanner", "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvo::test::WriteFile(orvo::paths::Join(environment[0].second, "dll.conf"), c.backends);
+        ASSERT_TRUE(Start({}));
+        if (c.offered) {
+            // The scan at start-up asks first; cancelled, it leaves an empty document.
+            std::string dialog = FindWindow("^Page Properties$");
+            ASSERT_FALSE(dialog.empty());
+            Keys(dialog, {"Escape"});
+        }
+        std::string main = FindWindow("^Untitled - Imbrel$");
+        ASSERT_FALSE(main.empty());
+        Keys(main, {"alt+f"});
+        Pause("0.5");
+        Xdotool({"key", "--clearmodifiers", "l"});
+        EXPECT_EQ(!FindWindow("^Select Source$", c.offered ? 30000 : 3000).empty(), c.offered);
+        orvo::process::Terminate(pid);
+        orvo::process::Wait(pid, -1);
+        pid = -1;
+    }
 }
 
 TEST_F(ImbrelProgram, AdjustKeyOpensTheDialogThatStoresItsPreviewSetting) {
@@ -126,6 +156,13 @@ TEST(IbdTool, MakesAndDumpsDocumentsInBothForms) {
                            "\npage 3: type=0 size=0 colour=2 scale=100 resolution=200 image=40x20:24\n");
     }
     EXPECT_NE(orvo::test::RunProgram({tool, "make", orvo::paths::Join(folder, "x.ibd"), "9x9:16"}), 0);
+
+    // A title is whatever the file holds: its control bytes never reach the terminal.
+    const std::string hostile = orvo::paths::Join(folder, "t.ibd");
+    ASSERT_EQ(orvo::test::RunProgram({tool, "make", hostile, "--title", "\x1b[2J\x07W\\7\xff", "4x3:1"}), 0);
+    std::string out;
+    ASSERT_EQ(orvo::test::RunProgram({tool, "dump", hostile}, &out), 0);
+    EXPECT_EQ(out.substr(0, out.find(' ')), "title=\\x1B[2J\\x07W\\x5C7\\xFF");
 }
 
 }  // namespace

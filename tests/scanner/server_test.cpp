@@ -11,7 +11,9 @@
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/core/registration.h"
+#include "scanner/image/image_codec.h"
 #include "scanner/server/document_server.h"
+#include "scanner/server/in_place_ui.h"
 #include "support/test_env.h"
 #include "tools/ibdcontainer/container_script.h"
 
@@ -58,6 +60,15 @@ TEST(ContainerStandIn, ParsesItsLines) {
         {"", std::nullopt, ""},
         {"# a comment", std::nullopt, ""},
         {"Close", std::nullopt, "unknown command Close"},
+        {"click 150 150 double", Command{Verb::Click, "", 1, 150, 150, true}, ""},
+        {"click 22 18", Command{Verb::Click, "", 1, 22, 18, false}, ""},
+        {"click 22 18 twice", std::nullopt, "bad click twice"},
+        {"click -1 18", std::nullopt, "bad number in click -1 18"},
+        {"key PgDn", Command{Verb::Key, "PgDn", 1}, ""},
+        {"command 32787", Command{Verb::MenuCommand, "", 1, 32787}, ""},
+        {"pause 200", Command{Verb::Pause, "", 1, 200}, ""},
+        {"screenshot a.png", Command{Verb::Screenshot, "a.png", 1}, ""},
+        {"activate now", std::nullopt, "wrong number of arguments for activate"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -118,6 +129,76 @@ TEST_F(DocumentServer, ObjectLoadsSavesAndAnswersExtentAndPicture) {
     EXPECT_EQ(error.code, kServerErrorClosed);
 }
 
+// The windows' side as the server sees it, without a toolkit.
+class FakeInPlaceUi : public InPlaceUi {
+public:
+    bool Activate(CImbrelDoc&, int width, int height, uint32_t* frame, uint32_t* toolbar, std::string*) override {
+        size = {width, height};
+        active = true;
+        *frame = 11;
+        *toolbar = 22;
+        return true;
+    }
+    bool Active() const override { return active; }
+    bool Command(int id) override {
+        if (id == kIdCancelEditServer && active) Deactivate();
+        return id == kIdCancelEditServer || id == 7;
+    }
+    void Deactivate() override { active = false; }
+    std::string Menu() override { return active ? "resource 4\n" : "resource 5\n"; }
+
+    bool active = false;
+    std::pair<int, int> size;
+};
+
+TEST_F(DocumentServer, InPlaceCallsReachTheWindowsAndTheirFailuresComeBack) {
+    using orvo::com::kException;
+    using orvo::com::kOk;
+    ImbrelDocumentServer server;
+    Variant frame = Variant::I4(0), toolbar = Variant::I4(0), active, menu;
+    auto activate = [&](int w, int h, orvo::com::ExceptionInfo* error) {
+        return server.CallMethod("ActivateInPlace",
+                                 {Variant::I4(w), Variant::I4(h), Variant::ByRef(&frame), Variant::ByRef(&toolbar)},
+                                 nullptr, error);
+    };
+    orvo::com::ExceptionInfo error;
+    // Without the toolkit's side nothing can be shown.
+    ASSERT_EQ(activate(400, 300, &error), kException);
+    EXPECT_EQ(error.code, kServerErrorWindow);
+    EXPECT_EQ(error.description, "In-place activation is not available.");
+
+    auto owned = std::make_unique<FakeInPlaceUi>();
+    FakeInPlaceUi& ui = *owned;
+    InstallInPlaceUi(std::move(owned));
+    for (auto [w, h] : {std::pair{0, 300}, {400, -1}, {16385, 300}}) {
+        EXPECT_EQ(activate(w, h, &error), kException) << w << "x" << h;
+        EXPECT_EQ(error.code, kServerErrorWindow);
+    }
+    EXPECT_FALSE(ui.active);
+
+    ASSERT_EQ(activate(400, 300, nullptr), kOk);
+    EXPECT_EQ(ui.size, std::make_pair(400, 300));
+    EXPECT_EQ(std::make_pair(frame.i4(), toolbar.i4()), std::make_pair(11, 22));
+    ASSERT_EQ(server.CallMethod("IsInPlaceActive", {}, &active), kOk);
+    EXPECT_TRUE(active.IsTrue());
+    ASSERT_EQ(server.CallMethod("GetMenu", {}, &menu), kOk);
+    EXPECT_EQ(menu.bstr(), "resource 4\n");
+    EXPECT_EQ(server.CallMethod("DoCommand", {Variant::I4(7)}), kOk);
+    EXPECT_EQ(server.CallMethod("DoCommand", {Variant::I4(8)}, nullptr, &error), kException);
+    EXPECT_EQ(error.code, kServerErrorCommand);
+    // The cancel command ends the activation; menu 5 is in use again.
+    ASSERT_EQ(server.CallMethod("DoCommand", {Variant::I4(kIdCancelEditServer)}), kOk);
+    ASSERT_EQ(server.CallMethod("IsInPlaceActive", {}, &active), kOk);
+    EXPECT_FALSE(active.IsTrue());
+    ASSERT_EQ(server.CallMethod("GetMenu", {}, &menu), kOk);
+    EXPECT_EQ(menu.bstr(), "resource 5\n");
+    // Closing a document that is active in place takes its windows first.
+    ASSERT_EQ(activate(400, 300, nullptr), kOk);
+    ASSERT_EQ(server.CallMethod("Close", {}), kOk);
+    EXPECT_FALSE(ui.active);
+    InstallInPlaceUi(nullptr);
+}
+
 TEST_F(DocumentServer, BadStorageIsRefusedAndLeftAlone) {
     ImbrelDocumentServer server;
     const std::string flat = orvo::paths::Join(folder, "flat.ibd"), missing = orvo::paths::Join(folder, "none");
@@ -153,7 +234,9 @@ class EmbeddedProgram : public DocumentServer {
 protected:
     std::string Contain(const std::string& script) {
         std::string out;
-        orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/ibdcontainer", "-"}, &out, script);
+        // Embedded and not active in place, the server needs no display.
+        orvo::test::RunProgram({"/usr/bin/env", "DISPLAY=", std::string(ORVO_BIN_DIR) + "/ibdcontainer", "-"}, &out,
+                               script);
         return out;
     }
 };
@@ -212,7 +295,85 @@ TEST_F(EmbeddedProgram, RegistersAndServesOneDocumentPerProcess) {
     EXPECT_EQ(answers[7], "ok");
     EXPECT_EQ(answers[8], "error no object");
     EXPECT_EQ(orvo::test::ReadFile(picture), ItemPictureSvg(3000, 3000, 3000, 3000));
+}
 
+// The gray of a screenshot's pixel (its green), -1 when it cannot be read.
+int GrayAt(const std::string& png, int x, int y) {
+    PageImage shot;
+    if (!LoadImageFile(png, &shot) || x >= shot.Width() || y >= shot.Height()) return -1;
+    return static_cast<int>((shot.GetPixel(x, y) >> 8) & 0xFF);
+}
+
+// Pixels darker than 100 in the container's toolbar strip (the top 30 rows).
+int DarkInToolStrip(const std::string& png) {
+    PageImage shot;
+    if (!LoadImageFile(png, &shot)) return -1;
+    int dark = 0;
+    for (int y = 0; y < 30 && y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x) dark += ((shot.GetPixel(x, y) >> 8) & 0xFF) < 100;
+    return dark;
+}
+
+TEST_F(EmbeddedProgram, ActivatesInPlaceInTheContainersWindowUntilTheCancelCommand) {
+    const std::string imbrel = std::string(ORVO_BIN_DIR) + "/imbrel";
+    ASSERT_EQ(orvo::test::RunProgram({imbrel, "-install"}), 0);
+    const std::string config = orvo::paths::MapWindowsPath(kConfigFileWindowsPath);
+    orvo::paths::MakeFolders(config.substr(0, config.rfind('/')));
+    orvo::test::WriteFile(config, "logging=true\n");
+    // Two pages the screen tells apart: dark, then light.
+    const std::string file = orvo::paths::Join(folder, "two.ibd");
+    {
+        CImbrelDoc doc;
+        doc.baseTitle = "Ward 7";
+        for (uint32_t gray : {0x40u, 0xC0u}) {
+            auto page = std::make_unique<CScannedBitmap>(100);
+            PageImage image = PageImage::Create(300, 200, 8);
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 300; ++x) image.SetPixel(x, y, gray);
+            page->SetImage(std::move(image));
+            doc.pages.push_back(std::move(page));
+        }
+        ASSERT_TRUE(doc.OnSaveDocument(file));
+    }
+    auto shot = [&](const char* name) { return orvo::paths::Join(folder, name); };
+    // The object sits at 40, 60 to 440, 360 of the window; toolbar 4's first
+    // button (Previous) near 22, 18 of the strip above it.
+    const std::string script = "create\ninsert " + file + "\nmenu\nscreenshot " + shot("before.png") +
+                               "\nclick 150 150 double\ninplace\nmenu\nscreenshot " + shot("during.png") +
+                               "\nkey PgDn\nscreenshot " + shot("page2.png") + "\nclick 22 18\nscreenshot " +
+                               shot("back.png") + "\nclick 560 400\ninplace\nmenu\nscreenshot " + shot("after.png") +
+                               "\nclose\n";
+    std::string out;
+    ASSERT_EQ(orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/ibdcontainer", "--window", "-"}, &out, script), 0)
+        << out;
+    const std::string menu5 = "menu 5 &Object|&File|&Edit|&View|&Help\n";
+    const std::string menu4 = "menu 4 &Object|&File|&Edit|&View|&Help\n";
+    EXPECT_EQ(out, "ok\nok\n" + menu5 + "ok\nok\ninplace true\n" + menu4 + "ok\nok\nok\nok\nok\nok\n" +
+                       "inplace false\n" + menu5 + "ok\nok\n");
+
+    struct Shot {
+        const char* name;
+        int objectGray;    // inside the object
+        int handleGray;    // the resize bar's top-left handle
+        bool toolbar;      // toolbar 4 in the container's strip
+    };
+    const Shot shots[] = {
+        {"before.png", 255, 255, false},  // the empty picture
+        {"during.png", 0x40, 0, true},    // the view: page 1
+        {"page2.png", 0xC0, 0, true},     // after PgDn
+        {"back.png", 0x40, 0, true},      // after the toolbar's Previous
+        {"after.png", 255, 255, false},   // the picture again
+    };
+    for (const Shot& s : shots) {
+        SCOPED_TRACE(s.name);
+        EXPECT_NEAR(GrayAt(shot(s.name), 150, 150), s.objectGray, 6);
+        EXPECT_EQ(GrayAt(shot(s.name), 42, 62), s.handleGray);
+        EXPECT_EQ(DarkInToolStrip(shot(s.name)) > 20, s.toolbar);
+    }
+    const std::string trace = orvo::test::ReadFile(orvo::paths::MapWindowsPath(kTraceLogWindowsPath));
+    for (const char* line : {"CInPlaceFrame::OnCreate\n", "CInPlaceFrame::OnCreateControlBars\n",
+                             "CImbrelView::OnCancelEditSrvr\n", "CImbrelDoc::OnDeactivateUI\n"})
+        EXPECT_NE(trace.find(line), std::string::npos) << line;
 }
 
 }  // namespace

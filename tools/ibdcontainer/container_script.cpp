@@ -20,12 +20,14 @@ constexpr VerbName kVerbs[] = {
     {"create", Verb::Create, 0, 1}, {"pid", Verb::Pid, 0, 0},     {"initnew", Verb::InitNew, 0, 0},
     {"insert", Verb::Insert, 1, 1}, {"load", Verb::Load, 1, 1},   {"save", Verb::Save, 1, 1},
     {"dirty", Verb::Dirty, 0, 0},   {"extent", Verb::Extent, 0, 1}, {"draw", Verb::Draw, 1, 2},
-    {"close", Verb::Close, 0, 0},
+    {"close", Verb::Close, 0, 0},   {"activate", Verb::Activate, 0, 0}, {"click", Verb::Click, 2, 3},
+    {"key", Verb::Key, 1, 1},       {"menu", Verb::Menu, 0, 0},       {"command", Verb::MenuCommand, 1, 1},
+    {"inplace", Verb::InPlace, 0, 0}, {"screenshot", Verb::Screenshot, 1, 1}, {"pause", Verb::Pause, 1, 1},
 };
 
-bool ParseAspect(const std::string& text, int* aspect) {
+bool ParseNumber(const std::string& text, int* value) {
     if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    *aspect = std::stoi(text);
+    *value = std::stoi(text);
     return true;
 }
 
@@ -57,9 +59,24 @@ std::optional<Command> ParseLine(const std::string& line, std::string* error) {
         if (v.verb == Verb::Extent && args == 1) aspectText = words[1];
         if (v.verb == Verb::Draw && args == 2) aspectText = words[2];
         if (v.verb != Verb::Create && v.verb != Verb::Extent && args >= 1) command.path = words[1];
-        if (!aspectText.empty() && !ParseAspect(aspectText, &command.aspect)) {
+        if (!aspectText.empty() && !ParseNumber(aspectText, &command.aspect)) {
             *error = "bad aspect " + aspectText;
             return std::nullopt;
+        }
+        const bool numbers = v.verb == Verb::Click || v.verb == Verb::MenuCommand || v.verb == Verb::Pause;
+        if (numbers) {
+            command.path.clear();
+            if (!ParseNumber(words[1], &command.x) || (v.verb == Verb::Click && !ParseNumber(words[2], &command.y))) {
+                *error = "bad number in " + line;
+                return std::nullopt;
+            }
+            if (v.verb == Verb::Click && args == 3) {
+                if (words[3] != "double") {
+                    *error = "bad click " + words[3];
+                    return std::nullopt;
+                }
+                command.twice = true;
+            }
         }
         return command;
     }
@@ -74,12 +91,65 @@ bool Container::Fail(const std::string& text) {
     return false;
 }
 
-bool Container::Call(const std::string& name, std::vector<Variant> args, Variant* result) {
-    if (objects_.empty()) return Fail("no object");
+bool Container::Quiet(const std::string& name, std::vector<Variant> args, Variant* result, std::string* error) {
+    if (objects_.empty()) {
+        *error = "no object";
+        return false;
+    }
     ExceptionInfo info;
     HResult hr = objects_.back()->CallMethod(name, std::move(args), result, &info);
-    if (hr == kException) return Fail(info.description);
-    if (Failed(hr)) return Fail(HexResult(hr));
+    if (hr == kException) *error = info.description;
+    else if (Failed(hr)) *error = HexResult(hr);
+    return !Failed(hr);
+}
+
+bool Container::Call(const std::string& name, std::vector<Variant> args, Variant* result) {
+    std::string error;
+    return Quiet(name, std::move(args), result, &error) || Fail(error);
+}
+
+bool Container::ActivateInPlace(int width, int height, uint32_t* frameWindow, uint32_t* toolbarWindow,
+                                std::string* error) {
+    Variant frame = Variant::I4(0), toolbar = Variant::I4(0);
+    if (!Quiet("ActivateInPlace",
+               {Variant::I4(width), Variant::I4(height), Variant::ByRef(&frame), Variant::ByRef(&toolbar)}, nullptr,
+               error))
+        return false;
+    *frameWindow = static_cast<uint32_t>(frame.i4());
+    *toolbarWindow = static_cast<uint32_t>(toolbar.i4());
+    return true;
+}
+
+bool Container::DoCommand(int id, std::string* error) { return Quiet("DoCommand", {Variant::I4(id)}, nullptr, error); }
+
+bool Container::InPlaceActive() {
+    Variant active;
+    std::string error;
+    return Quiet("IsInPlaceActive", {}, &active, &error) && active.IsTrue();
+}
+
+std::string Container::ServerMenu() {
+    Variant menu;
+    std::string error;
+    return Quiet("GetMenu", {}, &menu, &error) ? menu.bstr() : std::string();
+}
+
+bool Container::ExecuteWindowed(const Command& c) {
+    if (!window_) return Fail("no window: run with --window");
+    std::string error;
+    bool ok = true;
+    switch (c.verb) {
+        case Verb::Activate: ok = window_->Activate(&error); break;
+        case Verb::Click: ok = window_->Click(c.x, c.y, c.twice, &error); break;
+        case Verb::Key: ok = window_->Key(c.path, &error); break;
+        case Verb::MenuCommand: ok = window_->MenuCommand(c.x, &error); break;
+        case Verb::Screenshot: ok = window_->Screenshot(c.path, &error); break;
+        case Verb::Pause: window_->Pause(c.x); break;
+        case Verb::Menu: out_ << "menu " << window_->MenuBar() << "\n"; return true;
+        default: return Fail("unknown command");
+    }
+    if (!ok) return Fail(error);
+    out_ << "ok\n";
     return true;
 }
 
@@ -130,10 +200,23 @@ bool Container::Execute(const Command& c) {
             out_ << "picture " << picture.bstr().size() << "\n";
             return true;
         }
+        case Verb::InPlace:
+            if (objects_.empty()) return Fail("no object");
+            out_ << "inplace " << (InPlaceActive() ? "true" : "false") << "\n";
+            return true;
+        case Verb::Activate:
+        case Verb::Click:
+        case Verb::Key:
+        case Verb::Menu:
+        case Verb::MenuCommand:
+        case Verb::Screenshot:
+        case Verb::Pause:
+            return ExecuteWindowed(c);
         case Verb::Close: {
             if (!Call("Close", {})) return false;
             // Letting the object go ends its process (the proxy waits for it).
             objects_.pop_back();
+            if (window_) window_->ObjectGone();
             out_ << "ok\n";
             return true;
         }

@@ -9,10 +9,26 @@
 //   extent [ASPECT]            the size in 0.01 mm (aspect 1, the content, by default)
 //   draw FILE [ASPECT]         the object's picture, written to FILE
 //   close                      closes the document and lets the object go
+// With a window (--window; the object sits in the container's window):
+//   activate                   activates the object in place, as a double
+//                              click on it does
+//   click X Y [double]         real pointer input at X, Y of the window
+//                              (below its menu bar, as screenshots show it);
+//                              a double click on the object activates it in
+//                              place, a click beside it ends that
+//   key NAME                   a real key press (PgDn, PgUp, Home, End, Left,
+//                              Right, Up, Down, Escape, Return, or a letter)
+//   menu                       the container's menu bar: "menu 4|5 CAPTIONS"
+//   command ID                 chooses the server's menu entry ID
+//   inplace                    whether the object is active in place
+//   screenshot FILE.png        what the screen shows of the window
+//   pause MS                   lets the windows run for MS milliseconds
 // Answers: "ok", "pid N", "dirty true|false", "extent CX CY",
-// "picture BYTES", "error TEXT". Blank lines and "#" lines are skipped.
+// "picture BYTES", "menu N CAPTION|...", "inplace true|false",
+// "error TEXT". Blank lines and "#" lines are skipped.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -23,13 +39,34 @@
 
 namespace ibdcontainer {
 
-enum class Verb { Create, Pid, InitNew, Insert, Load, Save, Dirty, Extent, Draw, Close };
+enum class Verb {
+    Create, Pid, InitNew, Insert, Load, Save, Dirty, Extent, Draw, Close,
+    Activate, Click, Key, Menu, MenuCommand, InPlace, Screenshot, Pause
+};
 
 struct Command {
     Verb verb = Verb::Create;
-    std::string path;  // create: the class; insert, load, save, draw: the file
+    std::string path;  // create: the class; insert, load, save, draw, screenshot: the file; key: its name
     int aspect = 1;
+    int x = 0, y = 0;  // click: the point; command: the id (x); pause: milliseconds (x)
+    bool twice = false;  // click: a double click
     bool operator==(const Command&) const = default;
+};
+
+// The container's window (ibdcontainer --window): the object in place.
+class ContainerWindow {
+public:
+    virtual ~ContainerWindow() = default;
+    virtual bool Activate(std::string* error) = 0;
+    virtual bool Click(int x, int y, bool twice, std::string* error) = 0;
+    virtual bool Key(const std::string& name, std::string* error) = 0;
+    // "N CAPTION|CAPTION|..." of the menu bar the container shows.
+    virtual std::string MenuBar() = 0;
+    virtual bool MenuCommand(int id, std::string* error) = 0;
+    virtual bool Screenshot(const std::string& path, std::string* error) = 0;
+    virtual void Pause(int ms) = 0;
+    // The object was closed: whatever of it was in place goes.
+    virtual void ObjectGone() = 0;
 };
 
 // Nothing for blank and comment lines; `error` says what is wrong with a bad one.
@@ -44,12 +81,25 @@ public:
     bool Run(std::istream& script);
     bool Execute(const Command& command);
 
+    void SetWindow(ContainerWindow* window) { window_ = window; }
+
+    // The calls the window makes on the current object; false with *error.
+    bool ActivateInPlace(int width, int height, uint32_t* frameWindow, uint32_t* toolbarWindow, std::string* error);
+    bool DoCommand(int id, std::string* error);
+    bool InPlaceActive();
+    std::string ServerMenu();
+
 private:
     bool Call(const std::string& name, std::vector<orvo::com::Variant> args, orvo::com::Variant* result = nullptr);
+    // The call without an answer line; false with *error.
+    bool Quiet(const std::string& name, std::vector<orvo::com::Variant> args, orvo::com::Variant* result,
+               std::string* error);
     bool Fail(const std::string& text);
+    bool ExecuteWindowed(const Command& command);
 
     std::ostream& out_;
     std::vector<std::shared_ptr<orvo::com::DispatchObject>> objects_;
+    ContainerWindow* window_ = nullptr;
 };
 
 }  // namespace ibdcontainer

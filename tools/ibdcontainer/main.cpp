@@ -1,22 +1,30 @@
 // ibdcontainer: a container stand-in that embeds Imbrel documents, each in
 // a server process of its own, and drives them with the commands of
-// container_script.h read from a file or standard input ("-").
+// container_script.h read from a file or standard input ("-"). With
+// --window the object sits in a real window and can be activated in place.
 #include <fstream>
 #include <iostream>
 
 #include "tools/ibdcontainer/container_script.h"
+#include "tools/ibdcontainer/container_window.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: ibdcontainer SCRIPT|-\n";
+    const bool windowed = argc == 3 && std::string(argv[1]) == "--window";
+    if (argc != 2 && !windowed) {
+        std::cerr << "usage: ibdcontainer [--window] SCRIPT|-\n";
         return 2;
     }
+    const std::string name = argv[argc - 1];
+    std::ifstream file;
+    if (name != "-") {
+        file.open(name);
+        if (!file) {
+            std::cerr << "ibdcontainer: cannot read " << name << "\n";
+            return 2;
+        }
+    }
+    std::istream& script = name == "-" ? std::cin : file;
+    if (windowed) return ibdcontainer::RunWindowed(script, std::cout);
     ibdcontainer::Container container(std::cout);
-    if (std::string(argv[1]) == "-") return container.Run(std::cin) ? 0 : 1;
-    std::ifstream script(argv[1]);
-    if (!script) {
-        std::cerr << "ibdcontainer: cannot read " << argv[1] << "\n";
-        return 2;
-    }
     return container.Run(script) ? 0 : 1;
 }

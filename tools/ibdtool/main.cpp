@@ -80,15 +80,31 @@ int Make(int argc, char** argv) {
     return 0;
 }
 
+// Bytes outside printable ASCII as \xNN: a title is whatever the file holds,
+// and raw bytes would reach the terminal as its control sequences.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
 int Dump(int argc, char** argv) {
     if (argc != 3) return Usage();
     imbrel::CImbrelDoc doc;
     std::string error;
     if (!doc.OnOpenDocument(argv[2], &error)) {
-        std::fprintf(stderr, "ibdtool: %s\n", error.c_str());
+        std::fprintf(stderr, "ibdtool: %s\n", Printable(error).c_str());
         return 1;
     }
-    std::printf("title=%s pages=%zu form=%s\n", doc.baseTitle.c_str(), doc.pages.size(),
+    std::printf("title=%s pages=%zu form=%s\n", Printable(doc.baseTitle).c_str(), doc.pages.size(),
                 doc.Form() == imbrel::DocumentForm::Compound ? "compound" : "flat");
     for (size_t i = 0; i < doc.pages.size(); ++i) {
         const auto& p = *doc.pages[i];

@@ -83,7 +83,11 @@ public:
         : wxDialog(wxTheApp->GetTopWindow(), wxID_ANY,
                    fieldName.empty() ? wxString("Signature") : wxString::FromUTF8("Signature - " + fieldName)) {
         auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(new wxStaticText(this, wxID_ANY, "Sign in the box with the mouse:"), 0, wxALL, 8);
+        // The field's name also inside the window: not every desktop shows titles.
+        const wxString prompt = fieldName.empty()
+                                    ? wxString("Sign in the box with the mouse:")
+                                    : wxString::FromUTF8("Field \u201C" + fieldName + "\u201D: sign in the box with the mouse:");
+        sizer->Add(new wxStaticText(this, wxID_ANY, prompt), 0, wxALL, 8);
         area_ = new InkArea(this);
         sizer->Add(area_, 0, wxLEFT | wxRIGHT, 8);
         auto* reasonRow = new wxBoxSizer(wxHORIZONTAL);

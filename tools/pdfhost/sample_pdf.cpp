@@ -5,32 +5,34 @@
 #include <vector>
 
 namespace pdfhost {
+namespace {
 
-std::string SamplePdf(int rotate, size_t bulk) {
-    std::string filler;
-    if (bulk) {
-        std::mt19937 random(7);
-        filler.reserve(bulk + 80);
-        while (filler.size() < bulk) {
-            filler += "% ";
-            for (int i = 0; i < 76; ++i) filler.push_back(static_cast<char>('A' + random() % 26));
-            filler += "\n";
-        }
-    }
+// Objects 1 to 5: catalog, pages, page, its content and its font.
+std::vector<std::string> PageObjects(int rotate, const std::string& catalogExtra, const std::string& pageExtra) {
     const std::string content = "BT /F1 24 Tf 72 700 Td (Contract) Tj ET";
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
+    return {
+        "<< /Type /Catalog /Pages 2 0 R" + catalogExtra + " >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(rotate) +
-            " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >>" + (bulk ? " /XObject << /Bulk 6 0 R >>" : "") +
-            " >> >>",
+            " /Contents 4 0 R" + pageExtra + " >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     };
-    if (bulk) {
-        objects.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length " + std::to_string(filler.size()) +
-                          " >>\nstream\n" + filler + "\nendstream");
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned char byte : bytes) {
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 0xF]);
     }
+    return text;
+}
+
+}  // namespace
+
+std::string AssemblePdf(const std::vector<std::string>& objects) {
     std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     std::vector<size_t> offsets;
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -47,6 +49,36 @@ std::string SamplePdf(int rotate, size_t bulk) {
     pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+std::string SamplePdf(int rotate, size_t bulk) {
+    std::string filler;
+    if (bulk) {
+        std::mt19937 random(7);
+        filler.reserve(bulk + 80);
+        while (filler.size() < bulk) {
+            filler += "% ";
+            for (int i = 0; i < 76; ++i) filler.push_back(static_cast<char>('A' + random() % 26));
+            filler += "\n";
+        }
+    }
+    std::vector<std::string> objects =
+        PageObjects(rotate, "", std::string(" /Resources << /Font << /F1 5 0 R >>") +
+                                    (bulk ? " /XObject << /Bulk 6 0 R >>" : "") + " >>");
+    if (bulk) {
+        objects.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length " + std::to_string(filler.size()) +
+                          " >>\nstream\n" + filler + "\nendstream");
+    }
+    return AssemblePdf(objects);
+}
+
+std::string SamplePdfWithField(const std::string& nameBytes, const std::string& signature) {
+    std::vector<std::string> objects =
+        PageObjects(0, " /AcroForm << /Fields [6 0 R] >>", " /Resources << /Font << /F1 5 0 R >> >> /Annots [6 0 R]");
+    objects.push_back("<< /Type /Annot /Subtype /Widget /FT /Sig /T <" + Hex(nameBytes) +
+                      "> /F 4 /Rect [72 72 272 132] /P 3 0 R" + (signature.empty() ? "" : " /V 7 0 R") + " >>");
+    if (!signature.empty()) objects.push_back(signature);
+    return AssemblePdf(objects);
 }
 
 }  // namespace pdfhost

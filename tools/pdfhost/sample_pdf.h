@@ -5,9 +5,18 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace pdfhost {
 
 std::string SamplePdf(int rotate, size_t bulk = 0);
+
+// The unturned page with a signature field at 72 72 272 132 whose /T holds
+// `nameBytes` as they stand (a PDF text string of any encoding); unsigned,
+// or with `signature` (a dictionary's text) as its value.
+std::string SamplePdfWithField(const std::string& nameBytes, const std::string& signature = "");
+
+// A PDF of these objects' texts, numbered from 1; the first is the catalog.
+std::string AssemblePdf(const std::vector<std::string>& objects);
 
 }  // namespace pdfhost

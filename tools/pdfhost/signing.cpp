@@ -1,65 +1,42 @@
 #include "tools/pdfhost/signing.h"
 
-#include <openssl/evp.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <sstream>
 
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
+#include "platform/com/class_registration.h"
 #include "platform/files.h"
 #include "platform/pdfviewer/params.h"
+#include "tools/pdfhost/file_digest.h"
+#include "tools/pdfhost/handler_slots.h"
+#include "tools/pdfhost/incremental_update.h"
+#include "tools/pdfhost/say_format.h"
 #include "tools/pdfhost/viewer.h"
 
 namespace pdfhost {
 namespace {
 
-constexpr char kRangePlaceholder[] = "9999999999";
 // The operation the viewer opens a session for when it signs.
 constexpr int32_t kSignOperation = 3;
+// A value's header holds its length in two bytes.
+constexpr int32_t kLongestValue = 0xFFFF + 4;
+// Fixed-width places for the byte range, filled once the offsets are known.
+constexpr char kRangePlace[] = "0000000000";
 
-template <class Proc>
-Proc SlotProc(uint32_t offset) {
-    Viewer& viewer = Viewer::Instance();
-    PvHandlerRecord* record = viewer.Record();
-    if (!record || offset >= record->slot[0]) return nullptr;
-    return reinterpret_cast<Proc>(viewer.ProcOfSlot(record->slot[PvSlotIndex(offset)]));
-}
-
-std::string Sha1(const std::string& first, const std::string& second) {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_DigestInit_ex(ctx, EVP_sha1(), nullptr);
-    EVP_DigestUpdate(ctx, first.data(), first.size());
-    EVP_DigestUpdate(ctx, second.data(), second.size());
-    EVP_DigestFinal_ex(ctx, digest, &size);
-    EVP_MD_CTX_free(ctx);
-    return std::string(reinterpret_cast<char*>(digest), size);
-}
-
-std::string HexUpper(const std::string& bytes) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0xF]);
-    }
-    return text;
-}
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string FixedText(PvFixed value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", value / 65536.0);
-    return text;
-}
+constexpr struct {
+    const char* what;
+    const char* clsid;
+} kControls[] = {
+    {"signature capture control", "{25E66C88-398D-11D4-AA01-002078115A4C}"},
+    {"signature pad control", "{69A40DA3-4D42-11D0-86B0-0000C025864A}"},
+};
 
 std::string Now() {
     const std::time_t now = std::time(nullptr);
@@ -87,6 +64,105 @@ QPDFObjectHandle FindSignatureField(QPDFObjectHandle fields, const std::string& 
     return QPDFObjectHandle::newNull();
 }
 
+// Says which of the controls a capture needs is not registered, and how to.
+void SayMissingControls() {
+    Viewer& viewer = Viewer::Instance();
+    for (const auto& control : kControls) {
+        std::string module;
+        if (orvo::com::ServerModuleOfClass(control.clsid, &module) == orvo::com::kOk) continue;
+        viewer.Say(std::string("sign: the ") + control.what + " " + control.clsid +
+                   " is not registered; register the pad stand-ins first: "
+                   "echo \"register BUILD/lib/padcontrol.so\" | BUILD/bin/comhost -");
+    }
+}
+
+std::string FileTail(int fd, int64_t size) {
+    const int64_t length = std::min<int64_t>(size, 1024);
+    std::string tail(static_cast<size_t>(length), '\0');
+    if (pread(fd, tail.data(), tail.size(), size - length) != length) return "";
+    return tail;
+}
+
+// The field to sign: the named signature field, or a new one on the page.
+// Every object it changes is told to the update.
+QPDFObjectHandle PrepareField(Document& doc, const SignOptions& options, IncrementalUpdate& update) {
+    Viewer& viewer = Viewer::Instance();
+    QPDF& pdf = doc.Pdf();
+    QPDFObjectHandle root = pdf.getRoot();
+    QPDFObjectHandle form = root.getKey("/AcroForm");
+    if (!form.isDictionary()) {
+        form = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        root.replaceKey("/AcroForm", form);
+        update.Changed(root);
+    }
+    // A direct form belongs to the catalog, direct fields to the form.
+    QPDFObjectHandle formOwner = form.isIndirect() ? form : root;
+    if (!form.getKey("/Fields").isArray()) {
+        form.replaceKey("/Fields", QPDFObjectHandle::newArray());
+        update.Changed(formOwner);
+    }
+    if (!form.getKey("/SigFlags").isInteger() || form.getKey("/SigFlags").getIntValue() != 3) {
+        form.replaceKey("/SigFlags", QPDFObjectHandle::newInteger(3));
+        update.Changed(formOwner);
+    }
+    QPDFObjectHandle fields = form.getKey("/Fields");
+    QPDFObjectHandle field =
+        options.unnamed ? QPDFObjectHandle::newNull() : FindSignatureField(fields, options.field);
+    if (!field.isNull()) {
+        update.Changed(field.isIndirect() ? field : fields.isIndirect() ? fields : formOwner);
+        viewer.Say("field " + options.field + " taken");
+        return field;
+    }
+    QPDFObjectHandle page = doc.Page(options.page);
+    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Widget"));
+    dict.replaceKey("/FT", QPDFObjectHandle::newName("/Sig"));
+    if (!options.unnamed) dict.replaceKey("/T", QPDFObjectHandle::newUnicodeString(options.field));
+    dict.replaceKey("/F", QPDFObjectHandle::newInteger(4));
+    dict.replaceKey("/Rect", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
+                                 options.rect[0], options.rect[1], options.rect[2], options.rect[3])));
+    dict.replaceKey("/P", page);
+    field = pdf.makeIndirectObject(dict);
+    if (!page.getKey("/Annots").isArray()) page.replaceKey("/Annots", QPDFObjectHandle::newArray());
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    annots.appendItem(field);
+    update.Changed(annots.isIndirect() ? annots : page);
+    fields.appendItem(field);
+    update.Changed(fields.isIndirect() ? fields : formOwner);
+    viewer.Say("field " + options.field + " added");
+    return field;
+}
+
+// The appearance: the handwritten signature over the whole field.
+QPDFObjectHandle MakeAppearance(QPDF& pdf, QPDFObjectHandle image, double width, double height) {
+    QPDFObjectHandle appearance = QPDFObjectHandle::newStream(&pdf);
+    QPDFObjectHandle dict = appearance.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    dict.replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, width, height)));
+    std::string content;
+    if (image.isStream()) {
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+        xobjects.replaceKey("/Ink", image);
+        resources.replaceKey("/XObject", xobjects);
+        dict.replaceKey("/Resources", resources);
+        std::ostringstream draw;
+        draw << "q " << width << " 0 0 " << height << " 0 0 cm /Ink Do Q";
+        content = draw.str();
+    }
+    appearance.replaceStreamData(content, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    return appearance;
+}
+
+// Writes `number` into a fixed-width place, padded with blanks: nothing moves.
+void FillPlace(std::string& bytes, size_t at, int64_t number) {
+    std::string text = std::to_string(number);
+    text.resize(sizeof kRangePlace - 1, ' ');
+    bytes.replace(at, text.size(), text);
+}
+
 }  // namespace
 
 int SignFile(const std::string& in, const std::string& out, const SignOptions& options) {
@@ -97,8 +173,27 @@ int SignFile(const std::string& in, const std::string& out, const SignOptions& o
         viewer.Say("sign: cannot open " + in + ": " + error);
         return 2;
     }
+    const int inFd = open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat inStat {};
+    if (inFd < 0 || fstat(inFd, &inStat) != 0) {
+        if (inFd >= 0) close(inFd);
+        viewer.Say("sign: cannot read " + in);
+        return 2;
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { close(fd); }
+    } closer{inFd};
+    const int64_t inSize = inStat.st_size;
+
     viewer.SetDocument(std::move(document));
     Document& doc = *viewer.Doc();
+    QPDF& pdf = doc.Pdf();
+    auto update = IncrementalUpdate::Begin(pdf, inSize, FileTail(inFd, inSize), &error);
+    if (!update) {
+        viewer.Say("sign: " + in + " cannot take a signature: " + error);
+        return 2;
+    }
     if (options.page < 1 || options.page > doc.PageCount()) {
         viewer.Say("sign: no page " + std::to_string(options.page));
         return 2;
@@ -117,35 +212,10 @@ int SignFile(const std::string& in, const std::string& out, const SignOptions& o
         return 2;
     }
 
-    QPDF& pdf = doc.Pdf();
-    QPDFObjectHandle root = pdf.getRoot();
-    QPDFObjectHandle form = root.getKey("/AcroForm");
-    if (!form.isDictionary()) {
-        form = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-        root.replaceKey("/AcroForm", form);
-    }
-    if (!form.getKey("/Fields").isArray()) form.replaceKey("/Fields", QPDFObjectHandle::newArray());
-    form.replaceKey("/SigFlags", QPDFObjectHandle::newInteger(3));
-    QPDFObjectHandle field = options.unnamed ? QPDFObjectHandle::newNull()
-                                             : FindSignatureField(form.getKey("/Fields"), options.field);
-    QPDFObjectHandle page = doc.Page(options.page);
-    if (field.isNull()) {
-        QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
-        dict.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
-        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Widget"));
-        dict.replaceKey("/FT", QPDFObjectHandle::newName("/Sig"));
-        if (!options.unnamed) dict.replaceKey("/T", QPDFObjectHandle::newUnicodeString(options.field));
-        dict.replaceKey("/F", QPDFObjectHandle::newInteger(4));
-        dict.replaceKey("/Rect", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
-                                     options.rect[0], options.rect[1], options.rect[2], options.rect[3])));
-        dict.replaceKey("/P", page);
-        field = pdf.makeIndirectObject(dict);
-        if (!page.getKey("/Annots").isArray()) page.replaceKey("/Annots", QPDFObjectHandle::newArray());
-        page.getKey("/Annots").appendItem(field);
-        form.getKey("/Fields").appendItem(field);
-        viewer.Say("field " + options.field + " added");
-    } else {
-        viewer.Say("field " + options.field + " taken");
+    QPDFObjectHandle field = PrepareField(doc, options, *update);
+    if (field.getKey("/V").isDictionary()) {
+        viewer.Say("sign: field " + options.field + " already holds a signature; sign another field (--field NAME)");
+        return 2;
     }
     const QPDFObjectHandle::Rectangle box = field.getKey("/Rect").getArrayAsRectangle();
     const double width = std::abs(box.urx - box.llx);
@@ -161,14 +231,15 @@ int SignFile(const std::string& in, const std::string& out, const SignOptions& o
                                    certificates, signatureProperties, 0, 0, &record};
     const int32_t answered = properties(nullptr, &propertyParams);
     viewer.Say("properties " + std::to_string(answered) + " result " + std::to_string(propertyParams.resultCode));
-    auto release = [&] {
-        viewer.DestroyCabinet(certificates);
-        viewer.DestroyCabinet(signatureProperties);
-        viewer.DestroyCabinet(record.cabinet);
-    };
+    struct CabinetsRelease {
+        std::vector<PvCabinet> cabinets;
+        ~CabinetsRelease() {
+            for (PvCabinet cabinet : cabinets) Viewer::Instance().DestroyCabinet(cabinet);
+        }
+    } release{{certificates, signatureProperties, record.cabinet}};
     if (answered != 1 || propertyParams.resultCode == 0) {
         viewer.Say("cancelled");
-        release();
+        SayMissingControls();
         return 1;
     }
 
@@ -180,32 +251,22 @@ int SignFile(const std::string& in, const std::string& out, const SignOptions& o
     uint8_t noDigest[20] = {};
     PvSigValueParams sizeQuery{sizeof(PvSigValueParams), kPvSigMethodPkcs1, kPvDigestSha1, noDigest, 0, 0,
                                nullptr, 0};
-    valueProc(nullptr, &sizeQuery);
+    const int32_t sizeAnswer = valueProc(nullptr, &sizeQuery);
     viewer.Say("value size " + std::to_string(sizeQuery.valueSize));
-    const size_t reserved = static_cast<size_t>(std::max(sizeQuery.valueSize, 0)) + 32;
-
-    // The appearance: the handwritten signature over the whole field.
-    QPDFObjectHandle appearance = QPDFObjectHandle::newStream(&pdf);
-    {
-        QPDFObjectHandle dict = appearance.getDict();
-        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-        dict.replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, width, height)));
-        std::string content;
-        if (image.isStream()) {
-            QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-            QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-            xobjects.replaceKey("/Ink", image);
-            resources.replaceKey("/XObject", xobjects);
-            dict.replaceKey("/Resources", resources);
-            std::ostringstream draw;
-            draw << "q " << width << " 0 0 " << height << " 0 0 cm /Ink Do Q";
-            content = draw.str();
-        }
-        appearance.replaceStreamData(content, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    if (sizeAnswer != 1 || sizeQuery.valueSize < 4) {
+        viewer.Say("sign: the handler tells no value size: " + HandlerError());
+        return 2;
     }
+    if (sizeQuery.valueSize > kLongestValue) {
+        viewer.Say("sign: the captured signature is too long: its value takes " + std::to_string(sizeQuery.valueSize) +
+                   " bytes, a value holds at most " + std::to_string(kLongestValue) +
+                   " (a signature string of at most 131070 hexadecimal characters)");
+        return 2;
+    }
+    const size_t reserved = static_cast<size_t>(sizeQuery.valueSize);
+
     QPDFObjectHandle appearances = QPDFObjectHandle::newDictionary();
-    appearances.replaceKey("/N", appearance);
+    appearances.replaceKey("/N", MakeAppearance(pdf, image, width, height));
     field.replaceKey("/AP", appearances);
 
     const char* handlerName = viewer.AtomString(atomProperty(nullptr, "DigSigHandlerName"));
@@ -224,54 +285,58 @@ int SignFile(const std::string& in, const std::string& out, const SignOptions& o
                              QPDFObjectHandle::newUnicodeString(static_cast<const char*>(reason->memory)));
     }
     signature.replaceKey("/M", QPDFObjectHandle::newString(Now()));
-    signature.replaceKey("/Contents", QPDFObjectHandle::newString(std::string(reserved, '\0')));
-    QPDFObjectHandle ranges = QPDFObjectHandle::newArray();
-    ranges.appendItem(QPDFObjectHandle::newInteger(0));
-    for (int i = 0; i < 3; ++i) ranges.appendItem(QPDFObjectHandle::newInteger(9999999999LL));
-    signature.replaceKey("/ByteRange", ranges);
-    field.replaceKey("/V", pdf.makeIndirectObject(signature));
-    release();
-
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.setObjectStreamMode(qpdf_o_disable);
-    writer.write();
-    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-    std::string bytes(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-
-    const std::string placeholder = "<" + std::string(reserved * 2, '0') + ">";
-    const size_t contentsAt = bytes.find(placeholder);
-    const size_t rangeKey = bytes.find("/ByteRange");
-    const size_t firstNumber = rangeKey == std::string::npos ? rangeKey : bytes.find(kRangePlaceholder, rangeKey);
-    if (contentsAt == std::string::npos || firstNumber == std::string::npos ||
-        bytes.find(placeholder, contentsAt + 1) != std::string::npos) {
-        viewer.Say("sign: the written file holds no single signature place");
+    signature = pdf.makeIndirectObject(signature);
+    field.replaceKey("/V", signature);
+    // The byte range and the value's place come last, written as they stand.
+    const std::string rangeKeys = std::string("/ByteRange [0 ") + kRangePlace + " " + kRangePlace + " " +
+                                  kRangePlace + "] /Contents ";
+    update->AppendKeys(signature.getObjGen(), rangeKeys + "<" + std::string(reserved * 2, '0') + ">");
+    if (!update->StillSound(&error)) {
+        viewer.Say("sign: " + in + " cannot take a signature: " + error);
         return 2;
     }
-    const size_t afterContents = contentsAt + placeholder.size();
-    const long long numbers[3] = {static_cast<long long>(contentsAt), static_cast<long long>(afterContents),
-                                  static_cast<long long>(bytes.size() - afterContents)};
-    size_t at = firstNumber;
-    for (long long number : numbers) {
-        at = bytes.find(kRangePlaceholder, at);
-        std::string text = std::to_string(number);
-        text.resize(sizeof kRangePlaceholder - 1, ' ');  // fixed width: nothing moves
-        bytes.replace(at, text.size(), text);
-        at += text.size();
-    }
-    viewer.Say("byte range 0 " + std::to_string(numbers[0]) + " " + std::to_string(numbers[1]) + " " +
-               std::to_string(numbers[2]));
 
-    const std::string digest = Sha1(bytes.substr(0, contentsAt), bytes.substr(afterContents));
+    UpdateSection section = update->Write();
+    std::string& bytes = section.bytes;
+    const size_t keysAt = bytes.find(rangeKeys, section.objectAt[signature.getObjGen()]);
+    if (keysAt == std::string::npos) {
+        viewer.Say("sign: the update holds no signature place");
+        return 2;
+    }
+    const size_t contentsAt = keysAt + rangeKeys.size();
+    const size_t afterContents = contentsAt + 2 + reserved * 2;
+    const int64_t gapStart = inSize + static_cast<int64_t>(contentsAt);
+    const int64_t gapEnd = inSize + static_cast<int64_t>(afterContents);
+    const int64_t fileEnd = inSize + static_cast<int64_t>(bytes.size());
+    size_t place = keysAt + std::string("/ByteRange [0 ").size();
+    for (int64_t number : {gapStart, gapEnd, fileEnd - gapEnd}) {
+        FillPlace(bytes, place, number);
+        place += sizeof kRangePlace;
+    }
+    viewer.Say("byte range 0 " + std::to_string(gapStart) + " " + std::to_string(gapEnd) + " " +
+               std::to_string(fileEnd - gapEnd));
+
+    // The file's bytes go to the new file and into the digest in one pass.
+    orvo::files::AtomicFile written(out);
+    Sha1 digest;
+    if (!written.ok() || !CopyAndDigest(inFd, written.fd(), inSize, &digest)) {
+        viewer.Say("sign: cannot write " + out);
+        return 2;
+    }
+    digest.Add(bytes.data(), contentsAt);
+    digest.Add(bytes.data() + afterContents, bytes.size() - afterContents);
+    const std::string digestBytes = digest.Finish();
+
     PvSigValueParams valueParams{sizeof(PvSigValueParams), kPvSigMethodPkcs1, kPvDigestSha1,
-                                 reinterpret_cast<const uint8_t*>(digest.data()), 0, kPvStageProduceValue,
+                                 reinterpret_cast<const uint8_t*>(digestBytes.data()), 0, kPvStageProduceValue,
                                  nullptr, 0};
     const int32_t valueAnswer = valueProc(nullptr, &valueParams);
     viewer.Say("value " + std::to_string(valueAnswer) + " size " + std::to_string(valueParams.valueSize));
-    if (valueAnswer != 1 || !valueParams.value || valueParams.valueSize <= 0 ||
+    if (valueAnswer != 1 || !valueParams.value || valueParams.valueSize < 4 ||
         static_cast<size_t>(valueParams.valueSize) > reserved) {
         viewer.Free(valueParams.value);
-        viewer.Say("sign: no value");
+        const std::string why = valueAnswer != 1 ? HandlerError() : "";
+        viewer.Say("sign: no value" + (why.empty() ? std::string() : ": " + why));
         return 2;
     }
     const std::string value(static_cast<const char*>(valueParams.value), static_cast<size_t>(valueParams.valueSize));
@@ -290,107 +355,11 @@ int SignFile(const std::string& in, const std::string& out, const SignOptions& o
     const std::string hex = HexUpper(value);
     bytes.replace(contentsAt + 1, hex.size(), hex);
 
-    if (!orvo::files::WriteFileAtomic(out, bytes)) {
+    if (!orvo::files::WriteAll(written.fd(), bytes) || !written.Commit()) {
         viewer.Say("sign: cannot write " + out);
         return 2;
     }
     viewer.Say("signed " + out);
-    return 0;
-}
-
-int ValidateFile(const std::string& path) {
-    Viewer& viewer = Viewer::Instance();
-    std::string error;
-    auto document = Document::Open(path, &error);
-    if (!document) {
-        viewer.Say("validate: cannot open " + path + ": " + error);
-        return 2;
-    }
-    viewer.SetDocument(std::move(document));
-    Document& doc = *viewer.Doc();
-    std::string raw;
-    orvo::files::ReadFile(path, &raw);
-
-    auto validate = SlotProc<PvValidateProc>(kPvSlotValidate);
-    auto validityAtom = SlotProc<PvValidityAtomProc>(kPvSlotValidityAtom);
-    auto appearanceStream = SlotProc<PvAppearanceStreamProc>(kPvSlotAppearanceStream);
-    auto validityText = SlotProc<PvValidityTextProc>(kPvSlotValidityText);
-    if (!validate) {
-        viewer.Say("validate: no handler");
-        return 2;
-    }
-    QPDFObjectHandle fields = doc.Pdf().getRoot().getKey("/AcroForm").getKey("/Fields");
-    int found = 0;
-    for (int i = 0; fields.isArray() && i < fields.getArrayNItems(); ++i) {
-        QPDFObjectHandle field = fields.getArrayItem(i);
-        QPDFObjectHandle signature = field.getKey("/V");
-        if (!field.getKey("/FT").isName() || field.getKey("/FT").getName() != "/Sig" || !signature.isDictionary()) {
-            continue;
-        }
-        ++found;
-        const std::string name = field.getKey("/T").isString() ? field.getKey("/T").getUTF8Value() : "?";
-        QPDFObjectHandle ranges = signature.getKey("/ByteRange");
-        long long range[4] = {};
-        bool rangesOk = ranges.isArray() && ranges.getArrayNItems() == 4;
-        for (int r = 0; rangesOk && r < 4; ++r) {
-            rangesOk = ranges.getArrayItem(r).isInteger();
-            if (rangesOk) range[r] = ranges.getArrayItem(r).getIntValue();
-        }
-        const long long size = static_cast<long long>(raw.size());
-        rangesOk = rangesOk && range[0] >= 0 && range[1] >= 0 && range[2] >= range[0] + range[1] && range[3] >= 0 &&
-                   range[2] + range[3] <= size;
-        if (!rangesOk) {
-            viewer.Say("signature " + name + " byte range unreadable");
-            continue;
-        }
-        const bool coversAll = range[0] == 0 && range[2] + range[3] == size && range[1] < range[2] &&
-                               raw[static_cast<size_t>(range[1])] == '<' &&
-                               raw[static_cast<size_t>(range[2] - 1)] == '>';
-        viewer.Say("signature " + name + " ranges " + std::to_string(range[1]) + " " + std::to_string(range[2]) + " " +
-                   std::to_string(range[3]) + (coversAll ? " whole file" : " partial"));
-        const std::string digest = Sha1(raw.substr(static_cast<size_t>(range[0]), static_cast<size_t>(range[1])),
-                                        raw.substr(static_cast<size_t>(range[2]), static_cast<size_t>(range[3])));
-        std::string value = signature.getKey("/Contents").isString() ? signature.getKey("/Contents").getStringValue()
-                                                                      : std::string();
-        // The value's own header tells its length; the rest is the reserve.
-        if (value.size() >= 4 && static_cast<uint8_t>(value[0]) == 0x04 && static_cast<uint8_t>(value[1]) == 0x82) {
-            const size_t declared = 4 + (static_cast<uint8_t>(value[2]) << 8 | static_cast<uint8_t>(value[3]));
-            value.resize(std::min(value.size(), declared));
-        }
-        PvCabinet result = viewer.NewCabinet();
-        PvValidateParams params{sizeof(PvValidateParams), kPvSigMethodPkcs1, kPvDigestSha1,
-                                reinterpret_cast<const uint8_t*>(digest.data()),
-                                reinterpret_cast<const uint8_t*>(value.data()), static_cast<int32_t>(value.size()),
-                                0, 0, 0, result};
-        const int32_t answer = validate(nullptr, &params);
-        std::string described;
-        for (const std::string& entry : viewer.DescribeCabinet(result)) described += " " + entry;
-        viewer.Say("validate " + std::to_string(answer) + " result" + (described.empty() ? " empty" : described));
-        if (validityAtom) {
-            const PvAtom atom = validityAtom(result, 1);
-            const char* atomText = viewer.AtomString(atom);
-            viewer.Say(std::string("atom ") + (atomText ? Quoted(atomText) : "null"));
-            if (appearanceStream) {
-                const char* stream = nullptr;
-                PvFixedRect box{};
-                appearanceStream(atom, &stream, &box);
-                const std::string text = stream ? stream : "";
-                viewer.Say("mark " + (stream ? Quoted(text.substr(0, text.find('\n'))) : std::string("none")) +
-                           " box " + FixedText(box.left) + " " + FixedText(box.top) + " " + FixedText(box.right) +
-                           " " + FixedText(box.bottom));
-            }
-        }
-        if (validityText) {
-            for (int type : {8, 9}) {
-                PvText text = validityText(0, type, nullptr);
-                viewer.Say("text " + std::to_string(type) + " " +
-                           (text && viewer.IsLiveText(text) ? Quoted(text->text) : std::string("none")));
-                viewer.DestroyText(text);
-            }
-        }
-        viewer.DestroyCabinet(result);
-    }
-    viewer.Say("signatures " + std::to_string(found));
     return 0;
 }
 

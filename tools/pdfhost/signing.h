@@ -1,6 +1,7 @@
 // Signing and validating PDF files through a loaded plug-in's handler, the
 // way the viewer does: the handler gives properties, an image and a value;
-// the viewer writes the file, digests it and stores the value.
+// the viewer appends the signature to the file as an incremental update,
+// digests the signed bytes and stores the value.
 #pragma once
 
 #include <string>
@@ -15,9 +16,17 @@ struct SignOptions {
     bool valueTwice = false;               // ask for the value a second time and say its size
 };
 
-// 0 signed, 1 cancelled (no file written), 2 failure.
+// 0 signed, 1 cancelled (no file written), 2 failure (no file written).
 int SignFile(const std::string& in, const std::string& out, const SignOptions& options);
-// 0 when the file could be read; each signature's outcome is said.
+
+// ValidateFile's exit statuses.
+enum ValidateStatus {
+    kValidateAllValid = 0,  // every signature of the file validates
+    kValidateNotValid = 1,  // at least one does not (changed bytes, a lying byte range, a foreign value)
+    kValidateFailed = 2,    // the file cannot be read, or there is no handler
+    kValidateUnsigned = 3,  // the file holds no signature
+};
+// Says each signature's outcome and returns a ValidateStatus.
 int ValidateFile(const std::string& path);
 
 }  // namespace pdfhost

@@ -1,10 +1,13 @@
 #include "tools/pdfhost/slot_calls.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/pdfviewer/params.h"
+#include "tools/pdfhost/say_format.h"
 #include "tools/pdfhost/viewer.h"
 
 namespace pdfhost {
@@ -40,10 +43,124 @@ std::string DescribeAtom(PvAtom atom) {
     return text ? "atom \"" + std::string(text) + "\"" : "atom " + std::to_string(atom);
 }
 
-std::string Fixed(PvFixed value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", value / 65536.0);
-    return text;
+
+// The words after `at`: nothing when they do not begin with "record";
+// otherwise the record's fields as key=value words.
+std::optional<std::map<std::string, std::string>> RecordFields(const std::vector<std::string>& args, size_t at) {
+    if (at >= args.size() || args[at] != "record") return std::nullopt;
+    std::map<std::string, std::string> fields;
+    for (size_t i = at + 1; i < args.size(); ++i) {
+        const auto eq = args[i].find('=');
+        if (eq == std::string::npos) throw std::invalid_argument("record field " + args[i] + " is no key=value");
+        fields[args[i].substr(0, eq)] = args[i].substr(eq + 1);
+    }
+    return fields;
+}
+
+std::string Field(const std::map<std::string, std::string>& fields, const std::string& key,
+                  const std::string& fallback) {
+    auto found = fields.find(key);
+    return found == fields.end() ? fallback : found->second;
+}
+
+int32_t IntField(const std::map<std::string, std::string>& fields, const std::string& key, int32_t fallback) {
+    auto found = fields.find(key);
+    return found == fields.end() ? fallback : static_cast<int32_t>(std::stol(found->second, nullptr, 0));
+}
+
+std::string Unhex(const std::string& text) {
+    if (text.size() % 2) throw std::invalid_argument("odd hexadecimal " + text);
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        bytes.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// The 20 bytes of a digest= field.
+std::string Digest(const std::map<std::string, std::string>& fields) {
+    const std::string digest = Unhex(Field(fields, "digest", std::string(40, '0')));
+    if (digest.size() != 20) throw std::invalid_argument("digest= needs 40 hexadecimal characters");
+    return digest;
+}
+
+std::string Cabinet(const char* name, PvCabinet cabinet) {
+    std::string said = std::string(" ") + name;
+    const auto lines = Viewer::Instance().DescribeCabinet(cabinet);
+    if (lines.empty()) return said + " empty";
+    for (const std::string& line : lines) said += " " + line;
+    return said;
+}
+
+// Signature properties with a record: field=NAME (a signature field of the
+// open document by its name; none without), width= and height= in points.
+std::string CallProperties(PvSignaturePropertiesProc proc, PvEngine engine,
+                           const std::optional<std::map<std::string, std::string>>& fields) {
+    if (!fields) return std::to_string(proc(engine, nullptr));
+    Viewer& viewer = Viewer::Instance();
+    Document* doc = viewer.Doc();
+    PvCosObj field = orvo::pdfviewer::kNullCos;
+    if (const std::string name = Field(*fields, "field", ""); !name.empty()) {
+        if (!doc) throw std::invalid_argument("field= needs an open document");
+        QPDFObjectHandle fieldList = doc->Pdf().getRoot().getKey("/AcroForm").getKey("/Fields");
+        for (int i = 0; fieldList.isArray() && i < fieldList.getArrayNItems(); ++i) {
+            QPDFObjectHandle item = fieldList.getArrayItem(i);
+            if (item.getKey("/T").isString() && item.getKey("/T").getUTF8Value() == name) field = doc->Hand(item);
+        }
+        if (orvo::pdfviewer::IsNullCos(field)) throw std::invalid_argument("no field " + name);
+    }
+    PvCabinet certificates = viewer.NewCabinet();
+    PvCabinet properties = viewer.NewCabinet();
+    PvSigRecord signature{sizeof(PvSigRecord), 0, 0, field, 0, 0,
+                          orvo::pdfviewer::ToFixed(IntField(*fields, "width", 200)),
+                          orvo::pdfviewer::ToFixed(IntField(*fields, "height", 60)), viewer.NewCabinet()};
+    PvSigPropParams params{sizeof(PvSigPropParams), doc ? doc->Handle() : nullptr, 0, 0, 0, 0, -1, -1,
+                           certificates, properties, 0, 0, &signature};
+    const int32_t answer = proc(engine, &params);
+    const std::string said = std::to_string(answer) + " result " + std::to_string(params.resultCode) + " flags " +
+                             std::to_string(params.flags) + Cabinet("certificates", certificates) +
+                             Cabinet("properties", properties) + Cabinet("signature", signature.cabinet);
+    for (PvCabinet cabinet : {certificates, properties, signature.cabinet}) viewer.DestroyCabinet(cabinet);
+    return said;
+}
+
+// Signature value with a record: method=, digest-method=, stage= (1, 2, 1 by
+// default) and digest=HEX (20 zero bytes by default).
+std::string CallValue(PvSignatureValueProc proc, PvEngine engine,
+                      const std::optional<std::map<std::string, std::string>>& fields) {
+    if (!fields) return std::to_string(proc(engine, nullptr));
+    const std::string digest = Digest(*fields);
+    PvSigValueParams params{sizeof(PvSigValueParams), IntField(*fields, "method", kPvSigMethodPkcs1),
+                            IntField(*fields, "digest-method", kPvDigestSha1),
+                            reinterpret_cast<const uint8_t*>(digest.data()), 0,
+                            IntField(*fields, "stage", kPvStageProduceValue), nullptr, 0};
+    const int32_t answer = proc(engine, &params);
+    std::string said = std::to_string(answer) + " size " + std::to_string(params.valueSize) + " value ";
+    Viewer& viewer = Viewer::Instance();
+    if (!params.value) return said + "none";
+    const size_t held = viewer.BlockSize(params.value);
+    said += HexUpper(std::string(static_cast<const char*>(params.value), held));
+    viewer.Free(params.value);
+    return said;
+}
+
+// Validate with a record: method=, digest-method=, digest=HEX and value=HEX
+// (the stored value; none by default).
+std::string CallValidate(PvValidateProc proc, PvEngine engine,
+                         const std::optional<std::map<std::string, std::string>>& fields) {
+    if (!fields) return std::to_string(proc(engine, nullptr));
+    const std::string digest = Digest(*fields);
+    const std::string value = Unhex(Field(*fields, "value", ""));
+    Viewer& viewer = Viewer::Instance();
+    PvCabinet result = viewer.NewCabinet();
+    PvValidateParams params{sizeof(PvValidateParams), IntField(*fields, "method", kPvSigMethodPkcs1),
+                            IntField(*fields, "digest-method", kPvDigestSha1),
+                            reinterpret_cast<const uint8_t*>(digest.data()),
+                            value.empty() ? nullptr : reinterpret_cast<const uint8_t*>(value.data()),
+                            static_cast<int32_t>(value.size()), 0, 0, 0, result};
+    const std::string said = std::to_string(proc(engine, &params)) + Cabinet("result", result);
+    viewer.DestroyCabinet(result);
+    return said;
 }
 
 }  // namespace
@@ -150,16 +267,25 @@ void SlotCaller::Call(uint32_t offset, const std::vector<std::string>& args) {
             return viewer.Say(head + std::to_string(
                 reinterpret_cast<PvAuthenticateProc>(proc)(engine(0), nullptr, nullptr, Int(args, 1))));
         case kPvSlotSignatureProperties:
-            return viewer.Say(head + std::to_string(
-                reinterpret_cast<PvSignaturePropertiesProc>(proc)(engine(0), nullptr)));
+            return viewer.Say(head + CallProperties(reinterpret_cast<PvSignaturePropertiesProc>(proc), engine(0),
+                                                    RecordFields(args, 1)));
         case kPvSlotSignatureValue:
-            return viewer.Say(head + std::to_string(reinterpret_cast<PvSignatureValueProc>(proc)(engine(0), nullptr)));
+            return viewer.Say(head + CallValue(reinterpret_cast<PvSignatureValueProc>(proc), engine(0),
+                                               RecordFields(args, 1)));
         case kPvSlotValidate:
-            return viewer.Say(head + std::to_string(reinterpret_cast<PvValidateProc>(proc)(engine(0), nullptr)));
+            return viewer.Say(head + CallValidate(reinterpret_cast<PvValidateProc>(proc), engine(0),
+                                                  RecordFields(args, 1)));
         case kPvSlotImageXObject: {
             PvCosObj object{};
-            return viewer.Say(head + std::to_string(
-                reinterpret_cast<PvImageXObjectProc>(proc)(engine(0), Pointer(args, 1) ? &object : nullptr, nullptr)));
+            const auto fields = RecordFields(args, 2);
+            PvImageParams params{sizeof(PvImageParams), 0, viewer.Doc() ? viewer.Doc()->Handle() : nullptr};
+            const int32_t answer = reinterpret_cast<PvImageXObjectProc>(proc)(
+                engine(0), Pointer(args, 1) ? &object : nullptr, fields ? &params : nullptr);
+            std::string said = std::to_string(answer);
+            if (fields && Pointer(args, 1)) {
+                said += orvo::pdfviewer::IsNullCos(object) ? " object null" : " object made";
+            }
+            return viewer.Say(head + said);
         }
         case kPvSlotValidityText:
             return viewer.Say(head + DescribeText(
@@ -187,8 +313,7 @@ void SlotCaller::Call(uint32_t offset, const std::vector<std::string>& args) {
                         (balanced && depth == 0 ? " balanced" : " unbalanced") +
                         (text.size() >= 1 && text.back() == 'Q' ? " ends-Q" : "");
             }
-            return viewer.Say(head + DescribeAtom(answer) + " stream " + first + " box " + Fixed(box.left) + " " +
-                              Fixed(box.top) + " " + Fixed(box.right) + " " + Fixed(box.bottom));
+            return viewer.Say(head + DescribeAtom(answer) + " stream " + first + " box " + BoxText(box));
         }
         case kPvSlotValidityAtom: {
             // Arguments: key=value integers for the result cabinet, then the type.

@@ -25,21 +25,23 @@ inline constexpr const AppearanceProfile& kAppearance = kAppearanceProfiles[kBui
 
 // Each stream names itself in its first line, keeps the graphics state
 // balanced and pads with a comment to its fixed length.
+// The outline of width 15 and its miter joins (limit 4) stay inside the box.
 inline constexpr char kValidMark[] =
     "% DSDoubleValid\n"
-    "% \n"
+    "%  \n"
     "q\n"
     "0 J 0 j 4 M []0 d\n"
     "1 g\n"
-    "0 500 m 150 650 l 370 430 l 810 980 l 963 830 l 370 120 l h\n"
+    "12 435 m 158 582 l 373 367 l 803 904 l 952 758 l 373 65 l h\n"
     "f\n"
     "0 g\n"
-    "0 510 m 150 660 l 370 440 l 810 990 l 963 840 l 370 130 l h\n"
+    "12 445 m 158 592 l 373 377 l 803 914 l 952 768 l 373 75 l h\n"
     "f\n"
     "0 0.7 0.23 rg 0 G 15 w\n"
-    "0 520 m 150 670 l 370 450 l 810 1000 l 963 850 l 370 140 l h\n"
+    "12 455 m 158 602 l 373 387 l 803 924 l 952 778 l 373 85 l h\n"
     "b\n"
     "Q";
+// The white outline (6 wide once scaled) stays inside the box.
 inline constexpr char kUnknownMark[] =
     "% DSUnknown\n"
     "%             \n"
@@ -47,15 +49,15 @@ inline constexpr char kUnknownMark[] =
     "0 J 0 j 4 M []0 d\n"
     "0.1 0 0 0.1 9 0 cm\n"
     "1 G 60 w\n"
-    "250 700 m 250 880 380 980 450 980 c 620 980 720 880 720 740 c 720 600 600 540 520 480 c 480 450 470 420 470 340 c\n"
-    "370 340 l 370 440 380 500 450 560 c 550 640 610 680 610 740 c 610 830 540 880 450 880 c 380 880 340 820 340 700 c h\n"
-    "370 60 m 470 60 l 470 200 l 370 200 l h\n"
+    "250 670 m 250 850 380 950 450 950 c 620 950 720 850 720 710 c 720 570 600 510 520 450 c 480 420 470 390 470 310 c\n"
+    "370 310 l 370 410 380 470 450 530 c 550 610 610 650 610 710 c 610 800 540 850 450 850 c 380 850 340 790 340 670 c h\n"
+    "370 30 m 470 30 l 470 170 l 370 170 l h\n"
     "S\n"
     "0 g 1 G 20 w\n"
-    "250 700 m 250 880 380 980 450 980 c 620 980 720 880 720 740 c 720 600 600 540 520 480 c 480 450 470 420 470 340 c\n"
-    "370 340 l 370 440 380 500 450 560 c 550 640 610 680 610 740 c 610 830 540 880 450 880 c 380 880 340 820 340 700 c h\n"
+    "250 670 m 250 850 380 950 450 950 c 620 950 720 850 720 710 c 720 570 600 510 520 450 c 480 420 470 390 470 310 c\n"
+    "370 310 l 370 410 380 470 450 530 c 550 610 610 650 610 710 c 610 800 540 850 450 850 c 380 850 340 790 340 670 c h\n"
     "B\n"
-    "370 60 m 470 60 l 470 200 l 370 200 l h\n"
+    "370 30 m 470 30 l 470 170 l 370 170 l h\n"
     "B\n"
     "Q";
 inline constexpr char kInvalidMark[] =

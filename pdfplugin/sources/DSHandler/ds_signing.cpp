@@ -11,6 +11,7 @@
 #include "pdfplugin/sources/DSHandler/hosted_controls.h"
 #include "pdfplugin/sources/DSHandler/pad_key.h"
 #include "pdfplugin/sources/DSHandler/pad_settings.h"
+#include "pdfplugin/sources/DSHandler/pdf_text.h"
 #include "pdfplugin/sources/DSHandler/signing_profile.h"
 #include "pdfplugin/sources/plugin_state.h"
 
@@ -56,7 +57,8 @@ std::string FieldName(const PvSigRecord& signature) {
     const PvCosObj name = state.cos->DictGet(signature.field, state.core->AtomFromString("T"));
     int32_t length = 0;
     const char* text = state.cos->StringValue(name, &length);
-    return text ? std::string(text, static_cast<size_t>(length)) : "NoFieldName";
+    // The control layer speaks UTF-8; the file holds a PDF text string.
+    return text ? PdfTextToUtf8(std::string(text, static_cast<size_t>(length))) : "NoFieldName";
 }
 
 // The older builds' engines keep no texts: these do nothing there.
@@ -191,31 +193,35 @@ int32_t CbSignatureValue(PvEngine handle, PvSigValueParams* params) noexcept {
     return Reported(engine, -1, [&]() -> int32_t {
         if (!Pkcs1Sha1(params->signatureMethod, params->digestMethod)) return 1;
         const int32_t n = engine->signatureLength / 2;
-        if (n > 0xFFFF) throw HandlerError("signature too long");
         if (params->stage == kPvStageProduceValue) {
+            // The header holds the length in two bytes.
+            if (n > 0xFFFF) throw HandlerError("signature too long");
             if (!params->digest) throw HandlerError("no digest");
+            // Every byte of the value comes from the pad: without it there is no value.
+            auto pad = CQuillet::Create();
+            if (!pad) throw HandlerError("pad control unavailable");
+            pad->PutString(kKey, PadDefaultKey());
+            pad->PutShort(kEncryptionMode, 1);
+            pad->PutShort(kCompressionMode, 1);
+            pad->PutString(kSignature, std::string(engine->signatureString ? engine->signatureString : "",
+                                                   static_cast<size_t>(engine->signatureLength)));
+            FreeSignatureString(engine);
+            pad->PutString(kKey, DocumentKey(params->digest));
+            const std::string rekeyed = pad->GetString(kSignature);
+            pad->KeyCheck();
             auto* value = static_cast<uint8_t*>(State().support->Malloc(static_cast<size_t>(n) + 4));
             if (!value) throw HandlerError("out of viewer memory");
-            // Bytes the pad does not fill stay zero.
-            std::memset(value, 0, static_cast<size_t>(n) + 4);
             value[0] = 0x04;
             value[1] = 0x82;
             value[2] = static_cast<uint8_t>(n >> 8);
             value[3] = static_cast<uint8_t>(n & 0xFF);
-            params->value = value;
-            if (auto pad = CQuillet::Create()) {
-                pad->PutString(kKey, PadDefaultKey());
-                pad->PutShort(kEncryptionMode, 1);
-                pad->PutShort(kCompressionMode, 1);
-                pad->PutString(kSignature, std::string(engine->signatureString ? engine->signatureString : "",
-                                                       static_cast<size_t>(engine->signatureLength)));
-                FreeSignatureString(engine);
-                pad->PutString(kKey, DocumentKey(params->digest));
-                const std::string rekeyed = pad->GetString(kSignature);
-                pad->KeyCheck();
-                HexDecode(rekeyed, value + 4, static_cast<size_t>(n));
+            if (HexDecode(rekeyed, value + 4, static_cast<size_t>(n)) != static_cast<size_t>(n)) {
+                State().support->Free(value);
+                throw HandlerError("re-keyed signature shorter than the captured one");
             }
+            params->value = value;
         }
+        // Also beyond what one value holds: the viewer learns the size and can say so.
         params->valueSize = n + 4;
         return 1;
     });

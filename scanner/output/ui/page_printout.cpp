@@ -45,7 +45,9 @@ bool PagePrintout::OnPrintPage(int page) {
     ShownPage shown;
     if (!pages_.GetShownPage(page - 1, &shown)) return true;
     wxImage image = PrintedImage(shown, selectionOnly_, Mapping());
-    if (image.IsOk()) dc->DrawBitmap(wxBitmap(image), 0, 0);
+    if (!image.IsOk()) return true;  // nothing to draw: a blank page
+    if (trace_) trace_("CImbrelView::OnDraw - creating LBitmap -- leadtools bitmap object");
+    dc->DrawBitmap(wxBitmap(image), 0, 0);
     return true;
 }
 

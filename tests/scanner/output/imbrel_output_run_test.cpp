@@ -247,7 +247,8 @@ TEST_F(ImbrelOutputRun, PrintSendsThePagesOrTheirSelectionsToThePrinter) {
     LogTrace();
     const std::string doc = MakeDocument("chart.ibd");
     ASSERT_TRUE(Start({doc}));
-    std::string main = FindWindow("Page 1 of 3");
+    // An opened document shows its stored title, not its file's name.
+    std::string main = FindWindow("^Ward 7 - Page 1 of 3 - Imbrel$");
     ASSERT_FALSE(main.empty()) << Trace();
     struct Case {
         const char* name;
@@ -284,11 +285,14 @@ TEST_F(ImbrelOutputRun, PrintSendsThePagesOrTheirSelectionsToThePrinter) {
                   c.printSelection);
     }
     std::string trace = Trace();
-    int pages = 0;
-    for (size_t at = trace.find("imbrelview -- OnPrint\n"); at != std::string::npos;
-         at = trace.find("imbrelview -- OnPrint\n", at + 1))
-        ++pages;
-    EXPECT_EQ(pages, 6);
+    auto count = [&trace](const std::string& line) {
+        int n = 0;
+        for (size_t at = trace.find(line + "\n"); at != std::string::npos; at = trace.find(line + "\n", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("imbrelview -- OnPrint"), 6);
+    // Each drawn page's image; the blank pages of the selections draw none.
+    EXPECT_EQ(count("CImbrelView::OnDraw - creating LBitmap -- leadtools bitmap object"), 3);
     EXPECT_TRUE(orvo::test::FileExists(doc));  // kept without an output file
 }
 

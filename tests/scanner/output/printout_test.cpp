@@ -65,7 +65,10 @@ TEST(PagePrintout, PagesAreDrawnAtTheMappedSizeOrLeftBlank) {
         printout.SetPPIPrinter(300, 300);
         EXPECT_EQ(printout.Mapping().ToDevice(100), 200);
         ASSERT_TRUE(printout.OnPrintPage(c.page));
-        EXPECT_EQ(traces, std::vector<std::string>{"imbrelview -- OnPrint"});
+        // The page's image is made (and traced) only for a page that shows something.
+        std::vector<std::string> expected = {"imbrelview -- OnPrint"};
+        if (c.darkRight) expected.push_back("CImbrelView::OnDraw - creating LBitmap -- leadtools bitmap object");
+        EXPECT_EQ(traces, expected);
         if (c.darkRight == 0) {
             EXPECT_FALSE(preview.Dark(5, 5));
             continue;

@@ -1,0 +1,65 @@
+// An incremental update of a PDF file, as a viewer saves a signature: the
+// objects a change touched and the new objects they lead to, appended after
+// the file's last byte with their own cross-reference section and a trailer
+// whose /Prev points back to the file's. The file's bytes stay as they are,
+// so every signature made over them still covers them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+namespace pdfhost {
+
+// The offset after the last "startxref" in the end of a file; nothing when
+// the end holds none or no number follows it.
+std::optional<int64_t> FindStartXref(const std::string& tail);
+
+// The section written, from the original file's end.
+struct UpdateSection {
+    std::string bytes;
+    // Where each written object begins in `bytes`.
+    std::map<QPDFObjGen, size_t> objectAt;
+};
+
+class IncrementalUpdate {
+public:
+    // Nothing, with the reason, when the file cannot take an update: it is
+    // encrypted, or qpdf had to repair it (its cross-references are not to
+    // be built on).
+    static std::unique_ptr<IncrementalUpdate> Begin(QPDF& pdf, int64_t fileSize, const std::string& tail,
+                                                    std::string* why);
+
+    // An object of the file whose content was changed. A direct object
+    // belongs to the indirect object that holds it: name that one.
+    void Changed(QPDFObjectHandle object);
+    // Keys written at the end of an object's dictionary, as they stand.
+    void AppendKeys(QPDFObjGen object, std::string keys) { appended_[object] = std::move(keys); }
+
+    // False, with the reason, when qpdf found damage while the change was made.
+    bool StillSound(std::string* why) const;
+    UpdateSection Write();
+    int64_t OriginalSize() const { return fileSize_; }
+
+private:
+    IncrementalUpdate(QPDF& pdf, int64_t fileSize, int64_t previous, bool endsWithNewline);
+    std::string ObjectText(QPDFObjectHandle object);
+    void FindNew(QPDFObjectHandle object, std::set<QPDFObjGen>* queued, std::vector<QPDFObjectHandle>* order);
+
+    QPDF& pdf_;
+    int64_t fileSize_;
+    int64_t previous_;
+    bool endsWithNewline_ = true;
+    std::set<int> original_;
+    std::map<QPDFObjGen, QPDFObjectHandle> changed_;
+    std::map<QPDFObjGen, std::string> appended_;
+};
+
+}  // namespace pdfhost
