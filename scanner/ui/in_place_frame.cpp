@@ -93,6 +93,7 @@ public:
         });
         output_ = std::make_unique<ViewOutput>(*this, [this] { return this; }, doc_);
         BindCommands();
+        SetMenuKeys(this, kMenuInPlace);
         doc_.SetViews(this);
         model_.LoadPage(true);
         UpdateScrollSizes();
@@ -110,6 +111,7 @@ public:
         bar->Realize();
         toolbarFrame_->SetClientSize(bar->GetSize());
         toolbarFrame_->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(e.GetId()); });
+        ForwardKeys(toolbarFrame_, this);  // keys typed over the toolbar are the view's
         // Only the tools' states are this frame's; the window itself stays enabled.
         toolbarFrame_->Bind(wxEVT_UPDATE_UI, [this, bar](wxUpdateUIEvent& e) {
             if (e.GetEventObject() == bar && e.GetId() != bar->GetId())

@@ -341,14 +341,14 @@ TEST_F(EmbeddedProgram, ActivatesInPlaceInTheContainersWindowUntilTheCancelComma
     const std::string script = "create\ninsert " + file + "\nmenu\nscreenshot " + shot("before.png") +
                                "\nclick 150 150 double\ninplace\nmenu\nscreenshot " + shot("during.png") +
                                "\nkey PgDn\nscreenshot " + shot("page2.png") + "\nclick 22 18\nscreenshot " +
-                               shot("back.png") + "\nclick 560 400\ninplace\nmenu\nscreenshot " + shot("after.png") +
-                               "\nclose\n";
+                               shot("back.png") + "\nkey ctrl+r\nscreenshot " + shot("rotated.png") +
+                               "\nclick 560 400\ninplace\nmenu\nscreenshot " + shot("after.png") + "\nclose\n";
     std::string out;
     ASSERT_EQ(orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/ibdcontainer", "--window", "-"}, &out, script), 0)
         << out;
     const std::string menu5 = "menu 5 &Object|&File|&Edit|&View|&Help\n";
     const std::string menu4 = "menu 4 &Object|&File|&Edit|&View|&Help\n";
-    EXPECT_EQ(out, "ok\nok\n" + menu5 + "ok\nok\ninplace true\n" + menu4 + "ok\nok\nok\nok\nok\nok\n" +
+    EXPECT_EQ(out, "ok\nok\n" + menu5 + "ok\nok\ninplace true\n" + menu4 + "ok\nok\nok\nok\nok\nok\nok\nok\n" +
                        "inplace false\n" + menu5 + "ok\nok\n");
 
     struct Shot {
@@ -370,6 +370,12 @@ TEST_F(EmbeddedProgram, ActivatesInPlaceInTheContainersWindowUntilTheCancelComma
         EXPECT_EQ(GrayAt(shot(s.name), 42, 62), s.handleGray);
         EXPECT_EQ(DarkInToolStrip(shot(s.name)) > 20, s.toolbar);
     }
+    // Ctrl+R, from the key table the menus share, turned the 300 x 200 page
+    // upright: the view's gray ground where its right part was, page below.
+    EXPECT_EQ(GrayAt(shot("back.png"), 300, 150), 0x40);
+    EXPECT_EQ(GrayAt(shot("rotated.png"), 300, 150), 128);
+    EXPECT_EQ(GrayAt(shot("back.png"), 150, 300), 128);
+    EXPECT_NEAR(GrayAt(shot("rotated.png"), 150, 300), 0x40, 6);
     const std::string trace = orvo::test::ReadFile(orvo::paths::MapWindowsPath(kTraceLogWindowsPath));
     for (const char* line : {"CInPlaceFrame::OnCreate\n", "CInPlaceFrame::OnCreateControlBars\n",
                              "CImbrelView::OnCancelEditSrvr\n", "CImbrelDoc::OnDeactivateUI\n"})

@@ -17,7 +17,9 @@
 //                              a double click on the object activates it in
 //                              place, a click beside it ends that
 //   key NAME                   a real key press (PgDn, PgUp, Home, End, Left,
-//                              Right, Up, Down, Escape, Return, or a letter)
+//                              Right, Up, Down, Escape, Return, Delete, a
+//                              letter or digit), after "ctrl+", "shift+" or
+//                              "alt+" for keys held with it
 //   menu                       the container's menu bar: "menu 4|5 CAPTIONS"
 //   command ID                 chooses the server's menu entry ID
 //   inplace                    whether the object is active in place

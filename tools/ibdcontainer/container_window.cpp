@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -117,17 +118,25 @@ public:
     }
 
     bool Key(const std::string& name, std::string* error) override {
+        std::string key = name;
+        int modifiers = wxMOD_NONE;
+        for (auto [prefix, flag] : {std::pair{"ctrl+", wxMOD_CONTROL}, {"shift+", wxMOD_SHIFT}, {"alt+", wxMOD_ALT}}) {
+            if (key.rfind(prefix, 0) == 0) {
+                modifiers |= flag;
+                key.erase(0, std::strlen(prefix));
+            }
+        }
         int code = 0;
         for (const KeyName& k : kKeys)
-            if (name == k.name) code = k.code;
-        if (!code && name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
-            code = std::toupper(static_cast<unsigned char>(name[0]));
+            if (key == k.name) code = k.code;
+        if (!code && key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])))
+            code = std::tolower(static_cast<unsigned char>(key[0]));
         if (!code) {
             *error = "unknown key " + name;
             return false;
         }
         wxUIActionSimulator input;
-        input.Char(code);
+        input.Char(code, modifiers);
         Pump(300);
         return true;
     }

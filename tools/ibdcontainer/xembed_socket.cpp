@@ -29,6 +29,9 @@ void FocusSocket(wxWindow* socket) {
     GtkWidget* widget = static_cast<GtkWidget*>(socket->GetHandle());
     gtk_widget_set_can_focus(widget, TRUE);
     gtk_widget_grab_focus(widget);
+    // The container's window takes the keyboard (wherever the pointer is),
+    // and the focused socket hands keys on to its client.
+    if (GtkWidget* top = gtk_widget_get_toplevel(widget); GTK_IS_WINDOW(top)) gtk_window_present(GTK_WINDOW(top));
 }
 
 bool GrabScreen(const wxRect& area, const std::string& path, std::string* error) {
