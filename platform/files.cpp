@@ -229,20 +229,37 @@ int SweepAbandonedFiles(const std::string& folder, const std::string& prefix, in
 bool ReadFile(const std::string& path, std::string* bytes) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    // A regular file is read into one buffer of its size; what it has grown
+    // by meanwhile, and what other files (pipes, devices) hold, comes on in
+    // pieces behind it.
     std::string collected;
-    char buffer[65536];
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        collected.resize(static_cast<size_t>(st.st_size));
+    }
+    size_t filled = 0;
+    char piece[65536];
     bool ok = true;
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        const bool inBuffer = filled < collected.size();
+        char* target = inBuffer ? collected.data() + filled : piece;
+        const size_t room = inBuffer ? collected.size() - filled : sizeof piece;
+        const ssize_t n = read(fd, target, room);
         if (n < 0) {
             if (errno == EINTR) continue;
             ok = false;
             break;
         }
         if (n == 0) break;
-        collected.append(buffer, static_cast<size_t>(n));
+        if (inBuffer) {
+            filled += static_cast<size_t>(n);
+        } else {
+            collected.append(piece, static_cast<size_t>(n));
+            filled = collected.size();
+        }
     }
     close(fd);
+    collected.resize(filled);  // a file that shrank meanwhile
     if (ok && bytes) *bytes = std::move(collected);
     return ok;
 }

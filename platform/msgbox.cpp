@@ -53,6 +53,8 @@ bool Offers(Buttons buttons, Answer answer) {
             return answer == Answer::Yes || answer == Answer::No || answer == Answer::Cancel;
         case Buttons::RetryCancel:
             return answer == Answer::Retry || answer == Answer::Cancel;
+        case Buttons::AbortRetryIgnore:
+            return answer == Answer::Abort || answer == Answer::Retry || answer == Answer::Ignore;
     }
     return false;
 }
@@ -64,7 +66,7 @@ bool ParseAnswer(std::string word, Answer* answer) {
     }
     static const std::pair<const char*, Answer> kWords[] = {
         {"ok", Answer::Ok}, {"yes", Answer::Yes}, {"no", Answer::No}, {"cancel", Answer::Cancel},
-        {"retry", Answer::Retry}};
+        {"retry", Answer::Retry}, {"abort", Answer::Abort}, {"ignore", Answer::Ignore}};
     for (const auto& [text, value] : kWords) {
         if (folded == text) {
             *answer = value;
@@ -126,6 +128,8 @@ Answer DefaultAnswer(Buttons buttons) {
         case Buttons::OkCancel:
         case Buttons::RetryCancel:
             return Answer::Cancel;
+        case Buttons::AbortRetryIgnore:
+            return Answer::Abort;
     }
     return Answer::Ok;
 }
@@ -150,6 +154,7 @@ const char* ButtonsName(Buttons buttons) {
         case Buttons::YesNoCancel: return "YesNoCancel";
         case Buttons::OkCancel: return "OkCancel";
         case Buttons::RetryCancel: return "RetryCancel";
+        case Buttons::AbortRetryIgnore: return "AbortRetryIgnore";
     }
     return "?";
 }
@@ -172,6 +177,8 @@ const char* AnswerName(Answer answer) {
         case Answer::No: return "no";
         case Answer::Cancel: return "cancel";
         case Answer::Retry: return "retry";
+        case Answer::Abort: return "abort";
+        case Answer::Ignore: return "ignore";
     }
     return "?";
 }

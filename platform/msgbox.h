@@ -14,17 +14,18 @@
 
 namespace orvo::msgbox {
 
-enum class Buttons { Ok, YesNo, YesNoCancel, OkCancel, RetryCancel };
+enum class Buttons { Ok, YesNo, YesNoCancel, OkCancel, RetryCancel, AbortRetryIgnore };
 enum class Icon { None, Information, Warning, Error, Question };
-enum class Answer { Ok, Yes, No, Cancel, Retry };
+enum class Answer { Ok, Yes, No, Cancel, Retry, Abort, Ignore };
 
 using Presenter = std::function<Answer(const std::string& caption, const std::string& text, Buttons, Icon)>;
 
 void InstallPresenter(Presenter presenter);
 
 // The answer when nobody is asked: Ok for a plain box, No for yes/no
-// questions, Cancel for OK/Cancel and Retry/Cancel, so that an unattended
-// run never loops on a retry question.
+// questions, Cancel for OK/Cancel and Retry/Cancel, Abort for
+// Abort/Retry/Ignore, so that an unattended run never loops on a retry
+// question.
 Answer DefaultAnswer(Buttons buttons);
 
 // Starts ORVO_MSGBOX_ANSWERS from its first answer again (tests). The list

@@ -1,29 +1,53 @@
-// Loads a 300 dpi Letter page (2550 x 3300 pixels), places markers by the
-// marker text, saves the canvas as JPEG of quality 90, and encodes the
-// same pixels with cjpeg; prints the times and the peak memory.
+// formimage_bench [--samples N] [--markers M]
+//
+// The form image control's page work against the image libraries' own
+// programs, both sides as whole processes on the same 300 dpi Letter page
+// (2550 x 3300, a JPEG of quality 90):
+//   ours    this program started again as a child: the page loaded, M
+//           markers (default 500) set from their text, the canvas saved as
+//           JPEG of quality 90 (the file and its folder synced)
+//   theirs  djpeg PAGE | cjpeg -quality 90, then `sync` of the file and its
+//           folder
+// Each side runs N times (default 5), the sides taking turns. Printed: the
+// CPU time (user + system of every process of the side) and the wall time,
+// as median with minimum and maximum; the peak memory (the largest resident
+// size; the two programs of the pipe count together); and the ratios ours /
+// theirs of the medians, with the peak against the decoded page (3 bytes a
+// pixel). Goal: CPU ratio at most 1.5, peak at most 3 x the decoded page.
+// Last, SetMarkers with 250 000 and 1 000 000 empty pieces, whose times
+// must grow as the pieces do (4 x), not as their square.
+// `formimage_bench --run PAGE OUT MARKERS phases` runs our side alone and
+// prints the time of each of its steps.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
-#include "controls/formimage/logic/dib_section.h"
 #include "controls/formimage/logic/jpeg_writer.h"
 #include "controls/formimage/logic/markers.h"
 #include "controls/formimage/logic/picture_io.h"
-#include "platform/process.h"
+
+extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kWidth = 2550, kHeight = 3300;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-class Host : public plenvo::MarkerHost {
+class QuietHost : public plenvo::MarkerHost {
 public:
     void MarkerChanged() override {}
     void Repaint() override {}
@@ -32,88 +56,226 @@ public:
     bool AskClearMarks() override { return false; }
 };
 
-long PeakKilobytes(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_maxrss;
+std::string MarkerText(int markers) {
+    std::string text;
+    for (int i = 0; i < markers; ++i) {
+        const int x = 300 + (i * 733) % (kWidth * 15 - 600), y = 300 + (i * 977) % (kHeight * 15 - 600);
+        const int shape = 1 + i % 3;
+        text += std::to_string(x) + "," + std::to_string(y) + ":" +
+                (shape == 3 ? std::to_string(x + 900) + "," + std::to_string(y + 300) : std::string("-1,-1")) +
+                ":4:" + std::to_string(shape) + ":255:True:AZ|";
+    }
+    return text;
+}
+
+// The child's work: what the control does for a page, markers and a save;
+// with `phases` each step's time goes to the standard error.
+int RunOurSide(const std::string& page, const std::string& out, int markers, bool phases) {
+    auto start = Clock::now();
+    auto phase = [&](const char* name) {
+        if (phases) std::fprintf(stderr, "%-14s %8.3f s\n", name, Seconds(start));
+        start = Clock::now();
+    };
+    std::string reason;
+    auto picture = plenvo::LoadPictureFile(page, &reason);
+    phase("load");
+    if (!picture) {
+        std::fprintf(stderr, "%s\n", reason.c_str());
+        return 1;
+    }
+    plenvo::MarkerSettings settings;
+    plenvo::PageCanvas canvas;
+    QuietHost host;
+    plenvo::Markers engine(&settings, &canvas, &host);
+    canvas.SetPicture(std::move(*picture));
+    canvas.SaveCleanCopy();
+    phase("clean copy");
+    engine.SetMarkers(MarkerText(markers));
+    phase("markers");
+    plenvo::JpegError error;
+    if (!plenvo::SaveJpegFile(canvas.Image(), out, 90, &error)) {
+        std::fprintf(stderr, "%s\n", error.description.c_str());
+        return 1;
+    }
+    phase("save");
+    return 0;
+}
+
+struct Run {
+    double cpu = 0, wall = 0;
+    long peakKiB = 0;
+    bool ok = true;
+};
+
+pid_t Spawn(const std::vector<std::string>& args, int in, int out) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+    if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits for every one of `pids`; their CPU times add up, and so do their
+// peaks (they ran at the same time).
+void Collect(const std::vector<pid_t>& pids, Run* run) {
+    for (pid_t pid : pids) {
+        int status = 0;
+        rusage usage{};
+        if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            run->ok = false;
+        }
+        run->cpu += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                    usage.ru_stime.tv_usec / 1e6;
+        run->peakKiB += usage.ru_maxrss;
+    }
+}
+
+Run Ours(const std::string& self, const std::string& page, const std::string& out, int markers) {
+    std::filesystem::remove(out);
+    Run run;
+    const auto start = Clock::now();
+    Collect({Spawn({self, "--run", page, out, std::to_string(markers)}, -1, -1)}, &run);
+    run.wall = Seconds(start);
+    return run;
+}
+
+Run Theirs(const std::string& page, const std::string& out, const std::string& folder) {
+    std::filesystem::remove(out);
+    Run run;
+    const auto start = Clock::now();
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return Run{0, 0, 0, false};
+    const pid_t djpeg = Spawn({"djpeg", page}, -1, pipeEnds[1]);
+    const pid_t cjpeg = Spawn({"cjpeg", "-quality", "90", "-outfile", out}, pipeEnds[0], -1);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    Run pair;
+    Collect({djpeg, cjpeg}, &pair);
+    // The same durability as ours: the file and its folder synced.
+    Run synced;
+    Collect({Spawn({"sync", out, folder}, -1, -1)}, &synced);
+    run.wall = Seconds(start);
+    run.cpu = pair.cpu + synced.cpu;
+    run.peakKiB = pair.peakKiB;
+    run.ok = pair.ok && synced.ok;
+    return run;
+}
+
+struct Figures {
+    double median, low, high;
+};
+
+Figures Spread(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+void Print(const char* name, const char* unit, Figures f) {
+    std::printf("  %-22s %9.3f %s  (%.3f .. %.3f)\n", name, f.median, unit, f.low, f.high);
+}
+
+double TimeSetMarkers(size_t pieces) {
+    plenvo::MarkerSettings settings;
+    plenvo::PageCanvas canvas;
+    QuietHost host;
+    plenvo::Markers engine(&settings, &canvas, &host);
+    const std::string text(pieces, '|');
+    const auto start = Clock::now();
+    engine.SetMarkers(text);
+    return Seconds(start);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int markers = argc > 1 ? std::atoi(argv[1]) : 500;
-    const int width = 2550, height = 3300;
-    char folderTemplate[] = "/tmp/formimage-bench-XXXXXX";
-    const std::string folder = mkdtemp(folderTemplate);
-
-    // The page: white with grey form lines, as a PPM for both sides.
-    std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    ppm.reserve(ppm.size() + static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const char v = (y % 100 < 3 || x % 400 < 2) ? '\x80' : '\xff';
-            ppm.append(3, v);
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--run") == 0) {
+        return RunOurSide(argv[2], argv[3], std::atoi(argv[4]), argc == 6);
+    }
+    int samples = 5, markers = 500;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc) {
+            samples = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--markers") == 0 && i + 1 < argc) {
+            markers = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: formimage_bench [--samples N] [--markers M]\n");
+            return 2;
         }
     }
-    const std::string page = folder + "/page.ppm";
-    std::ofstream(page, std::ios::binary) << ppm;
-    ppm.clear();
-    ppm.shrink_to_fit();
+    char folderTemplate[] = "/tmp/formimage-bench-XXXXXX";
+    const std::string folder = mkdtemp(folderTemplate);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
 
-    // cjpeg first, while this process is small: a started program's peak
-    // counts the memory it shared with us before its exec.
-    auto start = Clock::now();
-    orvo::process::StartOptions cjpegRun;
-    cjpegRun.argv = {"cjpeg", "-quality", "90", "-outfile", folder + "/cjpeg.jpg", page};
-    const auto started = orvo::process::Start(cjpegRun);
-    const int status = started.ok() ? orvo::process::Wait(started.pid, -1).exitCode : -1;
-    const double cjpeg = Seconds(start);
-    const long cjpegPeak = PeakKilobytes(RUSAGE_CHILDREN);
-
-    start = Clock::now();
-    auto picture = plenvo::LoadPictureFile(page);
-    if (!picture) {
-        std::fprintf(stderr, "could not load the page\n");
+    // The page: white with grey form lines and some text-like speckle, made
+    // a JPEG of quality 90 by cjpeg.
+    std::string ppm = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+    ppm.reserve(ppm.size() + static_cast<size_t>(kWidth) * kHeight * 3);
+    uint32_t seed = 1;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            seed = seed * 1103515245 + 12345;
+            const bool ink = (y % 100 < 3 || x % 400 < 2) || ((y / 40) % 3 == 1 && (seed >> 16) % 9 == 0);
+            ppm.append(3, ink ? '\x30' : '\xff');
+        }
+    }
+    const std::string ppmFile = folder + "/page.ppm", page = folder + "/page.jpg";
+    std::ofstream(ppmFile, std::ios::binary) << ppm;
+    ppm = std::string();
+    Run made;
+    const int pageFd = open(page.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    Collect({Spawn({"cjpeg", "-quality", "90", ppmFile}, -1, pageFd)}, &made);
+    close(pageFd);
+    std::filesystem::remove(ppmFile);
+    if (!made.ok) {
+        std::fprintf(stderr, "cjpeg could not make the page\n");
         return 1;
     }
-    const double load = Seconds(start);
 
-    plenvo::MarkerSettings settings;
-    plenvo::PageCanvas canvas;
-    Host host;
-    plenvo::Markers engine(&settings, &canvas, &host);
-    canvas.SetPicture(*picture);
-    canvas.SaveCleanCopy();
-    std::string text;
-    for (int i = 0; i < markers; ++i) {
-        const int x = 300 + (i * 733) % (width * 15 - 600), y = 300 + (i * 977) % (height * 15 - 600);
-        const int shape = 1 + i % 3;
-        text += std::to_string(x) + "," + std::to_string(y) + ":" + (shape == 3 ? std::to_string(x + 900) + "," +
-                std::to_string(y + 300) : std::string("-1,-1")) + ":4:" + std::to_string(shape) + ":255:True:AZ|";
+    std::vector<Run> ours, theirs;
+    for (int i = 0; i < samples; ++i) {
+        ours.push_back(Ours(self, page, folder + "/ours.jpg", markers));
+        theirs.push_back(Theirs(page, folder + "/theirs.jpg", folder));
+        if (!ours.back().ok || !theirs.back().ok) {
+            std::fprintf(stderr, "a run failed (%s)\n", ours.back().ok ? "theirs" : "ours");
+            return 1;
+        }
     }
-    start = Clock::now();
-    engine.SetMarkers(text);
-    const double place = Seconds(start);
+    auto field = [](const std::vector<Run>& runs, double Run::*member) {
+        std::vector<double> values;
+        for (const Run& r : runs) values.push_back(r.*member);
+        return Spread(values);
+    };
+    auto peak = [](const std::vector<Run>& runs) {
+        std::vector<double> values;
+        for (const Run& r : runs) values.push_back(r.peakKiB / 1024.0);
+        return Spread(values);
+    };
+    const double decodedMiB = static_cast<double>(kWidth) * kHeight * 3 / (1024 * 1024);
+    std::printf("page %dx%d JPEG of %.1f MiB (decoded %.1f MiB), %d markers, %d samples a side\n", kWidth, kHeight,
+                std::filesystem::file_size(page) / (1024.0 * 1024), decodedMiB, markers, samples);
+    std::printf("ours: load + markers + save\n");
+    Print("CPU", "s", field(ours, &Run::cpu));
+    Print("wall", "s", field(ours, &Run::wall));
+    Print("peak memory", "MiB", peak(ours));
+    std::printf("theirs: djpeg | cjpeg + sync\n");
+    Print("CPU", "s", field(theirs, &Run::cpu));
+    Print("wall", "s", field(theirs, &Run::wall));
+    Print("peak memory", "MiB", peak(theirs));
+    const double cpuRatio = field(ours, &Run::cpu).median / field(theirs, &Run::cpu).median;
+    const double peakRatio = peak(ours).median / decodedMiB;
+    std::printf("CPU ours / theirs       %6.2f  (goal <= 1.5: %s)\n", cpuRatio, cpuRatio <= 1.5 ? "met" : "missed");
+    std::printf("wall ours / theirs      %6.2f\n", field(ours, &Run::wall).median / field(theirs, &Run::wall).median);
+    std::printf("peak / decoded page     %6.2f  (goal <= 3: %s)\n", peakRatio, peakRatio <= 3 ? "met" : "missed");
 
-    start = Clock::now();
-    plenvo::DibSection dib;
-    dib.CreateFromPicture(canvas.Image());
-    plenvo::JpegError error;
-    if (!plenvo::SaveJpegFile(dib, folder + "/out.jpg", 90, &error)) {
-        std::fprintf(stderr, "%s\n", error.description.c_str());
-        return 1;
-    }
-    const double save = Seconds(start);
-    const long ownPeak = PeakKilobytes(RUSAGE_SELF);
-
-
-    std::printf("page %dx%d, %d markers\n", width, height, markers);
-    std::printf("load            %8.3f s\n", load);
-    std::printf("place markers   %8.3f s (%zu drawing steps)\n", place, canvas.Record().size());
-    std::printf("save JPEG q90   %8.3f s\n", save);
-    std::printf("cjpeg q90       %8.3f s (exit %d)\n", cjpeg, status);
-    std::printf("peak memory     %8ld KiB (cjpeg %ld KiB)\n", ownPeak, cjpegPeak);
-    std::printf("save / cjpeg    %8.2f\n", cjpeg > 0 ? save / cjpeg : 0.0);
+    const double quarter = TimeSetMarkers(250000), whole = TimeSetMarkers(1000000);
+    std::printf("SetMarkers, empty pieces: 250000 in %.3f s, 1000000 in %.3f s (x %.1f; linear 4, quadratic 16)\n",
+                quarter, whole, whole / quarter);
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -1,6 +1,6 @@
 // Prints figures for the host link; asserts nothing about speed.
-//   1. MD5 of a large file: wxMD5 against the system's md5sum on the same
-//      file (warm page cache for both).
+//   1. MD5 of a cache's files as the update takes it (DigestFiles) against
+//      the system's md5sum on the same files (warm page cache for both).
 //   2. Frames per second over loopback: a connection reading a flood of
 //      frames from the test host and posting each one as an event, against a
 //      bare socket reading the same stream.
@@ -10,12 +10,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <wx/app.h>
-#include <wx/init.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +27,7 @@
 #include "launcher/app/event_target_handler.h"
 #include "launcher/app/events.h"
 #include "launcher/connection/client_socket.h"
-#include "launcher/connection/md5.h"
+#include "launcher/connection/update_hashing.h"
 #include "platform/crypto.h"
 
 extern char** environ;
@@ -73,49 +72,83 @@ std::string Run(std::vector<std::string> args, pid_t* keep = nullptr) {
     return text;
 }
 
-void Md5Figure(size_t megabytes) {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/hostlink_bench_md5.bin";
-    {
-        std::ofstream out(path, std::ios::binary);
-        std::string block(1 << 20, '\0');
-        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 2654435761u >> 13);
-        for (size_t m = 0; m < megabytes; ++m) {
-            block[m % block.size()] ^= 0x5A;
-            out.write(block.data(), static_cast<std::streamsize>(block.size()));
-        }
-    }
-    wxMD5::DigestOfFile(path);  // warm the page cache
+// Median and spread (lowest-highest) of samples.
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
 
-    auto start = Clock::now();
-    const std::string ours = wxMD5::DigestOfFile(path);
-    const double oursSeconds = Seconds(start);
-    start = Clock::now();
-    std::string tool = Run({"/usr/bin/md5sum", path}).substr(0, 32);
-    const double toolSeconds = Seconds(start);
-    for (char& c : tool) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::remove(path.c_str());
-
-    std::printf("MD5 of %zu MiB: wxMD5 %.0f MiB/s, md5sum %.0f MiB/s, ratio wxMD5/md5sum %.2f%s\n", megabytes,
-                megabytes / oursSeconds, megabytes / toolSeconds, toolSeconds / oursSeconds,
-                ours == tool ? "" : "  (DIGESTS DIFFER)");
+Spread SpreadOf(std::vector<double> samples) {
+    Spread spread;
+    if (samples.empty()) return spread;
+    std::sort(samples.begin(), samples.end());
+    const size_t mid = samples.size() / 2;
+    spread.median = samples.size() % 2 ? samples[mid] : (samples[mid - 1] + samples[mid]) / 2;
+    spread.low = samples.front();
+    spread.high = samples.back();
+    return spread;
 }
 
-class Counter : public wxEvtHandler {
-public:
-    Counter() {
-        Bind(wxEventTypeTag<wxCommandEvent>(EVT_CLIENT_SOCKET_MESSAGE), &Counter::OnMessage, this);
-        Bind(wxEventTypeTag<wxCommandEvent>(EVT_CLIENT_SOCKET_CLOSED), &Counter::OnClosed, this);
+// The digests the update takes of a cache (DigestFiles: several files side
+// by side per core, on every usable core), against md5sum over the same
+// files in one process; warm page cache for both, samples taken in turn.
+void Md5Figure(size_t megabytes) {
+    constexpr size_t kFiles = 64;
+    constexpr int kSamples = 5;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/hostlink_bench_md5";
+    mkdir(folder.c_str(), 0700);
+    std::vector<std::string> paths;
+    std::vector<std::string> md5sum = {"/usr/bin/md5sum"};
+    const size_t perFile = std::max<size_t>(1, megabytes * (1 << 20) / kFiles);
+    std::string block(perFile, '\0');
+    for (size_t f = 0; f < kFiles; ++f) {
+        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i + f) * 2654435761u >> 13);
+        paths.push_back(folder + "/f" + std::to_string(f) + ".bin");
+        std::ofstream(paths.back(), std::ios::binary).write(block.data(), static_cast<std::streamsize>(block.size()));
+        md5sum.push_back(paths.back());
     }
+    std::vector<std::string> ours = DigestFiles(paths);  // warms the page cache
+    std::vector<double> oursSeconds, toolSeconds, ratios;
+    std::string toolOutput;
+    for (int sample = 0; sample < kSamples; ++sample) {
+        auto start = Clock::now();
+        ours = DigestFiles(paths);
+        oursSeconds.push_back(Seconds(start));
+        start = Clock::now();
+        toolOutput = Run(md5sum);
+        toolSeconds.push_back(Seconds(start));
+        ratios.push_back(toolSeconds.back() / oursSeconds.back());
+    }
+    // md5sum prints "digest  path" per file, in the order given.
+    bool same = ours.size() == kFiles;
+    size_t at = 0;
+    for (size_t f = 0; same && f < kFiles; ++f) {
+        std::string digest = toolOutput.substr(at, 32);
+        for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        same = digest == ours[f];
+        at = toolOutput.find('\n', at);
+        if (at != std::string::npos) ++at;
+    }
+    for (const std::string& path : paths) std::remove(path.c_str());
+    rmdir(folder.c_str());
+
+    const double mib = static_cast<double>(perFile * kFiles) / (1 << 20);
+    const Spread o = SpreadOf(oursSeconds), t = SpreadOf(toolSeconds), r = SpreadOf(ratios);
+    std::printf("MD5 of %zu files, %.0f MiB (the update's DigestFiles, %d samples): ours %.0f MiB/s (%.0f-%.0f), "
+                "md5sum %.0f MiB/s (%.0f-%.0f), speed-up ours/md5sum %.2f (%.2f-%.2f)%s\n",
+                kFiles, mib, kSamples, mib / o.median, mib / o.high, mib / o.low, mib / t.median, mib / t.high,
+                mib / t.low, r.median, r.low, r.high, same ? "" : "  (DIGESTS DIFFER)");
+}
+
+class Counter : public EventTarget {
+public:
     long frames = 0;
     bool closed = false;
 
-private:
-    void OnMessage(wxCommandEvent& event) {
-        delete static_cast<MessageQueue*>(event.GetClientObject());
-        ++frames;
+    void OnEvent(Event& event) override {
+        if (event.kind == EVT_CLIENT_SOCKET_MESSAGE) ++frames;
+        if (event.kind == EVT_CLIENT_SOCKET_CLOSED) closed = true;
     }
-    void OnClosed(wxCommandEvent&) { closed = true; }
 };
 
 std::string Frame(int32_t code, const std::string& s2, const std::string& payload) {
@@ -185,8 +218,8 @@ void FramesFigure(long count, int payloadBytes) {
     Message request(0, 250, "", "", "missing");
     new ClientSocket(id, "", "", "127.0.0.2", std::to_string(port), request, "Bench", {}, {1201});
     while (!counter.closed && Seconds(start) < 120) {
-        wxTheApp->ProcessPendingEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EventTargetHandler::DeliverPending();
+        EventTargetHandler::WaitForPending(100);
     }
     const double ours = counter.frames / Seconds(start);
     EventTargetHandler::Unregister(id);
@@ -206,8 +239,6 @@ int main(int argc, char** argv) {
     const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 512;
     const long frames = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 200000;
     orvo::crypto::LoadDefaultProviders();
-    wxInitializer toolkit;
-    if (!toolkit.IsOk()) return 1;
     Md5Figure(megabytes);
     FramesFigure(frames, 16);
     FramesFigure(frames / 20, 4096);

@@ -1,140 +1,134 @@
-// Writes the PDF of a document of gray Letter pages scanned at 200 dpi
-// (1700 x 2200 pixels) and prints the time and peak memory, beside img2pdf
-// making a PDF of the same JPEG files. Each side runs in a child process so
-// its own peak memory is measured.
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+// imbrel's PDF output on the program's own path: a ".ibd" of colour A4
+// pages scanned at 200 dpi is opened and written as a PDF as a run with
+// "-prt2pdf" writes it (the printer's look-up aside), each sample in a
+// child process of its own so that its peak memory is its own. Beside it,
+// on the same stored pages:
+//   djpeg | cjpeg -quality 95: each page decoded and encoded again at the
+//     export quality, the work the output cannot do without; one page at a
+//     time, and as many at once as imbrel makes;
+//   img2pdf: the stored JPEGs put into a PDF as they are (no encoding);
+//   convert: ImageMagick decoding each page and writing it as a PDF at
+//     quality 95 (as PDF/A: the machine's ImageMagick policy may refuse the
+//     plain PDF writer, and the work is the same).
+// The program's peak memory is also measured for a quarter of the pages:
+// it must not grow with them.
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
+#include "bench/imbrel_common/bench_support.h"
+#include "scanner/core/imbrel_doc.h"
+#include "scanner/image/image_codec.h"
+#include "scanner/output/document_pages.h"
 #include "scanner/output/pdf_output.h"
 
 namespace {
 
-struct Figures {
-    double seconds = 0;
-    long peakKb = 0;
-    long long bytes = 0;
-    bool ok = false;
-};
+using namespace imbrel_bench;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+// 0 when every page is in the PDF; otherwise 1, or 2 + the pages left out.
+int WritePdf(const std::string& document, const std::string& folder, const std::string& out) {
+    imbrel::CImbrelDoc doc;
+    if (!doc.OnOpenDocument(document)) return 1;
+    imbrel::DocumentPages pages(doc);
+    HPDF_Doc pdf = imbrel::NewPdfDocument();
+    if (!pdf) return 1;
+    const int empty = imbrel::MakePdf(pdf, folder, pages, [](const std::string&) {});
+    const bool saved = imbrel::SavePdf(pdf, out);
+    HPDF_Free(pdf);
+    return !saved ? 1 : empty == 0 ? 0 : 2 + empty;
 }
 
-long long FileSize(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+// Eight well-compressed pages of 8192 x 8192 pixels, as a crafted file has
+// them: about 1.7 MB that would decode to 2 GB.
+bool MakeCraftedDocument(const std::string& path) {
+    return InChild([&] {
+               imbrel::PageImage page = imbrel::PageImage::Create(8192, 8192, 24);
+               imbrel::CImbrelDoc doc;
+               doc.baseTitle = "Crafted";
+               for (int i = 0; i < 8; ++i) {
+                   auto p = std::make_unique<imbrel::CScannedBitmap>(100);
+                   p->SetImage(page);
+                   doc.pages.push_back(std::move(p));
+               }
+               return doc.OnSaveDocument(path) ? 0 : 1;
+           })
+        .ok;
 }
 
-// Every page is the same stored JPEG, written afresh for each page as the
-// view writes it.
-class RepeatedPage : public imbrel::PageSource {
-public:
-    RepeatedPage(std::string bytes, int count) : bytes_(std::move(bytes)), count_(count) {}
-    int PageCount() override { return count_; }
-    bool WritePageJpeg(int, const std::string& path) override {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
-        return static_cast<bool>(out);
-    }
-    bool GetShownPage(int, imbrel::ShownPage*) override { return false; }
-
-private:
-    std::string bytes_;
-    int count_;
-};
-
-template <typename Child>
-Figures Measure(Child child, const std::string& output) {
-    Figures f;
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) _exit(child());
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    f.peakKb = usage.ru_maxrss;
-    f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    f.bytes = FileSize(output);
-    return f;
-}
-
-int Run(std::vector<std::string> argv) {
-    orvo::process::StartOptions options;
-    options.argv = std::move(argv);
-    options.makeExecutable = false;
-    orvo::process::StartResult started = orvo::process::Start(options);
-    return started.ok() ? orvo::process::Wait(started.pid, -1).exitCode : -1;
-}
-
-void Print(const char* name, const Figures& f) {
-    std::printf("%-22s %8.2f s  peak %8ld KiB  file %10lld bytes%s\n", name, f.seconds, f.peakKb, f.bytes,
-                f.ok ? "" : "  (FAILED)");
+std::string List(const std::vector<std::string>& paths) {
+    std::string list;
+    for (const std::string& p : paths) list += " " + Quote(p);
+    return list;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int pages = argc > 1 ? std::atoi(argv[1]) : 200;
-    char pattern[] = "/tmp/orvo-pdfbench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const std::string dir = pattern;
-    const std::string jpeg = dir + "/page.jpg";
-    if (Run({"convert", "-size", "1700x2200", "plasma:gray50-white", "-colorspace", "Gray", "-quality", "75", jpeg}) !=
-        0) {
-        std::fprintf(stderr, "convert failed\n");
+    const int samples = argc > 2 ? std::atoi(argv[2]) : 3;
+    const std::string folder = MakeFolder("imbrel-pdfout-bench");
+    const std::string xtd = folder + "/xtd";
+    const std::string out = folder + "/out";
+    if (folder.empty() || system(("mkdir -p " + Quote(xtd) + " " + Quote(out)).c_str()) != 0) return 1;
+
+    std::string document, quarterDocument;
+    std::vector<std::string> jpegs, quarterJpegs;
+    const std::string quarterFolder = folder + "/quarter";
+    system(("mkdir -p " + Quote(quarterFolder)).c_str());
+    if (!MakeDocument(folder, pages, &document, &jpegs) ||
+        !MakeDocument(quarterFolder, std::max(pages / 4, 1), &quarterDocument, &quarterJpegs)) {
+        std::fprintf(stderr, "the document could not be made\n");
         return 1;
     }
-    const std::string bytes = ReadAll(jpeg);
-    std::vector<std::string> files;
-    for (int i = 0; i < pages; ++i) {
-        files.push_back(dir + "/p" + std::to_string(i) + ".jpg");
-        std::ofstream(files.back(), std::ios::binary) << bytes;
-    }
-    mkdir((dir + "/xtd").c_str(), 0700);
+    imbrel::CImbrelDoc none;
+    const int atOnce = imbrel::DocumentPages(none).PagesAtOnce();
+    std::printf("%d colour A4 pages at 200 dpi (%dx%d), stored as JPEG of quality %d; exported at quality %d;\n"
+                "imbrel makes %d pages at once; %d samples each\n\n",
+                pages, kA4Width, kA4Height, imbrel::kStoredJpegQuality, imbrel::kExportJpegQuality, atOnce, samples);
 
-    std::printf("%d gray Letter pages at 200 dpi, JPEG %zu bytes each\n", pages, bytes.size());
-    const std::string ours = dir + "/imbrel.pdf";
-    Figures mine = Measure(
-        [&] {
-            RepeatedPage source(bytes, pages);
-            HPDF_Doc pdf = imbrel::NewPdfDocument();
-            if (!pdf) return 1;
-            imbrel::MakePdf(pdf, dir + "/xtd", source, [](const std::string&) {});
-            bool saved = imbrel::SavePdf(pdf, ours);
-            HPDF_Free(pdf);
-            return saved ? 0 : 1;
-        },
-        ours);
-    const std::string theirs = dir + "/img2pdf.pdf";
-    Figures img2pdf = Measure(
-        [&] {
-            std::vector<char*> args = {const_cast<char*>("img2pdf")};
-            for (std::string& f : files) args.push_back(f.data());
-            args.push_back(const_cast<char*>("-o"));
-            args.push_back(const_cast<char*>(theirs.c_str()));
-            args.push_back(nullptr);
-            execvp("img2pdf", args.data());
-            return 127;
-        },
-        theirs);
-    Print("imbrel MakePDF", mine);
-    Print("img2pdf", img2pdf);
-    if (img2pdf.seconds > 0) std::printf("time ratio imbrel / img2pdf: %.2f\n", mine.seconds / img2pdf.seconds);
-    Run({"rm", "-rf", dir});
-    return mine.ok && img2pdf.ok ? 0 : 1;
+    const std::string quality = std::to_string(imbrel::kExportJpegQuality);
+    const std::string floor1 = "for f in" + List(jpegs) + "; do djpeg \"$f\" | cjpeg -quality " + quality + " > " +
+                               Quote(out) + "/$(basename \"$f\"); done";
+    const std::string floorN = "printf '%s\\n'" + List(jpegs) + " | xargs -P " + std::to_string(atOnce) +
+                               " -n 1 sh -c 'djpeg \"$0\" | cjpeg -quality " + quality + " > " + Quote(out) +
+                               "/$(basename \"$0\")'";
+    std::vector<Side> sides;
+    sides.push_back(Sample("imbrel: open the .ibd, write the PDF", samples,
+                           [&] { return InChild([&] { return WritePdf(document, xtd, out + "/imbrel.pdf"); }); }));
+    sides.push_back(Sample("djpeg | cjpeg, " + std::to_string(atOnce) + " pages at once", samples,
+                           [&] { return Shell(floorN); }));
+    sides.push_back(Sample("djpeg | cjpeg, one page at a time", samples, [&] { return Shell(floor1); }));
+    sides.push_back(
+        Sample("img2pdf of the stored JPEGs", samples, [&] { return Shell("img2pdf" + List(jpegs) + " -o " + Quote(out + "/img2pdf.pdf")); }));
+    // One convert of every page at once needs more pixel cache than
+    // ImageMagick's resource policy allows here: a PDF per page instead,
+    // the same decoding and encoding.
+    sides.push_back(Sample("convert, quality " + quality + ", a PDF per page", samples, [&] {
+        return Shell("for f in" + List(jpegs) + "; do convert \"$f\" -quality " + quality + " PDFA:" + Quote(out) +
+                     "/$(basename \"$f\").pdf || exit 1; done");
+    }));
+    PrintSides(sides);
+
+    const Side quarter = Sample("imbrel, a quarter of the pages", samples, [&] {
+        return InChild([&] { return WritePdf(quarterDocument, xtd, out + "/quarter.pdf"); });
+    });
+    std::printf("\npeak memory of imbrel: %.0f MiB for %d pages, %.0f MiB for %d (goal: below 300 MiB, not growing)\n",
+                sides[0].PeakKiB() / 1024.0, pages, quarter.PeakKiB() / 1024.0, std::max(pages / 4, 1));
+    std::printf("imbrel / djpeg|cjpeg with as many pages at once: %.2f (goal: at most 1.3); one at a time: %.2f\n",
+                sides[0].Median() / sides[1].Median(), sides[0].Median() / sides[2].Median());
+
+    const std::string crafted = folder + "/crafted.ibd";
+    if (MakeCraftedDocument(crafted)) {
+        Figures f = InChild([&] { return WritePdf(crafted, xtd, out + "/crafted.pdf"); });
+        std::printf("the crafted document (%.1f MB, 8 pages of 8192x8192): %.2f s, peak %.0f MiB, %s\n",
+                    std::filesystem::file_size(crafted) / 1e6, f.seconds, f.peakKiB / 1024.0,
+                    f.ok ? "every page written (FAILED: the pages should be refused)"
+                         : "its pages refused beyond the cap, the PDF written without them");
+    }
+    RemoveFolder(folder);
+    return sides[0].Ok() && quarter.Ok() ? 0 : 1;
 }

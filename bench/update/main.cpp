@@ -181,6 +181,20 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+// The spread of the per-round ratios ours / theirs (the rounds are taken in
+// turn, so each pair saw the same machine): "lowest-highest".
+std::string RatioSpread(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
+        if (theirs[i] > 0) ratios.push_back(ours[i] / theirs[i]);
+    }
+    if (ratios.empty()) return "-";
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f-%.2f", *low, *high);
+    return text;
+}
+
 double Max(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
@@ -286,6 +300,7 @@ struct Row {
     double peakCold = 0, peakWarm = 0;
     double cpuColdOurs = 0, cpuColdCurl = 0, cpuWarmOurs = 0, cpuWarmMd5 = 0;
     double bound = 0;
+    std::string coldSpread, warmSpread;  // of the whole-process ratios
     std::string loadBefore, loadAfter;
 };
 
@@ -429,6 +444,8 @@ Row RunCase(const Options& options, const std::string& self) {
     row.cpuColdCurl = Median(cold.cpuTheirs);
     row.cpuWarmOurs = Median(warm.cpuOurs);
     row.cpuWarmMd5 = Median(warm.cpuTheirs);
+    row.coldSpread = RatioSpread(cold.ours, cold.theirs);
+    row.warmSpread = RatioSpread(warm.ours, warm.theirs);
     row.bound = static_cast<double>(totalBytes) / (cores * Md5Rate());
     row.loadAfter = LoadAverage();
     if (!options.keep && options.folder.empty()) RunToEnd({"rm", "-rf", root});
@@ -438,9 +455,10 @@ Row RunCase(const Options& options, const std::string& self) {
 // "in" columns: the update alone, timed inside its process (kelvor updates
 // while it runs, so the process's start and end are not part of the wait).
 void PrintHeader() {
-    std::printf("%-22s %8s %8s %8s %6s %6s %8s %8s %8s %8s %6s %6s %8s %9s %9s %17s %17s  %s\n", "case", "cold",
-                "cold in", "curl", "ratio", "in", "warm", "warm in", "md5sum-c", "xargs-P8", "ratio", "in", "bound",
-                "peak cold", "peak warm", "cpu cold/curl", "cpu warm/md5sum", "load before / after");
+    std::printf("%-22s %8s %8s %8s %6s %9s %6s %8s %8s %8s %8s %6s %9s %6s %8s %9s %9s %17s %17s  %s\n", "case",
+                "cold", "cold in", "curl", "ratio", "spread", "in", "warm", "warm in", "md5sum-c", "xargs-P8", "ratio",
+                "spread", "in", "bound", "peak cold", "peak warm", "cpu cold/curl", "cpu warm/md5sum",
+                "load before / after");
 }
 
 void PrintRow(const Options& options, const Row& row) {
@@ -451,11 +469,12 @@ void PrintRow(const Options& options, const Row& row) {
         std::snprintf(label, sizeof label, "%d files / %d MB", options.files, options.megabytes);
     }
     const auto ratio = [](double ours, double theirs) { return theirs > 0 ? ours / theirs : 0; };
-    std::printf("%-22s %7.2fs %7.2fs %7.2fs %6.2f %6.2f %7.2fs %7.2fs %7.2fs %7.2fs %6.2f %6.2f %7.2fs %5.0f MiB "
-                "%5.0f MiB %7.2fs/%7.2fs %7.2fs/%7.2fs  %s / %s%s\n",
+    std::printf("%-22s %7.2fs %7.2fs %7.2fs %6.2f %9s %6.2f %7.2fs %7.2fs %7.2fs %7.2fs %6.2f %9s %6.2f %7.2fs "
+                "%5.0f MiB %5.0f MiB %7.2fs/%7.2fs %7.2fs/%7.2fs  %s / %s%s\n",
                 label, row.coldOurs, row.coldInProcess, row.coldCurl, ratio(row.coldOurs, row.coldCurl),
-                ratio(row.coldInProcess, row.coldCurl), row.warmOurs, row.warmInProcess, row.warmMd5, row.warmXargs,
-                ratio(row.warmOurs, row.warmMd5), ratio(row.warmInProcess, row.warmMd5), row.bound, row.peakCold,
+                row.coldSpread.c_str(), ratio(row.coldInProcess, row.coldCurl), row.warmOurs, row.warmInProcess,
+                row.warmMd5, row.warmXargs, ratio(row.warmOurs, row.warmMd5), row.warmSpread.c_str(),
+                ratio(row.warmInProcess, row.warmMd5), row.bound, row.peakCold,
                 row.peakWarm, row.cpuColdOurs, row.cpuColdCurl, row.cpuWarmOurs, row.cpuWarmMd5,
                 row.loadBefore.c_str(), row.loadAfter.c_str(), row.ok ? "" : "  (FAILED)");
 }
@@ -492,8 +511,9 @@ int main(int argc, char** argv) {
         rows.push_back(RunCase(one, self));
         ok = ok && rows.back().ok;
     }
-    std::printf("\nmedians of the rounds; ratios are ours / theirs (\"in\": the update timed inside its process); "
-                "peak: largest resident set of the update process; %u usable processors\n",
+    std::printf("\nmedians of the rounds; ratios are ours / theirs (\"in\": the update timed inside its process), "
+                "spread: lowest-highest ratio of a round's pair; goals, whole process: cold at most 0.60 x curl, warm "
+                "at most 0.50 x md5sum -c; peak: largest resident set of the update process; %u usable processors\n",
                 orvo::threads::UsableProcessors());
     PrintHeader();
     for (size_t i = 0; i < rows.size(); ++i) PrintRow(cases[i], rows[i]);

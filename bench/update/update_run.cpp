@@ -1,10 +1,5 @@
 #include "bench/update/update_run.h"
 
-#include <wx/app.h>
-#include <wx/apptrait.h>
-#include <wx/evtloop.h>
-#include <wx/init.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -27,38 +22,35 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Reports : public wxEvtHandler {
+class Reports : public EventTarget {
 public:
-    Reports() {
-        Bind(EVT_RESOURCE_UPDATER_RESPONSE, [this](wxCommandEvent& e) { updater.push_back(e.GetInt()); });
-        Bind(EVT_MANIFEST_FETCHER_RESPONSE, [this](wxCommandEvent& e) {
-            std::string text = ManifestFetcher::TakeReportText(e);
-            if (e.GetInt() == ManifestFetcher::kManifest) {
-                manifest = std::move(text);
-                manifestArrived = Clock::now();
-            }
-            login.push_back(e.GetInt());
-        });
-        id = EventTargetHandler::Register(this);
-    }
-    ~Reports() override { EventTargetHandler::Unregister(id); }
+    Reports() : id(EventTargetHandler::Register(this)) {}
+    ~Reports() { EventTargetHandler::Unregister(id); }
 
-    // Delivers events until one of `wanted` is in `codes` after `from`.
-    // Runs an active event loop as the GUI's does: an event posted from a
-    // worker wakes it at once (a nap between looks would add its length to
-    // every step of every file, which kelvor's loop does not).
+    void OnEvent(Event& event) override {
+        if (event.kind == EVT_RESOURCE_UPDATER_RESPONSE) updater.push_back(event.code);
+        if (event.kind != EVT_MANIFEST_FETCHER_RESPONSE) return;
+        if (event.code == ManifestFetcher::kManifest) {
+            manifest = std::move(event.text);
+            manifestArrived = Clock::now();
+        }
+        login.push_back(event.code);
+    }
+
+    // Delivers events until one of `wanted` is in `codes` after `from`. A
+    // result posted from a worker wakes the wait at once, as it wakes
+    // kelvor's event loop (a nap between looks would add its length to
+    // every step of every file).
     int WaitFor(const std::vector<int>& codes, std::initializer_list<int> wanted, size_t from) {
-        const std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
-        wxEventLoopActivator active(loop.get());
         const auto end = Clock::now() + std::chrono::minutes(30);
         while (Clock::now() < end) {
-            wxTheApp->ProcessPendingEvents();
+            EventTargetHandler::DeliverPending();
             for (size_t i = from; i < codes.size(); ++i) {
                 for (int w : wanted) {
                     if (codes[i] == w) return w;
                 }
             }
-            if (!wxTheApp->HasPendingEvents()) loop->DispatchTimeout(100);
+            EventTargetHandler::WaitForPending(100);
         }
         return 0;
     }
@@ -95,8 +87,6 @@ int RunUpdate(const UpdateRunOptions& options) {
 namespace {
 
 int Update(const UpdateRunOptions& options, double* seconds) {
-    wxInitializer toolkit;
-    if (!toolkit.IsOk()) return 1;
     // As kelvor does when it starts: the host link's cipher needs them.
     if (!orvo::crypto::LoadDefaultProviders()) return 1;
     std::string expected;

@@ -1,7 +1,6 @@
 #include "controls/formimage/plenvo_ctrl.h"
 
 
-#include "controls/formimage/logic/dib_section.h"
 #include "controls/formimage/logic/jpeg_writer.h"
 #include "controls/formimage/logic/picture_io.h"
 #include "controls/formimage/logic/temp_services.h"
@@ -77,7 +76,8 @@ orvo::msgbox::Buttons MessageButtons(int style) {
             return orvo::msgbox::Buttons::YesNoCancel;
         case 4:
             return orvo::msgbox::Buttons::YesNo;
-        case 2:  // abort, retry, ignore: the nearest the seam offers
+        case 2:
+            return orvo::msgbox::Buttons::AbortRetryIgnore;
         case 5:
             return orvo::msgbox::Buttons::RetryCancel;
         default:
@@ -219,12 +219,19 @@ void PlenvoCtrl::BuildMembers() {
     });
     m.Method("LoadImageFile", [this](Invocation& call) {
         std::string reason;
-        auto picture = LoadPictureFile(call.Arg(0).bstr(), &reason);
-        if (!picture) {
-            bool missing = reason.rfind("File not found", 0) == 0;
-            return call.Raise(missing ? 53 : 481, "Plenvo", missing ? "File not found" : "Invalid picture");
+        PictureProblem problem = PictureProblem::None;
+        auto picture = LoadPictureFile(call.Arg(0).bstr(), &reason, &problem);
+        switch (problem) {
+            case PictureProblem::None:
+                break;
+            case PictureProblem::NotFound:
+                return call.Raise(53, "Plenvo", "File not found");
+            case PictureProblem::NotAPicture:
+                return call.Raise(481, "Plenvo", "Invalid picture");
+            case PictureProblem::TooLarge:
+                return call.Raise(481, "Plenvo", reason);
         }
-        canvas_.SetPicture(*picture);
+        canvas_.SetPicture(std::move(*picture));
         FollowCanvasSize();
         Init();
         return kOk;
@@ -232,10 +239,10 @@ void PlenvoCtrl::BuildMembers() {
     m.Method("SaveImageFile", [this](Invocation& call) {
         std::string target = call.Arg(0).IsMissing() ? "" : call.Arg(0).bstr();
         if (target.empty()) target = host_->ChooseSaveFile().value_or("");
-        DibSection dib;
-        dib.CreateFromPicture(canvas_.Image());
+        // The canvas's pixels go to the encoder as they are: a bitmap copy
+        // of a page would only cost its size once more.
         JpegError error;
-        if (!SaveJpegFile(dib, target, 90, &error)) {
+        if (!SaveJpegFile(canvas_.Image(), target, 90, &error)) {
             return call.Raise(error.number, error.source, error.description);
         }
         return kOk;
@@ -395,20 +402,22 @@ void PlenvoCtrl::ReadThroughDataPath(const std::string& url) {
         if (number != pageRead_) return;
         std::optional<Picture> picture;
         if (result.ok) picture = PictureFromBytes(result.bytes);
-        OnReadComplete("PictureFromURL", picture);
+        OnReadComplete("PictureFromURL", std::move(picture));
     });
 }
 
-void PlenvoCtrl::OnReadComplete(const std::string& propertyName, const std::optional<Picture>& picture) {
+void PlenvoCtrl::OnReadComplete(const std::string& propertyName, std::optional<Picture> picture) {
     if (propertyName != "PictureFromURL") return;
-    // Every read ends the wait, failed ones too, so SetMarkers never hangs.
+    // Every read clears the markers and ends the wait, failed ones too (the
+    // old page stays, clean), so SetMarkers never hangs and the page learns
+    // that its markers are gone.
+    markers_.ClearMarkers();
     if (picture) {
-        markers_.ClearMarkers();
-        canvas_.SetPicture(*picture);
+        canvas_.SetPicture(std::move(*picture));
         canvas_.SaveCleanCopy();
         FollowCanvasSize();
-        Repaint();
     }
+    Repaint();
     pictureLoading_ = false;
 }
 

@@ -65,7 +65,7 @@ public:
 
     // The asynchronous page read completed (failed reads too: `picture`
     // empty); reads under other property names are ignored.
-    void OnReadComplete(const std::string& propertyName, const std::optional<Picture>& picture);
+    void OnReadComplete(const std::string& propertyName, std::optional<Picture> picture);
 
     // Mouse on the canvas, in twips; ignored while the canvas is disabled.
     void CanvasMouseMove(double x, double y);

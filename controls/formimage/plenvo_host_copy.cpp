@@ -12,15 +12,16 @@ bool PlenvoCtrl::CopyWithHost(orvo::com::Invocation& call, bool send) {
     request.hostname = call.Arg(2).bstr();
     request.source = call.Arg(3).bstr();
     request.destination = call.Arg(4).bstr();
+    const std::string prefix = std::string("Plenvo Control ") + (send ? "SendFileToHost" : "GetFileFromHost") +
+                               " Error: ";
+    auto refuse = [&](const std::string& reason) {
+        host_->MessageBox(kDefaultCaption, prefix + reason, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::None);
+        return false;
+    };
     for (size_t i = 0; i < 5; ++i) {
-        if (call.Arg(i).bstr().empty()) {
-            host_->MessageBox(kDefaultCaption,
-                              std::string("Plenvo Control ") + (send ? "SendFileToHost" : "GetFileFromHost") +
-                                  " Error: Missing argument!",
-                              orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::None);
-            return false;
-        }
+        if (call.Arg(i).bstr().empty()) return refuse("Missing argument!");
     }
+    if (const std::string refused = RefusedHostCopy(request); !refused.empty()) return refuse(refused);
     const std::string command = PscpCommand(installPath_, workingFolder_, request);
     if (pscpDebug_) host_->InputBox("PSCP Debug Enabled", "Exe String", command);
     return RunAndWait(command) == 0;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "controls/launcher/lanvik_secrets.h"
-#include "launcher/app/cipher.h"
+#include "platform/cipher.h"
 #include "platform/base64.h"
 #include "platform/crypto.h"
 

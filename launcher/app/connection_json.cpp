@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "launcher/app/cipher.h"
+#include "platform/cipher.h"
 #include "launcher/app/connection_store.h"
 
 namespace {

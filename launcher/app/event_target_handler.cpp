@@ -2,15 +2,28 @@
 // worker that posts while the program exits finds it intact.
 #include "launcher/app/event_target_handler.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 
 namespace {
 
+struct Pending {
+    uint32_t target = 0;
+    Event event;
+    std::function<void()> call;  // set instead of an event
+};
+
 struct Registry {
     std::mutex lock;
-    std::map<uint32_t, wxEvtHandler*> targets;
+    std::condition_variable queued;
+    std::map<uint32_t, EventTarget*> targets;
     int64_t lastId = -1;
+    std::deque<Pending> pending;
+    std::function<void()> wakeUp;
+    bool wakePending = false;
 };
 
 Registry& TheRegistry() {
@@ -18,13 +31,28 @@ Registry& TheRegistry() {
     return *registry;
 }
 
+bool Queue(uint32_t id, Pending item) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const auto found = r.targets.find(id);
+    if (found == r.targets.end() || !found->second) return false;
+    item.target = id;
+    r.pending.push_back(std::move(item));
+    r.queued.notify_all();
+    if (r.wakeUp && !r.wakePending) {
+        r.wakePending = true;
+        r.wakeUp();
+    }
+    return true;
+}
+
 }  // namespace
 
-uint32_t EventTargetHandler::Register(wxEvtHandler* handler) {
+uint32_t EventTargetHandler::Register(EventTarget* target) {
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     const uint32_t id = static_cast<uint32_t>(++r.lastId);
-    r.targets[id] = handler;
+    r.targets[id] = target;
     return id;
 }
 
@@ -34,34 +62,84 @@ void EventTargetHandler::Unregister(uint32_t id) {
     r.targets.erase(id);
 }
 
-wxEvtHandler* EventTargetHandler::Lookup(uint32_t id) {
+EventTarget* EventTargetHandler::Lookup(uint32_t id) {
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
     const auto found = r.targets.find(id);
     return found == r.targets.end() ? nullptr : found->second;
 }
 
-bool EventTargetHandler::Post(uint32_t id, const wxEvent& event) {
-    return Post(id, std::unique_ptr<wxEvent>(event.Clone()));
+bool EventTargetHandler::Post(uint32_t id, Event event) {
+    Pending item;
+    item.event = std::move(event);
+    return Queue(id, std::move(item));
 }
 
-bool EventTargetHandler::Post(uint32_t id, std::unique_ptr<wxEvent> event) {
+bool EventTargetHandler::PostResult(uint32_t id, EventKind kind, int code, std::string text, int eventId,
+                                    const void* producer, std::unique_ptr<EventPayload> payload) {
+    Event event;
+    event.kind = kind;
+    event.id = eventId;
+    event.code = code;
+    event.text = std::move(text);
+    event.producer = producer;
+    event.payload = std::move(payload);
+    return Post(id, std::move(event));
+}
+
+bool EventTargetHandler::PostCall(uint32_t id, std::function<void()> call) {
+    if (!call) return false;
+    Pending item;
+    item.call = std::move(call);
+    return Queue(id, std::move(item));
+}
+
+size_t EventTargetHandler::DeliverPending() {
     Registry& r = TheRegistry();
-    // Held from look-up to queueing: once Unregister has returned, the
-    // target receives nothing more and may be destroyed.
-    std::lock_guard<std::mutex> guard(r.lock);
-    const auto found = r.targets.find(id);
-    if (found == r.targets.end() || !found->second) return false;
-    found->second->QueueEvent(event.release());
-    return true;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.wakePending = false;
+    }
+    size_t delivered = 0;
+    for (;;) {
+        Pending item;
+        EventTarget* target = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(r.lock);
+            if (r.pending.empty()) break;
+            item = std::move(r.pending.front());
+            r.pending.pop_front();
+            // Looked up again now: a target that unregistered since the post
+            // receives nothing.
+            const auto found = r.targets.find(item.target);
+            if (found != r.targets.end()) target = found->second;
+        }
+        // Run with no lock held, so the handler may post or unregister.
+        if (!target) continue;
+        ++delivered;
+        if (item.call) {
+            item.call();
+        } else {
+            target->OnEvent(item.event);
+        }
+    }
+    return delivered;
 }
 
-bool EventTargetHandler::PostCommand(uint32_t id, wxEventType kind, int code, const wxString& text, int eventId,
-                                     wxObject* eventObject, wxClientData* clientData) {
-    wxCommandEvent event(kind, eventId);
-    event.SetInt(code);
-    event.SetString(text);
-    event.SetEventObject(eventObject);
-    event.SetClientObject(clientData);
-    return Post(id, event);
+bool EventTargetHandler::WaitForPending(int milliseconds) {
+    Registry& r = TheRegistry();
+    std::unique_lock<std::mutex> guard(r.lock);
+    return r.queued.wait_for(guard, std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds),
+                             [&r] { return !r.pending.empty(); });
+}
+
+void EventTargetHandler::SetWakeUp(std::function<void()> wakeUp) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.wakeUp = std::move(wakeUp);
+    r.wakePending = false;
+    if (r.wakeUp && !r.pending.empty()) {
+        r.wakePending = true;
+        r.wakeUp();
+    }
 }

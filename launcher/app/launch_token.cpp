@@ -13,7 +13,7 @@
 #include <vector>
 #include <strings.h>
 
-#include "launcher/app/cipher.h"
+#include "platform/cipher.h"
 #include "platform/files.h"
 #include "platform/identity.h"
 #include "platform/paths.h"

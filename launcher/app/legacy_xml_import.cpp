@@ -7,7 +7,7 @@
 #include <string>
 
 
-#include "launcher/app/cipher.h"
+#include "platform/cipher.h"
 #include "launcher/app/connection_store.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"

@@ -12,12 +12,9 @@
 #include <ctime>
 #include <mutex>
 
-#include <wx/string.h>
-
 #include "launcher/app/event_target_handler.h"
 #include "launcher/app/events.h"
 #include "platform/debug_output.h"
-#include "platform/ui/wx_text.h"
 
 namespace {
 
@@ -87,9 +84,8 @@ std::string Logger::FormatLine(const std::string& text, long long unixTime) {
 void Logger::Log(const std::string& text, int level, bool toLoginForm, bool toFile, bool toDebugger) {
     const uint32_t target = GetStatusTarget();
     if (target != kNoEventTarget && (level == 0 || level == 1 || toLoginForm)) {
-        const wxString shown = orvo::ui::ToWx(text);
-        if (level == 0 || level == 1) EventTargetHandler::PostCommand(target, EVT_LOG_STATUS, level == 0 ? 1 : 2, shown);
-        if (toLoginForm) EventTargetHandler::PostCommand(target, EVT_LOG_STATUS, 3, shown);
+        if (level == 0 || level == 1) EventTargetHandler::PostResult(target, EVT_LOG_STATUS, level == 0 ? 1 : 2, text);
+        if (toLoginForm) EventTargetHandler::PostResult(target, EVT_LOG_STATUS, 3, text);
     }
     if (!toFile && !toDebugger) return;
 

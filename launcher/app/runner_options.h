@@ -89,7 +89,6 @@ public:
     // truncated. A path that cannot be opened leaves no log file, silently.
     void SetLogFile(const std::string& path, bool open);
     std::string GetLogPath() const { return logPath_; }
-    void SetLogPath(const std::string& path) { logPath_ = path; }
     bool HasLogFile() const;
 
     // NAME=VALUE entries in the order added; duplicates are kept.

@@ -1,7 +1,5 @@
 #include "launcher/connection/client_executer.h"
 
-#include <wx/app.h>
-
 #include <cstdlib>
 
 #include "launcher/app/event_target_handler.h"
@@ -16,10 +14,6 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-
-wxBEGIN_EVENT_TABLE(ClientExecuter, wxEvtHandler)
-    EVT_TIMER(ClientExecuter::kExitPollTimerId, ClientExecuter::OnExitPoll)
-wxEND_EVENT_TABLE()
 
 namespace {
 
@@ -41,11 +35,13 @@ bool IsOwnEntry(const std::string& key) {
 
 ClientExecuter::ClientExecuter(uint32_t targetId, RunnerOptions* options, const Connection& connection,
                                bool localHost, bool startupMode)
-    : targetId_(targetId), options_(options), localHost_(localHost), startupMode_(startupMode) {
+    : timer_([this] { PollExit(kExitPollWaitMs); }),
+      targetId_(targetId),
+      options_(options),
+      localHost_(localHost),
+      startupMode_(startupMode) {
     connection.CopyTo(&connection_);
     launcherFolder_ = orvo::files::FolderOf(orvo::paths::ExecutablePath());
-    // A timer needs an application object; without one the poll is driven by hand.
-    if (wxAppConsole::GetInstance()) timer_ = std::make_unique<wxTimer>(this, kExitPollTimerId);
 }
 
 ClientExecuter::~ClientExecuter() { StopExitPoll(); }
@@ -155,12 +151,12 @@ bool ClientExecuter::Execute(bool startExitPoll) {
     pid_ = result.pid;
     running_ = true;
     PostResponse(kStarted, "Started " + application + "...");
-    if (startExitPoll && timer_) timer_->Start(kExitPollIntervalMs, wxTIMER_CONTINUOUS);
+    if (startExitPoll) timer_.Start(kExitPollIntervalMs);
     return true;
 }
 
 void ClientExecuter::PostResponse(int code, const std::string& text) {
-    EventTargetHandler::PostCommand(targetId_, EVT_CLIENT_EXECUTER_RESPONSE, code, wxString::FromUTF8(text));
+    EventTargetHandler::PostResult(targetId_, EVT_CLIENT_EXECUTER_RESPONSE, code, text);
 }
 
 bool ClientExecuter::PollExit(int waitMs) {
@@ -176,13 +172,7 @@ bool ClientExecuter::PollExit(int waitMs) {
     return true;
 }
 
-void ClientExecuter::OnExitPoll(wxTimerEvent&) { PollExit(kExitPollWaitMs); }
-
-void ClientExecuter::StopExitPoll() {
-    if (!timer_) return;
-    if (timer_->IsRunning()) timer_->Stop();
-    timer_.reset();
-}
+void ClientExecuter::StopExitPoll() { timer_.Stop(); }
 
 std::string GetClientTimeZone() {
     std::string name = WindowsTimeZoneName();

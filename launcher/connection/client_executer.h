@@ -4,7 +4,7 @@
 // 1500 ms (each tick waiting at most 500 ms) until it ends. Every outcome is
 // reported to the login form as EVT_CLIENT_EXECUTER_RESPONSE:
 //   1 started, -1 start failed, 2 client ended, 3 back to the login form.
-// The timer is the only toolkit part; tests drive the poll with PollExit.
+// Tests drive the poll with PollExit.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +12,13 @@
 #include <string>
 #include <vector>
 
-#include <wx/event.h>
-#include <wx/timer.h>
-
 #include "launcher/app/connection.h"
+#include "launcher/app/event_timer.h"
 
 class RunnerOptions;
 
-class ClientExecuter : public wxEvtHandler {
+class ClientExecuter {
 public:
-    static constexpr int kExitPollTimerId = 5;
     static constexpr int kExitPollIntervalMs = 1500;
     static constexpr int kExitPollWaitMs = 500;
     // A client asks for the login form again by ending with this code.
@@ -35,7 +32,7 @@ public:
 
     ClientExecuter(uint32_t targetId, RunnerOptions* options, const Connection& connection, bool localHost,
                    bool startupMode);
-    ~ClientExecuter() override;
+    ~ClientExecuter();
 
     ClientExecuter(const ClientExecuter&) = delete;
     ClientExecuter& operator=(const ClientExecuter&) = delete;
@@ -63,16 +60,14 @@ public:
 
     bool IsRunning() const { return running_; }
     int GetProcessId() const { return pid_; }
-    bool IsExitPollActive() const { return timer_ && timer_->IsRunning(); }
+    bool IsExitPollActive() const { return timer_.IsRunning(); }
 
     // The folder of the launcher's executable (default: the running program's).
     void SetLauncherFolder(const std::string& folder) { launcherFolder_ = folder; }
 
 private:
-    void OnExitPoll(wxTimerEvent& event);
-
     int pid_ = -1;
-    std::unique_ptr<wxTimer> timer_;
+    EventTimer timer_;
     uint32_t targetId_;
     RunnerOptions* options_;
     Connection connection_;
@@ -80,8 +75,6 @@ private:
     bool localHost_;
     bool startupMode_;
     std::string launcherFolder_;
-
-    wxDECLARE_EVENT_TABLE();
 };
 
 // The token's "ENV_CLIENT_TIMEZONE": the workstation's zone as an IANA name

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "launcher/app/connection_files.h"
@@ -95,6 +96,20 @@ std::string OldestLibraryError() {
     char buffer[256];
     ERR_error_string_n(code, buffer, sizeof buffer);
     return buffer;
+}
+
+// The system's reason in the library's error queue (a refused or
+// unreachable connection, a name that does not resolve), which it empties;
+// else the library's own reason.
+std::string TakeFailureReason() {
+    std::string library;
+    for (unsigned long code = ERR_get_error(); code != 0; code = ERR_get_error()) {
+        if (ERR_SYSTEM_ERROR(code)) return std::error_code(ERR_GET_REASON(code), std::generic_category()).message();
+        if (library.empty()) {
+            if (const char* reason = ERR_reason_error_string(code)) library = reason;
+        }
+    }
+    return library;
 }
 
 int EnvironmentMs(const char* name, int fallback) {
@@ -181,8 +196,9 @@ ClientSocket::~ClientSocket() {
     if (readBio_) BIO_free(readBio_);
     if (writeBio_) BIO_free(writeBio_);
     if (connect_) BIO_free_all(connect_);
-    EventTargetHandler::PostCommand(target_, EVT_CLIENT_SOCKET_CLOSED, closeReason_.load(), wxString::FromUTF8(name_),
-                                    number_);
+    if (const int reason = closeReason_.load(); reason != kEnded) SetEndReason(CloseReasonText(reason));
+    EventTargetHandler::PostResult(target_, EVT_CLIENT_SOCKET_CLOSED, closeReason_.load(), name_, number_, nullptr,
+                                   EndPayload());
     std::lock_guard<std::mutex> hold(queueLock_);
     outgoing_.clear();
 }
@@ -280,9 +296,22 @@ void ClientSocket::RecordReadFailure(int stage, const std::string& text) {
     failText_ = text;
 }
 
+void ClientSocket::SetEndReason(const std::string& reason) {
+    std::lock_guard<std::mutex> hold(diagLock_);
+    if (endReason_.empty()) endReason_ = reason;
+}
+
+std::unique_ptr<ConnectionEnd> ClientSocket::EndPayload() const {
+    auto end = std::make_unique<ConnectionEnd>();
+    end->address = address_;
+    std::lock_guard<std::mutex> hold(diagLock_);
+    end->reason = endReason_;
+    return end;
+}
+
 void ClientSocket::PostConnectFailed() {
-    EventTargetHandler::PostCommand(target_, EVT_CLIENT_SOCKET_CONNECT_FAILED, 0, wxString::FromUTF8(name_),
-                                    number_);
+    EventTargetHandler::PostResult(target_, EVT_CLIENT_SOCKET_CONNECT_FAILED, 0, name_, number_, nullptr,
+                                   EndPayload());
 }
 
 void ClientSocket::QueueOpeningMessages() {
@@ -381,6 +410,7 @@ bool ClientSocket::Receiver::Connect() {
     ClientSocket* socket = socket_;
     if (!socket->connect_) {
         errorText_ = socket->addressProblem_;
+        socket->SetEndReason(socket->addressProblem_);
         return false;
     }
     BIO_set_nbio(socket->connect_, 1);
@@ -395,12 +425,17 @@ bool ClientSocket::Receiver::Connect() {
         if (!BIO_should_retry(socket->connect_)) {
             socket->connectState_ = -1;
             socket->OnError(6, 14);
+            const std::string reason = TakeFailureReason();
+            socket->SetEndReason(reason.empty() ? "the connection failed" : reason);
             return false;
         }
         socket->connectState_ = 3;
         WaitSocket(static_cast<int>(BIO_get_fd(socket->connect_, nullptr)), POLLOUT, kConnectRetryMs);
     }
-    if (!connected) return false;
+    if (!connected) {
+        socket->SetEndReason("no answer");
+        return false;
+    }
     socket->connectState_ = 5;
     socket->fd_ = static_cast<int>(BIO_get_fd(socket->connect_, nullptr));
     socket->readBio_ = BIO_new_socket(socket->fd_, BIO_NOCLOSE);
@@ -415,6 +450,7 @@ bool ClientSocket::Receiver::Connect() {
     const int noDelay = 1;
     ::setsockopt(socket->fd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     if (!ReadGreeting()) {
+        socket->SetEndReason("the host sent no greeting");
         socket->connectState_ = -2;
         socket->OnError(7, 15);
         return false;
@@ -467,8 +503,6 @@ bool ClientSocket::Receiver::ReadGreeting() {
         WaitSocket(socket->fd_, POLLIN, kGreetingWaitMs);
     }
     socket->greetingState_ = 4;
-    std::lock_guard<std::mutex> hold(socket->diagLock_);
-    socket->greeting_ = line;
     return true;
 }
 
@@ -542,6 +576,7 @@ void ClientSocket::Receiver::ReadFrames() {
         if (got == 0) {
             // The host closed the stream; a partial frame is dropped.
             socket->RecordReadFailure(reader.GetStage(), "retCode == 0, no retry");
+            socket->SetEndReason("the host closed the connection");
             break;
         }
         if (++failures_ > kReadFailureLimit) {
@@ -571,14 +606,9 @@ bool ClientSocket::Receiver::Dispatch(HeldMessage message) {
         socket->Enqueue(*message);
         return true;
     }
-    // The received message itself travels to the handler, which owns the
-    // queue and so the message; a queue nobody took is released here.
-    auto queue = std::make_unique<MessageQueue>();
-    queue->Push(std::move(message));
-    if (EventTargetHandler::PostCommand(socket->target_, EVT_CLIENT_SOCKET_MESSAGE, code, wxString(), -1, socket,
-                                        queue.get())) {
-        queue.release();
-    }
+    // The received message itself travels to the handler, which then owns it.
+    EventTargetHandler::PostResult(socket->target_, EVT_CLIENT_SOCKET_MESSAGE, code, std::string(), -1, socket,
+                                   std::move(message));
     return std::find(socket->awaited_.begin(), socket->awaited_.end(), code) == socket->awaited_.end();
 }
 

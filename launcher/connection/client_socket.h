@@ -19,11 +19,17 @@
 #include <string>
 #include <vector>
 
-#include <wx/object.h>
-
 #include "launcher/connection/message.h"
 
 struct bio_st;
+
+// What a connection's closed and connect-failed events carry besides its
+// name: the address it tried and, when it ended without the reply it
+// awaited, why (the system's or the host's reason).
+struct ConnectionEnd : EventPayload {
+    std::string address;
+    std::string reason;
+};
 
 // How long and how much a connection lets the host take. A connection that
 // passes a limit ends as one the host closed (its owner hears "closed"), with
@@ -47,7 +53,7 @@ struct ConnectionLimits {
     static ConnectionLimits Defaults();
 };
 
-class ClientSocket : public wxObject {
+class ClientSocket {
 public:
     class Receiver;
     class Sender;
@@ -88,8 +94,6 @@ public:
     const std::string& GetName() const { return name_; }
     int GetPort() const { return port_; }
     bool IsEncrypting() const { return encrypt_; }
-    bool IsLoginConnection() const { return !noEnvironment_; }
-    const std::string& GetGreeting() const { return greeting_; }
     std::string GetLastErrorText() const;
 
     // Limits of the wire, for the host's peers to rely on.
@@ -105,7 +109,7 @@ public:
 
 protected:
     // Only the connection itself ends its life (see Receiver).
-    ~ClientSocket() override;
+    ~ClientSocket();
 
 private:
     friend class Receiver;
@@ -118,6 +122,9 @@ private:
     // `milliseconds` for one; nullptr when there is none.
     HeldMessage TakeQueued(int milliseconds);
     void PostConnectFailed();
+    // Why the connection could not be made or ended early ("" when it did not).
+    void SetEndReason(const std::string& reason);
+    std::unique_ptr<ConnectionEnd> EndPayload() const;
     void RecordReadFailure(int stage, const std::string& text);
     // Called by each thread as it ends; the last one deletes the connection.
     void ThreadEnded();
@@ -168,9 +175,9 @@ private:
     std::atomic<bool> destroying_{false};
     // diagnostics
     mutable std::mutex diagLock_;
-    std::string greeting_;
     std::string lastError_;
     std::string failText_;
+    std::string endReason_;
     std::atomic<int> progress_{1};
     std::atomic<int> connectState_{0};
     std::atomic<int> greetingState_{0};

@@ -18,7 +18,6 @@
 #include "launcher/app/launch_token.h"
 #include "launcher/app/logger.h"
 #include "launcher/app/runner_options.h"
-#include "platform/ui/busy_cursor.h"
 #include "launcher/connection/data_directory_operation.h"
 #include "platform/efs.h"
 #include "platform/files.h"
@@ -98,7 +97,7 @@ bool CreateNewFolder(const std::string& folder) {
 const char* const DataDirectoryManager::kVersionFileName = ".zi5cache";
 
 DataDirectoryManager::DataDirectoryManager(RunnerOptions* options, uint32_t targetId)
-    : targetId_(targetId), options_(options), busy_(orvo::ui::PostBusyCursor) {
+    : targetId_(targetId), options_(options) {
     if (options_) {
         if (const ServerSettings* settings = options_->GetServerSettings()) {
             bv4PurgeDays_ = settings->bv4_purge_days;
@@ -245,7 +244,7 @@ bool DataDirectoryManager::StartBackgroundOperations() {
 }
 
 void DataDirectoryManager::PostComplete() {
-    EventTargetHandler::PostCommand(targetId_, EVT_BACKGROUND_OPERATIONS, kOperationsComplete, wxString());
+    EventTargetHandler::PostResult(targetId_, EVT_BACKGROUND_OPERATIONS, kOperationsComplete);
 }
 
 // --- classification ----------------------------------------------------------

@@ -63,11 +63,9 @@ public:
     // The data folder without its final separator (GetDataFolder's folder).
     virtual std::string DataFolderPath() const;
 
-    int GetBv4PurgeDays() const { return bv4PurgeDays_; }
-    int GetZi5PurgeDays() const { return zi5PurgeDays_; }
-
-    // How the busy cursor is shown during the encryption pass. The pass runs
-    // on the worker, so the default hands the cursor to the GUI thread.
+    // How the busy cursor is shown during the encryption pass (none by
+    // default). It is called on the worker: a window's indicator hands the
+    // request to the thread that owns the windows.
     using BusyIndicator = std::function<void(bool on)>;
     void SetBusyIndicator(BusyIndicator indicator) { busy_ = std::move(indicator); }
 

@@ -10,7 +10,6 @@
 #include "launcher/connection/message.h"
 #include "platform/debug_output.h"
 #include "platform/paths.h"
-#include "platform/ui/wx_text.h"
 
 namespace {
 
@@ -20,20 +19,7 @@ constexpr const char* kConnectFailedText = "Failed to connect to remote host.";
 constexpr const char* kManifestMissingText = "Failed to locate manifest on server.";
 constexpr const char* kBadManifestNameText = "The host named an invalid manifest.";
 
-// A report's text as bytes, on the event as its client object.
-class ReportBytes : public wxClientData {
-public:
-    explicit ReportBytes(std::string bytes) : bytes(std::move(bytes)) {}
-    std::string bytes;
-};
-
 }  // namespace
-
-wxBEGIN_EVENT_TABLE(ManifestFetcher, MessageEventHandler)
-    EVT_COMMAND(wxID_ANY, EVT_CLIENT_SOCKET_MESSAGE, ManifestFetcher::OnSocketMessage)
-    EVT_COMMAND(wxID_ANY, EVT_CLIENT_SOCKET_CLOSED, ManifestFetcher::OnSocketGone)
-    EVT_COMMAND(wxID_ANY, EVT_CLIENT_SOCKET_CONNECT_FAILED, ManifestFetcher::OnSocketGone)
-wxEND_EVENT_TABLE()
 
 ManifestFetcher::ManifestFetcher(uint32_t targetId, RunnerOptions* options, const std::string& label)
     : target_(targetId), options_(options), label_(label) {
@@ -94,29 +80,27 @@ void ManifestFetcher::FetchManifest(const std::string& hostName) {
 }
 
 void ManifestFetcher::Report(int code, const std::string& text) {
-    auto bytes = std::make_unique<ReportBytes>(text);
-    // The event's string is for display only; the manifest, the largest of
-    // the texts, is not shown and is not converted at all.
-    const wxString shown = code == kManifest ? wxString() : orvo::ui::ToWx(text);
-    if (EventTargetHandler::PostCommand(target_, EVT_MANIFEST_FETCHER_RESPONSE, code, shown, -1, this,
-                                        bytes.get())) {
-        bytes.release();  // the handler owns it now
+    EventTargetHandler::PostResult(target_, EVT_MANIFEST_FETCHER_RESPONSE, code, text, -1, this);
+}
+
+void ManifestFetcher::OnEvent(Event& event) {
+    switch (event.kind) {
+    case EVT_CLIENT_SOCKET_MESSAGE:
+        OnSocketMessage(event);
+        break;
+    case EVT_CLIENT_SOCKET_CLOSED:
+    case EVT_CLIENT_SOCKET_CONNECT_FAILED:
+        OnSocketGone(event);
+        break;
+    default:
+        break;
     }
 }
 
-std::string ManifestFetcher::TakeReportText(wxCommandEvent& event) {
-    std::unique_ptr<wxClientData> data(event.GetClientObject());
-    event.SetClientObject(nullptr);
-    if (auto* bytes = dynamic_cast<ReportBytes*>(data.get())) return std::move(bytes->bytes);
-    return event.GetString().utf8_string();
-}
-
-void ManifestFetcher::OnSocketMessage(wxCommandEvent& event) {
-    const std::unique_ptr<MessageQueue> queue = TakeQueue(event);
-    if (!queue) return;
-    const HeldMessage message = queue->Take();
+void ManifestFetcher::OnSocketMessage(Event& event) {
+    const std::unique_ptr<Message> message = event.TakePayload<Message>();
     if (!message) return;
-    if (event.GetEventObject() == loginSocket_) pending_ = false;
+    if (event.producer == loginSocket_) pending_ = false;
     HandleMessage(*message);
 }
 
@@ -174,14 +158,21 @@ void ManifestFetcher::HandleMessage(const Message& message) {
     }
 }
 
-void ManifestFetcher::OnSocketGone(wxCommandEvent& event) {
+void ManifestFetcher::OnSocketGone(Event& event) {
     if (pending_) {
         pending_ = false;
-        Report(kConnectFailed, kConnectFailedText);
+        // Names the address tried and why it failed, after the text the
+        // form has always shown.
+        std::string text = kConnectFailedText;
+        if (const std::unique_ptr<ConnectionEnd> end = event.TakePayload<ConnectionEnd>()) {
+            text += " " + end->address;
+            if (!end->reason.empty()) text += ": " + end->reason;
+        }
+        Report(kConnectFailed, text);
     }
     // Every connection ends with exactly one closed event (after a
     // connect-failed one when it never got through): only that one counts.
-    if (event.GetEventType() != EVT_CLIENT_SOCKET_CLOSED || finished_) return;
+    if (event.kind != EVT_CLIENT_SOCKET_CLOSED || finished_) return;
     if (--live_ <= 0) {
         finished_ = true;
         Report(kDone, std::string());

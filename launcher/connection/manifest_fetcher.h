@@ -4,30 +4,34 @@
 // reply as EVT_MANIFEST_FETCHER_RESPONSE to the login form:
 //   1 manifest text, 2 manifest name, 3 session string, 4 host message,
 //   5 host settings, 6 user settings ("label~string1@payload"),
-//   -1/-2/-3 refusals (52/57/58) or -2 "Failed to connect to remote host.",
+//   -1/-2/-3 refusals (52/57/58) or -2 "Failed to connect to remote host."
+//   followed by the address tried and the reason ("HOST:PORT: Connection refused"),
 //   -4 "Failed to locate manifest on server.", 999 the last connection is gone.
-// All methods run on the GUI thread; connections reach it only by events.
+// A report's text is the host's bytes as they came: a manifest reaches the
+// parser with no encoding guessed or changed on the way.
+// All methods run on the delivering thread; connections reach it only by events.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include <wx/event.h>
-
-#include "launcher/connection/message_event_handler.h"
+#include "launcher/app/events.h"
 
 class RunnerOptions;
 class Connection;
 class ClientSocket;
 class Message;
 
-class ManifestFetcher : public MessageEventHandler {
+class ManifestFetcher : public EventTarget {
 public:
     // Registers with EventTargetHandler. `options` is not owned; it gives
     // the port and the WR (without it: port 4000, no WR).
     ManifestFetcher(uint32_t targetId, RunnerOptions* options, const std::string& label);
-    ~ManifestFetcher() override;
+    ~ManifestFetcher();
+
+    ManifestFetcher(const ManifestFetcher&) = delete;
+    ManifestFetcher& operator=(const ManifestFetcher&) = delete;
 
     // Starts the login with the connection's "user", "password", "host" and
     // "wr" values; `newPassword` sends code 64 instead of 65 (the password
@@ -43,13 +47,6 @@ public:
     static std::string RequestText(const std::string& wr);
     // "4000", or the port in decimal when it is above 0.
     static std::string PortText(int port);
-
-    // The text of a report exactly as the host sent its bytes: a manifest
-    // reaches the parser without passing through the toolkit's string type,
-    // so no encoding is guessed or changed on the way. The bytes travel as
-    // the event's client object, which the handler owns: this takes it from
-    // the event. An event without one gives its string as UTF-8.
-    static std::string TakeReportText(wxCommandEvent& event);
 
     uint32_t GetId() const { return id_; }
     bool IsFinished() const { return finished_; }
@@ -71,9 +68,12 @@ public:
     // Awaited by both connections of a fetch.
     static const std::vector<int32_t>& AwaitedCodes();
 
+    // Its connections' events: EVT_CLIENT_SOCKET_MESSAGE, _CLOSED, _CONNECT_FAILED.
+    void OnEvent(Event& event) override;
+
 private:
-    void OnSocketMessage(wxCommandEvent& event);
-    void OnSocketGone(wxCommandEvent& event);
+    void OnSocketMessage(Event& event);
+    void OnSocketGone(Event& event);
     void Report(int code, const std::string& text);
     void FetchManifest(const std::string& hostName);
     void HandleMessage(const Message& message);
@@ -94,6 +94,4 @@ private:
     bool finished_ = false;
     bool pending_ = false;
     bool started_ = false;
-
-    wxDECLARE_EVENT_TABLE();
 };

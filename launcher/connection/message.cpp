@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "launcher/app/cipher.h"
-
-wxIMPLEMENT_DYNAMIC_CLASS(Message, wxObject);
+#include "platform/cipher.h"
 
 namespace {
 
@@ -62,10 +60,6 @@ int32_t Message::TakeSequenceNumber() { return g_sequence.fetch_add(1); }
 int64_t Message::GetLiveCount() { return g_live.load(); }
 
 void Message::Reset() {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        refCount_ = 1;
-    }
     id_ = 0;
     code_ = 0;
     string1_.clear();
@@ -115,30 +109,11 @@ std::string Message::GetPayload() const { return payload_; }
 
 std::string Message::GetPayloadText() const { return TextOf(payload_); }
 
-int32_t Message::GetRefCount() const {
-    std::lock_guard<std::mutex> hold(lock_);
-    return refCount_;
-}
-
 void Message::Clear() {
     string1_.clear();
     string2_.clear();
     payload_.clear();
     payload_.shrink_to_fit();
-}
-
-void Message::AddRef() {
-    std::lock_guard<std::mutex> hold(lock_);
-    ++refCount_;
-}
-
-void Message::Release() {
-    bool last = false;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        last = --refCount_ < 1;
-    }
-    if (last) delete this;
 }
 
 bool Message::EncryptPayload() {
@@ -161,55 +136,6 @@ bool Message::DecryptPayload() {
     }
     payload_ = std::move(plain);
     return true;
-}
-
-// ---- HeldMessage ----
-
-void MessageReleaser::operator()(Message* message) const {
-    if (message) message->Release();
-}
-
-// ---- MessageQueue ----
-
-void MessageQueue::Push(HeldMessage message) {
-    if (!message) return;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        messages_.push_back(std::move(message));
-    }
-    available_.notify_one();
-}
-
-HeldMessage MessageQueue::Take() {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (messages_.empty()) return HeldMessage();
-    HeldMessage message = std::move(messages_.front());
-    messages_.pop_front();
-    return message;
-}
-
-Message* MessageQueue::Pop() {
-    std::unique_lock<std::mutex> hold(lock_);
-    available_.wait(hold, [this] { return !messages_.empty(); });
-    HeldMessage message = std::move(messages_.front());
-    messages_.pop_front();
-    return message.release();
-}
-
-Message* MessageQueue::PopTimeout(int milliseconds) {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (!available_.wait_for(hold, std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds),
-                             [this] { return !messages_.empty(); })) {
-        return nullptr;
-    }
-    HeldMessage message = std::move(messages_.front());
-    messages_.pop_front();
-    return message.release();
-}
-
-size_t MessageQueue::Size() const {
-    std::lock_guard<std::mutex> hold(lock_);
-    return messages_.size();
 }
 
 // ---- MessageFrameHeader ----

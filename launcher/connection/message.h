@@ -3,22 +3,17 @@
 // A frame is a 24-byte little-endian header (marker 175, code, id, length of
 // string1, length of string2, payload length) followed by the string1, string2
 // and payload bytes, each present only when its length is positive. Inside the
-// program a frame is a reference-counted Message; received messages reach the
-// GUI thread in a MessageQueue hung on EVT_CLIENT_SOCKET_MESSAGE.
+// program a frame is a Message with one owner at a time; a received message
+// reaches its handler as the payload of EVT_CLIENT_SOCKET_MESSAGE.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
-#include <wx/clntdata.h>
-#include <wx/object.h>
-
+#include "launcher/app/events.h"
 #include "launcher/connection/payload_spool.h"
 
 // Message codes the program sends or handles.
@@ -55,14 +50,10 @@ constexpr bool IsLoginRequest(int32_t code) {
 
 class Message;
 
-// The one owner of a held message: releases it when it lets go, on every
-// path. Messages move between threads and queues only inside one.
-struct MessageReleaser {
-    void operator()(Message* message) const;
-};
-using HeldMessage = std::unique_ptr<Message, MessageReleaser>;
+// The one owner of a message that moves between threads and queues.
+using HeldMessage = std::unique_ptr<Message>;
 
-class Message : public wxObject {
+class Message : public EventPayload {
 public:
     Message();
     // The payload is the bytes of `payloadText`.
@@ -103,7 +94,6 @@ public:
     const std::string& GetSessionString() const { return session_; }
     void SetSessionString(const std::string& text) { session_ = text; }
     int32_t GetSequenceNumber() const { return sequence_; }
-    int32_t GetRefCount() const;
 
     // A payload that was written to disk as it arrived instead of being
     // held (file replies); null for every other message.
@@ -112,10 +102,6 @@ public:
 
     // Empties both strings and drops the payload.
     void Clear();
-
-    void AddRef();
-    // Deletes the message when the count falls below 1.
-    void Release();
 
     // Login connections: the payload travels as raw ciphertext of the
     // program-wide cipher. Encrypt leaves payloads of codes 1 and 95 plain;
@@ -130,8 +116,9 @@ public:
     static int64_t GetLiveCount();
 
 private:
-    mutable std::mutex lock_;  // guards the reference count
-    int32_t refCount_ = 1;
+    Message(const Message&) = delete;
+    Message& operator=(const Message&) = delete;
+
     int32_t sequence_ = 0;
     int32_t id_ = 0;
     int32_t code_ = 0;
@@ -140,33 +127,6 @@ private:
     std::string string2_;
     std::string session_;
     SpoolPtr spool_;
-
-    wxDECLARE_DYNAMIC_CLASS_NO_COPY(Message);
-};
-
-// Thread-safe queue of owned messages in arrival order. Handed to the GUI
-// thread as the client object of EVT_CLIENT_SOCKET_MESSAGE; the handler
-// owns the queue and takes the message with Take.
-class MessageQueue : public wxClientData {
-public:
-    MessageQueue() = default;
-    ~MessageQueue() override = default;  // what is left is released
-
-    void Push(HeldMessage message);
-    // Takes ownership of `message` (nullptr is ignored).
-    void Push(Message* message) { Push(HeldMessage(message)); }
-    HeldMessage Take();  // empty when the queue is
-
-    // The raw forms hand ownership to the caller, who releases the message.
-    Message* TryPop() { return Take().release(); }  // nullptr when empty
-    Message* Pop();                                  // waits without time-out
-    Message* PopTimeout(int milliseconds);           // nullptr on time-out
-    size_t Size() const;
-
-private:
-    mutable std::mutex lock_;
-    std::condition_variable available_;
-    std::deque<HeldMessage> messages_;
 };
 
 // The fixed 24-byte header in front of every frame.
@@ -238,8 +198,6 @@ public:
 
     // The completed message, or an empty holder.
     HeldMessage TakeHeld();
-    // The same, owned by the caller, or nullptr.
-    Message* TakeMessage() { return TakeHeld().release(); }
 
     // True while part of a frame has been read.
     bool InFrame() const;

@@ -64,7 +64,7 @@ bool PcRequirementsCheck::Check(bool report) {
 }
 
 void PcRequirementsCheck::PostResponse(int code, const std::string& text) {
-    EventTargetHandler::PostCommand(targetId_, EVT_PCRC_RESPONSE, code, wxString::FromUTF8(text));
+    EventTargetHandler::PostResult(targetId_, EVT_PCRC_RESPONSE, code, text);
 }
 
 bool PcRequirementsCheck::TestEfs() {

@@ -21,7 +21,6 @@
 #include "launcher/connection/client_socket.h"
 #include "launcher/connection/md5.h"
 #include "launcher/connection/message.h"
-#include "launcher/connection/message_event_handler.h"
 #include "launcher/connection/update_destinations.h"
 #include "launcher/connection/update_file_writer.h"
 #include "launcher/connection/update_install.h"
@@ -30,7 +29,6 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "platform/ui/wx_text.h"
 
 namespace {
 
@@ -55,11 +53,8 @@ std::string AfterLastSlash(const std::string& name) {
 
 
 
-constexpr int kReconnectEvent = 1;
 // About half a minute of a host that does not answer at the default delay.
 constexpr int kMaxFailedConnects = 30;
-constexpr int kInstallDoneEvent = 2;
-constexpr int kProgramEndedEvent = 3;
 constexpr unsigned kInstallThreads = 4;
 
 const char* const kRetryTail =
@@ -73,15 +68,28 @@ const std::vector<int32_t> kAwaitedCodes = {msgcode::kFetched, msgcode::kNotFoun
 
 // The event target of one fetch connection: forwards its three events to
 // the updater together with which fetch they belong to.
-class ResourceUpdater::FetchTarget : public MessageEventHandler {
+class ResourceUpdater::FetchTarget : public EventTarget {
 public:
     FetchTarget(ResourceUpdater* owner, size_t index) : owner_(owner), index_(index) {
-        Bind(EVT_CLIENT_SOCKET_MESSAGE, [this](wxCommandEvent& e) { owner_->OnFetchMessage(this, e); });
-        Bind(EVT_CLIENT_SOCKET_CONNECT_FAILED, [this](wxCommandEvent&) { owner_->OnFetchConnectFailed(this); });
-        Bind(EVT_CLIENT_SOCKET_CLOSED, [this](wxCommandEvent& e) { owner_->OnFetchClosed(this, e.GetInt()); });
         id_ = EventTargetHandler::Register(this);
     }
-    ~FetchTarget() override { Retire(); }
+    ~FetchTarget() { Retire(); }
+
+    void OnEvent(Event& event) override {
+        switch (event.kind) {
+        case EVT_CLIENT_SOCKET_MESSAGE:
+            owner_->OnFetchMessage(this, event);
+            break;
+        case EVT_CLIENT_SOCKET_CONNECT_FAILED:
+            owner_->OnFetchConnectFailed(this);
+            break;
+        case EVT_CLIENT_SOCKET_CLOSED:
+            owner_->OnFetchClosed(this, event.code);
+            break;
+        default:
+            break;
+        }
+    }
 
     // Its connection's later events are dropped.
     void Retire() {
@@ -109,9 +117,6 @@ ResourceUpdater::ResourceUpdater(uint32_t targetId, Manifest* manifest, RunnerOp
     }
     serverConfigEntry_.Clear();
     serverConfigEntry_.name = kServerConfigName;
-    Bind(wxEVT_THREAD, &ResourceUpdater::OnReconnectDue, this, kReconnectEvent);
-    Bind(wxEVT_THREAD, &ResourceUpdater::OnInstallDone, this, kInstallDoneEvent);
-    Bind(wxEVT_THREAD, &ResourceUpdater::OnProgramEnded, this, kProgramEndedEvent);
     id_ = EventTargetHandler::Register(this);
 }
 
@@ -133,8 +138,8 @@ void ResourceUpdater::Trace(bool toLogger, const std::string& text) {
 }
 
 void ResourceUpdater::Report(int code, const std::string& text) {
-    // Names come as the host's bytes, which need not be UTF-8.
-    EventTargetHandler::PostCommand(target_, EVT_RESOURCE_UPDATER_RESPONSE, code, orvo::ui::ToWx(text), -1, this);
+    // Names go on as the host's bytes, which need not be UTF-8.
+    EventTargetHandler::PostResult(target_, EVT_RESOURCE_UPDATER_RESPONSE, code, text, -1, this);
 }
 
 void ResourceUpdater::RecordFailure(const std::string& what) { problems_.push_back(what); }
@@ -457,12 +462,9 @@ void ResourceUpdater::OpenConnection(size_t index) {
                      limits);
 }
 
-void ResourceUpdater::OnFetchMessage(FetchTarget* target, wxCommandEvent& event) {
-    const std::unique_ptr<MessageQueue> queue = MessageEventHandler::TakeQueue(event);
-    if (!queue) return;
-    while (const HeldMessage message = queue->Take()) {
-        if (!target->IsRetired()) HandleReply(target->GetIndex(), *message);
-    }
+void ResourceUpdater::OnFetchMessage(FetchTarget* target, Event& event) {
+    const std::unique_ptr<Message> message = event.TakePayload<Message>();
+    if (message && !target->IsRetired()) HandleReply(target->GetIndex(), *message);
 }
 
 void ResourceUpdater::HandleReply(size_t index, const Message& message) {
@@ -472,12 +474,10 @@ void ResourceUpdater::HandleReply(size_t index, const Message& message) {
         case msgcode::kRefused52:
         case msgcode::kRefused57:
         case msgcode::kRefused58:
-            ++failures_;
             request.outcome = Outcome::kRefused;
             request.text = message.GetPayloadText();
             return;
         case msgcode::kNotFound:
-            ++failures_;
             request.outcome = Outcome::kNotFound;
             request.text = message.GetString1();
             return;
@@ -486,7 +486,6 @@ void ResourceUpdater::HandleReply(size_t index, const Message& message) {
         default:
             return;  // not an answer to the request
     }
-    ++received_;
     if (!IsInFetchList(request.entry)) {
         Trace(true, Format("ERROR: could not locate entry for %s", request.entry->name.c_str()));
         orvo::debug::Output(
@@ -518,25 +517,21 @@ void ResourceUpdater::HandleReply(size_t index, const Message& message) {
     job->programPath = manifest_ ? manifest_->GetProgramPath() : std::string();
     job->spool = spool;
     const uint32_t id = id_;
-    const long batch = static_cast<long>(batch_);
-    installers_->Submit([job, id, batch, index]() {
-        wxThreadEvent done(wxEVT_THREAD, kInstallDoneEvent);
-        done.SetInt(static_cast<int>(index));
-        done.SetExtraLong(batch);
-        done.SetPayload(std::make_shared<InstallResult>(InstallPayload(std::move(*job))));
-        EventTargetHandler::Post(id, done);
+    const uint64_t batch = batch_;
+    installers_->Submit([this, job, id, batch, index]() {
+        auto result = std::make_shared<InstallResult>(InstallPayload(std::move(*job)));
+        // Runs only while the updater is registered, so `this` is alive then.
+        EventTargetHandler::PostCall(id, [this, index, batch, result] { OnInstallDone(index, batch, *result); });
     });
     return;
 }
 
-void ResourceUpdater::OnInstallDone(wxThreadEvent& event) {
-    const size_t index = static_cast<size_t>(event.GetInt());
-    if (static_cast<uint64_t>(event.GetExtraLong()) != batch_ || index >= requests_.size()) return;
-    auto result = event.GetPayload<std::shared_ptr<InstallResult>>();
+void ResourceUpdater::OnInstallDone(size_t index, uint64_t batch, InstallResult& result) {
+    if (batch != batch_ || index >= requests_.size()) return;
     Request& request = requests_[index];
-    if (!request.installing || !result) return;
+    if (!request.installing) return;
     request.installing = false;
-    ApplyInstallResult(request, *result);
+    ApplyInstallResult(request, result);
     if (request.closed) FinishRequest(index);
 }
 
@@ -577,17 +572,9 @@ std::atomic<bool> g_processExiting{false};
 
 bool ProcessExiting() { return g_processExiting.load(); }
 
-// Registered after the toolkit's statics exist, so it runs before they go.
 void WatchProcessExit() {
     static const bool registered = std::atexit([] { g_processExiting.store(true); }) == 0;
     (void)registered;
-}
-
-void PostReconnectDue(uint32_t id, size_t index, long batch) {
-    auto due = std::make_unique<wxThreadEvent>(wxEVT_THREAD, kReconnectEvent);
-    due->SetInt(static_cast<int>(index));
-    due->SetExtraLong(batch);
-    EventTargetHandler::Post(id, std::move(due));
 }
 
 }  // namespace
@@ -600,23 +587,19 @@ void ResourceUpdater::WaitForProgram(int pid, std::function<void(const orvo::pro
     WatchProcessExit();
     const uint32_t id = id_;
     const long serial = ++programSerial_;
-    std::thread([id, pid, serial]() {
+    std::thread([this, id, pid, serial]() {
         const orvo::process::WaitResult ended = orvo::process::Wait(pid, -1);
         if (ProcessExiting()) return;
-        auto done = std::make_unique<wxThreadEvent>(wxEVT_THREAD, kProgramEndedEvent);
-        done->SetInt(ended.status == orvo::process::WaitStatus::Exited ? ended.exitCode : -1);
-        done->SetExtraLong(serial);
-        done->SetPayload(ended);
-        EventTargetHandler::Post(id, std::move(done));
+        EventTargetHandler::PostCall(id, [this, serial, ended] { OnProgramEnded(serial, ended); });
     }).detach();
 }
 
-void ResourceUpdater::OnProgramEnded(wxThreadEvent& event) {
-    if (!programRunning_ || event.GetExtraLong() != programSerial_) return;
+void ResourceUpdater::OnProgramEnded(long serial, const orvo::process::WaitResult& ended) {
+    if (!programRunning_ || serial != programSerial_) return;
     programRunning_ = false;
     auto then = std::move(programThen_);
     programThen_ = nullptr;
-    if (then) then(event.GetPayload<orvo::process::WaitResult>());
+    if (then) then(ended);
 }
 
 void ResourceUpdater::OnFetchConnectFailed(FetchTarget* target) {
@@ -645,24 +628,23 @@ void ResourceUpdater::OnFetchConnectFailed(FetchTarget* target) {
     request.retrying = true;
     const uint32_t id = id_;
     const int delay = reconnectDelayMs_;
-    const long batch = static_cast<long>(batch_);
+    const uint64_t batch = batch_;
+    auto due = [this, index, batch] { OnReconnectDue(index, batch); };
     if (delay <= 0) {
-        PostReconnectDue(id, index, batch);
+        EventTargetHandler::PostCall(id, due);
         return;
     }
-    // The waiting thread holds no toolkit object: the event is made only when
-    // it is due, and not at all once the process has begun to exit (the
-    // toolkit's statics may be gone by then).
+    // The waiting thread holds plain values only and posts nothing once the
+    // process has begun to exit.
     WatchProcessExit();
-    std::thread([id, delay, index, batch]() {
+    std::thread([id, delay, due]() {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        if (!ProcessExiting()) PostReconnectDue(id, index, batch);
+        if (!ProcessExiting()) EventTargetHandler::PostCall(id, due);
     }).detach();
 }
 
-void ResourceUpdater::OnReconnectDue(wxThreadEvent& event) {
-    const size_t index = static_cast<size_t>(event.GetInt());
-    if (static_cast<uint64_t>(event.GetExtraLong()) != batch_ || index >= requests_.size()) return;
+void ResourceUpdater::OnReconnectDue(size_t index, uint64_t batch) {
+    if (batch != batch_ || index >= requests_.size()) return;
     Request& request = requests_[index];
     if (!request.retrying || request.outcome != Outcome::kPending) return;
     request.retrying = false;
@@ -684,7 +666,6 @@ void ResourceUpdater::OnFetchClosed(FetchTarget* target, int reason) {
     if (request.installing) return;  // finished when its writes are done
     if (request.outcome == Outcome::kPending) {
         // The host ended the connection before a whole answer: nothing was written.
-        ++failures_;
         request.outcome = Outcome::kDropped;
         request.text = ClientSocket::CloseReasonText(reason);
     }

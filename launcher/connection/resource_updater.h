@@ -7,7 +7,7 @@
 //      matching files from the newest other cache, fetches what is still
 //      missing, runs run-marked files, unpacks ".7z" archives with
 //      "7zdec.exe" and reports 2.
-// Everything runs on the GUI thread in event handlers; each fetch is one file
+// Everything runs on the delivering thread in event handlers; each fetch is one file
 // connection of its own, at most kMaxConnections at once, started in list
 // order, and what follows each reply happens in list order.
 //
@@ -38,8 +38,7 @@
 #include <string_view>
 #include <vector>
 
-#include <wx/event.h>
-
+#include "launcher/app/events.h"
 #include "launcher/connection/cache_planner.h"
 #include "launcher/connection/fetch_list.h"
 #include "launcher/connection/manifest.h"
@@ -54,12 +53,12 @@ class RunnerOptions;
 class WorkerPool;
 struct InstallResult;
 
-class ResourceUpdater : public wxEvtHandler {
+class ResourceUpdater : private EventTarget {
 public:
     // Deletes an existing trace file and then traces into it; registers with
     // EventTargetHandler. Manifest and options are not owned.
     ResourceUpdater(uint32_t targetId, Manifest* manifest, RunnerOptions* options, const std::string& session);
-    ~ResourceUpdater() override;
+    ~ResourceUpdater();
 
     ResourceUpdater(const ResourceUpdater&) = delete;
     ResourceUpdater& operator=(const ResourceUpdater&) = delete;
@@ -83,8 +82,6 @@ public:
     bool IsServerConfigReceived() const { return serverConfigReceived_; }
     size_t GetFetchListSize() const;
     int GetOpenedCount() const { return opened_; }
-    int GetReceivedCount() const { return received_; }
-    int GetFailureCount() const { return failures_; }
     // The most fetch connections that were open at one time.
     int GetMostOpenAtOnce() const { return mostOpen_; }
 
@@ -140,11 +137,13 @@ private:
     void FetchAll();
     void StartMore();
     void OpenConnection(size_t index);
-    void OnFetchMessage(FetchTarget* target, wxCommandEvent& event);
+    void OnFetchMessage(FetchTarget* target, Event& event);
     void OnFetchConnectFailed(FetchTarget* target);
     void OnFetchClosed(FetchTarget* target, int reason);
-    void OnReconnectDue(wxThreadEvent& event);
-    void OnInstallDone(wxThreadEvent& event);
+    // Its workers' continuations arrive as queued calls; it receives no event.
+    void OnEvent(Event&) override {}
+    void OnReconnectDue(size_t index, uint64_t batch);
+    void OnInstallDone(size_t index, uint64_t batch, InstallResult& result);
     void HandleReply(size_t index, const Message& message);
     void ReceiveConfig(Request& request, const SpoolPtr& spool);
     void ApplyInstallResult(Request& request, InstallResult& result);
@@ -170,7 +169,7 @@ private:
     bool UnpackSucceeded(const std::string& archive, const orvo::process::WaitResult& ended);
     void UnpackNext();
     void WaitForProgram(int pid, std::function<void(const orvo::process::WaitResult&)> then);
-    void OnProgramEnded(wxThreadEvent& event);
+    void OnProgramEnded(long serial, const orvo::process::WaitResult& ended);
     void ContinueHandOut();
     void RunReusedThenFetch();
     const ManifestEntry* EntryAt(const std::string& destination) const;
@@ -195,8 +194,6 @@ private:
     FILE* traceFile_ = nullptr;
 
     int opened_ = 0;
-    int received_ = 0;
-    int failures_ = 0;
     int openNow_ = 0;
     int mostOpen_ = 0;
     bool serverConfigReceived_ = false;

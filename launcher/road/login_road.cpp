@@ -6,6 +6,7 @@
 
 #include "launcher/app/connection.h"
 #include "launcher/app/connection_files.h"
+#include "launcher/app/host_port.h"
 #include "launcher/app/connection_store.h"
 #include "launcher/app/logger.h"
 #include "launcher/app/login_form_model.h"
@@ -140,12 +141,28 @@ void LoginRoad::Connect() {
     userSettingsReceived_ = false;
     heldUpdate_.reset();
     inProgress_ = true;
+    if (!TakePortFromHostField()) return;
     if (model_.IsLocalHost() || (model_.IsStartupMode() && !buttonPressed_)) {
         StartClient();
         return;
     }
     const LoginFormState& state = model_.State();
     StartRemoteLogin(state.newPasswordRowsShown ? state.newPassword.value : std::string());
+}
+
+bool LoginRoad::TakePortFromHostField() {
+    const HostPort typed = SplitHostPort(model_.State().host.value);
+    if (!typed.problem.empty()) {
+        Log(typed.problem);
+        EndRoadWithPopup(typed.problem);
+        return false;
+    }
+    // As with --host HOST:PORT: the port is the run's, the field shows the host.
+    if (typed.port > 0) {
+        options_.SetPort(typed.port);
+        model_.OnHostChanged(typed.host);
+    }
+    return true;
 }
 
 void LoginRoad::StartRemoteLogin(const std::string& newPassword) {

@@ -78,6 +78,10 @@ public:
     // The Connect button (the form has checked that it may be pressed).
     void OnConnectButton();
     void Connect();
+    // A "HOST:PORT" in the host field: the port becomes the run's and the
+    // field keeps the host; false (the road ended with why) when the text
+    // cannot be used.
+    bool TakePortFromHostField();
     void StartRemoteLogin(const std::string& newPassword);
     void StartClient();
     void BackToForm();

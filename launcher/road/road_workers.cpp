@@ -42,6 +42,7 @@ bool RealRoadWorkers::CheckRequirements() { return PcRequirementsCheck(targetId_
 DataDirectoryManager& RealRoadWorkers::DataDirectory() {
     if (!dataDirectory_) {
         dataDirectory_ = std::make_unique<DataDirectoryManager>(&options_, targetId_);
+        dataDirectory_->SetBusyIndicator(busyIndicator_);
         backgroundStarted_ = false;
     }
     return *dataDirectory_;
@@ -53,6 +54,11 @@ bool RealRoadWorkers::IsCacheVersionCurrent(const std::string& manifestName, con
 
 bool RealRoadWorkers::MoveExpiredCache(const std::string& manifestName, const std::string& version) {
     return DataDirectory().MoveExpiredCache(manifestName, version);
+}
+
+void RealRoadWorkers::SetBusyIndicator(std::function<void(bool on)> indicator) {
+    busyIndicator_ = std::move(indicator);
+    if (dataDirectory_) dataDirectory_->SetBusyIndicator(busyIndicator_);
 }
 
 void RealRoadWorkers::StartBackgroundOperations() {
@@ -72,5 +78,5 @@ bool RealRoadWorkers::ExecuteClient(const Connection& connection, bool localHost
 }
 
 bool RealRoadWorkers::IsCurrentUpdater(const void* eventObject) const {
-    return updater_ && eventObject == static_cast<const wxObject*>(updater_.get());
+    return updater_ && eventObject == static_cast<const void*>(updater_.get());
 }

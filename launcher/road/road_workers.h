@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,9 @@ public:
     // The folder whose "bin" holds the client caches (default: the running
     // program's folder).
     void SetLauncherFolder(const std::string& folder) { launcherFolder_ = folder; }
+    // How the data folder's encryption pass shows that it is busy; called
+    // on its worker thread (none by default).
+    void SetBusyIndicator(std::function<void(bool on)> indicator);
 
     void Fetch(const Connection& login, bool newPassword, const std::string& label) override;
     void DeleteFetcher() override;
@@ -88,4 +92,5 @@ private:
     std::unique_ptr<ClientExecuter> executer_;
     std::unique_ptr<DataDirectoryManager> dataDirectory_;
     bool backgroundStarted_ = false;
+    std::function<void(bool on)> busyIndicator_;
 };

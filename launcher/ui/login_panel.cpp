@@ -85,6 +85,10 @@ LoginPanel::LoginPanel(wxWindow* parent, RunnerOptions& options)
     });
 }
 
+void LoginPanel::OnEvent(Event& event) {
+    if (road_) road_->OnWorkerEvent(event);
+}
+
 LoginPanel::~LoginPanel() {
     EventTargetHandler::Unregister(eventTargetId_);
     if (popupTimer_) popupTimer_->Stop();

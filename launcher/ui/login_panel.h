@@ -10,7 +10,9 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include "launcher/app/events.h"
 #include "launcher/app/login_form_model.h"
+#include "launcher/ui/event_pump.h"
 
 class RunnerOptions;
 class wxButton;
@@ -23,7 +25,7 @@ class wxTextCtrl;
 
 class LoginRoadWxView;
 
-class LoginPanel : public wxPanel, public LoginFormView {
+class LoginPanel : public wxPanel, public LoginFormView, public EventTarget {
 public:
     LoginPanel(wxWindow* parent, RunnerOptions& options);
     ~LoginPanel() override;
@@ -47,6 +49,9 @@ public:
     // Shows the model's state in the controls.
     void ShowState();
 
+    // The workers' results, handed on to the login road.
+    void OnEvent(Event& event) override;
+
 protected:
     // Connect was pressed with the fields a login needs.
     virtual void Connect();
@@ -66,6 +71,7 @@ private:
     void OnPopupTimer(wxTimerEvent& event);
 
     RunnerOptions& options_;
+    EventPumpUse pump_;
     uint32_t eventTargetId_;
     std::unique_ptr<LoginFormModel> model_;
     bool syncing_ = false;

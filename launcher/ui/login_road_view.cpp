@@ -4,41 +4,44 @@
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
-#include "launcher/app/events.h"
-#include "launcher/connection/manifest_fetcher.h"
 #include "launcher/ui/control_ids.h"
 #include "launcher/ui/login_panel.h"
 #include "launcher/ui/main_app.h"
-
-namespace {
-
-std::string Text(const wxCommandEvent& event) { return event.GetString().utf8_string(); }
-
-}  // namespace
+#include "platform/ui/busy_cursor.h"
 
 LoginRoadWxView::LoginRoadWxView(LoginPanel* panel)
     : panel_(panel),
       workers_(panel->GetEventTargetId(), panel->Options()),
       road_(panel->Model(), panel->Options(), *this, workers_) {
-    BindWorkerEvents();
+    workers_.SetBusyIndicator(orvo::ui::PostBusyCursor);
+    panel_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { road_.OnCountdownTick(); }, ID_COUNTDOWN_TIMER);
 }
 
 LoginRoadWxView::~LoginRoadWxView() {
     if (countdown_) countdown_->Stop();
 }
 
-void LoginRoadWxView::BindWorkerEvents() {
-    panel_->Bind(EVT_MANIFEST_FETCHER_RESPONSE,
-                 [this](wxCommandEvent& e) { road_.OnFetcherResponse(e.GetInt(), ManifestFetcher::TakeReportText(e)); });
-    panel_->Bind(EVT_RESOURCE_UPDATER_RESPONSE, [this](wxCommandEvent& e) {
+void LoginRoadWxView::OnWorkerEvent(Event& event) {
+    switch (event.kind) {
+    case EVT_MANIFEST_FETCHER_RESPONSE:
+        road_.OnFetcherResponse(event.code, event.text);
+        break;
+    case EVT_RESOURCE_UPDATER_RESPONSE:
         // A replaced updater's events may still be queued.
-        if (workers_.IsCurrentUpdater(e.GetEventObject())) road_.OnUpdaterResponse(e.GetInt(), Text(e));
-    });
-    panel_->Bind(EVT_PCRC_RESPONSE, [this](wxCommandEvent& e) { road_.OnRequirementsResponse(e.GetInt(), Text(e)); });
-    panel_->Bind(EVT_BACKGROUND_OPERATIONS, [this](wxCommandEvent& e) { road_.OnBackgroundOperations(e.GetInt()); });
-    panel_->Bind(EVT_CLIENT_EXECUTER_RESPONSE,
-                 [this](wxCommandEvent& e) { road_.OnExecuterResponse(e.GetInt(), Text(e)); });
-    panel_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { road_.OnCountdownTick(); }, ID_COUNTDOWN_TIMER);
+        if (workers_.IsCurrentUpdater(event.producer)) road_.OnUpdaterResponse(event.code, event.text);
+        break;
+    case EVT_PCRC_RESPONSE:
+        road_.OnRequirementsResponse(event.code, event.text);
+        break;
+    case EVT_BACKGROUND_OPERATIONS:
+        road_.OnBackgroundOperations(event.code);
+        break;
+    case EVT_CLIENT_EXECUTER_RESPONSE:
+        road_.OnExecuterResponse(event.code, event.text);
+        break;
+    default:
+        break;
+    }
 }
 
 void LoginRoadWxView::DisableChildren() {

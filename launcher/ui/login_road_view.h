@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <wx/event.h>
 #include <wx/timer.h>
 
+#include "launcher/app/events.h"
 #include "launcher/road/login_road.h"
 #include "launcher/road/road_workers.h"
 
@@ -24,6 +24,9 @@ public:
 
     LoginRoad& Road() { return road_; }
     RealRoadWorkers& Workers() { return workers_; }
+
+    // A worker's result for the form: what the road makes of it.
+    void OnWorkerEvent(Event& event);
 
     // After the form has shown the model's state: the controls the road
     // disabled stay disabled until it gives them back.
@@ -44,8 +47,6 @@ public:
     void ExitApplication() override;
 
 private:
-    void BindWorkerEvents();
-
     LoginPanel* panel_;
     RealRoadWorkers workers_;
     LoginRoad road_;

@@ -9,6 +9,7 @@
 #include "launcher/app/startup.h"
 #include "launcher/ui/app_icon.h"
 #include "launcher/ui/login_panel.h"
+#include "platform/ui/wx_text.h"
 
 const char MainFrame::kTitle[] = "Solvane";
 const char MainFrame::kSharedTitle[] = "Solvane - Using Shared Configuration";
@@ -37,7 +38,6 @@ MainFrame::MainFrame(RunnerOptions& options)
     SetIcon(LoadAppIcon());
     if (options_.IsSharedConfig()) SetTitle(kSharedTitle);
 
-    Bind(EVT_LOG_STATUS, &MainFrame::OnLogStatus, this);
     Bind(wxEVT_SIZE, &MainFrame::OnSize, this);
     Bind(wxEVT_MAXIMIZE, &MainFrame::OnMaximize, this);
     InstallBackToLoginSignal(&options_);
@@ -54,16 +54,17 @@ void MainFrame::Raise() {
     wxFrame::Raise();
 }
 
-void MainFrame::OnLogStatus(wxCommandEvent& event) {
-    switch (event.GetInt()) {
+void MainFrame::OnEvent(Event& event) {
+    if (event.kind != EVT_LOG_STATUS) return;
+    switch (event.code) {
         case 1:
-            if (GetStatusBar()) SetStatusText(event.GetString(), 0);
+            if (GetStatusBar()) SetStatusText(orvo::ui::ToWx(event.text), 0);
             break;
         case 2:
-            if (GetStatusBar()) SetStatusText(event.GetString(), 1);
+            if (GetStatusBar()) SetStatusText(orvo::ui::ToWx(event.text), 1);
             break;
         case 3:
-            if (loginPanel_) loginPanel_->ShowPopup(event.GetString().utf8_string(), kStatusPopupMs);
+            if (loginPanel_) loginPanel_->ShowPopup(event.text, kStatusPopupMs);
             break;
         default:
             break;

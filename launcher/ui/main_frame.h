@@ -8,10 +8,13 @@
 
 #include <wx/frame.h>
 
+#include "launcher/app/events.h"
+#include "launcher/ui/event_pump.h"
+
 class LoginPanel;
 class RunnerOptions;
 
-class MainFrame : public wxFrame {
+class MainFrame : public wxFrame, public EventTarget {
 public:
     explicit MainFrame(RunnerOptions& options);
     ~MainFrame() override;
@@ -26,10 +29,12 @@ public:
     static const char kSharedTitle[];
 
 private:
-    void OnLogStatus(wxCommandEvent& event);
+    // EVT_LOG_STATUS: 1 and 2 the status fields, 3 a popup on the form.
+    void OnEvent(Event& event) override;
     void OnSize(wxSizeEvent& event);
     void OnMaximize(wxMaximizeEvent& event);
 
+    EventPumpUse pump_;
     uint32_t eventTargetId_;
     RunnerOptions& options_;
     LoginPanel* loginPanel_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
+// After msgdlg.h, whose base class it needs.
+#include <wx/generic/msgdlgg.h>
 #include <wx/string.h>
 #include <wx/thread.h>
 
@@ -30,6 +32,7 @@ long StyleFor(Buttons buttons, Icon icon) {
             style = wxYES_NO;
             break;
         case Buttons::YesNoCancel:
+        case Buttons::AbortRetryIgnore:
             style = wxYES_NO | wxCANCEL;
             break;
     }
@@ -53,7 +56,26 @@ long StyleFor(Buttons buttons, Icon icon) {
     return style;
 }
 
+// The toolkit's boxes have no Abort/Retry/Ignore set: its generic
+// yes/no/cancel box (its buttons are the toolkit's own on every platform)
+// relabelled so that the buttons read Abort, Retry, Ignore in the order it
+// lays them out, Escape and closing the box counting as Abort.
+Answer ShowAbortRetryIgnore(const std::string& caption, const std::string& text, Icon icon) {
+    wxGenericMessageDialog dialog(nullptr, ui::ToWx(text), ui::ToWx(caption), StyleFor(Buttons::AbortRetryIgnore, icon));
+    dialog.SetYesNoCancelLabels(_("&Ignore"), _("&Abort"), _("&Retry"));
+    dialog.SetEscapeId(wxID_NO);
+    switch (dialog.ShowModal()) {
+        case wxID_YES:
+            return Answer::Ignore;
+        case wxID_CANCEL:
+            return Answer::Retry;
+        default:
+            return Answer::Abort;
+    }
+}
+
 Answer ShowOnGuiThread(const std::string& caption, const std::string& text, Buttons buttons, Icon icon) {
+    if (buttons == Buttons::AbortRetryIgnore) return ShowAbortRetryIgnore(caption, text, icon);
     wxMessageDialog dialog(nullptr, ui::ToWx(text), ui::ToWx(caption), StyleFor(buttons, icon));
     if (buttons == Buttons::RetryCancel) dialog.SetOKCancelLabels(_("&Retry"), _("Cancel"));
     switch (dialog.ShowModal()) {

@@ -87,11 +87,34 @@ bool ArchiveReader::Skip(size_t n) {
 void ArchiveWriter::WriteLine(const std::string& text) {
     bytes_ += text;
     bytes_ += '\n';
+    SpillWhenFull();
 }
 
 void ArchiveWriter::WriteInt32(int32_t value) {
     uint32_t v = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i) bytes_ += static_cast<char>((v >> (8 * i)) & 0xFF);
+    SpillWhenFull();
+}
+
+void ArchiveWriter::WriteBytes(const std::string& bytes) {
+    if (sink_ && bytes.size() >= kReadAhead) {
+        // A page's image goes on as it is, without a copy.
+        if (Flush() && !sink_(bytes.data(), bytes.size())) failed_ = true;
+        return;
+    }
+    bytes_ += bytes;
+    SpillWhenFull();
+}
+
+void ArchiveWriter::SpillWhenFull() {
+    if (sink_ && bytes_.size() >= kReadAhead) Flush();
+}
+
+bool ArchiveWriter::Flush() {
+    if (!sink_) return !failed_;
+    if (!failed_ && !bytes_.empty() && !sink_(bytes_.data(), bytes_.size())) failed_ = true;
+    bytes_.clear();
+    return !failed_;
 }
 
 int DecimalPrefix(const std::string& text) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,13 +54,27 @@ private:
 
 class ArchiveWriter {
 public:
+    // Where the bytes go a block at a time; false when they could not be written.
+    using Sink = std::function<bool(const char* data, size_t size)>;
+
+    ArchiveWriter() = default;  // keeps every byte: Bytes()
+    explicit ArchiveWriter(Sink sink) : sink_(std::move(sink)) {}
+
     void WriteLine(const std::string& text);  // text and a line feed
     void WriteInt32(int32_t value);
-    void WriteBytes(const std::string& bytes) { bytes_ += bytes; }
+    void WriteBytes(const std::string& bytes);
     const std::string& Bytes() const { return bytes_; }
+    // Hands on what is held; false once the sink has failed.
+    bool Flush();
+    // What was written can no longer be whole: Flush answers false from now on.
+    void Fail() { failed_ = true; }
 
 private:
+    void SpillWhenFull();
+
+    Sink sink_;
     std::string bytes_;
+    bool failed_ = false;
 };
 
 // The C library's decimal conversion: leading blanks, an optional sign,

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/temp_files.h"
@@ -103,23 +104,30 @@ int CImbrelDoc::IndexOfPage(uint64_t pageId) const {
 }
 
 std::string CImbrelDoc::StoreStream() {
+    ArchiveWriter out;
+    StoreStream(out);
+    return out.Bytes();
+}
+
+bool CImbrelDoc::StoreStream(ArchiveWriter& out) {
     WriteTrace("CImbrelDoc::Serialize");
     WriteTrace("CImbrelDoc::Serialize - creating CScannedBitmap pointer pImg");
     WriteTrace("CImbrelDoc::Serialize - ar is storing");
     std::string countLine = std::to_string(pages.size());
     WriteTraceF("CImbrelDoc::Serialize - pagecount: %s", countLine.c_str());
     WriteTraceF("CImbrelDoc::Serialize - title: %s", baseTitle.c_str());
-    ArchiveWriter out;
     out.WriteLine(baseTitle);
     out.WriteLine(countLine);
     for (const auto& page : pages) page->Store(out);
-    return out.Bytes();
+    return out.Flush();
 }
 
 namespace {
 
-// No title or page-count line of a document holds these: data that has them
-// there is something else (a picture, random bytes), not a document.
+// No page-count line of a document holds these, and no title a NUL (a title
+// is a file's name or what a container gave, so any other byte may be in
+// it): data that has them there is something else (a picture, random
+// bytes), not a document.
 bool HasControlBytes(const std::string& line) {
     for (unsigned char c : line)
         if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
@@ -145,8 +153,8 @@ bool CImbrelDoc::LoadStream(std::shared_ptr<const StoredBytes> bytes, std::strin
     int count = DecimalPrefix(countLine);
     // A count without digits loads no page; with data after it, the data
     // is no document, and opening it as an empty one would hide that.
-    if (title.size() > kMaxTitleLength || countLine.size() > kMaxTitleLength || HasControlBytes(title) ||
-        HasControlBytes(countLine) || (count <= 0 && !in.AtEnd())) {
+    if (title.size() > kMaxTitleLength || countLine.size() > kMaxTitleLength ||
+        title.find('\0') != std::string::npos || HasControlBytes(countLine) || (count <= 0 && !in.AtEnd())) {
         WriteTrace("CImbrelDoc::Serialize - Exception: the data is not a document");
         if (error) *error = "not a document";
         return false;
@@ -285,31 +293,60 @@ bool CImbrelDoc::OnOpenDocument(const std::string& path, std::string* error) {
     } else {
         stream = BytesOfFile(copyFd);
     }
+    const size_t before = pages.size();
     if (!LoadStream(std::move(stream))) {
         if (error) *error = path + " is not an Imbrel document.";
         return false;
+    }
+    openNotice_.clear();
+    int oversized = 0;
+    for (size_t i = before; i < pages.size(); ++i) {
+        const PageContent& content = pages[i]->content;
+        if (PageSizeRefusal(content.Width(), content.Height()).empty()) continue;
+        if (oversized++ == 0)
+            openNotice_ = Format("%s: page %zu is %d x %d pixels, more than the %lld pixels a page may have",
+                                 path.c_str(), i - before + 1, content.Width(), content.Height(), kMaxPagePixels);
+    }
+    if (oversized > 0) {
+        if (oversized > 1) openNotice_ += Format(", and %d more pages are as large", oversized - 1);
+        openNotice_ += oversized > 1 ? "; they are" : "; it is";
+        openNotice_ += " kept, but not shown, printed or exported.";
+        WriteTrace("CImbrelDoc::OnOpenDocument - " + openNotice_);
     }
     SetModifiedFlag(false);
     return true;
 }
 
 bool CImbrelDoc::OnSaveDocument(const std::string& path, std::string* error) {
-    std::string stream = StoreStream();
-    std::string fileBytes;
-    if (form_ == DocumentForm::Compound) {
-        if (!BuildCompoundFile("Contents", stream, &fileBytes)) {
+    if (!WriteDocumentFile(path, form_, error)) return false;
+    modified_ = false;
+    if (views_) views_->ModifiedChanged(false);
+    return true;
+}
+
+bool CImbrelDoc::WriteDocumentFile(const std::string& path, DocumentForm form, std::string* error,
+                                   const std::function<bool(ArchiveWriter&)>& store) {
+    auto storeStream = [&](ArchiveWriter& out) { return store ? store(out) : StoreStream(out); };
+    orvo::files::AtomicFile file(path);
+    bool ok = file.ok();
+    if (ok && form == DocumentForm::Compound) {
+        if (!WriteCompoundFile(file.fd(), "Contents", storeStream)) {
             if (error) *error = "Cannot save " + path + ": the compound file could not be built.";
             return false;
         }
-    } else {
-        fileBytes = std::move(stream);
+    } else if (ok) {
+        ArchiveWriter out([&](const char* data, size_t size) { return orvo::files::WriteAll(file.fd(), data, size); });
+        ok = storeStream(out);
     }
-    if (!orvo::paths::WriteFileAtomic(path, fileBytes)) {
+    if (!ok || !file.Commit()) {
         if (error) *error = "Cannot write " + path + ".";
         return false;
     }
-    modified_ = false;
-    if (views_) views_->ModifiedChanged(false);
+    // Saves of this name that were cut off (a killed process) left their
+    // temporary files; no process holds them any more.
+    const std::string target = orvo::files::WriteTarget(path);
+    orvo::files::SweepAbandonedFiles(orvo::files::FolderOf(target),
+                                     "." + target.substr(target.find_last_of('/') + 1) + ".tmp-");
     return true;
 }
 

@@ -85,6 +85,8 @@ public:
     // document loads nothing and says so in *error. Loaded pages keep
     // reading their images from `bytes`.
     std::string StoreStream();
+    // Into `out` a page at a time; false when `out` could not take it.
+    bool StoreStream(ArchiveWriter& out);
     bool LoadStream(std::string_view bytes, std::string* error = nullptr);
     bool LoadStream(std::shared_ptr<const StoredBytes> bytes, std::string* error = nullptr);
 
@@ -103,7 +105,17 @@ public:
     // Saves in the form the document was opened in (new documents: flat),
     // atomically. Clears the modified flag on success.
     bool OnSaveDocument(const std::string& path, std::string* error = nullptr);
+    // Writes the document as a file of that form, whole or not at all, a
+    // page at a time: a replaced file keeps its mode, a new one follows the
+    // umask, and leftovers of saves of the same name that were cut off are
+    // removed. `store` writes the stream (StoreStream by default).
+    bool WriteDocumentFile(const std::string& path, DocumentForm form, std::string* error = nullptr,
+                           const std::function<bool(ArchiveWriter&)>& store = nullptr);
     DocumentForm Form() const { return form_; }
+    // After an open: what the user should hear of pages the file holds but
+    // that are too large to be decoded (kept, but not shown, printed or
+    // exported); empty when there are none.
+    const std::string& OpenNotice() const { return openNotice_; }
     void SetForm(DocumentForm form) { form_ = form; }
 
     // "Save changes to %1?": false = stop the close. `save` runs the save.
@@ -151,6 +163,7 @@ private:
     std::string shownTitle_;
     bool modified_ = false;
     DocumentForm form_ = DocumentForm::Flat;
+    std::string openNotice_;
     std::shared_ptr<SizeResults> sizeResults_ = std::make_shared<SizeResults>();
 };
 

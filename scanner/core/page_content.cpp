@@ -1,5 +1,6 @@
 #include "scanner/core/page_content.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace imbrel {
@@ -37,6 +38,7 @@ PageImage PageContent::Copy(std::string* error) const {
     if (!source_) return fail("the page has no image");
     const std::string refusal = PageSizeRefusal(header_.width, header_.height);
     if (!refusal.empty()) return fail(refusal);
+    if (length_ > kMaxStoredImageBytes) return fail("the page's stored image is longer than any page may need");
     std::string bytes;
     if (!ReadStoredBytes(&bytes)) return fail("the page's image cannot be read");
     PageImage image;
@@ -52,6 +54,19 @@ bool PageContent::ReadStoredBytes(std::string* bytes) const {
     bytes->clear();
     if (!source_) return false;
     return source_->Read(offset_, length_, bytes) && bytes->size() == length_;
+}
+
+bool PageContent::CopyStoredBytes(ArchiveWriter& out) const {
+    if (!source_) return false;
+    constexpr uint32_t kBlock = 1 << 20;
+    std::string block;
+    for (uint32_t done = 0; done < length_;) {
+        const uint32_t n = std::min(kBlock, length_ - done);
+        if (!source_->Read(offset_ + done, n, &block) || block.size() != n) return false;
+        out.WriteBytes(block);
+        done += n;
+    }
+    return true;
 }
 
 }  // namespace imbrel

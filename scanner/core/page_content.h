@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "scanner/core/archive.h"
 #include "scanner/core/stored_bytes.h"
 #include "scanner/image/image_codec.h"
 #include "scanner/image/page_image.h"
@@ -16,6 +17,8 @@ namespace imbrel {
 // A stored page promising more pixels than this is not decoded: about
 // 48 Mi pixels, a Legal page at 600 dpi, 192 MB as colour.
 constexpr long long kMaxPagePixels = 48LL * 1024 * 1024;
+// Nor is one whose stored image is longer than its pixels could need.
+constexpr long long kMaxStoredImageBytes = 4 * kMaxPagePixels;
 
 using SharedImage = std::shared_ptr<const PageImage>;
 
@@ -39,6 +42,9 @@ public:
     PageImage Copy(std::string* error = nullptr) const;
     // The stored bytes of a loaded image (false for held pixels).
     bool ReadStoredBytes(std::string* bytes) const;
+    uint32_t StoredLength() const { return source_ ? length_ : 0; }
+    // The stored bytes handed to `out` a block at a time.
+    bool CopyStoredBytes(ArchiveWriter& out) const;
 
 private:
     SharedImage held_;

@@ -86,18 +86,20 @@ void CScannedBitmap::Store(ArchiveWriter& out) const {
     const CImbrelApp& app = TheApp();
     const bool unchanged =
         displayScale == 100 && sharpness == 0 && brightness == 0 && contrast == 0 && app.stampText.empty();
-    std::string encoded;
-    bool asRead = unchanged && content.ReadStoredBytes(&encoded);
+    // A loaded image that nothing changes is written as it was read: no
+    // decoding, nothing lost to encoding it again. One that cannot be
+    // decoded keeps its bytes rather than being lost.
+    bool asRead = unchanged && content.StoredLength() > 0;
     PageImage copy;
-    std::string why;
     if (!asRead) {
+        std::string why;
         SharedImage image = content.Image(&why);
-        // A stored image that cannot be decoded keeps its bytes rather than being lost.
-        if (!image && content.ReadStoredBytes(&encoded)) {
+        if (image) {
+            copy = PrepareStoredImage(*image, displayScale, sharpness, brightness, contrast);
+        } else if (content.StoredLength() > 0) {
             asRead = true;
             WriteTraceF("CScannedBitmap::Serialize - Exception: %s; the image is kept as it was read", why.c_str());
         }
-        if (image) copy = PrepareStoredImage(*image, displayScale, sharpness, brightness, contrast);
     }
     WriteTrace("CScannedBitmap::Serialize - saving stuff to the archive");
     WriteTraceF("CScannedBitmap::Serialize - type: %d", type);
@@ -119,7 +121,19 @@ void CScannedBitmap::Store(ArchiveWriter& out) const {
     }
 
     WriteTrace("CScannedBitmap::Serialize - Saving bitmap");
-    bool ok = asRead || EncodeStored(copy, &encoded);
+    if (asRead) {
+        out.WriteInt32(static_cast<int32_t>(content.StoredLength()));
+        if (content.CopyStoredBytes(out)) {
+            WriteTrace("CScannedBitmap::Serialize - Done saving bitmap");
+        } else {
+            // The record's length is already written: the save must fail rather than leave a broken file.
+            out.Fail();
+            WriteTrace("CScannedBitmap::Serialize - Exception: the stored image could not be read");
+        }
+        return;
+    }
+    std::string encoded;
+    bool ok = EncodeStored(copy, &encoded);
     if (!ok) encoded.clear();
     out.WriteInt32(static_cast<int32_t>(encoded.size()));
     out.WriteBytes(encoded);

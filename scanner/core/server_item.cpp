@@ -8,12 +8,18 @@
 namespace imbrel {
 
 std::string CImbrelSrvrItem::Store() {
+    ArchiveWriter out;
+    Store(out);
+    return out.Bytes();
+}
+
+bool CImbrelSrvrItem::Store(ArchiveWriter& out) {
     WriteTrace("CImbrelSrvItem::Serialize");
-    if (linked_) return std::string();
+    if (linked_) return true;
     WriteTrace("CImbrelSrvItem::Serialize - Getting document");
     WriteTrace("CImbrelSrvItem::Serialize - asserting document");
     WriteTrace("CImbrelSrvItem::Serialize - running serialize on document");
-    return doc_.StoreStream();
+    return doc_.StoreStream(out);
 }
 
 bool CImbrelSrvrItem::Load(std::shared_ptr<const StoredBytes> stream) {
@@ -37,8 +43,8 @@ ItemPicture CImbrelSrvrItem::OnDraw() {
 }
 
 bool CImbrelSrvrItem::SaveToStorage(const std::string& path) {
-    std::string file;
-    return BuildCompoundFile("Contents", Store(), &file) && orvo::paths::WriteFileAtomic(path, file);
+    return doc_.WriteDocumentFile(path, DocumentForm::Compound, nullptr,
+                                  [this](ArchiveWriter& out) { return Store(out); });
 }
 
 bool CImbrelSrvrItem::LoadFromStorage(const std::string& path, std::string* error) {

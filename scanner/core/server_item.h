@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "scanner/core/archive.h"
 #include "scanner/core/stored_bytes.h"
 
 namespace imbrel {
@@ -34,6 +35,7 @@ public:
 
     // Native data: the document stream; a linked item writes nothing.
     std::string Store();
+    bool Store(ArchiveWriter& out);
     // False when the stream is no document (nothing is loaded then).
     bool Load(std::shared_ptr<const StoredBytes> stream);
     // 3000 x 3000 for the content aspect; other aspects: the base's answer (none here).

@@ -69,6 +69,7 @@ bool DocumentPages::GetShownPage(int index, ShownPage* shown) {
     CScannedBitmap* page = doc_.Page(index);
     if (!page) return false;
     std::string why;
+    PixelShare share(budget_, page->content.Pixels());
     PageImage image = page->content.Copy(&why);
     if (image.IsEmpty() && page->HasImage())
         WriteTraceF("CImbrelView::OnPrint - page %d is left blank: %s", index + 1, why.c_str());

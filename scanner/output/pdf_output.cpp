@@ -15,6 +15,7 @@
 #include <hpdf_objects.h>
 #include <hpdf_streams.h>
 
+#include "platform/files.h"
 #include "scanner/output/temp_files.h"
 
 namespace imbrel {
@@ -221,25 +222,16 @@ int MakePdf(HPDF_Doc pdf, const std::string& folder, PageSource& source, const T
 }
 
 bool SavePdf(HPDF_Doc pdf, const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    const std::string name = CreateTemporaryName(folder, ".part");
-    if (name.empty()) return false;
-    const std::string temp = folder + "/" + name;
-    bool ok = HPDF_SaveToFile(pdf, temp.c_str()) == HPDF_OK;
-    if (!ok) HPDF_ResetError(pdf);
-    if (ok) {
-        // Readable like any file the user saves; the temp name started private.
-        mode_t mask = umask(0);
-        umask(mask);
-        chmod(temp.c_str(), 0666 & ~mask);
-        int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-        ok = fd >= 0 && fsync(fd) == 0;
-        if (fd >= 0) close(fd);
+    // The platform's atomic write; libharu writes only to a file it opens
+    // by name, so it is given the temporary file's name (private and
+    // locked from its creation) and the commit syncs it and puts it in place.
+    orvo::files::AtomicFile file(path);
+    if (!file.ok()) return false;
+    if (HPDF_SaveToFile(pdf, file.TempPath().c_str()) != HPDF_OK) {
+        HPDF_ResetError(pdf);
+        return false;  // the temporary file goes with `file`
     }
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    return file.Commit();
 }
 
 }  // namespace imbrel

@@ -36,7 +36,8 @@ HPDF_Doc NewPdfDocument();
 int MakePdf(HPDF_Doc pdf, const std::string& folder, PageSource& source, const TraceFn& trace);
 
 // Saves the document whole or not at all: written beside `path`, synced and
-// renamed over it. False when it could not be saved.
+// renamed over it; a replaced file keeps its mode, a new one follows the
+// umask. False when it could not be saved.
 bool SavePdf(HPDF_Doc pdf, const std::string& path);
 
 }  // namespace imbrel

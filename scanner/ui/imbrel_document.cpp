@@ -64,6 +64,8 @@ bool ImbrelDocument::AppendFile(const wxString& filename) {
                            orvo::msgbox::Icon::Error);
         return false;
     }
+    if (!core_.OpenNotice().empty() && !TheApp().Logging())
+        orvo::msgbox::Show("Imbrel", core_.OpenNotice(), orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Warning);
     std::string name = wxFileName(filename).GetFullName().utf8_string();
     core_.SetTitle(&name);
     UpdateAllViews(0);

@@ -433,4 +433,42 @@ TEST_F(EndToEnd, CreatedSessionIsSelectedAndAsksForThePassword) {
     EXPECT_EQ(ConnectionFiles::Instance().GetDefaultConnection(), "Fresh");
 }
 
+// A new user gives the host with its port in the form, as the command line
+// takes it: the login goes there.
+TEST_F(EndToEnd, AHostWithItsPortInTheFormLogsIn) {
+    ASSERT_TRUE(StartHost(""));
+    StartKelvor({"--createsession", "Ported|" + host.Address() + ":4000|ann|y|1"});
+    xdo::PressKeys(window, {"Tab"});
+    xdo::Type(window, "typed-pw");
+    PressConnect();
+
+    int status = -1;
+    ASSERT_TRUE(kelvor.WaitForExit(kWaitMs, &status)) << orvo::test::ReadFile(log);
+    EXPECT_EQ(status, 0);
+    const auto records = ClientRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Member(records[0]["token"], "host"), host.Address()) << "the default port is not repeated";
+}
+
+// A port where nothing listens ends with a message that names the address
+// tried and the system's reason, and the form stays usable.
+TEST_F(EndToEnd, AConnectionThatFailsNamesTheAddressAndWhy) {
+    ASSERT_TRUE(StartHost(""));
+    StartKelvor({"--createsession", "Nowhere|" + host.Address() + ":1|ann|y|1"});
+    xdo::PressKeys(window, {"Tab"});
+    xdo::Type(window, "typed-pw");
+    PressConnect();
+
+    const std::string expected = "Failed to connect to remote host. " + host.Address() + ":1: Connection refused";
+    ASSERT_TRUE(WaitForPopup(expected)) << orvo::test::ReadFile(debug);
+    const std::string shot = root + "/connect-failed.png";
+    EXPECT_TRUE(xdo::Screenshot(shot));
+    std::error_code ignored;
+    fs::create_directories(std::string(ORVO_BIN_DIR) + "/../e2e-screens", ignored);
+    fs::copy_file(shot, std::string(ORVO_BIN_DIR) + "/../e2e-screens/connect-failed.png",
+                  fs::copy_options::overwrite_existing, ignored);
+    EXPECT_TRUE(kelvor.Running());
+    EXPECT_TRUE(ClientRecords().empty());
+}
+
 }  // namespace

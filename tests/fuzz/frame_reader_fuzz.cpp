@@ -37,10 +37,9 @@ std::vector<Seen> Read(const uint8_t* data, size_t size, size_t step, bool* malf
             if (used > piece - offset) std::abort();
             offset += used;
             if (status == FrameReader::Status::kComplete) {
-                Message* m = reader.TakeMessage();
+                const HeldMessage m = reader.TakeHeld();
                 if (!m || m->GetCode() <= 0) std::abort();
                 seen.push_back({m->GetCode(), m->GetId(), m->GetString1(), m->GetString2(), m->GetPayload()});
-                m->Release();
             } else if (status == FrameReader::Status::kMalformed) {
                 *malformed = true;
                 break;

@@ -22,6 +22,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     imbrel::CImbrelDoc doc;
-    doc.LoadStream(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!doc.LoadStream(std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
+    // Pages keep their stored bytes: decode them as showing them would, and
+    // store the document again as a save would.
+    for (const auto& page : doc.pages) page->content.Image();
+    doc.StoreStream();
     return 0;
 }

@@ -43,6 +43,20 @@ TEST_F(MessageBoxes, AnswersComeFromTheListInOrder) {
     for (const auto& [buttons, expected] : boxes) EXPECT_EQ(mb::Show("Message", "text", buttons), expected);
 }
 
+// Abort/Retry/Ignore boxes take each of their three answers from the list,
+// never one they do not offer; unanswered they abort.
+TEST_F(MessageBoxes, AbortRetryIgnoreAnswersFromTheList) {
+    setenv("ORVO_MSGBOX_ANSWERS", "abort,Retry,IGNORE,ok,cancel,ignore", 1);
+    const std::pair<Buttons, Answer> boxes[] = {
+        {Buttons::AbortRetryIgnore, Answer::Abort},  {Buttons::AbortRetryIgnore, Answer::Retry},
+        {Buttons::AbortRetryIgnore, Answer::Ignore}, {Buttons::AbortRetryIgnore, Answer::Abort},  // ok
+        {Buttons::AbortRetryIgnore, Answer::Abort},  // cancel
+        {Buttons::OkCancel, Answer::Cancel},         // ignore is no button of an OK/Cancel box
+        {Buttons::AbortRetryIgnore, Answer::Abort},  // list used up
+    };
+    for (const auto& [buttons, expected] : boxes) EXPECT_EQ(mb::Show("Message", "text", buttons), expected);
+}
+
 TEST_F(MessageBoxes, ANewListStartsFromItsFirstAnswer) {
     setenv("ORVO_MSGBOX_ANSWERS", "yes", 1);
     EXPECT_TRUE(mb::AskYesNo("Q", "first"));

@@ -88,6 +88,26 @@ TEST_F(Paths, ContainedRelativePaths) {
     for (const auto& [path, contained] : cases) EXPECT_EQ(paths::IsContainedRelativePath(path), contained) << path;
 }
 
+// Regular files of every size around the piece size come back whole, and so
+// do files whose size says nothing of what they hold.
+TEST_F(Paths, ReadFileReadsWholeFilesOfAnySize) {
+    const std::string folder = orvo::test::MakeTempFolder("r");
+    for (size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{3} << 20}) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+        const std::string file = folder + "/f" + std::to_string(size);
+        orvo::test::WriteFile(file, bytes);
+        std::string read = "stale";
+        ASSERT_TRUE(paths::ReadFile(file, &read)) << size;
+        EXPECT_TRUE(read == bytes) << size << " read as " << read.size();
+    }
+    std::string status;
+    ASSERT_TRUE(paths::ReadFile("/proc/self/status", &status));
+    EXPECT_NE(status.find("Name:"), std::string::npos);
+    EXPECT_FALSE(paths::ReadFile(folder + "/missing", &status));
+    EXPECT_FALSE(paths::ReadFile(folder, &status));  // a folder cannot be read
+}
+
 TEST_F(Paths, AtomicWriteReplacesWholeOrNothing) {
     const std::string folder = orvo::test::MakeTempFolder("w");
     const std::string file = folder + "/data.bin";

@@ -1,4 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +20,7 @@
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/core/profile.h"
+#include "scanner/core/server_item.h"
 #include "scanner/image/image_codec.h"
 #include "scanner/image/image_ops.h"
 #include "support/test_env.h"
@@ -274,10 +284,12 @@ TEST_F(Document, DataThatIsNoDocumentIsRefusedByNameAndKeptAsItIs) {
         {"random bytes", random, false},
         {"a picture", png, false},
         {"a count without digits, then data", "t\nabc\n" + Record(0, 0, 1, 100, 100, pnm), false},
-        {"a title with control bytes", std::string("t\x01\x02\n1\n", 7) + Record(0, 0, 1, 100, 100, pnm), false},
+        {"a title with a NUL byte", std::string("t\0\x02\n1\n", 7) + Record(0, 0, 1, 100, 100, pnm), false},
+        {"a count line with control bytes", std::string("t\n1\x01\n", 5) + Record(0, 0, 1, 100, 100, pnm), false},
         // What the program itself may have written stays a document.
         {"no pages", "Untitled\n0\n", true},
         {"a count without digits, nothing after", "t\nabc\n", true},
+        {"a title with other control bytes", "\x1b[2J\x07W\n1\n" + Record(0, 0, 1, 100, 100, pnm), true},
         {"an empty file", "", true},
     };
     for (const Case& c : cases) {
@@ -333,7 +345,9 @@ TEST_F(Document, LoadedPagesReadTheirImagesFromAPrivateCopyOnlyWhenAsked) {
         // Saved again unchanged, the pages are the bytes that were read.
         const std::string again = orvo::paths::Join(folder, "again.ibd");
         ASSERT_TRUE(doc.OnSaveDocument(again));
-        if (form == DocumentForm::Flat) EXPECT_EQ(orvo::test::ReadFile(again), original);
+        if (form == DocumentForm::Flat) {
+            EXPECT_EQ(orvo::test::ReadFile(again), original);
+        }
     }
     unsetenv("TMP");
 }
@@ -355,6 +369,112 @@ TEST_F(Document, APagePromisingMorePixelsThanAPageMayHaveIsNotDecodedButKept) {
     // Storing keeps its bytes, even at another display scale.
     doc.pages[0]->displayScale = 60;
     EXPECT_NE(doc.StoreStream().find(huge), std::string::npos);
+
+    // Opened from a file, the document says so once, naming the file.
+    const std::string path = orvo::paths::Join(folder, "big.ibd");
+    orvo::test::WriteFile(path, stream);
+    CImbrelDoc opened;
+    ASSERT_TRUE(opened.OnOpenDocument(path));
+    EXPECT_EQ(opened.OpenNotice(), path + ": page 1 is 8192 x 8192 pixels, more than the 50331648 pixels a page may "
+                                          "have; it is kept, but not shown, printed or exported.");
+}
+
+TEST_F(Document, SavesKeepTheModeOfWhatTheyReplaceAndNewFilesFollowTheUmask) {
+    CImbrelDoc doc;
+    doc.baseTitle = "Chart";
+    doc.pages.push_back(MakePage(30, 20, 8));
+    CImbrelSrvrItem item(doc);
+    using Save = std::function<bool(const std::string&)>;
+    struct Kind {
+        const char* name;
+        Save save;
+    };
+    const Kind kinds[] = {
+        {"document, flat", [&](const std::string& p) { return doc.OnSaveDocument(p); }},
+        {"document, compound",
+         [&](const std::string& p) { return doc.WriteDocumentFile(p, DocumentForm::Compound); }},
+        {"container's storage", [&](const std::string& p) { return item.SaveToStorage(p); }},
+        {"image", [&](const std::string& p) { return SaveImageFile(p, doc.pages[0]->content.Copy()); }},
+    };
+    struct Case {
+        const char* name;
+        int existingMode;  // -1: no file yet
+        mode_t umask;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"replaces a private file", 0600, 022, 0600},
+        {"replaces a group-readable file", 0640, 077, 0640},
+        {"new under umask 077", -1, 077, 0600},
+        {"new under umask 022", -1, 022, 0644},
+    };
+    const mode_t saved = umask(022);
+    for (const Kind& kind : kinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.name);
+            const std::string path = orvo::paths::Join(orvo::test::MakeTempFolder("modes"), "chart.ibd");
+            if (c.existingMode >= 0) {
+                orvo::test::WriteFile(path, "old");
+                chmod(path.c_str(), static_cast<mode_t>(c.existingMode));
+            }
+            umask(c.umask);
+            ASSERT_TRUE(kind.save(path));
+            umask(022);
+            struct stat st {};
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, c.expected);
+            EXPECT_NE(orvo::test::ReadFile(path), "old");
+        }
+    }
+    umask(saved);
+}
+
+TEST_F(Document, AKilledSaveLeavesOnlyAPrivateTemporaryFileThatTheNextSaveRemoves) {
+    const std::string path = orvo::paths::Join(folder, "chart.ibd");
+    CImbrelDoc doc;
+    doc.baseTitle = "Chart";
+    doc.pages.push_back(MakePage(30, 20, 8));
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    const std::string saved = orvo::test::ReadFile(path);
+    // The save is killed half-way through its data.
+    const pid_t child = fork();
+    if (child == 0) {
+        umask(022);
+        doc.WriteDocumentFile(path, DocumentForm::Flat, nullptr, [](ArchiveWriter& out) {
+            out.WriteBytes(std::string(200000, 'x'));
+            out.Flush();
+            raise(SIGKILL);
+            return true;
+        });
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(orvo::test::ReadFile(path), saved);  // the document is whole
+    std::vector<std::string> names = FolderNames(folder);
+    ASSERT_EQ(names.size(), 2u);
+    const std::string leftover = orvo::paths::Join(folder, names[0]);
+    ASSERT_EQ(names[0].rfind(".chart.ibd.tmp-", 0), 0u) << names[0];
+    struct stat st {};
+    ASSERT_EQ(stat(leftover.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // private from its creation
+
+    // A save in progress elsewhere holds its temporary file: it stays.
+    const std::string held = orvo::paths::Join(folder, ".chart.ibd.tmp-HELD01");
+    orvo::test::WriteFile(held, "in progress");
+    const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    // Both are older than a save that is just starting could be.
+    for (const std::string& p : {leftover, held}) {
+        struct timeval old[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
+        ASSERT_EQ(utimes(p.c_str(), old), 0);
+    }
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    EXPECT_FALSE(orvo::test::FileExists(leftover));
+    EXPECT_TRUE(orvo::test::FileExists(held));
+    close(holder);
 }
 
 TEST_F(Document, SecondOpenAppendsAndTakesTheNewTitle) {

@@ -2,7 +2,8 @@
 //
 //   sampleclient --token N [arguments...]
 //
-// Reads launch token N (the same user, at most 60 seconds old), deletes it
+// Reads launch token N (the same user, at most 60 seconds old) with a reader
+// of its own (token_reader.h), deletes it
 // and appends one JSON line to the file named by ORVO_SAMPLECLIENT_RECORD:
 //   {"argv":[...], "token_id":"N", "token_valid":true, "token_error":"",
 //    "token":{"key":"value",...}}
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,8 +32,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "launcher/app/launch_token.h"
 #include "platform/crypto.h"
+#include "token_reader.h"
 
 namespace {
 
@@ -46,8 +48,9 @@ std::string TokenId(const std::vector<std::string>& args) {
     return std::string();
 }
 
-std::string BuildRecord(const std::vector<std::string>& args, const std::string& id, LaunchToken& token,
-                        bool valid) {
+std::string BuildRecord(const std::vector<std::string>& args, const std::string& id,
+                        const sampleclient::TokenRead& token) {
+    const bool valid = token.valid;
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     writer.StartObject();
@@ -60,11 +63,11 @@ std::string BuildRecord(const std::vector<std::string>& args, const std::string&
     writer.Key("token_valid");
     writer.Bool(valid);
     writer.Key("token_error");
-    writer.String(token.GetErrorText().c_str());
+    writer.String(token.error.c_str());
     writer.Key("token");
     writer.StartObject();
     if (valid) {
-        for (const auto& [key, value] : token.GetEntries()) {
+        for (const auto& [key, value] : token.entries) {
             writer.Key(key.c_str(), static_cast<rapidjson::SizeType>(key.size()));
             writer.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
         }
@@ -100,13 +103,18 @@ int main(int argc, char** argv) {
     orvo::crypto::LoadDefaultProviders();
     std::vector<std::string> args(argv + 1, argv + argc);
 
-    std::string id = TokenId(args);
-    LaunchToken token;
-    bool valid = !id.empty() && token.Load(id);
-    if (valid) token.Delete();
+    const std::string id = TokenId(args);
+    sampleclient::TokenRead token;
+    // A token number is decimal digits only: anything else names no token.
+    if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos) {
+        token = sampleclient::ReadToken(id, std::time(nullptr));
+    } else {
+        token.error = "no token number";
+    }
+    if (token.valid) std::remove(sampleclient::TokenPath(id).c_str());
 
     std::string recordPath = Env("ORVO_SAMPLECLIENT_RECORD");
-    if (!recordPath.empty() && !AppendRecord(recordPath, BuildRecord(args, id, token, valid)))
+    if (!recordPath.empty() && !AppendRecord(recordPath, BuildRecord(args, id, token)))
         std::fprintf(stderr, "sampleclient: cannot write the record file\n");
 
     std::string waitFor = Env("ORVO_SAMPLECLIENT_WAIT_FOR");

@@ -6,7 +6,7 @@ namespace plenvo {
 
 bool DibSection::Create(int32_t width, int32_t height) {
     ClearUp();
-    if (width <= 0 || height <= 0 || width > Picture::kMaxSide || height > Picture::kMaxSide) return false;
+    if (!Picture::SizeAccepted(width, height)) return false;
     bits_.assign(static_cast<size_t>(ScanLineBytes(width)) * static_cast<size_t>(height), 0);
     width_ = width;
     height_ = height;

@@ -13,6 +13,23 @@ std::string LocalName(const std::string& workingFolder, const std::string& name)
     return name.find_first_of("/\\") != std::string::npos ? name : workingFolder + "/" + name;
 }
 
+std::string RefusedHostCopy(const HostCopyRequest& r) {
+    const bool digits = !r.port.empty() && r.port.size() <= 5 &&
+                        r.port.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stol(r.port) < 1 || std::stol(r.port) > 65535) return "Port is not a number!";
+    if (r.customer.find_first_of(" \t\r\n\v\f\"") != std::string::npos) {
+        return "Customer must not hold blanks or quotes!";
+    }
+    // Quoted operands still end at a quote, at a backslash before the closing
+    // quote, and read as options when they begin with a dash.
+    for (const std::string* name : {&r.hostname, &r.source, &r.destination}) {
+        if (name->empty() || name->find('"') != std::string::npos || name->back() == '\\' || name->front() == '-') {
+            return "Host and file names must not hold quotes, end in a backslash or begin with a dash!";
+        }
+    }
+    return "";
+}
+
 std::string PscpCommand(const std::string& installPath, const std::string& workingFolder,
                         const HostCopyRequest& r) {
     const std::string remote = RemoteName(r.hostname, r.send ? r.destination : r.source);

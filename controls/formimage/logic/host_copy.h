@@ -21,6 +21,14 @@ std::string RemoteName(const std::string& hostname, const std::string& name);
 // working folder "/" name.
 std::string LocalName(const std::string& workingFolder, const std::string& name);
 
+// Why the copy program must not be started with these values, or "" when
+// they are fine: the port and the customer stand unquoted in the command,
+// so a port that is not a number or a customer holding a blank would reach
+// the program as further options; a double quote or a closing backslash in
+// a name would end its quotes early, and a leading dash make it an option;
+// an empty name is refused too.
+std::string RefusedHostCopy(const HostCopyRequest& request);
+
 // "<install>\pscp.exe" in quotes, the options with port and customer as
 // given, then source and destination in quotes.
 std::string PscpCommand(const std::string& installPath, const std::string& workingFolder,

@@ -96,7 +96,11 @@ void InkArea::SetInkSize(int32_t x, int32_t y) {
 
 void InkArea::SetPenWidth(int nWidth) {
     try {
-        ink_.penWidth = static_cast<float>(static_cast<int16_t>(nWidth * 40));
+        // The ink width is a short: a width whose 40-fold leaves its range
+        // is refused before anything changes.
+        const int inkWidth = nWidth * 40;
+        if (inkWidth < INT16_MIN || inkWidth > INT16_MAX) throw ControlError(6, "Overflow");
+        ink_.penWidth = static_cast<float>(inkWidth);
         state_.currentPenWidth = nWidth;
         const double f = nWidth == 2 ? 1.5 : nWidth == 3 ? 2.0 : 1.0;
         pad_.Call(padid::kPenWidthSize,

@@ -1,6 +1,6 @@
-// JPEG output of a bitmap: quality on the usual 1-100 scale, rows written
-// top row first so the picture comes out upright, and the file replaced
-// only once the new one is complete.
+// JPEG output of a bitmap or a picture: quality on the usual 1-100 scale,
+// rows written top row first so the picture comes out upright, and the file
+// replaced only once the new one is complete.
 #pragma once
 
 #include <string>
@@ -28,14 +28,18 @@ struct JpegError {
 
 constexpr int kControlErrorNumber = 26001;
 
-// Encodes into memory.
+// Encodes into memory: a bitmap, or a picture straight from its pixels
+// (no bitmap copy of a page is made).
 int EncodeJpeg(const DibSection& dib, int quality, std::string* bytes);
+int EncodeJpeg(const Picture& picture, int quality, std::string* bytes);
 
-// Writes `file` (a Windows or local path): the JPEG goes to a temporary
-// name in the same folder, is synced and renamed over the target, so a
-// failure leaves an existing file as it was. An existing file's access and
-// modification times and its permission bits carry over. False with
-// `error` filled ("Failed to save to JPG <code>") on failure.
+// Writes `file` (a Windows or local path): the JPEG is encoded straight
+// into a private temporary file in the same folder, which is synced and
+// renamed over the target, so a failure leaves an existing file as it was.
+// A replaced file keeps its mode and its access and modification times; a
+// new one gets the mode the umask leaves. False with `error` filled
+// ("Failed to save to JPG <code>") on failure.
 bool SaveJpegFile(const DibSection& dib, const std::string& file, int quality, JpegError* error);
+bool SaveJpegFile(const Picture& picture, const std::string& file, int quality, JpegError* error);
 
 }  // namespace plenvo

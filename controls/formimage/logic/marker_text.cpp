@@ -47,18 +47,20 @@ std::string FormatMarker(const MarkerRecord& r, const std::string& d1, const std
     return text;
 }
 
-std::vector<std::string> SplitAtDelimiter(std::string text, const std::string& delimiter) {
+std::vector<std::string> SplitAtDelimiter(const std::string& text, const std::string& delimiter) {
     std::vector<std::string> pieces;
-    while (!text.empty()) {
+    // Walks the text once: each search starts where the last piece ended.
+    size_t from = 0;
+    while (from < text.size()) {
         // An empty delimiter is found at the very start, as the page's
         // search finds it.
-        size_t at = delimiter.empty() ? 0 : text.find(delimiter);
+        const size_t at = delimiter.empty() ? from : text.find(delimiter, from);
         if (at == std::string::npos) {
-            pieces.push_back(text);
+            pieces.push_back(text.substr(from));
             break;
         }
-        pieces.push_back(text.substr(0, at));
-        text.erase(0, at + 1);
+        pieces.push_back(text.substr(from, at - from));
+        from = at + 1;
     }
     return pieces;
 }

@@ -28,7 +28,7 @@ std::string FormatMarker(const MarkerRecord& record, const std::string& delim1, 
 // search goes on one character behind it (a longer delimiter leaves its
 // other characters in front of the next piece). A tail without a closing
 // delimiter is one more piece, so every text is read to its end.
-std::vector<std::string> SplitAtDelimiter(std::string text, const std::string& delimiter);
+std::vector<std::string> SplitAtDelimiter(const std::string& text, const std::string& delimiter);
 
 // Reads one record's text (without its DELIM2); fields that cannot be read,
 // or are missing, keep the values of `previous`.

@@ -49,22 +49,41 @@ PageCanvas::PageCanvas() { SetPicture(Picture(kDefaultWidth, kDefaultHeight)); }
 
 void PageCanvas::SetPicture(const Picture& picture) {
     image_ = picture.IsEmpty() ? Picture(kDefaultWidth, kDefaultHeight) : picture.Clone();
+    drawnSinceClean_ = true;
+}
+
+void PageCanvas::SetPicture(Picture&& picture) {
+    if (picture.IsEmpty() || picture.Shared()) {
+        SetPicture(static_cast<const Picture&>(picture));
+        return;
+    }
+    image_ = std::move(picture);
+    drawnSinceClean_ = true;
 }
 
 int32_t PageCanvas::WidthTwips() const { return PixelsToTwips(image_.Width()); }
 int32_t PageCanvas::HeightTwips() const { return PixelsToTwips(image_.Height()); }
 
-void PageCanvas::SaveCleanCopy() { clean_ = image_.Clone(); }
+void PageCanvas::SaveCleanCopy() {
+    clean_ = PackedPicture(image_);
+    drawnSinceClean_ = false;
+}
 
+// A page's pictures are large: the clean copy goes into the canvas's own
+// pixels where it can rather than into another picture.
 void PageCanvas::RestoreCleanCopy() {
-    Note("clear");
-    if (!clean_.IsEmpty()) image_ = clean_.Clone();
+    Note("clear", false);
+    if (clean_.IsEmpty() || !drawnSinceClean_) return;
+    clean_.UnpackInto(&image_);
+    drawnSinceClean_ = false;
 }
 
 void PageCanvas::TakeSnapshot() { snapshot_ = image_.Clone(); }
 
 void PageCanvas::RestoreSnapshot() {
-    if (!snapshot_.IsEmpty()) image_ = snapshot_.Clone();
+    if (snapshot_.IsEmpty()) return;
+    drawnSinceClean_ = true;
+    if (image_.Shared() || !image_.CopyPixelsFrom(snapshot_)) image_ = snapshot_.Clone();
 }
 
 void PageCanvas::SetFont(const std::string& name, double points) {

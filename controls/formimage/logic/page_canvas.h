@@ -19,15 +19,17 @@ public:
     PageCanvas();
 
     // The canvas shows `picture` (its image and its picture both become it).
+    // A picture handed over that nothing else shares is taken as it is.
     void SetPicture(const Picture& picture);
+    void SetPicture(Picture&& picture);
     const Picture& Image() const { return image_; }
     int32_t WidthTwips() const;
     int32_t HeightTwips() const;
 
-    // picSave: the clean copy, and the canvas taken back from it.
+    // picSave: the clean copy, and the canvas taken back from it (nothing
+    // to do while nothing was drawn since).
     void SaveCleanCopy();
     void RestoreCleanCopy();
-    const Picture& CleanCopy() const { return clean_; }
     // picTmp: the snapshot of a line under way.
     void TakeSnapshot();
     void RestoreSnapshot();
@@ -61,10 +63,17 @@ public:
     static constexpr int kDefaultHeight = 240;
 
 private:
-    void Note(std::string line) { record_.push_back(std::move(line)); }
+    void Note(std::string line) { Note(std::move(line), true); }
+
+    // Drawing on the canvas through Note; every figure passes there.
+    void Note(std::string line, bool drawn) {
+        record_.push_back(std::move(line));
+        drawnSinceClean_ = drawnSinceClean_ || drawn;
+    }
 
     Picture image_;
-    Picture clean_;
+    PackedPicture clean_;
+    bool drawnSinceClean_ = true;
     Picture snapshot_;
     bool fillSolid_ = false;
     int32_t fillColor_ = 0;

@@ -1,75 +1,65 @@
 #include "controls/formimage/logic/picture_io.h"
 
-#include <wx/image.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
+#include <cstring>
 
-#include <mutex>
-
+#include "controls/formimage/logic/picture_readers.h"
 #include "platform/paths.h"
 
 namespace plenvo {
 
 namespace {
 
-// Frees the readers at exit (or when the control is unloaded) in a host
-// that never started the toolkit: there the toolkit's own clean-up, which
-// frees them otherwise, never runs.
-struct HandlerRelease {
-    bool owned = false;
-    ~HandlerRelease() {
-        if (owned) wxImage::CleanUpHandlers();
-    }
-};
-
-void EnsureHandlers() {
-    static std::once_flag once;
-    static HandlerRelease release;
-    std::call_once(once, [] {
-        // The bitmap reader is a standard handler that only the toolkit's
-        // start adds; a control in a host without it adds its own.
-        release.owned = !wxImage::FindHandler(wxBITMAP_TYPE_BMP);
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxInitAllImageHandlers();
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_BMP)) wxImage::AddHandler(new wxBMPHandler);
-    });
+bool Starts(std::string_view bytes, const char* magic) {
+    const size_t n = std::strlen(magic);
+    return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
 }
 
-std::optional<Picture> FromImage(const wxImage& image) {
-    if (!image.IsOk()) return std::nullopt;
-    Picture picture(image.GetWidth(), image.GetHeight());
-    if (picture.IsEmpty()) return std::nullopt;
-    const unsigned char* rgb = image.GetData();
-    for (int y = 0; y < picture.Height(); ++y) {
-        uint32_t* row = picture.MutableRow(y);
-        for (int x = 0; x < picture.Width(); ++x) {
-            const unsigned char* p = rgb + (static_cast<size_t>(y) * picture.Width() + x) * 3;
-            row[x] = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-        }
-    }
-    return picture;
+Decoded Decode(std::string_view bytes) {
+    if (Starts(bytes, "\xFF\xD8\xFF")) return DecodeJpeg(bytes);
+    if (Starts(bytes, "\x89PNG\r\n\x1A\n")) return DecodePng(bytes);
+    if (Starts(bytes, "BM")) return DecodeBmp(bytes);
+    if (Starts(bytes, "GIF8")) return DecodeGif(bytes);
+    if (Starts(bytes, "P4") || Starts(bytes, "P5") || Starts(bytes, "P6")) return DecodePnm(bytes);
+    return Malformed();
+}
+
+void Report(PictureProblem found, const std::string& text, std::string* reason, PictureProblem* problem) {
+    if (reason) *reason = text;
+    if (problem) *problem = found;
 }
 
 }  // namespace
 
-std::optional<Picture> LoadPictureFile(const std::string& file, std::string* reason) {
+std::optional<Picture> LoadPictureFile(const std::string& file, std::string* reason, PictureProblem* problem) {
     std::string bytes;
     if (file.empty() || !orvo::paths::ReadFile(orvo::paths::MapWindowsPath(file), &bytes)) {
-        if (reason) *reason = "File not found: " + file;
+        Report(PictureProblem::NotFound, "File not found: " + file, reason, problem);
         return std::nullopt;
     }
-    auto picture = PictureFromBytes(bytes);
-    if (!picture && reason) *reason = "Invalid picture: " + file;
+    std::string why;
+    auto picture = PictureFromBytes(bytes, &why, problem);
+    if (!picture && reason) *reason = why + ": " + file;
     return picture;
 }
 
-std::optional<Picture> PictureFromBytes(const std::string& bytes) {
-    if (bytes.empty()) return std::nullopt;
-    EnsureHandlers();
-    wxLogNull quiet;
-    wxMemoryInputStream stream(bytes.data(), bytes.size());
-    wxImage image;
-    if (!image.LoadFile(stream, wxBITMAP_TYPE_ANY)) return std::nullopt;
-    return FromImage(image);
+std::optional<Picture> PictureFromBytes(std::string_view bytes, std::string* reason, PictureProblem* problem) {
+    Decoded decoded = Decode(bytes);
+    switch (decoded.status) {
+        case DecodeStatus::Ok:
+            Report(PictureProblem::None, "", reason, problem);
+            return std::move(decoded.picture);
+        case DecodeStatus::TooLarge:
+            Report(PictureProblem::TooLarge,
+                   "Invalid picture: " + std::to_string(decoded.width) + " x " + std::to_string(decoded.height) +
+                       " pixels, beyond the " + std::to_string(Picture::kMaxSide) + " a side and " +
+                       std::to_string(Picture::kMaxPixels) + " in all that a picture may have",
+                   reason, problem);
+            return std::nullopt;
+        case DecodeStatus::Malformed:
+            break;
+    }
+    Report(PictureProblem::NotAPicture, "Invalid picture", reason, problem);
+    return std::nullopt;
 }
 
 std::string BytesToText(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }

@@ -1,21 +1,34 @@
-// Pictures from image files and from image bytes in memory (JPEG, PNG,
-// BMP, GIF and the other formats the toolkit's image handlers read).
+// Pictures from image files and from image bytes in memory: JPEG, PNG,
+// BMP, GIF and binary PNM, told apart by their first bytes and decoded without
+// the toolkit. A picture whose header promises more pixels than
+// Picture::SizeAccepted allows is refused before anything is allocated.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "controls/formimage/logic/picture.h"
 
 namespace plenvo {
 
-// A picture from the file (a Windows or local path); nullopt with a reason
+enum class PictureProblem {
+    None,
+    NotFound,     // the file cannot be read
+    NotAPicture,  // not an image of a format read here, or damaged
+    TooLarge,     // more pixels than a picture may have
+};
+
+// A picture from the file (a Windows or local path); nullopt with the
+// problem and a reason ("File not found: ...", "Invalid picture: ...")
 // when the file cannot be read or is not an image.
-std::optional<Picture> LoadPictureFile(const std::string& file, std::string* reason = nullptr);
+std::optional<Picture> LoadPictureFile(const std::string& file, std::string* reason = nullptr,
+                                       PictureProblem* problem = nullptr);
 
 // The bytes of a whole image file as a picture; nullopt when they are empty
 // or not an image.
-std::optional<Picture> PictureFromBytes(const std::string& bytes);
+std::optional<Picture> PictureFromBytes(std::string_view bytes, std::string* reason = nullptr,
+                                        PictureProblem* problem = nullptr);
 
 // The bytes read as text up to, not including, the first NUL.
 std::string BytesToText(const std::string& bytes);

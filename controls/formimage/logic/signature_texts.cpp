@@ -169,8 +169,9 @@ void SignatureTexts::QuilletLoadBase64(const std::string& text) {
     Bytes in(encoded.begin(), encoded.end()), out;
     B64Error error;
     if (!b64.Decode(in, &out, &error)) Fail(error.number, error.description);
-    auto picture = PictureFromBytes(std::string(out.begin(), out.end()));
-    if (!picture) Fail(481, "Invalid picture");
+    std::string reason;
+    auto picture = PictureFromBytes(std::string(out.begin(), out.end()), &reason);
+    if (!picture) Fail(481, reason);
     picSignature_.SetPicture(*picture);
     state_.children.signatureVisible = true;
 }

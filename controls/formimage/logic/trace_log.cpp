@@ -1,7 +1,6 @@
 #include "controls/formimage/logic/trace_log.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,13 +51,13 @@ bool TraceLog::WriteLog(const std::string& message, FileError* error) {
         return false;
     }
     const std::string path = orvo::paths::MapWindowsPath(logFilePath);
+    // A new trace file is the user's alone; a file the page names that
+    // exists already keeps the mode its owner gave it.
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (error) *error = ErrorFor(errno);
         return false;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) ::fchmod(fd, 0600);
     const std::string bytes = line + "\r\n";
     bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     int err = errno;

@@ -1,7 +1,8 @@
 // The control's trace: each line is the local date and time, " - " and the
 // message; it is kept in memory for the viewer and appended to the log
-// file, which is opened and closed for every line. The file is created
-// readable by its user only (lines may carry signature data).
+// file, which is opened and closed for every line. A new file is created
+// readable by its user only (lines may carry signature data); an existing
+// one keeps its mode.
 #pragma once
 
 #include <string>

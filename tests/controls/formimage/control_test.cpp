@@ -13,6 +13,7 @@
 #include "platform/com/member_table.h"
 #include "platform/com/object_safety.h"
 #include "platform/com/type_library.h"
+#include "platform/base64.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "platform/registry.h"
@@ -166,7 +167,9 @@ TEST_F(ControlTest, DisplayMessageStylesAndCaptions) {
         {-5, true, "", "Plenvo", B::Ok, I::None},          {0, false, nullptr, "Plenvo", B::Ok, I::None},
         {4, true, "Ask", "Ask", B::YesNo, I::None},         {36, true, "Q", "Q", B::YesNo, I::Question},
         {1 + 48, true, "W", "W", B::OkCancel, I::Warning}, {64, true, "", "Plenvo", B::Ok, I::Information},
-        {16, true, "E", "E", B::Ok, I::Error},
+        {16, true, "E", "E", B::Ok, I::Error},             {2, true, "A", "A", B::AbortRetryIgnore, I::None},
+        {2 + 48, true, "", "Plenvo", B::AbortRetryIgnore, I::Warning},
+        {3, true, "C", "C", B::YesNoCancel, I::None},       {5, true, "R", "R", B::RetryCancel, I::None},
     };
     auto c = Make();
     for (const MessageCase& m : cases) {
@@ -382,6 +385,23 @@ TEST_F(ControlTest, PictureFromUrlStartsAReadOnlyInAPage) {
     EXPECT_EQ(host.size, (std::pair<int32_t, int32_t>{600, 450}));
 }
 
+// A read that fails still completes: the markers go first (and the page
+// hears of it), the old page stays, clean.
+TEST_F(ControlTest, AFailedPageReadClearsTheMarkersAndKeepsThePage) {
+    const std::string folder = orvo::test::MakeTempFolder();
+    auto c = Make();
+    c->OnReadComplete("PictureFromURL", Picture(40, 30, 0x00FF00));
+    ASSERT_EQ(c->CallMethod("SetMarkers", {Variant::BStr("300,150:-1,-1:1:2:255:True:|")}), kOk);
+    ASSERT_EQ(c->Canvas().Image().Pixel(20, 10), 0xFF0000u);
+    const int changesBefore = events->Count(kEventMarkerChange);
+    ASSERT_EQ(c->PutProperty("PictureFromURL", Variant::BStr(folder + "/missing.png")), kOk);
+    ASSERT_TRUE(orvo::com::ContainerLoop().WaitFor([&] { return !c->PictureLoading(); }, 60000));
+    EXPECT_EQ(Get(*c, "MarkerString").bstr(), "");
+    EXPECT_EQ(events->Count(kEventMarkerChange), changesBefore + 1);
+    EXPECT_EQ(c->Canvas().Image().Pixel(20, 10), 0x00FF00u);
+    EXPECT_EQ(c->WidthTwips(), 600);
+}
+
 // Pages come through the container's data path: files, file: URLs and http
 // on loopback; every read completes and ends the wait, failed ones too.
 TEST_F(ControlTest, PagesLoadThroughTheContainersDataPath) {
@@ -441,6 +461,34 @@ TEST_F(ControlTest, PagesLoadThroughTheContainersDataPath) {
     orvo::com::ContainerLoop().WaitFor([] { return false; }, 300);
     EXPECT_FALSE(c->PictureLoading());
     EXPECT_EQ(c->WidthTwips(), 600);
+}
+
+// A picture whose header promises more pixels than a picture may have: a
+// page file is refused with the invalid-picture error naming its size, a
+// signature ends in the error ending (cleared, no error to the page).
+TEST_F(ControlTest, PicturesBeyondThePixelCapAreRefused) {
+    const std::string folder = orvo::test::MakeTempFolder();
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    // 123 bytes that claim 20000 x 15000 pixels of 24 bits.
+    std::string bmp = "BM" + le32(123) + le32(0) + le32(54) + le32(40) + le32(20000) + le32(15000) +
+                      std::string("\x01\x00\x18\x00", 4) + le32(0) + le32(0) + le32(2835) + le32(2835) + le32(0) +
+                      le32(0) + std::string(69, '\0');
+    ASSERT_EQ(bmp.size(), 123u);
+    orvo::test::WriteFile(folder + "/huge.bmp", bmp);
+    auto c = Make();
+    orvo::com::ExceptionInfo error;
+    EXPECT_NE(c->CallMethod("LoadImageFile", {Variant::BStr(folder + "/huge.bmp")}, nullptr, &error), kOk);
+    EXPECT_EQ(error.code, 481);
+    EXPECT_NE(error.description.find("20000 x 15000 pixels"), std::string::npos) << error.description;
+    EXPECT_EQ(c->WidthTwips(), PageCanvas::kDefaultWidth * 15);
+
+    c->PutProperty("EnableLogging", Variant::Bool(true));
+    ASSERT_EQ(c->CallMethod("SetSignature", {Variant::BStr("Base64Signature:" + orvo::base64::Encode(bmp))}), kOk);
+    EXPECT_NE(c->Trace().Text().find("  >>SetSignature Error: 481 Invalid picture: 20000 x 15000 pixels"),
+              std::string::npos)
+        << c->Trace().Text();
+    EXPECT_NE(c->Trace().Text().find("ClearSignature"), std::string::npos);
+    EXPECT_EQ(events->Count(kEventSignatureChange), 1);
 }
 
 TEST_F(ControlTest, SavesTheCanvasWithMarkersAsAnUprightJpeg) {

@@ -103,26 +103,45 @@ struct AwkwardCase {
     const char* hostname = "127.0.0.1";
 };
 
+// Values that would reach the copy program as further options or split its
+// operands are refused with a box; the program never starts.
 TEST_F(HostCopy, AwkwardValuesAreRefusedBeforePscpRuns) {
     WriteFile(work + "/a.jpg", "a");
-    const AwkwardCase cases[] = {
-        {"BlankInPort", "1", "22 -v", "a.jpg", "b.jpg"},
-        {"OptionInCustomer", "1 -sftp", "22", "a.jpg", "b.jpg"},
-        {"QuoteSplitsAnOperand", "1", "22", "a.jpg\" \"x", "b.jpg"},
-        {"TrailingBackslashSwallowsAQuote", "1", "22", "dir\\", "b.jpg"},
-        {"LeadingDashInTheHost", "1", "22", "a.jpg", "b.jpg", "-oProxyCommand=touch pwned"},
-        {"LetterPort", "1", "ssh", "a.jpg", "b.jpg"},
-        {"BlankPort", "1", " ", "a.jpg", "b.jpg"},
+    const std::string port = "Port is not a number!";
+    const std::string customer = "Customer must not hold blanks or quotes!";
+    const std::string names = "Host and file names must not hold quotes, end in a backslash or begin with a dash!";
+    const std::pair<AwkwardCase, std::string> cases[] = {
+        {{"OptionsInPort", "1", "22 -pw secret -i key", "a.jpg", "b.jpg"}, port},
+        {{"BlankInPort", "1", "22 -v", "a.jpg", "b.jpg"}, port},
+        {{"LetterPort", "1", "ssh", "a.jpg", "b.jpg"}, port},
+        {{"BlankPort", "1", " ", "a.jpg", "b.jpg"}, port},
+        {{"SignedPort", "1", "+22", "a.jpg", "b.jpg"}, port},
+        {{"PortZero", "1", "0", "a.jpg", "b.jpg"}, port},
+        {{"PortBeyondRange", "1", "65536", "a.jpg", "b.jpg"}, port},
+        {{"OptionInCustomer", "1 -sftp", "22", "a.jpg", "b.jpg"}, customer},
+        {{"TabInCustomer", "1\t-sftp", "22", "a.jpg", "b.jpg"}, customer},
+        {{"QuoteInCustomer", "1\"", "22", "a.jpg", "b.jpg"}, customer},
+        {{"QuoteSplitsAnOperand", "1", "22", "a.jpg\" \"x", "b.jpg"}, names},
+        {{"TrailingBackslashSwallowsAQuote", "1", "22", "dir\\", "b.jpg"}, names},
+        {{"LeadingDashInTheHost", "1", "22", "a.jpg", "b.jpg", "-oProxyCommand=touch pwned"}, names},
+        {{"LeadingDashInARemoteName", "1", "22", "a.jpg", "-oProxyCommand=x:b.jpg"}, names},
     };
-    for (const AwkwardCase& c : cases) {
-        std::remove((install + "/pscp.log").c_str());
+    for (const auto& [c, reason] : cases) {
+        host.boxes.clear();
         EXPECT_FALSE(Copy("SendFileToHost", c.customer, c.port, c.source, c.destination, c.hostname)) << c.name;
-        const std::string log = Log();
-        EXPECT_NE(log.find("refused"), std::string::npos) << c.name << "\n" << log;
-        EXPECT_EQ(log.find("exit "), std::string::npos) << c.name << "\n" << log;
+        ASSERT_EQ(host.boxes.size(), 1u) << c.name;
+        EXPECT_EQ(host.boxes[0].text, "Plenvo Control SendFileToHost Error: " + reason) << c.name;
+        EXPECT_FALSE(FileExists(install + "/pscp.log")) << c.name << "\n" << Log();
     }
+    EXPECT_FALSE(Copy("GetFileFromHost", "1", "22 -v", "a.jpg", "b.jpg"));
+    EXPECT_EQ(host.boxes.back().text, "Plenvo Control GetFileFromHost Error: " + port);
     EXPECT_FALSE(FileExists(server->RemoteFolder() + "/b.jpg"));
     EXPECT_FALSE(FileExists(work + "/pwned"));
+
+    // Plain values still copy.
+    WriteFile(work + "/plain.jpg", "plain");
+    EXPECT_TRUE(Copy("SendFileToHost", "1234", this->port, "plain.jpg", "plain.jpg")) << Log();
+    EXPECT_EQ(ReadFile(server->RemoteFolder() + "/plain.jpg"), "plain");
 }
 
 TEST_F(HostCopy, MissingArgumentsAndTheDebugBox) {

@@ -272,6 +272,35 @@ TEST_F(InkSignature, PenWidths) {
     EXPECT_TRUE(pad.host.boxes.empty());
 }
 
+// A width whose ink width (40 times it) leaves the range of a short is the
+// overflow error in the method's box; the width in force stays, and the
+// pad's pen is left alone.
+TEST_F(InkSignature, OutOfRangePenWidthsAreRefusedAndKeepTheWidth) {
+    auto c = Start("connected = 1\n");
+    ASSERT_EQ(c->CallMethod("SetPenWidth", {orvo::com::Variant::I2(2)}), orvo::com::kOk);
+    for (int16_t width : {820, -820, 32767, -32768}) {
+        pad.Forget();
+        pad.host.boxes.clear();
+        EXPECT_EQ(c->CallMethod("SetPenWidth", {orvo::com::Variant::I2(width)}), orvo::com::kOk) << width;
+        ASSERT_EQ(pad.host.boxes.size(), 1u) << width;
+        EXPECT_EQ(pad.host.boxes[0].text, "6 Overflow");
+        EXPECT_EQ(pad.host.boxes[0].buttons, orvo::msgbox::Buttons::Ok);
+        EXPECT_EQ(c->Signature().Ink().Surface().penWidth, 80) << width;
+        orvo::com::Variant value;
+        c->GetProperty("CurrentPenWidth", &value);
+        EXPECT_EQ(value.i4(), 2) << width;
+        std::string missing;
+        EXPECT_FALSE(InOrder(pad.Calls(), {"pad call 137"}, &missing)) << Joined(pad.Calls());
+    }
+    // The widths at the edge of the range still take.
+    for (int16_t width : {819, -819}) {
+        pad.host.boxes.clear();
+        c->CallMethod("SetPenWidth", {orvo::com::Variant::I2(width)});
+        EXPECT_TRUE(pad.host.boxes.empty()) << width;
+        EXPECT_EQ(c->Signature().Ink().Surface().penWidth, width * 40);
+    }
+}
+
 TEST_F(InkSignature, InkSizesInTwips) {
     auto c = Start("connected = 1\n");
     struct Case {

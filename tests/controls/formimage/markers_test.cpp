@@ -137,6 +137,22 @@ TEST(Markers, EmptyTextChangesNothing) {
     EXPECT_EQ(f.host.changes, 1);
 }
 
+// Every empty piece is one more record of the values read so far (none: all
+// zero); a page's text of a million of them is read in one pass (the figure
+// is in bench/formimage).
+TEST(Markers, EveryEmptyPieceIsARecordEvenAMillionOfThem) {
+    Fixture f;
+    constexpr size_t kPieces = 1000000;
+    f.markers.SetMarkers(std::string(kPieces, '|'));
+    const std::string record = "0,0:-1,-1:0:0:0:False:|";
+    ASSERT_EQ(f.settings.MarkerString.size(), kPieces * record.size());
+    EXPECT_EQ(f.settings.MarkerString.substr(0, record.size()), record);
+    EXPECT_EQ(f.settings.MarkerString.substr(f.settings.MarkerString.size() - record.size()), record);
+    EXPECT_EQ(f.host.changes, static_cast<int>(kPieces) + 2);
+    EXPECT_EQ(SplitAtDelimiter("a||b|", "|"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(SplitAtDelimiter("ab", ""), (std::vector<std::string>{"", ""}));
+}
+
 TEST(Markers, OtherDelimitersAndLongerOnes) {
     Fixture f;
     f.settings.DELIM1 = ";";

@@ -171,6 +171,50 @@ TEST(JpegWriter, SavingOverAFileKeepsItsTimesAndMode) {
     EXPECT_GT(info.st_size, 100);
 }
 
+// A new JPEG gets the mode the umask leaves (the old writer made every new
+// file 0644); a replaced one keeps its own, above.
+TEST(JpegWriter, ANewFileFollowsTheUmask) {
+    const std::string folder = MakeTempFolder();
+    for (mode_t mask : {022, 027, 077}) {
+        const std::string file = folder + "/new" + std::to_string(mask) + ".jpg";
+        const mode_t before = ::umask(mask);
+        const bool saved = SaveJpegFile(Quarters(8, 8), file, 90, nullptr);
+        ::umask(before);
+        ASSERT_TRUE(saved) << mask;
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask) << mask;
+    }
+}
+
+// The clean copy of a page is kept at three bytes a pixel: every width
+// (whole groups of four pixels and the rest) comes back exactly, into the
+// picture itself or into a new one where the old is shared or of another
+// size.
+TEST(PackedPicture, GivesEveryPixelBack) {
+    uint32_t seed = 11;
+    for (int width = 1; width <= 9; ++width) {
+        Picture picture(width, 3);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1103515245 + 12345;
+                picture.SetPixel(x, y, seed >> 8);
+            }
+        }
+        const PackedPicture packed(picture);
+        Picture same(width, 3, 0), shared(width, 3, 0), other(2, 2, 0);
+        const Picture holder = shared;
+        for (Picture* target : {&same, &shared, &other}) {
+            packed.UnpackInto(target);
+            ASSERT_EQ(target->Width(), width);
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < width; ++x) EXPECT_EQ(target->Pixel(x, y), picture.Pixel(x, y)) << width;
+            }
+        }
+        EXPECT_EQ(holder.Pixel(0, 0), 0u);  // the picture sharing the old pixels kept them
+    }
+}
+
 TEST(PictureIo, BytesOfImageFilesBecomePictures) {
     DibSection dib;
     dib.CreateFromPicture(Quarters(20, 10));

@@ -70,18 +70,35 @@ TEST_F(TraceLogTest, TextKeepsLinesAcrossFileChanges) {
     EXPECT_EQ(ReadFile(MapWindowsPath("C:\\temp\\other.txt")).find("one"), std::string::npos);
 }
 
-TEST_F(TraceLogTest, AnOpenFileGroupOrOthersCouldReadIsNarrowed) {
+// The page may name any file of the user's: lines are appended and its mode
+// stays as its owner set it. A file the trace creates is private whatever
+// the umask.
+TEST_F(TraceLogTest, AnExistingFileKeepsItsModeAndANewOneIsPrivate) {
     MakeTempFolderOfDriveC();
-    const std::string path = MapWindowsPath(kDefaultLogFile);
-    orvo::test::WriteFile(path, "earlier\r\n");
-    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    for (mode_t mode : {0644, 0640, 0604, 0600}) {
+        const std::string path = MapWindowsPath("C:\\temp\\user.txt");
+        orvo::test::WriteFile(path, "earlier\r\n");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        TraceLog log;
+        log.enabled = true;
+        log.logFilePath = "C:\\temp\\user.txt";
+        ASSERT_TRUE(log.WriteLog("later"));
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, mode);
+        EXPECT_EQ(ReadFile(path).rfind("earlier\r\n", 0), 0u);
+        EXPECT_NE(ReadFile(path).find(" - later\r\n"), std::string::npos);
+    }
+    const mode_t umaskBefore = ::umask(0);
     TraceLog log;
     log.enabled = true;
-    ASSERT_TRUE(log.WriteLog("later"));
+    log.logFilePath = "C:\\temp\\new.txt";
+    const bool written = log.WriteLog("first");
+    ::umask(umaskBefore);
+    ASSERT_TRUE(written);
     struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    ASSERT_EQ(::stat(MapWindowsPath("C:\\temp\\new.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(ReadFile(path).rfind("earlier\r\n", 0), 0u);
 }
 
 }  // namespace

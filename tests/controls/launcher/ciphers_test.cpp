@@ -4,7 +4,7 @@
 
 #include "controls/launcher/lanvik_ciphers.h"
 #include "controls/launcher/lanvik_secrets.h"
-#include "launcher/app/cipher.h"
+#include "platform/cipher.h"
 #include "lanvik_test_support.h"
 #include "platform/base64.h"
 #include "platform/crypto.h"

@@ -5,7 +5,7 @@
 
 #include "controls/launcher/lanvik_ciphers.h"
 #include "controls/launcher/lanvik_token.h"
-#include "launcher/app/cipher.h"
+#include "platform/cipher.h"
 #include "launcher/app/launch_token.h"
 #include "platform/paths.h"
 #include "support/test_env.h"

@@ -104,6 +104,47 @@ TEST_F(LoginRoadTest, ConnectTakesTheRoadTheHostAndFieldsCall) {
     }
 }
 
+// "HOST:PORT" typed into the host field works as --host HOST:PORT does; a
+// port that cannot be one is refused at once, saying why.
+TEST_F(LoginRoadTest, AHostFieldWithAPortLogsInThereOrIsRefusedAtOnce) {
+    struct Case {
+        const char* typed;
+        const char* loginHost;  // "" for no login
+        int port;               // the run's port afterwards
+        const char* popup;
+    } cases[] = {
+        {"127.0.0.2:4123", "127.0.0.2", 4123, ""},
+        {"127.0.0.2", "127.0.0.2", 0, ""},
+        {"127.0.0.2:", "", 0, "The port after \"127.0.0.2:\" must be a number from 1 to 65535."},
+        {"127.0.0.2:http", "", 0, "The port after \"127.0.0.2:\" must be a number from 1 to 65535."},
+        {"127.0.0.2:70000", "", 0, "The port after \"127.0.0.2:\" must be a number from 1 to 65535."},
+        {":4123", "", 0, "Enter the host's name before the port, as HOST:PORT."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Restart();
+        OpenWith({kSite});
+        model->OnHostChanged(c.typed);
+
+        road->OnConnectButton();
+
+        if (*c.loginHost) {
+            EXPECT_EQ(workers.calls, std::vector<std::string>{"Fetch"});
+            EXPECT_EQ(workers.login.GetValue("host"), c.loginHost);
+            EXPECT_EQ(S().host.value, c.loginHost) << "the field shows the host";
+            EXPECT_TRUE(view.popups.empty());
+        } else {
+            EXPECT_TRUE(workers.calls.empty());
+            EXPECT_EQ(view.popups, std::vector<std::string>{c.popup});
+            EXPECT_FALSE(road->IsInProgress());
+            EXPECT_FALSE(view.childrenDisabled);
+            EXPECT_TRUE(S().connectEnabled) << "the user can correct it and connect again";
+        }
+        EXPECT_EQ(options->GetPort(), c.port);
+        TearDown();
+    }
+}
+
 TEST_F(LoginRoadTest, NewPasswordAndWorkRequestTravelWithTheLogin) {
     OpenWith({kSite});
     model->OnChangePasswordClicked();

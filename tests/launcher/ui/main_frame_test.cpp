@@ -44,7 +44,7 @@ TEST_F(MainFrameTest, StatusEventsReachTheirPlace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        ASSERT_TRUE(EventTargetHandler::PostCommand(frame_->GetEventTargetId(), EVT_LOG_STATUS, c.code, c.text));
+        ASSERT_TRUE(EventTargetHandler::PostResult(frame_->GetEventTargetId(), EVT_LOG_STATUS, c.code, c.text));
         PumpUntil([&] { return bar->GetStatusText(0) == c.left && bar->GetStatusText(1) == c.right &&
                                frame_->GetLoginPanel()->HasPopup() == c.popup; });
         EXPECT_EQ(bar->GetStatusText(0), c.left);
@@ -64,7 +64,7 @@ TEST_F(MainFrameTest, TitleNamesTheSharedConfiguration) {
 TEST_F(MainFrameTest, RegistersAfterItsLoginForm) {
     Open();
     EXPECT_EQ(frame_->GetEventTargetId(), frame_->GetLoginPanel()->GetEventTargetId() + 1);
-    EXPECT_EQ(EventTargetHandler::Lookup(frame_->GetEventTargetId()), frame_);
+    EXPECT_EQ(EventTargetHandler::Lookup(frame_->GetEventTargetId()), static_cast<EventTarget*>(frame_));
 }
 
 TEST_F(MainFrameTest, SignalAsksForTheLoginFormBack) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "output_fixtures.h"
 #include "scanner/output/unattended.h"
@@ -43,6 +44,41 @@ protected:
     std::string msgboxLog_;
     std::vector<std::string> traces_;
 };
+
+TEST_F(Unattended, OutputFilesKeepTheModeOfWhatTheyReplaceAndNewOnesFollowTheUmask) {
+    struct Case {
+        const char* name;
+        const char* printer;  // "nosuch": the message file
+        int existingMode;     // -1: no file yet
+        mode_t umask;
+        unsigned expected;
+        const char* starts;
+    };
+    const Case cases[] = {
+        {"PDF over a private file", "pdfq", 0600, 022, 0600, "%PDF"},
+        {"new PDF under umask 077", "pdfq", -1, 077, 0600, "%PDF"},
+        {"new PDF under umask 022", "pdfq", -1, 022, 0644, "%PDF"},
+        {"message over a private file", "nosuch", 0600, 022, 0600, "imbrel.exe:"},
+        {"new message under umask 077", "nosuch", -1, 077, 0600, "imbrel.exe:"},
+    };
+    const mode_t saved = umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        imbrel::UnattendedRun run = Run(c.printer, true, true);
+        if (c.existingMode >= 0) {
+            orvo::test::WriteFile(run.outputFile, "old");
+            chmod(run.outputFile.c_str(), static_cast<mode_t>(c.existingMode));
+        }
+        umask(c.umask);
+        imbrel::PrintToFile(run, source_);
+        umask(022);
+        struct stat st {};
+        ASSERT_EQ(stat(run.outputFile.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.expected);
+        EXPECT_EQ(orvo::test::ReadFile(run.outputFile).rfind(c.starts, 0), 0u);
+    }
+    umask(saved);
+}
 
 TEST_F(Unattended, AnUnknownPrinterLeavesItsMessageInTheOutputFile) {
     struct Case {

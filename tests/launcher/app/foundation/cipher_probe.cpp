@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation_support.h"
-#include "launcher/app/cipher.h"
+#include "platform/cipher.h"
 #include "platform/crypto.h"
 #include "platform/registry.h"
 #include "support/test_env.h"

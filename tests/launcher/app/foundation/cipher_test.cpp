@@ -1,4 +1,4 @@
-#include "launcher/app/cipher.h"
+#include "platform/cipher.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "launcher/app/cipher.h"
+#include "platform/cipher.h"
 #include "platform/crypto.h"
 #include "platform/registry.h"
 #include "support/test_env.h"

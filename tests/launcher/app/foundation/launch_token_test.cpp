@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "foundation_support.h"
-#include "launcher/app/cipher.h"
+#include "platform/cipher.h"
 #include "platform/token_file.h"
 #include "support/test_env.h"
 

@@ -18,7 +18,6 @@
 #include "support/test_env.h"
 
 using foundation_test::DeliverPending;
-using foundation_test::EnsureToolkit;
 using foundation_test::EventRecorder;
 
 namespace {
@@ -45,7 +44,6 @@ std::vector<std::string> Lines(const std::string& text) {
 class LoggerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureToolkit();
         orvo::test::ResetTestEnvironment();
         Logger::Get().CloseLogFile();
         Logger::Get().SetStatusTarget(kNoEventTarget);

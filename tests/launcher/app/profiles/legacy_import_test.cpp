@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "launcher/app/cipher.h"
+#include "platform/cipher.h"
 #include "launcher/app/connection_files.h"
 #include "launcher/app/connection_store.h"
 #include "launcher/app/launch_token.h"

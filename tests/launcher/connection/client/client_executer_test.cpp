@@ -39,10 +39,7 @@ void HostSays(RunnerOptions* options, const std::string& settings) {
 
 class Executer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        EnsureToolkit();
-        orvo::crypto::LoadDefaultProviders();
-    }
+    static void SetUpTestSuite() { orvo::crypto::LoadDefaultProviders(); }
 
     void SetUp() override {
         orvo::test::ResetTestEnvironment();

@@ -1,50 +1,40 @@
 #include "event_recorder.h"
 
-#include <wx/app.h>
-#include <wx/init.h>
-
+#include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "launcher/app/event_target_handler.h"
-#include "launcher/app/events.h"
 
-// Kept for the life of the process (no clean-up at exit), and kept where
-// the leak checker sees it.
-wxInitializer* g_toolkit = nullptr;
-
-void EnsureToolkit() {
-    if (!g_toolkit) g_toolkit = new wxInitializer;
-}
-
-EventRecorder::EventRecorder() {
-    EnsureToolkit();
-    Bind(EVT_CLIENT_EXECUTER_RESPONSE, &EventRecorder::OnEvent, this);
-    Bind(EVT_BACKGROUND_OPERATIONS, &EventRecorder::OnEvent, this);
-    Bind(EVT_PCRC_RESPONSE, &EventRecorder::OnEvent, this);
-    id_ = EventTargetHandler::Register(this);
-}
+EventRecorder::EventRecorder() : id_(EventTargetHandler::Register(this)) {}
 
 EventRecorder::~EventRecorder() { EventTargetHandler::Unregister(id_); }
 
-void EventRecorder::OnEvent(wxCommandEvent& event) {
-    events_.push_back({event.GetEventType(), event.GetInt(), event.GetString().utf8_string()});
+void EventRecorder::OnEvent(::Event& event) {
+    switch (event.kind) {
+    case EVT_CLIENT_EXECUTER_RESPONSE:
+    case EVT_BACKGROUND_OPERATIONS:
+    case EVT_PCRC_RESPONSE:
+        events_.push_back({event.kind, event.code, event.text});
+        break;
+    default:
+        break;
+    }
 }
 
 const std::vector<EventRecorder::Event>& EventRecorder::Drain() {
-    // The application's pass is safe when nothing is queued; the handler's own is not.
-    if (wxAppConsole* app = wxAppConsole::GetInstance()) app->ProcessPendingEvents();
+    EventTargetHandler::DeliverPending();
     return events_;
 }
 
-bool EventRecorder::WaitFor(wxEventType type, int seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+bool EventRecorder::WaitFor(EventKind type, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (true) {
         for (const Event& event : Drain())
             if (event.type == type) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        EventTargetHandler::WaitForPending(static_cast<int>(std::min<long long>(left.count(), 100)));
     }
 }
 

@@ -1,36 +1,33 @@
 // Receives the workers' events in a test: registers as an event target and
-// keeps what arrives. The toolkit's console application object is made once
-// (no display), since queued events and threads need one.
+// keeps what arrives; delivery runs on the test thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include <wx/event.h>
+#include "launcher/app/events.h"
 
-void EnsureToolkit();
-
-class EventRecorder : public wxEvtHandler {
+class EventRecorder : public EventTarget {
 public:
     struct Event {
-        wxEventType type;
+        EventKind type;
         int code;
         std::string text;
     };
 
     EventRecorder();
-    ~EventRecorder() override;
+    ~EventRecorder();
 
     uint32_t Id() const { return id_; }
     // Handles what is queued and returns everything received so far.
     const std::vector<Event>& Drain();
     // Drains until an event of `type` arrived (at most `seconds`); true when it did.
-    bool WaitFor(wxEventType type, int seconds = 60);
+    bool WaitFor(EventKind type, int seconds = 60);
+
+    void OnEvent(::Event& event) override;
 
 private:
-    void OnEvent(wxCommandEvent& event);
-
     uint32_t id_;
     std::vector<Event> events_;
 };

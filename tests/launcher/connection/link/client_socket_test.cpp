@@ -16,7 +16,7 @@ using link_test::RecordLine;
 
 class ClientSocketTest : public ::testing::Test {
 protected:
-    void SetUp() override { link_test::EnsureToolkit(); }
+    void SetUp() override { link_test::EnsureCipher(); }
 
     // Opens a file connection asking for `name`.
     void Fetch(uint32_t target, const std::string& name, const std::vector<int32_t>& awaited = {251, 1201}) {

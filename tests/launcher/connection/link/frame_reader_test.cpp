@@ -57,7 +57,7 @@ Outcome Read(const std::string& bytes, size_t step, int32_t cap = FrameReader::k
             out.last = reader.Feed(bytes.data() + at + offset, piece - offset, &used);
             offset += used;
             if (out.last == FrameReader::Status::kComplete) {
-                std::unique_ptr<Message, void (*)(Message*)> m(reader.TakeMessage(), [](Message* x) { x->Release(); });
+                const HeldMessage m = reader.TakeHeld();
                 out.frames.push_back({m->GetCode(), m->GetId(), m->GetString1(), m->GetString2(), m->GetPayload()});
                 out.last = FrameReader::Status::kNeedMore;
             } else if (out.last == FrameReader::Status::kMalformed) {

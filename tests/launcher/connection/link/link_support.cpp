@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <wx/app.h>
-#include <wx/init.h>
 
 #include <chrono>
 #include <fstream>
@@ -25,24 +23,14 @@
 
 namespace link_test {
 
-void EnsureToolkit() {
-    static wxInitializer* const toolkit = [] {
-        orvo::crypto::LoadDefaultProviders();
-        auto* init = new wxInitializer;
-        wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
-                              const wxString& msg) {
-            ADD_FAILURE() << "toolkit assertion " << cond << " " << msg << " at " << file << ":" << line;
-        });
-        return init;
-    }();
-    ASSERT_TRUE(toolkit->IsOk());
+void EnsureCipher() {
+    static const bool loaded = orvo::crypto::LoadDefaultProviders();
+    ASSERT_TRUE(loaded);
     orvo::reg::SetString(orvo::reg::Hive::LocalMachine, "Software\\Orvo\\Security", "ConfigCipherKey", kCipherKey);
     orvo::reg::SetString(orvo::reg::Hive::LocalMachine, "Software\\Orvo\\Security", "ConfigCipherIV", kCipherIv);
 }
 
-void DeliverPending() {
-    if (wxAppConsole* app = wxAppConsole::GetInstance()) app->ProcessPendingEvents();
-}
+void DeliverPending() { EventTargetHandler::DeliverPending(); }
 
 // ---- TestHost ----
 
@@ -119,11 +107,7 @@ bool TestHost::WaitFor(const std::function<bool(const RecordLine&)>& match, int 
 // ---- ReportCollector ----
 
 ReportCollector::ReportCollector() {
-    EnsureToolkit();
-    Bind(EVT_MANIFEST_FETCHER_RESPONSE, &ReportCollector::OnReport, this);
-    for (wxEventType kind : {EVT_CLIENT_SOCKET_MESSAGE, EVT_CLIENT_SOCKET_CLOSED, EVT_CLIENT_SOCKET_CONNECT_FAILED}) {
-        Bind(wxEventTypeTag<wxCommandEvent>(kind), &ReportCollector::OnSocket, this);
-    }
+    EnsureCipher();
     id_ = EventTargetHandler::Register(this);
 }
 
@@ -132,25 +116,26 @@ ReportCollector::~ReportCollector() {
     DeliverPending();
 }
 
-void ReportCollector::OnReport(wxCommandEvent& event) {
-    reports.emplace_back(event.GetInt(), ManifestFetcher::TakeReportText(event));
-}
-
-void ReportCollector::OnSocket(wxCommandEvent& event) {
-    if (event.GetEventType() == EVT_CLIENT_SOCKET_MESSAGE) {
-        std::unique_ptr<MessageQueue> queue(dynamic_cast<MessageQueue*>(event.GetClientObject()));
-        event.SetClientObject(nullptr);
-        while (queue) {
-            const HeldMessage message = queue->Take();
-            if (!message) break;
+void ReportCollector::OnEvent(Event& event) {
+    switch (event.kind) {
+    case EVT_MANIFEST_FETCHER_RESPONSE:
+        reports.emplace_back(event.code, event.text);
+        break;
+    case EVT_CLIENT_SOCKET_MESSAGE:
+        if (const std::unique_ptr<Message> message = event.TakePayload<Message>()) {
             socketMessages.push_back(message->GetCode());
             if (message->GetSpool()) spools.push_back(message->GetSpool());
         }
-    } else if (event.GetEventType() == EVT_CLIENT_SOCKET_CLOSED) {
+        break;
+    case EVT_CLIENT_SOCKET_CLOSED:
         ++closed;
-        closeReasons.push_back(event.GetInt());
-    } else {
+        closeReasons.push_back(event.code);
+        break;
+    case EVT_CLIENT_SOCKET_CONNECT_FAILED:
         ++connectFailed;
+        break;
+    default:
+        break;
     }
 }
 
@@ -160,7 +145,7 @@ bool ReportCollector::WaitUntil(const std::function<bool()>& done, int seconds) 
         DeliverPending();
         if (done()) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EventTargetHandler::WaitForPending(5);
     }
 }
 

@@ -1,4 +1,4 @@
-// Shared pieces of the host-link tests: the toolkit and cipher set-up, the
+// Shared pieces of the host-link tests: the cipher set-up, the
 // test host as a child process with its record, and a target that collects
 // the fetcher's reports.
 #pragma once
@@ -8,9 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include <wx/event.h>
-
-#include "launcher/connection/message_event_handler.h"
+#include "launcher/app/events.h"
 #include "launcher/connection/payload_spool.h"
 #include "support/test_host_process.h"
 
@@ -20,9 +18,9 @@ namespace link_test {
 constexpr const char* kCipherKey = "LinkTestKey-16ch";
 constexpr const char* kCipherIv = "LinkIV08";
 
-// wx once per process, the cipher's providers, and the test pair as the
-// site's cipher settings (read when the cipher is first used).
-void EnsureToolkit();
+// The cipher's providers once per process, and the test pair as the site's
+// cipher settings (read when the cipher is first used).
+void EnsureCipher();
 
 // Delivers every queued event on this thread.
 void DeliverPending();
@@ -67,10 +65,12 @@ private:
 };
 
 // Collects EVT_MANIFEST_FETCHER_RESPONSE reports and socket events in order.
-class ReportCollector : public MessageEventHandler {
+class ReportCollector : public EventTarget {
 public:
     ReportCollector();
-    ~ReportCollector() override;
+    ~ReportCollector();
+
+    void OnEvent(Event& event) override;
 
     uint32_t Id() const { return id_; }
     // Delivers events until `done` holds or the bound runs out.
@@ -86,8 +86,6 @@ public:
     int connectFailed = 0;
 
 private:
-    void OnReport(wxCommandEvent& event);
-    void OnSocket(wxCommandEvent& event);
     uint32_t id_;
 };
 

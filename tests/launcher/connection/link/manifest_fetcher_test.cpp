@@ -26,7 +26,7 @@ constexpr const char* kConnectFailed = "Failed to connect to remote host.";
 class FetchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        link_test::EnsureToolkit();
+        link_test::EnsureCipher();
         files_ = orvo::test::MakeTempFolder("served");
         orvo::paths::MakeFolders(files_ + "/client/lib");
         orvo::test::WriteFile(files_ + "/client/kelvor.exe", "program bytes");
@@ -238,20 +238,24 @@ TEST_F(FetchTest, RefusalsEndWithTheirCodeAndText) {
     }
 }
 
+// The failure names the address tried and why, after the form's usual text.
+Reports Failed(const std::string& address, const std::string& reason) {
+    return {{-2, std::string(kConnectFailed) + " " + address + ": " + reason}, {999, ""}};
+}
+
 TEST_F(FetchTest, BrokenHostsEndWithAnErrorThenDone) {
-    const Reports failed = {{-2, kConnectFailed}, {999, ""}};
     const struct {
         const char* scenario;
-        Reports expected;
+        const char* reason;  // nullptr: the login went through
     } cases[] = {
-        {"fault.no_greeting = 1", failed},
-        {"fault.close_mid_frame = login", failed},
-        {"fault.close_before_reply = login", failed},
-        {"fault.oversized_length = login", failed},
-        {"fault.negative_length = login", failed},
+        {"fault.no_greeting = 1", "the host sent no greeting"},
+        {"fault.close_mid_frame = login", "the host closed the connection"},
+        {"fault.close_before_reply = login", "the host closed the connection"},
+        {"fault.oversized_length = login", "the host sent more than is accepted"},
+        {"fault.negative_length = login", "the host sent more than is accepted"},
         // The manifest connection failing is not reported, only its end.
-        {"fault.close_mid_frame = file", {{2, "site"}, {999, ""}}},
-        {"fault.oversized_length = file", {{2, "site"}, {999, ""}}},
+        {"fault.close_mid_frame = file", nullptr},
+        {"fault.oversized_length = file", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
@@ -259,25 +263,31 @@ TEST_F(FetchTest, BrokenHostsEndWithAnErrorThenDone) {
         ASSERT_TRUE(host.Start(std::string("manifest.request = ") + kManifestRequest + "\nmanifest.name = site\n" +
                                    c.scenario,
                                files_));
-        EXPECT_EQ(Run(host.Address(), "alice", "secret", host.Port()), c.expected);
+        const std::string address = host.Address() + ":" + std::to_string(host.Port());
+        const Reports expected = c.reason ? Failed(address, c.reason) : Reports{{2, "site"}, {999, ""}};
+        EXPECT_EQ(Run(host.Address(), "alice", "secret", host.Port()), expected);
     }
 }
 
 TEST_F(FetchTest, HostsThatCannotBeReachedEndWithAnErrorThenDone) {
     ASSERT_TRUE(StartHost(""));
-    const Reports failed = {{-2, kConnectFailed}, {999, ""}};
+    const int unused = link_test::UnusedPort();
+    const std::string port = std::to_string(host_.Port());
     const struct {
         const char* name;
         std::string host;
         int port;
+        Reports expected;
     } cases[] = {
-        {"nothing listening", host_.Address(), link_test::UnusedPort()},
-        {"host text with a port", host_.Address() + ":" + std::to_string(host_.Port()), host_.Port()},
-        {"empty host", "", host_.Port()},
+        {"nothing listening", host_.Address(), unused,
+         Failed(host_.Address() + ":" + std::to_string(unused), "Connection refused")},
+        {"host text with a port", host_.Address() + ":" + port, host_.Port(),
+         Failed(host_.Address() + ":" + port + ":" + port, "host text carries a port")},
+        {"empty host", "", host_.Port(), Failed(":" + port, "no host name")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Run(c.host, "alice", "secret", c.port), failed);
+        EXPECT_EQ(Run(c.host, "alice", "secret", c.port), c.expected);
     }
     EXPECT_FALSE(host_.WaitFor([](const RecordLine& l) { return l.event == "accept"; }, 0))
         << "no connection reached the host";

@@ -1,7 +1,7 @@
-// Every message a connection reads, answers, passes on or drops is released
+// Every message a connection reads, answers, passes on or drops is freed
 // exactly once, whatever the host sends and whether or not anyone handles the
 // event: the program-wide count of messages comes back to where it was. (A
-// double release shows under AddressSanitizer, or as a count below it.)
+// double free shows under AddressSanitizer, or as a count below it.)
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,7 +15,6 @@
 #include "launcher/connection/client_socket.h"
 #include "launcher/connection/manifest_fetcher.h"
 #include "launcher/connection/message.h"
-#include "launcher/connection/message_event_handler.h"
 #include "link_support.h"
 #include "platform/paths.h"
 #include "support/test_env.h"
@@ -44,46 +43,30 @@ int64_t Baseline() {
     return Message::GetLiveCount();
 }
 
-void PostQueue(uint32_t target, int messages) {
-    auto queue = std::make_unique<MessageQueue>();
-    for (int i = 0; i < messages; ++i) queue->Push(new Message(0, 251, "a", "", "payload"));
-    if (EventTargetHandler::PostCommand(target, EVT_CLIENT_SOCKET_MESSAGE, 251, wxString(), -1, nullptr,
-                                        queue.get())) {
-        queue.release();
+void PostMessages(uint32_t target, int messages) {
+    for (int i = 0; i < messages; ++i) {
+        EventTargetHandler::PostResult(target, EVT_CLIENT_SOCKET_MESSAGE, 251, std::string(), -1, nullptr,
+                                       std::make_unique<Message>(0, 251, "a", "", "payload"));
     }
 }
 
-TEST(MessageOwner, QueuesWaitingForAHandlerThatGoesAreReleasedWithIt) {
-    link_test::EnsureToolkit();
-    const struct {
-        const char* what;
-        std::function<std::unique_ptr<wxEvtHandler>()> make;
-        std::function<uint32_t(wxEvtHandler&)> id;
-    } cases[] = {
-        {"manifest fetcher", [] { return std::make_unique<ManifestFetcher>(kNoEventTarget, nullptr, "x"); },
-         [](wxEvtHandler& h) { return static_cast<ManifestFetcher&>(h).GetId(); }},
-        {"socket event handler", [] { return std::make_unique<MessageEventHandler>(); },
-         [](wxEvtHandler& h) { return EventTargetHandler::Register(&h); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const int64_t before = Baseline();
-        {
-            auto handler = c.make();
-            const uint32_t id = c.id(*handler);
-            PostQueue(id, 1);
-            PostQueue(id, 3);
-            EXPECT_EQ(Message::GetLiveCount(), before + 4);
-            EventTargetHandler::Unregister(id);  // gone before it handled them
-        }
-        EXPECT_EQ(Message::GetLiveCount(), before);
-        PostQueue(kNoEventTarget, 2);  // nobody to post to: dropped at once
-        EXPECT_EQ(Message::GetLiveCount(), before);
+TEST(MessageOwner, MessagesWaitingForAHandlerThatGoesAreFreed) {
+    link_test::EnsureCipher();
+    const int64_t before = Baseline();
+    {
+        ManifestFetcher fetcher(kNoEventTarget, nullptr, "x");
+        PostMessages(fetcher.GetId(), 4);
+        EXPECT_EQ(Message::GetLiveCount(), before + 4);
+        EventTargetHandler::Unregister(fetcher.GetId());  // gone before it handled them
     }
+    link_test::DeliverPending();
+    EXPECT_EQ(Message::GetLiveCount(), before);
+    PostMessages(kNoEventTarget, 2);  // nobody to post to: dropped at once
+    EXPECT_EQ(Message::GetLiveCount(), before);
 }
 
 TEST(MessageOwner, EveryPathOfAConnectionReleasesWhatItRead) {
-    link_test::EnsureToolkit();
+    link_test::EnsureCipher();
     const struct {
         const char* scenario;
         bool handled;  // a live target takes the events, else they are dropped

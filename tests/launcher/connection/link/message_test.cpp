@@ -72,15 +72,6 @@ TEST(Message, PayloadBytesSurviveCopiesAndOnlyTextCutsAtNul) {
     EXPECT_GT(copy.GetSequenceNumber(), message.GetSequenceNumber());
 }
 
-TEST(Message, TheToolkitCreatesAnEmptyOneByName) {
-    wxObject* made = wxCreateDynamicObject("Message");
-    auto* message = dynamic_cast<Message*>(made);
-    ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->GetCode(), 0);
-    EXPECT_EQ(message->GetRefCount(), 1);
-    message->Release();
-}
-
 TEST(Message, ConstructorsAndSetPayloadLengths) {
     Message toNul(0, 65, "", "", "abc\0def", -1);
     EXPECT_EQ(toNul.GetPayload(), "abc");
@@ -106,40 +97,11 @@ TEST(Message, SequenceNumbersFollowEachOtherAndResetTakesANewOne) {
     EXPECT_GT(second.GetSequenceNumber(), before);
     EXPECT_EQ(second.GetCode(), 0);
     EXPECT_EQ(second.GetPayloadLength(), 0);
-    EXPECT_EQ(second.GetRefCount(), 1);
-}
-
-TEST(Message, ReleaseDeletesAtTheLastReferenceAndQueueReleasesLeftovers) {
-    auto* held = new Message(0, 6, "", "", "");
-    held->AddRef();
-    {
-        MessageQueue queue;
-        queue.Push(held);
-        queue.Push(new Message(0, 7, "", "", ""));
-        EXPECT_EQ(queue.Size(), 2u);
-    }
-    EXPECT_EQ(held->GetRefCount(), 1) << "the queue released what it held";
-    held->Release();
-}
-
-TEST(MessageQueue, PopsInArrivalOrder) {
-    MessageQueue queue;
-    EXPECT_EQ(queue.TryPop(), nullptr);
-    EXPECT_EQ(queue.PopTimeout(1), nullptr);
-    for (int code : {1, 2, 3}) queue.Push(new Message(0, code, "", "", ""));
-    Message* a = queue.Pop();
-    Message* b = queue.TryPop();
-    Message* c = queue.PopTimeout(1000);
-    ASSERT_TRUE(a && b && c);
-    EXPECT_EQ(a->GetCode(), 1);
-    EXPECT_EQ(b->GetCode(), 2);
-    EXPECT_EQ(c->GetCode(), 3);
-    for (Message* m : {a, b, c}) m->Release();
 }
 
 class MessageCipher : public ::testing::Test {
 protected:
-    void SetUp() override { link_test::EnsureToolkit(); }
+    void SetUp() override { link_test::EnsureCipher(); }
 };
 
 TEST_F(MessageCipher, LoginPayloadsAreEncryptedExceptIdentityAndEnvironment) {

@@ -50,7 +50,6 @@ class UpdaterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         orvo::test::ResetTestEnvironment();
-        update_test::EnsureToolkit();
         served_ = orvo::test::MakeTempFolder("served");
         const std::string app = orvo::test::MakeTempFolder("app");
         program_ = app + "/kelvor";

@@ -1,8 +1,5 @@
 #include "update_support.h"
 
-#include <wx/app.h>
-#include <wx/init.h>
-
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -13,19 +10,7 @@
 
 namespace update_test {
 
-// Kept for the life of the process (no clean-up at exit), and kept where
-// the leak checker sees it.
-wxInitializer* g_toolkit = nullptr;
-
-void EnsureToolkit() {
-    if (g_toolkit) return;
-    g_toolkit = new wxInitializer;
-    wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString&, const wxString&) {});
-}
-
-void DeliverPending() {
-    if (wxAppConsole* app = wxAppConsole::GetInstance()) app->ProcessPendingEvents();
-}
+void DeliverPending() { EventTargetHandler::DeliverPending(); }
 
 bool TestHost::Start(const std::string& files, const std::string& scenario) {
     // File connections carry plain payloads; the pair only lets the host start.
@@ -52,11 +37,10 @@ std::vector<std::string> TestHost::Fetches() const {
     return names;
 }
 
-ReportCollector::ReportCollector() {
-    Bind(EVT_RESOURCE_UPDATER_RESPONSE, [this](wxCommandEvent& event) {
-        reports.emplace_back(event.GetInt(), event.GetString().utf8_string());
-    });
-    id_ = EventTargetHandler::Register(this);
+ReportCollector::ReportCollector() : id_(EventTargetHandler::Register(this)) {}
+
+void ReportCollector::OnEvent(Event& event) {
+    if (event.kind == EVT_RESOURCE_UPDATER_RESPONSE) reports.emplace_back(event.code, event.text);
 }
 
 ReportCollector::~ReportCollector() { EventTargetHandler::Unregister(id_); }
@@ -71,7 +55,7 @@ bool ReportCollector::WaitForAny(const std::vector<int>& codes, size_t from, int
             if (std::find(codes.begin(), codes.end(), reports[i].first) != codes.end()) return true;
         }
         if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EventTargetHandler::WaitForPending(2);
     }
 }
 

@@ -1,6 +1,5 @@
-// Shared pieces of the update tests and the benchmark: the toolkit, the test
-// host as a child process with its record, and a target that collects the
-// updater's reports.
+// Shared pieces of the update tests: the test host as a child process with
+// its record, and a target that collects the updater's reports.
 #pragma once
 
 #include <functional>
@@ -8,14 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include <wx/event.h>
-
+#include "launcher/app/events.h"
 #include "support/test_host_process.h"
 
 namespace update_test {
 
-// wx once per process; delivers every queued event on this thread.
-void EnsureToolkit();
+// Delivers every queued event on this thread.
 void DeliverPending();
 
 class TestHost {
@@ -37,10 +34,12 @@ private:
 };
 
 // Collects EVT_RESOURCE_UPDATER_RESPONSE reports in order.
-class ReportCollector : public wxEvtHandler {
+class ReportCollector : public EventTarget {
 public:
     ReportCollector();
-    ~ReportCollector() override;
+    ~ReportCollector();
+
+    void OnEvent(Event& event) override;
 
     uint32_t Id() const { return id_; }
     // Delivers events until a report of one of `codes` has come after the

@@ -4,7 +4,7 @@
 // pieces the first time a cipher call needs it. A site may replace it with
 // settings under HKLM\Software\Orvo\Security; a setting of the wrong length
 // or with characters outside printable ASCII is ignored.
-#include "launcher/app/cipher.h"
+#include "platform/cipher.h"
 
 #include <algorithm>
 #include <array>

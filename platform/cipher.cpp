@@ -2,7 +2,7 @@
 // has its own cipher context and buffers, so calls from the GUI thread and
 // the connection threads may overlap; the only shared state is the key pair
 // (composed once, then only read) and the library context.
-#include "launcher/app/cipher.h"
+#include "platform/cipher.h"
 
 #include <openssl/types.h>
 

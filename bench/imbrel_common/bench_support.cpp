@@ -1,0 +1,188 @@
+#include "bench/imbrel_common/bench_support.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "platform/files.h"
+#include "scanner/core/imbrel_doc.h"
+#include "scanner/image/image_codec.h"
+
+namespace imbrel_bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Paper with a little grain, lines of dark "words", a colour photograph
+// and a blue stamp: what a scanned colour letter holds.
+imbrel::PageImage ScanLikePage(int variant) {
+    imbrel::PageImage page = imbrel::PageImage::Create(kA4Width, kA4Height, 24);
+    std::mt19937 random(1000 + variant);
+    std::uniform_int_distribution<int> grain(-4, 4);
+    for (int y = 0; y < kA4Height; ++y) {
+        for (int x = 0; x < kA4Width; ++x) {
+            const int g = grain(random);
+            uint32_t r = uint32_t(246 + g), gr = uint32_t(243 + g), b = uint32_t(236 + g);
+            // The photograph: smooth colours with their own noise.
+            if (x > 150 && x < 900 && y > 200 && y < 800) {
+                r = uint32_t((x * 255 / 900 + variant * 40) % 256);
+                gr = uint32_t((y * 255 / 800) % 256);
+                b = uint32_t(((x + y) / 7 + g * 3) % 256);
+            }
+            page.SetPixel(x, y, (r << 16) | (gr << 8) | b);
+        }
+    }
+    // Text: lines of words, each word a run of glyph-sized dark strokes.
+    std::uniform_int_distribution<int> wordLength(20, 140);
+    std::uniform_int_distribution<int> stroke(0, 3);
+    for (int line = 0; line < 60; ++line) {
+        const int top = 900 + line * 23;
+        int x = 150;
+        while (x < kA4Width - 300) {
+            const int end = x + wordLength(random);
+            for (int cx = x; cx < end; cx += 9) {
+                for (int dy = 0; dy < 14; ++dy) {
+                    for (int dx = 0; dx < 7; ++dx) {
+                        if ((dx + dy + stroke(random)) % 4 == 0) page.SetPixel(cx + dx, top + dy, 0x202020);
+                    }
+                }
+            }
+            x = end + 18;
+        }
+    }
+    for (int y = 2100; y < 2250; ++y)
+        for (int x = 1100; x < 1500; ++x)
+            if ((x - 1300) * (x - 1300) / 4 + (y - 2175) * (y - 2175) < 5000) page.SetPixel(x, y, 0x2040B0);
+    return page;
+}
+
+}  // namespace
+
+std::string MakeFolder(const char* hint) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + hint + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) return std::string();
+    return pattern;
+}
+
+void RemoveFolder(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+bool MakeDocument(const std::string& folder, int pages, std::string* document, std::vector<std::string>* pageJpegs) {
+    setenv("ORVO_ROOT", (folder + "/orvo").c_str(), 1);  // the program's profile lands there
+    constexpr int kVariants = 4;
+    std::vector<std::string> variants;
+    imbrel::CImbrelDoc doc;
+    doc.baseTitle = "Bench";
+    std::vector<imbrel::PageImage> images;
+    for (int v = 0; v < kVariants; ++v) {
+        images.push_back(ScanLikePage(v));
+        std::string bytes;
+        if (!imbrel::EncodeStored(images.back(), &bytes)) return false;
+        variants.push_back(folder + "/variant" + std::to_string(v) + ".jpg");
+        if (!orvo::files::WriteFileAtomic(variants.back(), bytes)) return false;
+    }
+    pageJpegs->clear();
+    for (int i = 0; i < pages; ++i) {
+        auto page = std::make_unique<imbrel::CScannedBitmap>(100);
+        page->colour = 2;
+        page->SetImage(images[static_cast<size_t>(i % kVariants)]);
+        doc.pages.push_back(std::move(page));
+        char name[32];
+        std::snprintf(name, sizeof name, "/page%04d.jpg", i);
+        pageJpegs->push_back(folder + name);
+        if (link(variants[static_cast<size_t>(i % kVariants)].c_str(), pageJpegs->back().c_str()) != 0) return false;
+    }
+    *document = folder + "/bench.ibd";
+    return doc.OnSaveDocument(*document);
+}
+
+Figures InChild(const std::function<int()>& work) {
+    Figures f;
+    std::fflush(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) _exit(work());
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    f.peakKiB = usage.ru_maxrss;
+    f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return f;
+}
+
+Figures Shell(const std::string& command) {
+    return InChild([&] {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        return 127;
+    });
+}
+
+double Side::Median() const {
+    std::vector<double> s;
+    for (const Figures& f : samples) s.push_back(f.seconds);
+    if (s.empty()) return 0;
+    std::sort(s.begin(), s.end());
+    return s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
+}
+
+double Side::Min() const {
+    double m = samples.empty() ? 0 : samples[0].seconds;
+    for (const Figures& f : samples) m = std::min(m, f.seconds);
+    return m;
+}
+
+double Side::Max() const {
+    double m = 0;
+    for (const Figures& f : samples) m = std::max(m, f.seconds);
+    return m;
+}
+
+long Side::PeakKiB() const {
+    long m = 0;
+    for (const Figures& f : samples) m = std::max(m, f.peakKiB);
+    return m;
+}
+
+bool Side::Ok() const {
+    for (const Figures& f : samples)
+        if (!f.ok) return false;
+    return !samples.empty();
+}
+
+Side Sample(const std::string& name, int samples, const std::function<Figures()>& once) {
+    Side side{name, {}};
+    for (int i = 0; i < samples; ++i) side.samples.push_back(once());
+    return side;
+}
+
+void PrintSides(const std::vector<Side>& sides) {
+    if (sides.empty()) return;
+    std::printf("%-44s %9s %19s %10s %8s\n", "", "median s", "min..max s", "peak MiB", "ratio");
+    for (const Side& s : sides) {
+        const double ratio = s.Median() > 0 ? sides[0].Median() / s.Median() : 0;
+        std::printf("%-44s %9.2f %8.2f..%-8.2f %10.0f %8.2f%s\n", s.name.c_str(), s.Median(), s.Min(), s.Max(),
+                    s.PeakKiB() / 1024.0, ratio, s.Ok() ? "" : "  (FAILED)");
+    }
+    std::printf("ratio: the first line's median / this line's median (below 1: the first is faster)\n");
+}
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace imbrel_bench
