@@ -18,6 +18,7 @@ Decoded Decode(std::string_view bytes) {
     if (Starts(bytes, "\xFF\xD8\xFF")) return DecodeJpeg(bytes);
     if (Starts(bytes, "\x89PNG\r\n\x1A\n")) return DecodePng(bytes);
     if (Starts(bytes, "BM")) return DecodeBmp(bytes);
+    if (Starts(bytes, "GIF8")) return DecodeGif(bytes);
     if (Starts(bytes, "P4") || Starts(bytes, "P5") || Starts(bytes, "P6")) return DecodePnm(bytes);
     return Malformed();
 }

@@ -1,5 +1,5 @@
 // Pictures from image files and from image bytes in memory: JPEG, PNG,
-// BMP and binary PNM, told apart by their first bytes and decoded without
+// BMP, GIF and binary PNM, told apart by their first bytes and decoded without
 // the toolkit. A picture whose header promises more pixels than
 // Picture::SizeAccepted allows is refused before anything is allocated.
 #pragma once

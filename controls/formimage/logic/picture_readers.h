@@ -1,6 +1,6 @@
 // The image formats the control reads, each without the toolkit: JPEG
 // (libjpeg-turbo), PNG (libpng), and the plain ones it reads itself (BMP,
-// binary PNM). Each reader takes the size from the image's header, checks
+// GIF, binary PNM). Each reader takes the size from the image's header, checks
 // it with Picture::SizeAccepted before it allocates any pixels, and decodes
 // straight into the picture's rows.
 #pragma once
@@ -31,6 +31,8 @@ Decoded DecodePng(std::string_view bytes);
 Decoded DecodeBmp(std::string_view bytes);
 // P5 (gray) and P6 (colour) with a largest value up to 255, P4 (bits).
 Decoded DecodePnm(std::string_view bytes);
+// The first image, on the file's logical screen.
+Decoded DecodeGif(std::string_view bytes);
 
 // Helpers the readers share.
 inline Decoded TooLarge(int64_t width, int64_t height) { return {DecodeStatus::TooLarge, Picture(), width, height}; }

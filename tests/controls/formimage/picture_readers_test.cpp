@@ -109,6 +109,9 @@ TEST(PictureReaders, ReadEveryFormatAnotherEncoderWrites) {
         {"JpegGray", kGray, {"-colorspace", "Gray", "-quality", "100", "JPEG:out"}, 12},
         {"JpegCmyk", kColour, {"-colorspace", "CMYK", "-quality", "100", "-sampling-factor", "1x1", "JPEG:out"}, 40},
         {"JpegProgressive", kColour, {"-interlace", "JPEG", "-quality", "100", "-sampling-factor", "1x1", "JPEG:out"}, 40},
+        {"Gif", kColour, {"GIF:out"}, 0},
+        {"GifInterlaced", kColour, {"-interlace", "GIF", "GIF:out"}, 0},
+        {"GifBits", kBits, {"-type", "Bilevel", "GIF:out"}, 0},
         {"PnmColour", kColour, {"PPM:out"}, 0},
         {"PnmGray", kGray, {"PGM:out"}, 0},
         {"PnmBits", kBits, {"PBM:out"}, 0},
@@ -137,6 +140,39 @@ TEST(PictureReaders, ReadEveryFormatAnotherEncoderWrites) {
                     << c.name << " at " << x << "," << y << ": " << std::hex << picture->Pixel(x, y);
             }
         }
+    }
+}
+
+// A GIF large and varied enough that its codes grow to twelve bits and its
+// table fills (then cleared or kept), plain and interlaced.
+TEST(PictureReaders, LargeGifsComeBackExactly) {
+    const std::string folder = MakeTempFolder();
+    constexpr int kW = 331, kH = 217;
+    std::string ppm = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
+    std::vector<uint32_t> expected;
+    uint32_t seed = 5;
+    for (int i = 0; i < kW * kH; ++i) {
+        seed = seed * 1103515245 + 12345;
+        const uint32_t level = (seed >> 16) % 200;  // 200 colours: a GIF holds them all
+        const uint32_t rgb = level << 16 | (255 - level) << 8 | (level * 7) % 256;
+        expected.push_back(rgb);
+        ppm += {char(rgb >> 16), char((rgb >> 8) & 0xFF), char(rgb & 0xFF)};
+    }
+    WriteFile(folder + "/noise.ppm", ppm);
+    for (const char* interlace : {"None", "GIF"}) {
+        const std::string gif = folder + "/noise-" + interlace + ".gif";
+        ASSERT_EQ(RunProgram({"convert", folder + "/noise.ppm", "-interlace", interlace, gif}), 0);
+        auto picture = LoadPictureFile(gif);
+        ASSERT_TRUE(picture) << interlace;
+        ASSERT_EQ(picture->Width(), kW);
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) wrong += picture->Pixel(x, y) != expected[static_cast<size_t>(y) * kW + x];
+        }
+        EXPECT_EQ(wrong, 0) << interlace;
+        // Cut short anywhere in its data, it is no picture.
+        const std::string bytes = ReadFile(gif);
+        EXPECT_FALSE(PictureFromBytes(bytes.substr(0, bytes.size() / 2))) << interlace;
     }
 }
 
@@ -202,7 +238,10 @@ TEST(PictureReaders, HostileAndDamagedFilesAreRefusedBeforeAnythingIsAllocated) 
         {"PngCutShort", png.substr(0, png.size() - 20), PictureProblem::NotAPicture, ""},
         {"PnmWithoutItsRows", "P6\n100 100\n255\n" + std::string(100, '\0'), PictureProblem::NotAPicture, ""},
         {"PnmHugeNumber", "P6\n99999999999999999999 1\n255\n", PictureProblem::NotAPicture, ""},
-        {"UnknownFormat", "GIF89a\x10\x00\x10\x00", PictureProblem::NotAPicture, ""},
+        {"GifScreenOverTheCap", std::string("GIF89a\x60\xEA\x60\xEA\x00\x00\x00", 13) + ",", PictureProblem::TooLarge,
+         "60000 x 60000"},
+        {"GifWithoutItsImage", std::string("GIF89a\x10\x00\x10\x00\x00\x00\x00;", 14), PictureProblem::NotAPicture, ""},
+        {"UnknownFormat", "II*\x00\x10\x00\x10\x00", PictureProblem::NotAPicture, ""},
         {"Empty", "", PictureProblem::NotAPicture, ""},
     };
     const long before = PeakKilobytes();
