@@ -82,30 +82,38 @@ void RemoveFolder(const std::string& folder) {
 bool MakeDocument(const std::string& folder, int pages, std::string* document, std::vector<std::string>* pageJpegs) {
     setenv("ORVO_ROOT", (folder + "/orvo").c_str(), 1);  // the program's profile lands there
     constexpr int kVariants = 4;
-    std::vector<std::string> variants;
-    imbrel::CImbrelDoc doc;
-    doc.baseTitle = "Bench";
-    std::vector<imbrel::PageImage> images;
-    for (int v = 0; v < kVariants; ++v) {
-        images.push_back(ScanLikePage(v));
-        std::string bytes;
-        if (!imbrel::EncodeStored(images.back(), &bytes)) return false;
-        variants.push_back(folder + "/variant" + std::to_string(v) + ".jpg");
-        if (!orvo::files::WriteFileAtomic(variants.back(), bytes)) return false;
-    }
+    *document = folder + "/bench.ibd";
     pageJpegs->clear();
     for (int i = 0; i < pages; ++i) {
-        auto page = std::make_unique<imbrel::CScannedBitmap>(100);
-        page->colour = 2;
-        page->SetImage(images[static_cast<size_t>(i % kVariants)]);
-        doc.pages.push_back(std::move(page));
         char name[32];
         std::snprintf(name, sizeof name, "/page%04d.jpg", i);
         pageJpegs->push_back(folder + name);
-        if (link(variants[static_cast<size_t>(i % kVariants)].c_str(), pageJpegs->back().c_str()) != 0) return false;
     }
-    *document = folder + "/bench.ibd";
-    return doc.OnSaveDocument(*document);
+    // Made in a child: the pixels it takes are never part of this process,
+    // whose memory every measured child starts with.
+    return InChild([&] {
+               std::vector<std::string> variants;
+               imbrel::CImbrelDoc doc;
+               doc.baseTitle = "Bench";
+               std::vector<imbrel::PageImage> images;
+               for (int v = 0; v < kVariants; ++v) {
+                   images.push_back(ScanLikePage(v));
+                   std::string bytes;
+                   if (!imbrel::EncodeStored(images.back(), &bytes)) return 1;
+                   variants.push_back(folder + "/variant" + std::to_string(v) + ".jpg");
+                   if (!orvo::files::WriteFileAtomic(variants.back(), bytes)) return 1;
+               }
+               for (int i = 0; i < pages; ++i) {
+                   auto page = std::make_unique<imbrel::CScannedBitmap>(100);
+                   page->colour = 2;
+                   page->SetImage(images[static_cast<size_t>(i % kVariants)]);
+                   doc.pages.push_back(std::move(page));
+                   const std::string& variant = variants[static_cast<size_t>(i % kVariants)];
+                   if (link(variant.c_str(), (*pageJpegs)[static_cast<size_t>(i)].c_str()) != 0) return 1;
+               }
+               return doc.OnSaveDocument(*document) ? 0 : 1;
+           })
+        .ok;
 }
 
 Figures InChild(const std::function<int()>& work) {

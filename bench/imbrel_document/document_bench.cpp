@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     }));
     // One convert of the whole TIFF needs more pixel cache than
     // ImageMagick's resource policy allows here: a page at a time instead.
-    sides.push_back(Sample("convert of the same TIFF, a page at a time", samples, [&] {
+    // Minutes a sample: one is enough to place it.
+    sides.push_back(Sample("convert of the same TIFF, a page at a time (1 sample)", 1, [&] {
         return Shell("i=0; while [ $i -lt " + std::to_string(pages) + " ]; do convert " + Quote(tiff) +
                      "\"[$i]\" -compress JPEG -quality " + quality + " " + Quote(folder) +
                      "/convert-$i.tif || exit 1; i=$((i+1)); done");
