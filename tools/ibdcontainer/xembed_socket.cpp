@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
+#include <X11/Xutil.h>
 #include <wx/gdicmn.h>
 #include <wx/nativewin.h>
 
@@ -23,6 +24,20 @@ wxWindow* MakeSocket(wxWindow* parent, const wxRect& area) {
 
 void EmbedClient(wxWindow* socket, uint32_t client) {
     gtk_socket_add_id(GTK_SOCKET(socket->GetHandle()), static_cast<Window>(client));
+}
+
+void ClientRequest(wxWindow* socket, int* width, int* height) {
+    *width = *height = 0;
+    // XEmbed: the client's wanted size is the least size of its normal
+    // hints; read where it stands (the socket may not have looked again).
+    GdkWindow* plug = gtk_socket_get_plug_window(GTK_SOCKET(socket->GetHandle()));
+    if (!plug) return;
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(GDK_WINDOW_XDISPLAY(plug), GDK_WINDOW_XID(plug), &hints, &supplied)) return;
+    if (!(hints.flags & PMinSize)) return;
+    *width = hints.min_width;
+    *height = hints.min_height;
 }
 
 void FocusSocket(wxWindow* socket) {
