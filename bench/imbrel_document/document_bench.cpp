@@ -2,8 +2,9 @@
 // 200 dpi, in both forms, each sample in a child process of its own so that
 // its peak memory is its own. Beside it, on the same pixels: tiffcp copying
 // a multi-page TIFF whose pages are JPEG of the same quality (the same
-// work: a multi-page document read and written whole), and ImageMagick's
-// convert doing the same. The program's peak memory is also measured for a
+// work: a multi-page document read and written whole; tiffcp encodes every
+// page again, as imbrel does when a stamp is given), and ImageMagick's
+// convert doing the same a page at a time. The program's peak memory is also measured for a
 // quarter of the pages: it must not grow with them.
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "bench/imbrel_common/bench_support.h"
+#include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/image/image_codec.h"
 
@@ -18,7 +20,10 @@ namespace {
 
 using namespace imbrel_bench;
 
-int OpenAndSave(const std::string& from, const std::string& to, imbrel::DocumentForm form) {
+// With `stamp`, every page is decoded, stamped and encoded again, as a run
+// with "t=" saves; without, unchanged pages are written as they were read.
+int OpenAndSave(const std::string& from, const std::string& to, imbrel::DocumentForm form, bool stamp = false) {
+    if (stamp) imbrel::TheApp().stampText = "Bench";
     imbrel::CImbrelDoc doc;
     if (!doc.OnOpenDocument(from)) return 1;
     doc.SetForm(form);
@@ -68,9 +73,16 @@ int main(int argc, char** argv) {
     sides.push_back(Sample("imbrel: open the .ibd and save it (compound)", samples, [&] {
         return InChild([&] { return OpenAndSave(document, folder + "/copy-compound.ibd", imbrel::DocumentForm::Compound); });
     }));
-    sides.push_back(Sample("convert of the same TIFF", samples, [&] {
-        return Shell("convert -limit memory 1GiB -limit map 2GiB -limit disk 32GiB " + Quote(tiff) + " " +
-                     Quote(folder + "/convert.tif"));
+    sides.push_back(Sample("imbrel: the same, every page encoded again", samples, [&] {
+        return InChild(
+            [&] { return OpenAndSave(document, folder + "/stamped.ibd", imbrel::DocumentForm::Flat, true); });
+    }));
+    // One convert of the whole TIFF needs more pixel cache than
+    // ImageMagick's resource policy allows here: a page at a time instead.
+    sides.push_back(Sample("convert of the same TIFF, a page at a time", samples, [&] {
+        return Shell("i=0; while [ $i -lt " + std::to_string(pages) + " ]; do convert " + Quote(tiff) +
+                     "\"[$i]\" -compress JPEG -quality " + quality + " " + Quote(folder) +
+                     "/convert-$i.tif || exit 1; i=$((i+1)); done");
     }));
     PrintSides(sides);
     const Side quarter = Sample("imbrel, a quarter of the pages", samples, [&] {
@@ -79,7 +91,8 @@ int main(int argc, char** argv) {
     });
     std::printf("\npeak memory of imbrel: %.0f MiB for %d pages, %.0f MiB for %d (goal: not growing with the pages)\n",
                 sides[0].PeakKiB() / 1024.0, pages, quarter.PeakKiB() / 1024.0, std::max(pages / 4, 1));
-    std::printf("imbrel / tiffcp: %.2f (goal: at most 1.5)\n", sides[0].Median() / sides[1].Median());
+    std::printf("imbrel / tiffcp: %.2f (goal: at most 1.5); with every page encoded again: %.2f\n",
+                sides[0].Median() / sides[1].Median(), sides[3].Median() / sides[1].Median());
     RemoveFolder(folder);
     return sides[0].Ok() && quarter.Ok() ? 0 : 1;
 }

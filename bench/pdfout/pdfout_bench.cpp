@@ -7,9 +7,9 @@
 //     export quality, the work the output cannot do without; one page at a
 //     time, and as many at once as imbrel makes;
 //   img2pdf: the stored JPEGs put into a PDF as they are (no encoding);
-//   convert: ImageMagick decoding the pages and writing a PDF at quality 95
-//     (as PDF/A: the machine's ImageMagick policy may refuse the plain PDF
-//     writer, and the work is the same).
+//   convert: ImageMagick decoding each page and writing it as a PDF at
+//     quality 95 (as PDF/A: the machine's ImageMagick policy may refuse the
+//     plain PDF writer, and the work is the same).
 // The program's peak memory is also measured for a quarter of the pages:
 // it must not grow with them.
 #include <cstdio>
@@ -104,9 +104,12 @@ int main(int argc, char** argv) {
     sides.push_back(Sample("djpeg | cjpeg, one page at a time", samples, [&] { return Shell(floor1); }));
     sides.push_back(
         Sample("img2pdf of the stored JPEGs", samples, [&] { return Shell("img2pdf" + List(jpegs) + " -o " + Quote(out + "/img2pdf.pdf")); }));
-    sides.push_back(Sample("convert, quality " + quality, samples, [&] {
-        return Shell("convert -limit memory 1GiB -limit map 2GiB -limit disk 32GiB" + List(jpegs) + " -quality " +
-                     quality + " PDFA:" + Quote(out + "/convert.pdf"));
+    // One convert of every page at once needs more pixel cache than
+    // ImageMagick's resource policy allows here: a PDF per page instead,
+    // the same decoding and encoding.
+    sides.push_back(Sample("convert, quality " + quality + ", a PDF per page", samples, [&] {
+        return Shell("for f in" + List(jpegs) + "; do convert \"$f\" -quality " + quality + " PDFA:" + Quote(out) +
+                     "/$(basename \"$f\").pdf || exit 1; done");
     }));
     PrintSides(sides);
 

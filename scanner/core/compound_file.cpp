@@ -38,43 +38,6 @@ bool HasCompoundSignature(const std::string& firstBytes) {
     return firstBytes.size() >= 8 && std::memcmp(firstBytes.data(), kCompoundSignature, 8) == 0;
 }
 
-bool ReadCompoundStream(const std::string& fileBytes, const std::string& name, std::string* stream,
-                        std::string* error) {
-    EnsureGsf();
-    stream->clear();
-    Unref<GsfInput> input{gsf_input_memory_new(reinterpret_cast<const guint8*>(fileBytes.data()),
-                                               static_cast<gsf_off_t>(fileBytes.size()), FALSE)};
-    if (!input.object) {
-        SetError(error, "cannot read the file");
-        return false;
-    }
-    GError* gerror = nullptr;
-    Unref<GsfInfile> infile{gsf_infile_msole_new(input.object, &gerror)};
-    if (!infile.object) {
-        SetError(error, gerror ? gerror->message : "not a compound file");
-        if (gerror) g_error_free(gerror);
-        return false;
-    }
-    Unref<GsfInput> child{gsf_infile_child_by_name(infile.object, name.c_str())};
-    if (!child.object) {
-        SetError(error, "the compound file has no stream " + name);
-        return false;
-    }
-    gsf_off_t size = gsf_input_size(child.object);
-    if (size < 0 || static_cast<size_t>(size) > fileBytes.size()) {
-        SetError(error, "the stream " + name + " is damaged");
-        return false;
-    }
-    stream->resize(static_cast<size_t>(size));
-    if (size > 0 && !gsf_input_read(child.object, static_cast<size_t>(size),
-                                    reinterpret_cast<guint8*>(stream->data()))) {
-        stream->clear();
-        SetError(error, "the stream " + name + " cannot be read");
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 // One stream of a compound file; libgsf's objects are not shared between
@@ -183,25 +146,6 @@ bool WriteCompoundFile(int fd, const std::string& name, const std::function<bool
     // flushes and closes the stdio stream when it did not get that far.
     if (!gsf_output_is_closed(sink.object)) ok = gsf_output_close(sink.object) && ok;
     return ok;
-}
-
-bool BuildCompoundFile(const std::string& name, const std::string& stream, std::string* fileBytes) {
-    EnsureGsf();
-    fileBytes->clear();
-    Unref<GsfOutput> memory{gsf_output_memory_new()};
-    Unref<GsfOutfile> outfile{gsf_outfile_msole_new(memory.object)};
-    if (!outfile.object) return false;
-    Unref<GsfOutput> child{gsf_outfile_new_child(outfile.object, name.c_str(), FALSE)};
-    if (!child.object) return false;
-    bool ok = gsf_output_write(child.object, stream.size(), reinterpret_cast<const guint8*>(stream.data()));
-    ok = gsf_output_close(child.object) && ok;
-    ok = gsf_output_close(GSF_OUTPUT(outfile.object)) && ok;
-    if (!ok) return false;
-    const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory.object));
-    gsf_off_t size = gsf_output_size(memory.object);
-    if (!bytes || size < 0) return false;
-    fileBytes->assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
-    return true;
 }
 
 }  // namespace imbrel

@@ -15,10 +15,6 @@ extern const char kCompoundSignature[8];  // D0 CF 11 E0 A1 B1 1A E1
 
 bool HasCompoundSignature(const std::string& firstBytes);
 
-// The bytes of the stream `name` of a compound file held in memory.
-bool ReadCompoundStream(const std::string& fileBytes, const std::string& name, std::string* stream,
-                        std::string* error = nullptr);
-
 // The stream `name` of the compound file behind `fd` (taken over and closed
 // with the object), read on demand. Null with *error when the file is no
 // compound file or has no such stream.
@@ -27,8 +23,5 @@ std::shared_ptr<const StoredBytes> OpenCompoundStream(int fd, const std::string&
 // A compound file holding one stream `name`, written into `fd` (which stays
 // open) while `write` produces the stream. False when either failed.
 bool WriteCompoundFile(int fd, const std::string& name, const std::function<bool(ArchiveWriter&)>& write);
-
-// A compound file in memory holding one stream `name`.
-bool BuildCompoundFile(const std::string& name, const std::string& stream, std::string* fileBytes);
 
 }  // namespace imbrel

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
+#include <wx/cursor.h>
 #include <wx/dnd.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
@@ -35,27 +36,75 @@ constexpr int kResizeBorder = 6;  // the resize bar's hatched border
 const wxPoint kOffScreen(-4000, -4000);
 
 // The resize bar: a hatched border with eight handles around the view.
+// Dragging the right, bottom or bottom-right handle asks the container for
+// another size (the object's top-left corner is the container's to move).
 class ResizeBar : public wxWindow {
 public:
-    explicit ResizeBar(wxWindow* parent) : wxWindow(parent, wxID_ANY) {
+    ResizeBar(wxWindow* parent, std::function<void(wxSize)> resize)
+        : wxWindow(parent, wxID_ANY), resize_(std::move(resize)) {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
-        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            wxAutoBufferedPaintDC dc(this);
-            const wxSize size = GetClientSize();
-            dc.SetBackground(*wxWHITE_BRUSH);
-            dc.Clear();
-            dc.SetPen(wxPen(wxColour(128, 128, 128)));
-            for (int d = -size.y; d < size.x; d += 4) dc.DrawLine(d, size.y, d + size.y, 0);
-            dc.SetPen(*wxBLACK_PEN);
-            dc.SetBrush(*wxBLACK_BRUSH);
-            const int k = kResizeBorder;
-            const int xs[3] = {0, (size.x - k) / 2, size.x - k};
-            const int ys[3] = {0, (size.y - k) / 2, size.y - k};
-            for (int x : xs)
-                for (int y : ys)
-                    if (x != xs[1] || y != ys[1]) dc.DrawRectangle(x, y, k, k);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) { Paint(); });
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+            dragX_ = OnRightEdge(e.GetPosition());
+            dragY_ = OnBottomEdge(e.GetPosition());
+            if (!dragX_ && !dragY_) return;
+            start_ = e.GetPosition();
+            startSize_ = GetClientSize();
+            CaptureMouse();
+        });
+        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+            if (!HasCapture()) return;
+            ReleaseMouse();
+            const wxPoint moved = e.GetPosition() - start_;
+            wxSize size = startSize_;
+            if (dragX_) size.x = std::max(kMinimum, size.x + moved.x);
+            if (dragY_) size.y = std::max(kMinimum, size.y + moved.y);
+            if (size != startSize_) resize_(size);
+        });
+        Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+        Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+            const bool x = OnRightEdge(e.GetPosition()), y = OnBottomEdge(e.GetPosition());
+            SetCursor(wxCursor(x && y ? wxCURSOR_SIZENWSE : x ? wxCURSOR_SIZEWE : y ? wxCURSOR_SIZENS : wxCURSOR_ARROW));
         });
     }
+
+private:
+    static constexpr int kMinimum = 40;
+    // A handle on that edge: its middle or the bottom-right corner.
+    bool OnHandle(wxPoint at, int x, int y) const {
+        return at.x >= x && at.x < x + kResizeBorder && at.y >= y && at.y < y + kResizeBorder;
+    }
+    bool OnRightEdge(wxPoint at) const {
+        const wxSize s = GetClientSize();
+        return OnHandle(at, s.x - kResizeBorder, (s.y - kResizeBorder) / 2) ||
+               OnHandle(at, s.x - kResizeBorder, s.y - kResizeBorder);
+    }
+    bool OnBottomEdge(wxPoint at) const {
+        const wxSize s = GetClientSize();
+        return OnHandle(at, (s.x - kResizeBorder) / 2, s.y - kResizeBorder) ||
+               OnHandle(at, s.x - kResizeBorder, s.y - kResizeBorder);
+    }
+    void Paint() {
+        wxAutoBufferedPaintDC dc(this);
+        const wxSize size = GetClientSize();
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetPen(wxPen(wxColour(128, 128, 128)));
+        for (int d = -size.y; d < size.x; d += 4) dc.DrawLine(d, size.y, d + size.y, 0);
+        dc.SetPen(*wxBLACK_PEN);
+        dc.SetBrush(*wxBLACK_BRUSH);
+        const int k = kResizeBorder;
+        const int xs[3] = {0, (size.x - k) / 2, size.x - k};
+        const int ys[3] = {0, (size.y - k) / 2, size.y - k};
+        for (int x : xs)
+            for (int y : ys)
+                if (x != xs[1] || y != ys[1]) dc.DrawRectangle(x, y, k, k);
+    }
+
+    std::function<void(wxSize)> resize_;
+    bool dragX_ = false, dragY_ = false;
+    wxPoint start_;
+    wxSize startSize_;
 };
 
 // Document files dropped on the view open into the document (appended).
@@ -76,10 +125,16 @@ private:
 class CInPlaceFrame : public wxFrame, public DocumentViews, public PageViewHost {
 public:
     CInPlaceFrame(CImbrelDoc& doc, const wxSize& size)
-        : wxFrame(nullptr, wxID_ANY, "Imbrel", kOffScreen, size, wxBORDER_NONE | wxFRAME_NO_TASKBAR),
+        : wxFrame(nullptr, wxID_ANY, "Imbrel", kOffScreen, size, wxBORDER_NONE | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR),
           doc_(doc), model_(doc) {
         WriteTrace("CInPlaceFrame::OnCreate");
-        resizeBar_ = new ResizeBar(this);
+        // The size this window wants is the least one it asks for; an XEmbed
+        // socket takes it as the client's request.
+        SetMinClientSize(size);
+        resizeBar_ = new ResizeBar(this, [this](wxSize wanted) {
+            WriteTraceF("CInPlaceFrame - resize to %dx%d", wanted.x, wanted.y);
+            SetMinClientSize(wanted);
+        });
         resizeBar_->SetSize(GetClientSize());
         canvas_ = new PageCanvas(resizeBar_, this);
         canvas_->SetSize(kResizeBorder, kResizeBorder, std::max(1, size.x - 2 * kResizeBorder),
@@ -90,9 +145,11 @@ public:
             const wxSize s = resizeBar_->GetClientSize();
             canvas_->SetSize(kResizeBorder, kResizeBorder, std::max(1, s.x - 2 * kResizeBorder),
                              std::max(1, s.y - 2 * kResizeBorder));
+            resizeBar_->Refresh();
         });
         output_ = std::make_unique<ViewOutput>(*this, [this] { return this; }, doc_);
         BindCommands();
+        SetMenuKeys(this, kMenuInPlace);
         doc_.SetViews(this);
         model_.LoadPage(true);
         UpdateScrollSizes();
@@ -110,6 +167,7 @@ public:
         bar->Realize();
         toolbarFrame_->SetClientSize(bar->GetSize());
         toolbarFrame_->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(e.GetId()); });
+        ForwardKeys(toolbarFrame_, this);  // keys typed over the toolbar are the view's
         // Only the tools' states are this frame's; the window itself stays enabled.
         toolbarFrame_->Bind(wxEVT_UPDATE_UI, [this, bar](wxUpdateUIEvent& e) {
             if (e.GetEventObject() == bar && e.GetId() != bar->GetId())

@@ -1,6 +1,10 @@
 #include "scanner/ui/menus.h"
 
+#include <wx/accel.h>
 #include <wx/menu.h>
+#include <wx/window.h>
+
+#include <memory>
 
 #include "scanner/ui/command_ids.h"
 
@@ -57,6 +61,19 @@ wxMenuBar* BuildMenuBar(int resource) {
         bar->Append(menu, column.caption);
     }
     return bar;
+}
+
+void SetMenuKeys(wxWindow* window, int resource) {
+    std::vector<wxAcceleratorEntry> keys;
+    for (const MenuColumn& column : ProgramMenu(resource)) {
+        for (const MenuEntry& e : column.entries) {
+            std::unique_ptr<wxAcceleratorEntry> key(e.id ? wxAcceleratorEntry::Create(e.caption) : nullptr);
+            if (!key) continue;
+            key->Set(key->GetFlags(), key->GetKeyCode(), e.id);
+            keys.push_back(*key);
+        }
+    }
+    window->SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
 }
 
 }  // namespace imbrel

@@ -7,6 +7,7 @@
 #include <vector>
 
 class wxMenuBar;
+class wxWindow;
 
 namespace imbrel {
 
@@ -29,6 +30,10 @@ struct MenuColumn {
 std::vector<MenuColumn> ProgramMenu(int resource);
 
 wxMenuBar* BuildMenuBar(int resource);
+
+// The key table the menus share, as the accelerators of a window that has
+// no menu bar to carry them (the in-place frame).
+void SetMenuKeys(wxWindow* window, int resource);
 
 // The menu as text for a container, one entry a line after "resource N":
 // "menu CAPTION", "item ID 1|0 CAPTION" (enabled or not), "separator".

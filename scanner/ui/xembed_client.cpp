@@ -43,6 +43,27 @@ void TurnLoopUntilReadable(int fd) {
     if (!wait.fired) g_source_remove(source);
 }
 
+void ForwardKeys(wxWindow* from, wxWindow* to) {
+    // The key is handed on as if it had come to `to`'s window, so the
+    // toolkit routes it there in full (focus, key table, handlers).
+    auto forward = +[](GtkWidget*, GdkEvent* event, gpointer target) -> gboolean {
+        if (event->type != GDK_KEY_PRESS && event->type != GDK_KEY_RELEASE) return FALSE;
+        GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(target));
+        if (!window) return FALSE;
+        GdkEvent* copy = gdk_event_copy(event);
+        g_object_unref(copy->key.window);
+        copy->key.window = GDK_WINDOW(g_object_ref(window));
+        gtk_main_do_event(copy);
+        gdk_event_free(copy);
+        return TRUE;
+    };
+    GtkWidget* source = static_cast<GtkWidget*>(from->GetHandle());
+    GtkWidget* target = static_cast<GtkWidget*>(to->GetHandle());
+    // "event" comes before the key signals, whose handlers (the toolkit's
+    // own among them) would take the key first.
+    g_signal_connect(source, "event", G_CALLBACK(forward), target);
+}
+
 void FlushDisplay() {
     if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
 }

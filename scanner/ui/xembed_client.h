@@ -16,6 +16,10 @@ uint32_t EmbeddableWindow(wxWindow* window);
 // Runs the toolkit's loop until `fd` has data or has closed.
 void TurnLoopUntilReadable(int fd);
 
+// Keys typed while `from` has the keyboard go to `to`'s focused window
+// (the toolbar takes no keys of its own; the view does).
+void ForwardKeys(wxWindow* from, wxWindow* to);
+
 // Sends what the windows asked of the X server now.
 void FlushDisplay();
 

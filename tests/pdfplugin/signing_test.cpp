@@ -412,6 +412,31 @@ TEST_F(PadSigning, SecondSignatureKeepsTheFirst) {
     }
 }
 
+// An update is built on the file's own cross-references: a file qpdf had to
+// repair, or one it cannot write into without its keys, is not signed.
+TEST_F(PadSigning, DamagedOrEncryptedFileIsNotSigned) {
+    std::string damaged = pdfhost::SamplePdf(0);
+    const size_t offset = damaged.rfind("startxref\n") + 10;
+    damaged.replace(offset, damaged.find('\n', offset) - offset, "9");  // into the header
+    const std::string damagedPath = folder_ + "/damaged.pdf";
+    WriteFile(damagedPath, damaged);
+    const std::string encrypted = folder_ + "/encrypted.pdf";
+    ASSERT_EQ(RunProgram({"qpdf", "--encrypt", "", "owner", "256", "--", MakePdf(folder_, 0), encrypted}), 0);
+    const struct {
+        std::string in;
+        const char* why;
+    } cases[] = {{damagedPath, "the file is damaged"}, {encrypted, "the file is encrypted"}};
+    for (const auto& c : cases) {
+        const std::string out = folder_ + "/signed.pdf";
+        const HostRun sign = Sign("", c.in, out);
+        EXPECT_EQ(sign.status, 2) << sign.Text();
+        EXPECT_TRUE(sign.Has("sign: " + c.in + " cannot take a signature: " + c.why) ||
+                    !sign.Starting("sign: " + c.in + " cannot take a signature: " + c.why + ":").empty())
+            << sign.Text();
+        EXPECT_FALSE(FileExists(out));
+    }
+}
+
 TEST_F(PadSigning, FieldThatHoldsASignatureIsRefused) {
     const std::string once = folder_ + "/once.pdf";
     ASSERT_EQ(Sign("", MakePdf(folder_, 0), once).status, 0);

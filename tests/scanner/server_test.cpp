@@ -60,8 +60,8 @@ TEST(ContainerStandIn, ParsesItsLines) {
         {"", std::nullopt, ""},
         {"# a comment", std::nullopt, ""},
         {"Close", std::nullopt, "unknown command Close"},
-        {"click 150 150 double", Command{Verb::Click, "", 1, 150, 150, true}, ""},
-        {"click 22 18", Command{Verb::Click, "", 1, 22, 18, false}, ""},
+        {"click 150 150 double", Command{Verb::Click, "", 1, 150, 150, 0, 0, true}, ""},
+        {"click 22 18", Command{Verb::Click, "", 1, 22, 18}, ""},
         {"click 22 18 twice", std::nullopt, "bad click twice"},
         {"click -1 18", std::nullopt, "bad number in click -1 18"},
         {"key PgDn", Command{Verb::Key, "PgDn", 1}, ""},
@@ -69,6 +69,7 @@ TEST(ContainerStandIn, ParsesItsLines) {
         {"pause 200", Command{Verb::Pause, "", 1, 200}, ""},
         {"screenshot a.png", Command{Verb::Screenshot, "a.png", 1}, ""},
         {"activate now", std::nullopt, "wrong number of arguments for activate"},
+        {"drag 437 357 497 397", Command{Verb::Drag, "", 1, 437, 357, 497, 397}, ""},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -341,14 +342,15 @@ TEST_F(EmbeddedProgram, ActivatesInPlaceInTheContainersWindowUntilTheCancelComma
     const std::string script = "create\ninsert " + file + "\nmenu\nscreenshot " + shot("before.png") +
                                "\nclick 150 150 double\ninplace\nmenu\nscreenshot " + shot("during.png") +
                                "\nkey PgDn\nscreenshot " + shot("page2.png") + "\nclick 22 18\nscreenshot " +
-                               shot("back.png") + "\nclick 560 400\ninplace\nmenu\nscreenshot " + shot("after.png") +
-                               "\nclose\n";
+                               shot("back.png") + "\nkey ctrl+r\nscreenshot " + shot("rotated.png") +
+                               "\ndrag 437 357 497 397\nscreenshot " + shot("grown.png") +
+                               "\nclick 560 420\ninplace\nmenu\nscreenshot " + shot("after.png") + "\nclose\n";
     std::string out;
     ASSERT_EQ(orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/ibdcontainer", "--window", "-"}, &out, script), 0)
         << out;
     const std::string menu5 = "menu 5 &Object|&File|&Edit|&View|&Help\n";
     const std::string menu4 = "menu 4 &Object|&File|&Edit|&View|&Help\n";
-    EXPECT_EQ(out, "ok\nok\n" + menu5 + "ok\nok\ninplace true\n" + menu4 + "ok\nok\nok\nok\nok\nok\n" +
+    EXPECT_EQ(out, "ok\nok\n" + menu5 + "ok\nok\ninplace true\n" + menu4 + "ok\nok\nok\nok\nok\nok\nok\nok\nok\nok\n" +
                        "inplace false\n" + menu5 + "ok\nok\n");
 
     struct Shot {
@@ -370,6 +372,18 @@ TEST_F(EmbeddedProgram, ActivatesInPlaceInTheContainersWindowUntilTheCancelComma
         EXPECT_EQ(GrayAt(shot(s.name), 42, 62), s.handleGray);
         EXPECT_EQ(DarkInToolStrip(shot(s.name)) > 20, s.toolbar);
     }
+    // Ctrl+R, from the key table the menus share, turned the 300 x 200 page
+    // upright: the view's gray ground where its right part was, page below.
+    EXPECT_EQ(GrayAt(shot("back.png"), 300, 150), 0x40);
+    EXPECT_EQ(GrayAt(shot("rotated.png"), 300, 150), 128);
+    EXPECT_EQ(GrayAt(shot("back.png"), 150, 300), 128);
+    EXPECT_NEAR(GrayAt(shot("rotated.png"), 150, 300), 0x40, 6);
+    // The resize bar's bottom-right handle, dragged 60 right and 40 down:
+    // the container gave the object that room, the handle sits there now.
+    EXPECT_EQ(GrayAt(shot("rotated.png"), 437, 357), 0);
+    EXPECT_EQ(GrayAt(shot("rotated.png"), 497, 397), 255);
+    EXPECT_EQ(GrayAt(shot("grown.png"), 497, 397), 0);
+    EXPECT_NE(GrayAt(shot("grown.png"), 437, 357), 0);
     const std::string trace = orvo::test::ReadFile(orvo::paths::MapWindowsPath(kTraceLogWindowsPath));
     for (const char* line : {"CInPlaceFrame::OnCreate\n", "CInPlaceFrame::OnCreateControlBars\n",
                              "CImbrelView::OnCancelEditSrvr\n", "CImbrelDoc::OnDeactivateUI\n"})

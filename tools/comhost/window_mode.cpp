@@ -1,5 +1,8 @@
 #include "tools/comhost/window_mode.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -61,6 +64,35 @@ int WxKeyFor(int keyCode, uint32_t character) {
     if (keyCode >= com::kKeyF1 && keyCode < com::kKeyF1 + 12) return WXK_F1 + (keyCode - com::kKeyF1);
     if (keyCode != 0) return keyCode;  // letters and digits: their upper-case characters
     return static_cast<int>(character);
+}
+
+// The screen's pixels as the X server holds them now, read over a
+// connection of our own (the toolkit's screen context keeps showing what it
+// read the first time).
+bool GrabScreen(const wxRect& area, wxImage* out) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), area.GetX(), area.GetY(),
+                              static_cast<unsigned>(area.GetWidth()), static_cast<unsigned>(area.GetHeight()),
+                              AllPlanes, ZPixmap);
+    bool ok = false;
+    if (image) {
+        wxImage shot(area.GetWidth(), area.GetHeight(), false);
+        unsigned char* rgb = shot.GetData();
+        for (int y = 0; y < area.GetHeight(); ++y) {
+            for (int x = 0; x < area.GetWidth(); ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                *rgb++ = static_cast<unsigned char>((pixel & image->red_mask) >> __builtin_ctzl(image->red_mask));
+                *rgb++ = static_cast<unsigned char>((pixel & image->green_mask) >> __builtin_ctzl(image->green_mask));
+                *rgb++ = static_cast<unsigned char>((pixel & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+            }
+        }
+        XDestroyImage(image);
+        *out = shot;
+        ok = true;
+    }
+    XCloseDisplay(display);
+    return ok;
 }
 
 class WindowPlacement : public Placement {
@@ -249,17 +281,13 @@ public:
         Settle();
         const wxRect area = frame_ ? wxRect(frame_->ClientToScreen(wxPoint(0, 0)), frame_->GetClientSize())
                                    : body_->GetScreenRect();
-        wxBitmap shot(area.GetWidth(), area.GetHeight(), 24);
-        {
-            wxScreenDC screen;
-            wxMemoryDC memory(shot);
-            if (!memory.Blit(0, 0, area.GetWidth(), area.GetHeight(), &screen, area.GetX(), area.GetY())) {
-                *why = "the screen cannot be read";
-                return false;
-            }
+        wxImage shot;
+        if (!GrabScreen(area, &shot)) {
+            *why = "the screen cannot be read";
+            return false;
         }
         const std::string partial = path + ".part";
-        if (!shot.ConvertToImage().SaveFile(wxString::FromUTF8(partial), wxBITMAP_TYPE_PNG)) {
+        if (!shot.SaveFile(wxString::FromUTF8(partial), wxBITMAP_TYPE_PNG)) {
             std::remove(partial.c_str());
             *why = "cannot write " + path;
             return false;

@@ -23,6 +23,7 @@ constexpr VerbName kVerbs[] = {
     {"close", Verb::Close, 0, 0},   {"activate", Verb::Activate, 0, 0}, {"click", Verb::Click, 2, 3},
     {"key", Verb::Key, 1, 1},       {"menu", Verb::Menu, 0, 0},       {"command", Verb::MenuCommand, 1, 1},
     {"inplace", Verb::InPlace, 0, 0}, {"screenshot", Verb::Screenshot, 1, 1}, {"pause", Verb::Pause, 1, 1},
+    {"drag", Verb::Drag, 4, 4},
 };
 
 bool ParseNumber(const std::string& text, int* value) {
@@ -63,10 +64,13 @@ std::optional<Command> ParseLine(const std::string& line, std::string* error) {
             *error = "bad aspect " + aspectText;
             return std::nullopt;
         }
-        const bool numbers = v.verb == Verb::Click || v.verb == Verb::MenuCommand || v.verb == Verb::Pause;
+        const bool numbers =
+            v.verb == Verb::Click || v.verb == Verb::MenuCommand || v.verb == Verb::Pause || v.verb == Verb::Drag;
         if (numbers) {
             command.path.clear();
-            if (!ParseNumber(words[1], &command.x) || (v.verb == Verb::Click && !ParseNumber(words[2], &command.y))) {
+            const bool point = v.verb == Verb::Click || v.verb == Verb::Drag;
+            if (!ParseNumber(words[1], &command.x) || (point && !ParseNumber(words[2], &command.y)) ||
+                (v.verb == Verb::Drag && (!ParseNumber(words[3], &command.toX) || !ParseNumber(words[4], &command.toY)))) {
                 *error = "bad number in " + line;
                 return std::nullopt;
             }
@@ -141,6 +145,7 @@ bool Container::ExecuteWindowed(const Command& c) {
     switch (c.verb) {
         case Verb::Activate: ok = window_->Activate(&error); break;
         case Verb::Click: ok = window_->Click(c.x, c.y, c.twice, &error); break;
+        case Verb::Drag: ok = window_->Drag(c.x, c.y, c.toX, c.toY, &error); break;
         case Verb::Key: ok = window_->Key(c.path, &error); break;
         case Verb::MenuCommand: ok = window_->MenuCommand(c.x, &error); break;
         case Verb::Screenshot: ok = window_->Screenshot(c.path, &error); break;
@@ -211,6 +216,7 @@ bool Container::Execute(const Command& c) {
         case Verb::MenuCommand:
         case Verb::Screenshot:
         case Verb::Pause:
+        case Verb::Drag:
             return ExecuteWindowed(c);
         case Verb::Close: {
             if (!Call("Close", {})) return false;

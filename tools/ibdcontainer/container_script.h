@@ -16,8 +16,12 @@
 //                              (below its menu bar, as screenshots show it);
 //                              a double click on the object activates it in
 //                              place, a click beside it ends that
+//   drag X Y TOX TOY           presses the left button at X, Y, moves to
+//                              TOX, TOY and lets go (the resize bar's handles)
 //   key NAME                   a real key press (PgDn, PgUp, Home, End, Left,
-//                              Right, Up, Down, Escape, Return, or a letter)
+//                              Right, Up, Down, Escape, Return, Delete, a
+//                              letter or digit), after "ctrl+", "shift+" or
+//                              "alt+" for keys held with it
 //   menu                       the container's menu bar: "menu 4|5 CAPTIONS"
 //   command ID                 chooses the server's menu entry ID
 //   inplace                    whether the object is active in place
@@ -41,14 +45,15 @@ namespace ibdcontainer {
 
 enum class Verb {
     Create, Pid, InitNew, Insert, Load, Save, Dirty, Extent, Draw, Close,
-    Activate, Click, Key, Menu, MenuCommand, InPlace, Screenshot, Pause
+    Activate, Click, Key, Menu, MenuCommand, InPlace, Screenshot, Pause, Drag
 };
 
 struct Command {
     Verb verb = Verb::Create;
     std::string path;  // create: the class; insert, load, save, draw, screenshot: the file; key: its name
     int aspect = 1;
-    int x = 0, y = 0;  // click: the point; command: the id (x); pause: milliseconds (x)
+    int x = 0, y = 0;  // click, drag: the point; command: the id (x); pause: milliseconds (x)
+    int toX = 0, toY = 0;  // drag: where the button is let go
     bool twice = false;  // click: a double click
     bool operator==(const Command&) const = default;
 };
@@ -59,6 +64,7 @@ public:
     virtual ~ContainerWindow() = default;
     virtual bool Activate(std::string* error) = 0;
     virtual bool Click(int x, int y, bool twice, std::string* error) = 0;
+    virtual bool Drag(int x, int y, int toX, int toY, std::string* error) = 0;
     virtual bool Key(const std::string& name, std::string* error) = 0;
     // "N CAPTION|CAPTION|..." of the menu bar the container shows.
     virtual std::string MenuBar() = 0;

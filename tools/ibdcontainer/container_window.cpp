@@ -7,10 +7,12 @@
 #include <wx/init.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -23,7 +25,7 @@ namespace ibdcontainer {
 namespace {
 
 constexpr int kToolStripHeight = 30;
-const wxRect kObject(40, 30, 400, 300);  // where the object sits in the body
+const wxRect kObject(40, 30, 400, 300);  // where the object sits in the body at first
 constexpr int kIdActivate = wxID_HIGHEST + 1;
 
 void Pump(int ms) {
@@ -63,11 +65,11 @@ public:
         body_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { PaintBody(); });
         body_->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
             std::string error;
-            if (kObject.Contains(e.GetPosition()) && !frameSocket_) Activate(&error);
+            if (object_.Contains(e.GetPosition()) && !frameSocket_) Activate(&error);
         });
         body_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
             e.Skip();
-            if (frameSocket_ && !kObject.Contains(e.GetPosition())) CancelInPlace();
+            if (frameSocket_ && !object_.Contains(e.GetPosition())) CancelInPlace();
         });
         frame_->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
             std::string error;
@@ -78,11 +80,14 @@ public:
             }
         });
         ShowMenus();
+        follow_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FollowRequest(); });
+        follow_.Start(50);
         frame_->Show();
         frame_->Raise();
         Pump(200);
     }
     ~Window() override {
+        follow_.Stop();
         DropSockets();
         frame_->Destroy();
         Pump(50);
@@ -91,11 +96,11 @@ public:
     bool Activate(std::string* error) override {
         if (frameSocket_) return true;
         uint32_t frameWindow = 0, toolbarWindow = 0;
-        if (!container_.ActivateInPlace(kObject.width, kObject.height, &frameWindow, &toolbarWindow, error))
+        if (!container_.ActivateInPlace(object_.width, object_.height, &frameWindow, &toolbarWindow, error))
             return false;
         // Toolbar 4 in this frame's strip, the in-place frame over the object.
         toolSocket_ = MakeSocket(toolStrip_, wxRect(0, 0, toolStrip_->GetClientSize().x, kToolStripHeight));
-        frameSocket_ = MakeSocket(body_, kObject);
+        frameSocket_ = MakeSocket(body_, object_);
         EmbedClient(toolSocket_, toolbarWindow);
         EmbedClient(frameSocket_, frameWindow);
         FocusSocket(frameSocket_);
@@ -116,18 +121,41 @@ public:
         return true;
     }
 
+    bool Drag(int x, int y, int toX, int toY, std::string*) override {
+        wxUIActionSimulator input;
+        input.MouseMove(toolStrip_->ClientToScreen(wxPoint(x, y)));
+        Pump(100);
+        input.MouseDown();
+        Pump(100);
+        for (int step = 1; step <= 4; ++step) {
+            input.MouseMove(toolStrip_->ClientToScreen(wxPoint(x + (toX - x) * step / 4, y + (toY - y) * step / 4)));
+            Pump(50);
+        }
+        input.MouseUp();
+        Pump(500);
+        return true;
+    }
+
     bool Key(const std::string& name, std::string* error) override {
+        std::string key = name;
+        int modifiers = wxMOD_NONE;
+        for (auto [prefix, flag] : {std::pair{"ctrl+", wxMOD_CONTROL}, {"shift+", wxMOD_SHIFT}, {"alt+", wxMOD_ALT}}) {
+            if (key.rfind(prefix, 0) == 0) {
+                modifiers |= flag;
+                key.erase(0, std::strlen(prefix));
+            }
+        }
         int code = 0;
         for (const KeyName& k : kKeys)
-            if (name == k.name) code = k.code;
-        if (!code && name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
-            code = std::toupper(static_cast<unsigned char>(name[0]));
+            if (key == k.name) code = k.code;
+        if (!code && key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])))
+            code = std::tolower(static_cast<unsigned char>(key[0]));
         if (!code) {
             *error = "unknown key " + name;
             return false;
         }
         wxUIActionSimulator input;
-        input.Char(code);
+        input.Char(code, modifiers);
         Pump(300);
         return true;
     }
@@ -172,6 +200,18 @@ private:
         if (frameSocket_ && !container_.InPlaceActive()) DropSockets();
         ShowMenus();
         Pump(200);
+    }
+
+    // The object active in place asks for another size (its resize bar):
+    // the container gives it that much room.
+    void FollowRequest() {
+        if (!frameSocket_) return;
+        int width = 0, height = 0;
+        ClientRequest(frameSocket_, &width, &height);
+        if (width < 2 || height < 2 || (width == object_.width && height == object_.height)) return;
+        object_.SetSize(wxSize(width, height));
+        frameSocket_->SetSize(object_);
+        body_->Refresh();
     }
 
     void DropSockets() {
@@ -230,7 +270,7 @@ private:
         // The object's picture is empty: the container shows where it is.
         dc.SetPen(wxPen(wxColour(128, 128, 128)));
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        dc.DrawRectangle(kObject);
+        dc.DrawRectangle(object_);
     }
 
     Container& container_;
@@ -240,6 +280,8 @@ private:
     wxWindow* toolSocket_ = nullptr;
     wxWindow* frameSocket_ = nullptr;
     int menuResource_ = 0;
+    wxRect object_ = kObject;
+    wxTimer follow_;
     std::map<int, int> serverIds_;  // our menu ids -> the server's commands
 };
 

@@ -14,6 +14,9 @@ namespace ibdcontainer {
 wxWindow* MakeSocket(wxWindow* parent, const wxRect& area);
 // Takes the X window `client` into the socket.
 void EmbedClient(wxWindow* socket, uint32_t client);
+// The size the client asks for (its least size); 0 x 0 before it has said.
+void ClientRequest(wxWindow* socket, int* width, int* height);
+
 // Keys typed into the container go on to the socket's client.
 void FocusSocket(wxWindow* socket);
 
