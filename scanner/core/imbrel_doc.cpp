@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@
 
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/ordered_work.h"
+#include "platform/reused_threads.h"
 #include "platform/paths.h"
 #include "platform/temp_files.h"
 #include "scanner/core/compound_file.h"
@@ -118,7 +121,17 @@ bool CImbrelDoc::StoreStream(ArchiveWriter& out) {
     WriteTraceF("CImbrelDoc::Serialize - title: %s", baseTitle.c_str());
     out.WriteLine(baseTitle);
     out.WriteLine(countLine);
-    for (const auto& page : pages) page->Store(out);
+    // A few pages are scaled, adjusted, stamped and encoded at once while
+    // the records are written in page order.
+    std::vector<CScannedBitmap::StoredImage> images(pages.size());
+    const int atOnce = static_cast<int>(std::min(4u, orvo::threads::UsableProcessors()));
+    orvo::threads::PrepareAheadInOrder(
+        static_cast<int>(pages.size()), atOnce,
+        [&](int i) { images[static_cast<size_t>(i)] = pages[static_cast<size_t>(i)]->PrepareStore(); },
+        [&](int i) {
+            pages[static_cast<size_t>(i)]->Store(out, images[static_cast<size_t>(i)]);
+            images[static_cast<size_t>(i)] = {};
+        });
     return out.Flush();
 }
 

@@ -80,27 +80,40 @@ PageImage PrepareStoredImage(const PageImage& source, int displayScale, int shar
     return copy;
 }
 
-void CScannedBitmap::Store(ArchiveWriter& out) const {
-    WriteTrace("CScannedBitmap::Serialize");
-    WriteTrace("CScannedBitmap::Serialize - ar is storing");
+CScannedBitmap::StoredImage CScannedBitmap::PrepareStore() const {
+    StoredImage stored;
     const CImbrelApp& app = TheApp();
     const bool unchanged =
         displayScale == 100 && sharpness == 0 && brightness == 0 && contrast == 0 && app.stampText.empty();
     // A loaded image that nothing changes is written as it was read: no
     // decoding, nothing lost to encoding it again. One that cannot be
     // decoded keeps its bytes rather than being lost.
-    bool asRead = unchanged && content.StoredLength() > 0;
-    PageImage copy;
-    if (!asRead) {
-        std::string why;
-        SharedImage image = content.Image(&why);
-        if (image) {
-            copy = PrepareStoredImage(*image, displayScale, sharpness, brightness, contrast);
-        } else if (content.StoredLength() > 0) {
-            asRead = true;
+    if (unchanged && content.StoredLength() > 0) {
+        stored.asRead = true;
+        return stored;
+    }
+    std::string why;
+    SharedImage image = content.Image(&why);
+    if (!image) {
+        if (content.StoredLength() > 0) {
+            stored.asRead = true;
             WriteTraceF("CScannedBitmap::Serialize - Exception: %s; the image is kept as it was read", why.c_str());
         }
+        return stored;
     }
+    PageImage copy = PrepareStoredImage(*image, displayScale, sharpness, brightness, contrast);
+    if (!app.stampText.empty()) {
+        stored.stamp = StampTimeText() + " " + app.stampText;
+        copy = DrawStampText(copy, stored.stamp, app.stampTransparent != 0);
+    }
+    stored.encoded = EncodeStored(copy, &stored.bytes);
+    if (!stored.encoded) stored.bytes.clear();
+    return stored;
+}
+
+void CScannedBitmap::Store(ArchiveWriter& out, const StoredImage& image) const {
+    WriteTrace("CScannedBitmap::Serialize");
+    WriteTrace("CScannedBitmap::Serialize - ar is storing");
     WriteTrace("CScannedBitmap::Serialize - saving stuff to the archive");
     WriteTraceF("CScannedBitmap::Serialize - type: %d", type);
     WriteTraceF("CScannedBitmap::Serialize - size: %d", sizeIndex);
@@ -112,16 +125,14 @@ void CScannedBitmap::Store(ArchiveWriter& out) const {
     out.WriteInt32(displayScale);
     out.WriteInt32(displayScale);
 
-    if (!asRead && !app.stampText.empty()) {
-        std::string stamp = StampTimeText() + " " + app.stampText;
+    if (!image.stamp.empty()) {
         WriteTrace("CScannedBitmap::Serialize - Running CreateLeadDC");
-        WriteTraceF("CScannedBitmap::Serialize - timestamp: %s", stamp.c_str());
-        copy = DrawStampText(copy, stamp, app.stampTransparent != 0);
+        WriteTraceF("CScannedBitmap::Serialize - timestamp: %s", image.stamp.c_str());
         WriteTrace("CScannedBitmap::Serialize - Running DeleteLeadDC");
     }
 
     WriteTrace("CScannedBitmap::Serialize - Saving bitmap");
-    if (asRead) {
+    if (image.asRead) {
         out.WriteInt32(static_cast<int32_t>(content.StoredLength()));
         if (content.CopyStoredBytes(out)) {
             WriteTrace("CScannedBitmap::Serialize - Done saving bitmap");
@@ -132,12 +143,9 @@ void CScannedBitmap::Store(ArchiveWriter& out) const {
         }
         return;
     }
-    std::string encoded;
-    bool ok = EncodeStored(copy, &encoded);
-    if (!ok) encoded.clear();
-    out.WriteInt32(static_cast<int32_t>(encoded.size()));
-    out.WriteBytes(encoded);
-    if (ok)
+    out.WriteInt32(static_cast<int32_t>(image.bytes.size()));
+    out.WriteBytes(image.bytes);
+    if (image.encoded)
         WriteTrace("CScannedBitmap::Serialize - Done saving bitmap");
     else
         WriteTrace("CScannedBitmap::Serialize - Exception: the image could not be encoded");

@@ -58,8 +58,18 @@ public:
 
     // The page record (store: scaled, adjusted and stamped copy; the page
     // itself stays unchanged). A loaded image that nothing changes, or that
-    // cannot be decoded, is written as it was read.
-    void Store(ArchiveWriter& out) const;
+    // cannot be decoded, is written as it was read. The image's part can be
+    // made beforehand, on another thread (PrepareStore), and the record
+    // written after.
+    struct StoredImage {
+        bool asRead = false;  // the stored bytes, as they were read
+        bool encoded = false;
+        std::string bytes;
+        std::string stamp;  // the stamp drawn into it, for the trace
+    };
+    StoredImage PrepareStore() const;
+    void Store(ArchiveWriter& out) const { Store(out, PrepareStore()); }
+    void Store(ArchiveWriter& out, const StoredImage& image) const;
     // Reads one record; the image stays where it is stored and only its
     // header is read. A record that ends early leaves the page without an
     // image and the reader at the end of the data. False then.

@@ -5,17 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include <hpdf_objects.h>
 #include <hpdf_streams.h>
 
 #include "platform/files.h"
+#include "platform/ordered_work.h"
 #include "scanner/output/temp_files.h"
 
 namespace imbrel {
@@ -89,7 +88,6 @@ bool StreamFromFile(HPDF_Image image, const std::string& path) {
 struct PreparedPage {
     std::string path;  // empty when no file could be made
     bool written = false;
-    bool done = false;
 };
 
 // One page, in order: a Letter portrait page and its image on it. True
@@ -148,8 +146,7 @@ int MakePdf(HPDF_Doc pdf, const std::string& folder, PageSource& source, const T
     HPDF_SetPageMode(pdf, HPDF_PAGE_MODE_USE_OUTLINE);
     const int count = source.PageCount();
     std::vector<PreparedPage> prepared(static_cast<size_t>(std::max(count, 0)));
-    std::mutex mutex;  // the traces and the hand-over between the threads
-    std::condition_variable changed;
+    std::mutex traceMutex;  // workers trace too
 
     auto prepare = [&](int index) {
         PreparedPage& page = prepared[static_cast<size_t>(index)];
@@ -157,14 +154,14 @@ int MakePdf(HPDF_Doc pdf, const std::string& folder, PageSource& source, const T
             const std::string name = CreateTemporaryName(folder, ".jpg");
             page.path = name.empty() ? std::string() : folder + "/" + name;
             {
-                std::lock_guard lock(mutex);
+                std::lock_guard lock(traceMutex);
                 trace("CImbrelView::GetTemporaryFilename");
                 trace("Getting temporary filename: " + name + "\n");
                 trace("Creating tmp file for jpeg conversion: " + page.path);
             }
             page.written = !page.path.empty() && source.WritePageJpeg(index, page.path);
         } catch (const std::exception& e) {
-            std::lock_guard lock(mutex);
+            std::lock_guard lock(traceMutex);
             trace(std::string("CImbrelView::MakePDF - ") + e.what());
         }
     };
@@ -173,51 +170,9 @@ int MakePdf(HPDF_Doc pdf, const std::string& folder, PageSource& source, const T
         if (!AddPage(pdf, prepared[static_cast<size_t>(index)], trace) && source.PageHasImage(index)) ++leftEmpty;
     };
 
-    const int atOnce = std::min(std::max(source.PagesAtOnce(), 1), std::max(count, 1));
-    if (atOnce == 1) {
-        for (int i = 0; i < count; ++i) {
-            prepare(i);
-            add(i);
-        }
-        return leftEmpty;
-    }
     // Workers make the JPEGs of the next few pages while this thread puts
-    // them into the document in page order; none runs further ahead.
-    int next = 0;
-    int added = 0;
-    std::vector<std::thread> workers;
-    for (int w = 0; w < atOnce; ++w) {
-        workers.emplace_back([&] {
-            for (;;) {
-                int index;
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return next >= count || next < added + atOnce; });
-                    if (next >= count) return;
-                    index = next++;
-                }
-                prepare(index);
-                {
-                    std::lock_guard lock(mutex);
-                    prepared[static_cast<size_t>(index)].done = true;
-                }
-                changed.notify_all();
-            }
-        });
-    }
-    for (int i = 0; i < count; ++i) {
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return prepared[static_cast<size_t>(i)].done; });
-        }
-        add(i);
-        {
-            std::lock_guard lock(mutex);
-            added = i + 1;
-        }
-        changed.notify_all();
-    }
-    for (std::thread& worker : workers) worker.join();
+    // them into the document in page order.
+    orvo::threads::PrepareAheadInOrder(count, source.PagesAtOnce(), prepare, add);
     return leftEmpty;
 }
 

@@ -6,17 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "scanner/core/imbrel_doc.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The document reads and writes its profile: keep it in a folder of its own.
-    std::string root = std::filesystem::temp_directory_path() / ("imbrel-fuzz-" + std::to_string(getpid()));
-    setenv("ORVO_ROOT", root.c_str(), 1);
-    static std::string folder = root;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    });
+    setenv("ORVO_ROOT", fuzz_support::MakeRunFolder("imbrel-fuzz").c_str(), 1);
     return 0;
 }
 

@@ -7,17 +7,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "launcher/connection/manifest.h"
 
 namespace {
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/orvo-manifest-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) std::abort();
-        setenv("ORVO_ROOT", made, 1);
-        return std::string(made) + "/bin/x";
+        const std::string made = fuzz_support::MakeRunFolder("manifest-fuzz");
+        setenv("ORVO_ROOT", made.c_str(), 1);
+        return made + "/bin/x";
     }();
     return folder;
 }

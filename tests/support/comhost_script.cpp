@@ -1,6 +1,7 @@
 #include "comhost_script.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "test_env.h"
 
@@ -12,7 +13,7 @@ bool ComhostRun::Has(const std::string& line) const {
 
 long ComhostRun::Count(const std::string& line) const { return std::count(lines.begin(), lines.end(), line); }
 
-ComhostRun RunComhostScript(const std::vector<std::string>& script, bool windowed) {
+ComhostRun RunComhostScript(const std::vector<std::string>& script, bool windowed, bool trusted) {
     std::string text;
     for (const std::string& line : script) text += line + "\n";
     const std::string file = MakeTempFolder("script") + "/script.txt";
@@ -20,7 +21,9 @@ ComhostRun RunComhostScript(const std::vector<std::string>& script, bool windowe
     ComhostRun run;
     std::vector<std::string> argv = {std::string(ORVO_BIN_DIR) + "/comhost", file};
     if (windowed) argv.insert(argv.begin() + 1, "--window");
+    if (trusted) setenv("ORVO_COMHOST_TRUST", "1", 1);
     run.status = RunProgram(argv, &run.output);
+    unsetenv("ORVO_COMHOST_TRUST");
     size_t start = 0;
     while (start < run.output.size()) {
         size_t end = run.output.find('\n', start);

@@ -16,7 +16,9 @@ struct ComhostRun {
 };
 
 // The script goes to a fresh file under TestRoot(). `windowed` runs
-// "comhost --window" (a display is needed).
-ComhostRun RunComhostScript(const std::vector<std::string>& script, bool windowed = false);
+// "comhost --window" (a display is needed). A test is a trusted container:
+// comhost scripts every control unless `trusted` is false, when it acts
+// as a page's container and refuses controls not safe for scripting.
+ComhostRun RunComhostScript(const std::vector<std::string>& script, bool windowed = false, bool trusted = true);
 
 }  // namespace orvo::test

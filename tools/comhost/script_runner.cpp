@@ -8,17 +8,23 @@
 #include <istream>
 #include <ostream>
 
+#include "platform/com/class_registration.h"
 #include "platform/com/local_server.h"
+#include "platform/com/object_safety.h"
+#include "platform/com/type_library.h"
 #include "platform/com/object_loader.h"
 #include "platform/prompts.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 
 namespace comhost {
 
 namespace com = orvo::com;
 
 namespace {
+
+const char kSafelyScriptable[] = "{7DD95801-9882-11CF-9FA9-00AA006C42C4}";
 
 std::vector<std::string> Tokenize(const std::string& line, bool* ok) {
     std::vector<std::string> tokens;
@@ -51,6 +57,23 @@ bool Unquote(const std::string& token, std::string* text) {
 }
 
 std::string ResultText(com::HResult hr) { return com::FormatResult(hr); }
+
+// Whether a created object may be scripted by an untrusted caller: it says
+// so itself when it answers for its safety (and accepts being made safe for
+// callers), otherwise its class is registered as safely scriptable.
+// ORVO_COMHOST_TRUST=1 scripts every object, as a trusted container does.
+bool ScriptingAllowed(const std::string& id, com::DispatchObject* object) {
+    const char* trust = std::getenv("ORVO_COMHOST_TRUST");
+    if (trust && std::string(trust) == "1") return true;
+    if (com::ObjectSafety* safety = object ? object->Safety() : nullptr) {
+        return safety->SetInterfaceSafetyOptions(com::kIidDispatch, com::kSafeForUntrustedCaller,
+                                                 com::kSafeForUntrustedCaller) == com::kOk;
+    }
+    std::string clsid = id;
+    if (!com::IsGuidText(clsid) && com::ClassIdFromProgId(id, &clsid) != com::kOk) return false;
+    return orvo::reg::KeyExists(orvo::reg::Hive::ClassesRoot, "CLSID\\" + com::CanonicalGuid(clsid) +
+                                                                   "\\Implemented Categories\\" + kSafelyScriptable);
+}
 
 std::string Rest(const std::string& line, size_t words) {
     size_t i = 0;
@@ -464,6 +487,12 @@ bool ScriptRunner::RunCommand(const std::string& line, int number) {
         if (t.size() != 2) return error("usage: create CLSID-OR-PROGID");
         Release();
         com::HResult hr = com::CreateObject(t[1], &object_);
+        if (com::Succeeded(hr) && !ScriptingAllowed(t[1], object_.get())) {
+            // A page's container scripts only what says it is safe for that.
+            object_.reset();
+            Print("create " + t[1] + " " + ResultText(com::kFail) + " not safe for scripting");
+            return true;
+        }
         Print("create " + t[1] + " " + ResultText(hr));
         if (com::Control* control = AsControl()) {
             sink_ = std::make_shared<Sink>(this);

@@ -49,9 +49,25 @@ std::string StoredValue(QPDFObjectHandle signature) {
     return value;
 }
 
+int ValidateOpenedFile(const std::string& path);
+
 }  // namespace
 
+// qpdf reports a file it cannot make sense of (no /Root even after it
+// rebuilt the cross-reference table, ...) by throwing, at whichever access
+// meets the damage: the viewer says so instead of ending.
 int ValidateFile(const std::string& path) {
+    try {
+        return ValidateOpenedFile(path);
+    } catch (const std::exception& e) {
+        Viewer::Instance().Say("validate: cannot read " + path + ": " + e.what());
+        return kValidateFailed;
+    }
+}
+
+namespace {
+
+int ValidateOpenedFile(const std::string& path) {
     Viewer& viewer = Viewer::Instance();
     std::string error;
     auto document = Document::Open(path, &error);
@@ -153,5 +169,7 @@ int ValidateFile(const std::string& path) {
     if (found == 0) return kValidateUnsigned;
     return valid == found ? kValidateAllValid : kValidateNotValid;
 }
+
+}  // namespace
 
 }  // namespace pdfhost

@@ -79,6 +79,9 @@ TEST_F(Comhost, RegistersCreatesAndUnregistersLeavingTheCategories) {
     EXPECT_EQ(module, kModule);
     EXPECT_EQ(orvo::com::FindRegisteredTypeLibrary(kTypeLibId, 2, 26, &module), orvo::com::kTypeLibNotRegistered);
     EXPECT_EQ(orvo::com::FindRegisteredTypeLibrary(kTypeLibId, 3, 0, &module), orvo::com::kTypeLibNotRegistered);
+    // Registered as safely scriptable: a page's container scripts it too.
+    const orvo::test::ComhostRun page = orvo::test::RunComhostScript({"create NIMBREX.NimbrexCtrl.1"}, false, false);
+    EXPECT_TRUE(page.Has("create NIMBREX.NimbrexCtrl.1 0x00000000")) << page.output;
     orvo::com::FileVersion version;
     ASSERT_TRUE(orvo::com::ReadFileVersion(kModule, &version));
     EXPECT_EQ(orvo::com::FormatFileVersion(version), "2.2.8.0");

@@ -3,6 +3,8 @@
 // and the placement commands on the recording site (no display).
 #include <gtest/gtest.h>
 
+#include "platform/com/class_registration.h"
+#include "platform/registry.h"
 #include "support/comhost_script.h"
 #include "support/test_env.h"
 
@@ -222,6 +224,34 @@ TEST(ComhostCommands, ThePropertiesVerbAsksThePromptAndThePagesExchangeReachesTh
                         "frame \"Windowed test control Properties\" tabs \"Look\"", "site changed Caption",
                         "verb Properties 0x00000000 Cancel", "get Caption = BSTR \"applied 1\"",
                         "press OK failed: no property frame open"});
+}
+
+}  // namespace
+
+namespace {
+
+// As a page's container comhost scripts only a control that says it is safe
+// for untrusted callers: the test control says nothing, so it is refused
+// until its class is registered as safely scriptable. A test's trusted
+// container scripts it either way.
+TEST(ComhostSafety, AControlNotSafeForScriptingIsRefusedUnlessTrusted) {
+    orvo::test::ResetTestEnvironment();
+    const std::vector<std::string> script = {"register " + kControl, "create OrvoTest.WindowedControl.1",
+                                             "get Clicks"};
+    const auto refused = orvo::test::RunComhostScript(script, false, false);
+    EXPECT_TRUE(refused.Has("create OrvoTest.WindowedControl.1 0x80004005 not safe for scripting")) << refused.output;
+    EXPECT_FALSE(refused.Has("get Clicks = I4 0")) << refused.output;
+
+    const auto trusted = orvo::test::RunComhostScript(script);
+    EXPECT_TRUE(trusted.Has("create OrvoTest.WindowedControl.1 0x00000000")) << trusted.output;
+
+    std::string clsid;
+    ASSERT_EQ(orvo::com::ClassIdFromProgId("OrvoTest.WindowedControl.1", &clsid), orvo::com::kOk);
+    ASSERT_TRUE(orvo::reg::CreateKey(orvo::reg::Hive::ClassesRoot,
+                                     "CLSID\\" + clsid + "\\Implemented Categories\\{7DD95801-9882-11CF-9FA9-00AA006C42C4}"));
+    const auto marked = orvo::test::RunComhostScript(script, false, false);
+    EXPECT_TRUE(marked.Has("create OrvoTest.WindowedControl.1 0x00000000")) << marked.output;
+    EXPECT_TRUE(marked.Has("get Clicks = I4 0")) << marked.output;
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#include "platform/ordered_work.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+TEST(OrderedWork, ItemsAreConsumedInOrderAndPreparedNoFurtherAheadThanAllowed) {
+    struct Case {
+        int count;
+        int atOnce;
+    };
+    for (Case c : {Case{0, 3}, Case{1, 3}, Case{10, 1}, Case{40, 3}, Case{5, 8}}) {
+        SCOPED_TRACE(std::to_string(c.count) + " items, " + std::to_string(c.atOnce) + " at once");
+        std::mutex mutex;
+        std::vector<int> prepared(static_cast<size_t>(c.count), 0);
+        std::vector<int> consumed;
+        std::atomic<int> consumedCount{0};
+        std::atomic<int> furthest{0};  // how far ahead of consumption a preparation started
+        orvo::threads::PrepareAheadInOrder(
+            c.count, c.atOnce,
+            [&](int i) {
+                const int ahead = i - consumedCount.load();
+                for (int seen = furthest.load(); ahead > seen && !furthest.compare_exchange_weak(seen, ahead);) {
+                }
+                std::lock_guard lock(mutex);
+                ++prepared[static_cast<size_t>(i)];
+            },
+            [&](int i) {
+                {
+                    std::lock_guard lock(mutex);
+                    EXPECT_EQ(prepared[static_cast<size_t>(i)], 1) << i;  // once, and before its turn
+                    consumed.push_back(i);
+                }
+                consumedCount = i + 1;
+            });
+        std::vector<int> expected;
+        for (int i = 0; i < c.count; ++i) expected.push_back(i);
+        EXPECT_EQ(consumed, expected);
+        EXPECT_LT(furthest.load(), std::max(c.atOnce, 1));
+    }
+}
+
+}  // namespace
