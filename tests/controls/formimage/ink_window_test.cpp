@@ -18,6 +18,7 @@
 #include "controls/formimage/ui/signature_panel.h"
 #include "pad_support.h"
 #include "support/test_env.h"
+#include "support/x_windows.h"
 
 namespace plenvo {
 namespace {
@@ -143,10 +144,9 @@ TEST_F(InkWindowTest, PadDialogShowsItsCaptionsAndGreysTheModelWithDetectionOn) 
 }
 
 std::string Xdo(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::string out;
-    EXPECT_EQ(orvo::test::RunProgram(argv, &out), 0) << args[0];
+    bool ok = false;
+    std::string out = orvo::test::Xdotool(args, &ok);
+    EXPECT_TRUE(ok) << args[0];
     return out;
 }
 
