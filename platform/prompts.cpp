@@ -86,6 +86,7 @@ const char* KindName(Kind kind) {
         case Kind::Input: return "input";
         case Kind::Choice: return "choice";
         case Kind::Form: return "form";
+        case Kind::Colour: return "colour";
     }
     return "?";
 }
@@ -158,6 +159,15 @@ std::optional<std::string> InputBox(const std::string& caption, const std::strin
     request.caption = caption;
     request.text = text;
     request.defaultText = defaultText;
+    return Ask(request);
+}
+
+std::optional<std::string> ChooseColour(const std::string& caption, const std::string& text, int32_t current) {
+    Request request;
+    request.kind = Kind::Colour;
+    request.caption = caption;
+    request.text = text;
+    request.defaultText = std::to_string(current);
     return Ask(request);
 }
 

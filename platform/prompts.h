@@ -11,6 +11,7 @@
 // ORVO_MSGBOX_LOG line stays as it was).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -19,7 +20,7 @@
 
 namespace orvo::prompt {
 
-enum class Kind { Input, Choice, Form };
+enum class Kind { Input, Choice, Form, Colour };
 
 struct Request {
     Kind kind = Kind::Input;
@@ -30,7 +31,9 @@ struct Request {
     int initialChoice = -1;
 };
 
-// nullopt: cancelled. Input: the text entered. Choice: the entry's index as
+// nullopt: cancelled. Input: the text entered. Colour: the colour chosen as
+// the long a page's script uses (red + green * 256 + blue * 65536) in
+// decimal; scripts answer it as they answer an input box. Choice: the entry's index as
 // text. Form: the fields as "name=value" lines joined by "\n".
 using Presenter = std::function<std::optional<std::string>(const Request&)>;
 
@@ -49,6 +52,8 @@ void QueueScriptedAnswer(std::string answer);
 
 std::optional<std::string> InputBox(const std::string& caption, const std::string& text,
                                     const std::string& defaultText = "");
+// A colour chooser offering `current` (the page's long); the answer as text.
+std::optional<std::string> ChooseColour(const std::string& caption, const std::string& text, int32_t current);
 // The index chosen, or -1 when cancelled or the answer is not an index.
 int Choose(const std::string& caption, const std::string& text, const std::vector<std::string>& choices,
            int initialChoice = -1);

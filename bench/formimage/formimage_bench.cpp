@@ -92,7 +92,7 @@ int RunOurSide(const std::string& page, const std::string& out, int markers, boo
     phase("clean copy");
     engine.SetMarkers(MarkerText(markers));
     phase("markers");
-    plenvo::JpegError error;
+    plenvo::ControlError error;
     if (!plenvo::SaveJpegFile(canvas.Image(), out, 90, &error)) {
         std::fprintf(stderr, "%s\n", error.description.c_str());
         return 1;

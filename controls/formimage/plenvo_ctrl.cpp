@@ -45,8 +45,10 @@ std::optional<std::string> OptionalText(const Invocation& call, size_t index) {
     return TextOf(call.Arg(index));
 }
 
-HResult RaiseFileError(Invocation& call, const FileError& error) {
-    return call.Raise(error.number, "Plenvo", error.description);
+// An error of the control reaches the page under its own source, or the
+// control's when it names none.
+HResult RaiseError(Invocation& call, const ControlError& error) {
+    return call.Raise(error.number, error.source.empty() ? "Plenvo" : error.source, error.description);
 }
 
 // A signature member without an error trap: its failure reaches the page.
@@ -55,7 +57,7 @@ HResult SignatureCall(Invocation& call, Body body) {
     try {
         body();
     } catch (const ControlError& error) {
-        return call.Raise(error.number, "Plenvo", error.description);
+        return RaiseError(call, error);
     }
     return kOk;
 }
@@ -186,14 +188,14 @@ void PlenvoCtrl::BuildMembers() {
         return kOk;
     });
     m.Method("Disable", [this](Invocation& call) {
-        FileError error;
+        ControlError error;
         Disable(&error);
-        return error.number ? RaiseFileError(call, error) : kOk;
+        return error.number ? RaiseError(call, error) : kOk;
     });
     m.Method("Enable", [this](Invocation& call) {
-        FileError error;
+        ControlError error;
         Enable(&error);
-        return error.number ? RaiseFileError(call, error) : kOk;
+        return error.number ? RaiseError(call, error) : kOk;
     });
     m.Method("Init", [this](Invocation&) {
         Init();
@@ -241,9 +243,9 @@ void PlenvoCtrl::BuildMembers() {
         if (target.empty()) target = host_->ChooseSaveFile().value_or("");
         // The canvas's pixels go to the encoder as they are: a bitmap copy
         // of a page would only cost its size once more.
-        JpegError error;
+        ControlError error;
         if (!SaveJpegFile(canvas_.Image(), target, 90, &error)) {
-            return call.Raise(error.number, error.source, error.description);
+            return RaiseError(call, error);
         }
         return kOk;
     });
@@ -340,7 +342,7 @@ void PlenvoCtrl::FollowCanvasSize() {
     }
 }
 
-void PlenvoCtrl::Disable(FileError* error) {
+void PlenvoCtrl::Disable(ControlError* error) {
     trace_.WriteLog("Disable!!!!!!!!!!!!!!!!", error);
     state_.children.pictureEnabled = false;
     area_->SetEnabled(false);
@@ -349,7 +351,7 @@ void PlenvoCtrl::Disable(FileError* error) {
     Repaint();
 }
 
-void PlenvoCtrl::Enable(FileError* error) {
+void PlenvoCtrl::Enable(ControlError* error) {
     trace_.WriteLog("Enable!!!!!!!!!!!!!!!!", error);
     state_.children.pictureEnabled = true;
     area_->SetEnabled(true);

@@ -56,12 +56,12 @@ public:
 
     // The routines behind the members, for the window and the tests.
     void Init();
-    bool WriteLog(const std::string& message, FileError* error = nullptr) {
+    bool WriteLog(const std::string& message, ControlError* error = nullptr) {
         return trace_.WriteLog(message, error);
     }
     void SetImage(int32_t index);
-    void Disable(FileError* error = nullptr);
-    void Enable(FileError* error = nullptr);
+    void Disable(ControlError* error = nullptr);
+    void Enable(ControlError* error = nullptr);
 
     // The asynchronous page read completed (failed reads too: `picture`
     // empty); reads under other property names are ignored.

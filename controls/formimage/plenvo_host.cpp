@@ -21,7 +21,7 @@ std::optional<std::string> ControlHost::InputBox(const std::string& prompt, cons
 
 // The colour as the decimal RGB long the page's scripts use.
 std::optional<int32_t> ControlHost::ChooseColour(int32_t current) {
-    std::optional<std::string> answer = orvo::prompt::InputBox("Color", "Color:", std::to_string(current));
+    std::optional<std::string> answer = orvo::prompt::ChooseColour("Color", "Color:", current);
     if (!answer || answer->empty()) return std::nullopt;
     char* end = nullptr;
     const long long value = std::strtoll(answer->c_str(), &end, 0);

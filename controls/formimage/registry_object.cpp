@@ -18,7 +18,7 @@ const char kRegistryObjectClassId[] = "{D27F0BC1-5769-4E3B-BB67-C2D1A2699BA2}";
 
 namespace {
 
-HResult RaiseClassError(Invocation& call, const ClassError& error) {
+HResult RaiseClassError(Invocation& call, const ControlError& error) {
     return call.Raise(error.number, error.source, error.description);
 }
 
@@ -83,9 +83,9 @@ void RegistryObject::BuildMembers() {
                    return kOk;
                },
                {});
-    auto raising = [&m](const char* name, bool (RegistryClass::*member)(ClassError*), RegistryClass* target) {
+    auto raising = [&m](const char* name, bool (RegistryClass::*member)(ControlError*), RegistryClass* target) {
         m.Method(name, [target, member](Invocation& call) {
-            ClassError error;
+            ControlError error;
             if (!(target->*member)(&error)) return RaiseClassError(call, error);
             call.SetResult(Variant::Bool(true));
             return kOk;
@@ -101,7 +101,7 @@ void RegistryObject::BuildMembers() {
             return kOk;
         },
         [&r](Invocation& call) {
-            ClassError error;
+            ControlError error;
             if (!r.SetValue(ToRegData(call.Arg(0)), &error)) return RaiseClassError(call, error);
             return kOk;
         });
@@ -123,7 +123,7 @@ void RegistryObject::BuildMembers() {
         },
         [&r, address](Invocation& call) {
             address(call);
-            ClassError error;
+            ControlError error;
             if (!r.SetValue(ToRegData(call.Arg(5)), &error)) return RaiseClassError(call, error);
             return kOk;
         });
@@ -142,7 +142,7 @@ void RegistryObject::BuildMembers() {
         if (given(9)) a.supportInstall = call.Arg(9).IsTrue();
         if (given(10)) a.installMenuText = call.Arg(10).bstr();
         if (given(11)) a.defaultIconIndex = call.Arg(11).i4();
-        ClassError error;
+        ControlError error;
         if (!r.CreateEXEAssociation(a, &error)) return RaiseClassError(call, error);
         return kOk;
     });
@@ -163,7 +163,7 @@ void RegistryObject::BuildMembers() {
     m.Method("CreateAdditionalEXEAssociations", [&r](Invocation& call) {
         const orvo::com::SafeArray* array = call.Arg(1).array();
         std::vector<std::string> texts = array ? array->ToStrings() : std::vector<std::string>{};
-        ClassError error;
+        ControlError error;
         if (!r.CreateAdditionalEXEAssociations(call.Arg(0).bstr(), texts, array != nullptr, &error)) {
             return RaiseClassError(call, error);
         }

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/choicdlg.h>
+#include <wx/colordlg.h>
 #include <wx/dialog.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -32,6 +33,18 @@ std::optional<std::string> AskInput(const Request& request) {
     wxTextEntryDialog dialog(nullptr, ui::ToWx(request.text), ui::ToWx(request.caption), ui::ToWx(request.defaultText));
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     return ui::FromWx(dialog.GetValue());
+}
+
+// The toolkit's colour dialog, starting from the offered colour.
+std::optional<std::string> AskColour(const Request& request) {
+    const long current = std::strtol(request.defaultText.c_str(), nullptr, 10);
+    wxColourData data;
+    data.SetColour(wxColour(current & 0xFF, (current >> 8) & 0xFF, (current >> 16) & 0xFF));
+    wxColourDialog dialog(nullptr, &data);
+    if (!request.caption.empty()) dialog.SetTitle(ui::ToWx(request.caption));
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    const wxColour chosen = dialog.GetColourData().GetColour();
+    return std::to_string(chosen.Red() + chosen.Green() * 256 + chosen.Blue() * 65536);
 }
 
 std::optional<std::string> AskChoice(const Request& request) {
@@ -77,6 +90,7 @@ std::optional<std::string> ShowOnGuiThread(const Request& request) {
         case Kind::Input: return AskInput(request);
         case Kind::Choice: return AskChoice(request);
         case Kind::Form: return AskForm(request);
+        case Kind::Colour: return AskColour(request);
     }
     return std::nullopt;
 }

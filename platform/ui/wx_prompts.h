@@ -1,5 +1,6 @@
 // The wx side of the prompt seam (platform/prompts.h): an input box, a
-// single-choice list, and a form of labelled text fields, each modal.
+// single-choice list, the colour dialog, and a form of labelled text
+// fields, each modal.
 #pragma once
 
 #include <optional>

@@ -17,4 +17,13 @@ std::string FindVisibleWindow(int pid, const std::string& title, int timeoutMs) 
     return "";
 }
 
+std::string Xdotool(const std::vector<std::string>& args, bool* ok) {
+    std::vector<std::string> argv = {"/usr/bin/xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    const bool ran = RunProgram(argv, &out) == 0;
+    if (ok) *ok = ran;
+    return ran ? out : std::string();
+}
+
 }  // namespace orvo::test

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace orvo::test {
 
@@ -9,5 +10,9 @@ namespace orvo::test {
 // xdotool pattern), waited for up to `timeoutMs`; "" after that time or
 // once the process has ended.
 std::string FindVisibleWindow(int pid, const std::string& title, int timeoutMs = 30000);
+
+// Runs xdotool with `args` (real input on the display); its output, "" when
+// it failed (`ok` says which).
+std::string Xdotool(const std::vector<std::string>& args, bool* ok = nullptr);
 
 }  // namespace orvo::test

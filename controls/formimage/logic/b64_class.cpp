@@ -14,11 +14,11 @@ namespace {
 
 constexpr int16_t kDefaultLineLength = 76;
 
-void Fail(B64Error* error, int number, const char* text) {
+void Fail(ControlError* error, int number, const char* text) {
     if (error) *error = {number, text};
 }
 
-bool OutOfRange(B64Error* error) {
+bool OutOfRange(ControlError* error) {
     Fail(error, 9, "Subscript out of range");
     return false;
 }
@@ -35,7 +35,7 @@ void ClsB64::Init() {
     ready_ = true;
 }
 
-bool ClsB64::Load(const std::string& path, Bytes* out, B64Error* error) {
+bool ClsB64::Load(const std::string& path, Bytes* out, ControlError* error) {
     std::string bytes;
     if (!orvo::paths::ReadFile(orvo::paths::MapWindowsPath(path), &bytes)) {
         Fail(error, 53, "File not found");
@@ -45,7 +45,7 @@ bool ClsB64::Load(const std::string& path, Bytes* out, B64Error* error) {
     return true;
 }
 
-bool ClsB64::Save(const Bytes& bytes, const std::string& path, B64Error* error) {
+bool ClsB64::Save(const Bytes& bytes, const std::string& path, ControlError* error) {
     int fd = ::open(orvo::paths::MapWindowsPath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         Fail(error, errno == ENOENT ? 76 : 75, errno == ENOENT ? "Path not found" : "Path/File access error");
@@ -62,7 +62,7 @@ bool ClsB64::Save(const Bytes& bytes, const std::string& path, B64Error* error) 
     return ok;
 }
 
-bool ClsB64::Encode(const Bytes& in, Bytes* out, B64Error* error) const {
+bool ClsB64::Encode(const Bytes& in, Bytes* out, ControlError* error) const {
     if (in.empty() || !ready_) return OutOfRange(error);
     const size_t n = in.size(), r = n % 3;
     out->assign((n - r) / 3 * 4 + (r > 0 ? 4 : 0), '=');
@@ -79,7 +79,7 @@ bool ClsB64::Encode(const Bytes& in, Bytes* out, B64Error* error) const {
     return true;
 }
 
-bool ClsB64::Decode(const Bytes& in, Bytes* out, B64Error* error) const {
+bool ClsB64::Decode(const Bytes& in, Bytes* out, ControlError* error) const {
     if (in.empty() || !ready_) return OutOfRange(error);
     size_t n = in.size() - in.size() % 4;  // a partial last group is dropped
     size_t tailBytes = 0;
@@ -112,7 +112,7 @@ void ClsB64::Span(const Bytes& in, std::vector<std::string>* lines, int16_t* lin
 }
 
 bool ClsB64::Unspan(const std::vector<std::string>& lines, Bytes* out, int16_t* lineLength, const std::string& lineEnd,
-                    B64Error* error) {
+                    ControlError* error) {
     if (*lineLength < 1) *lineLength = kDefaultLineLength;
     const size_t length = static_cast<size_t>(*lineLength);
     out->clear();

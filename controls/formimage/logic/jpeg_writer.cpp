@@ -172,7 +172,7 @@ int WriteReplacing(const std::string& target, const Rows& rows, int quality) {
 }
 
 template <typename Source>
-bool Save(const Source& source, const std::string& file, int quality, JpegError* error) {
+bool Save(const Source& source, const std::string& file, int quality, ControlError* error) {
     int result = kJpegOk;
     if (file.empty()) {
         result = kJpegInvalidFileName;
@@ -203,11 +203,11 @@ int EncodeJpeg(const Picture& picture, int quality, std::string* bytes) {
     return Encode(Describe(picture, RowsOf(picture)), quality, bytes);
 }
 
-bool SaveJpegFile(const DibSection& dib, const std::string& file, int quality, JpegError* error) {
+bool SaveJpegFile(const DibSection& dib, const std::string& file, int quality, ControlError* error) {
     return Save(dib, file, quality, error);
 }
 
-bool SaveJpegFile(const Picture& picture, const std::string& file, int quality, JpegError* error) {
+bool SaveJpegFile(const Picture& picture, const std::string& file, int quality, ControlError* error) {
     return Save(picture, file, quality, error);
 }
 

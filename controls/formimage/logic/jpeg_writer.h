@@ -7,6 +7,8 @@
 
 #include "controls/formimage/logic/dib_section.h"
 
+#include "controls/formimage/logic/control_error.h"
+
 namespace plenvo {
 
 // Result codes of the encoder (0 = success).
@@ -19,12 +21,6 @@ enum JpegResult : int {
     kJpegFileError = -23,
 };
 
-// The error a failed save raises to the page.
-struct JpegError {
-    int number = 0;
-    std::string source;
-    std::string description;
-};
 
 constexpr int kControlErrorNumber = 26001;
 
@@ -39,7 +35,7 @@ int EncodeJpeg(const Picture& picture, int quality, std::string* bytes);
 // A replaced file keeps its mode and its access and modification times; a
 // new one gets the mode the umask leaves. False with `error` filled
 // ("Failed to save to JPG <code>") on failure.
-bool SaveJpegFile(const DibSection& dib, const std::string& file, int quality, JpegError* error);
-bool SaveJpegFile(const Picture& picture, const std::string& file, int quality, JpegError* error);
+bool SaveJpegFile(const DibSection& dib, const std::string& file, int quality, ControlError* error);
+bool SaveJpegFile(const Picture& picture, const std::string& file, int quality, ControlError* error);
 
 }  // namespace plenvo

@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "controls/formimage/logic/control_error.h"
+
 namespace plenvo {
 
 using Bytes = std::vector<uint8_t>;
@@ -17,11 +19,5 @@ using RegData = std::variant<std::monostate, int16_t, int32_t, double, bool, std
 // booleans "True"/"False", empty as "".
 std::string RegDataText(const RegData& value);
 
-// An error raised to the page: number, source and description.
-struct ClassError {
-    int32_t number = 0;
-    std::string source;
-    std::string description;
-};
 
 }  // namespace plenvo

@@ -58,8 +58,8 @@ void RegistryClass::SetMachine(const std::string& name) {
     else machine_ = name.rfind("\\\\", 0) == 0 ? name : "\\\\" + name;
 }
 
-bool RegistryClass::Raise(ClassError* error, int32_t number, std::string description) const {
-    if (error) *error = ClassError{number, kRegistrySource, std::move(description)};
+bool RegistryClass::Raise(ControlError* error, int32_t number, std::string description) const {
+    if (error) *error = ControlError(number, std::move(description), kRegistrySource);
     return false;
 }
 
@@ -68,13 +68,13 @@ bool RegistryClass::KeyExists() const {
     return hive && orvo::reg::KeyExists(*hive, sectionKey);
 }
 
-bool RegistryClass::CreateKey(ClassError* error) {
+bool RegistryClass::CreateKey(ControlError* error) {
     auto hive = HiveOf(classKey);
     if (!hive || !orvo::reg::CreateKey(*hive, sectionKey)) return Raise(error, 26001, "Failed to create registry");
     return true;
 }
 
-bool RegistryClass::DeleteKey(ClassError* error) {
+bool RegistryClass::DeleteKey(ControlError* error) {
     auto hive = HiveOf(classKey);
     // Only a key without subkeys may go, as the system's delete demands.
     if (!hive || !orvo::reg::KeyExists(*hive, sectionKey) || !orvo::reg::ListSubkeys(*hive, sectionKey).empty() ||
@@ -84,7 +84,7 @@ bool RegistryClass::DeleteKey(ClassError* error) {
     return true;
 }
 
-bool RegistryClass::DeleteValue(ClassError* error) {
+bool RegistryClass::DeleteValue(ControlError* error) {
     auto hive = HiveOf(classKey);
     if (!hive || !orvo::reg::KeyExists(*hive, sectionKey)) {
         return Raise(error, 26001,
@@ -123,7 +123,7 @@ RegData RegistryClass::GetValue() {
     }
 }
 
-bool RegistryClass::SetValue(const RegData& value, ClassError* error) {
+bool RegistryClass::SetValue(const RegData& value, ControlError* error) {
     // Another computer is never reachable: the write ends here, writing
     // nothing and raising nothing.
     if (!machine_.empty()) return true;
@@ -197,7 +197,7 @@ bool RegistryClass::EnumerateSections(std::vector<std::string>* names) {
     return true;
 }
 
-bool RegistryClass::WriteBothClassRegistries(const std::string& key, const std::string& text, ClassError* error) {
+bool RegistryClass::WriteBothClassRegistries(const std::string& key, const std::string& text, ControlError* error) {
     const std::string keptSection = sectionKey;
     valueKey.clear();
     valueType = kRegSz;
@@ -213,7 +213,7 @@ bool RegistryClass::WriteBothClassRegistries(const std::string& key, const std::
     return ok;
 }
 
-bool RegistryClass::CreateEXEAssociation(const Association& a, ClassError* error) {
+bool RegistryClass::CreateEXEAssociation(const Association& a, ControlError* error) {
     const std::string exe = Quoted(a.exePath);
     const std::string arg = "\"%1\"";
     struct Entry {
@@ -243,7 +243,7 @@ bool RegistryClass::CreateEXEAssociation(const Association& a, ClassError* error
 
 bool RegistryClass::CreateAdditionalEXEAssociations(const std::string& className,
                                                     const std::vector<std::string>& items, bool measurable,
-                                                    ClassError* error) {
+                                                    ControlError* error) {
     if (!measurable || items.size() % 3 != 0) {
         return Raise(error, 26001,
                      "Invalid parameter list passed to CreateAdditionalEXEAssociations    expected Name/Text/Command");

@@ -52,14 +52,14 @@ public:
 
     bool KeyExists() const;
     // The raising members: false with `error` filled.
-    bool CreateKey(ClassError* error);
-    bool DeleteKey(ClassError* error);
-    bool DeleteValue(ClassError* error);
+    bool CreateKey(ControlError* error);
+    bool DeleteKey(ControlError* error);
+    bool DeleteValue(ControlError* error);
 
     // Never fails: a missing key or value gives the default. Sets valueType
     // to the type found.
     RegData GetValue();
-    bool SetValue(const RegData& value, ClassError* error);
+    bool SetValue(const RegData& value, ControlError* error);
 
     // Names in listing order (the page sees them at indexes 1 to count).
     bool EnumerateValues(std::vector<std::string>* names);
@@ -76,15 +76,15 @@ public:
         std::string installMenuText;
         int32_t defaultIconIndex = -1;
     };
-    bool CreateEXEAssociation(const Association& association, ClassError* error);
+    bool CreateEXEAssociation(const Association& association, ControlError* error);
     // Triples of verb name, menu text and command.
     bool CreateAdditionalEXEAssociations(const std::string& className, const std::vector<std::string>& items,
-                                         bool measurable, ClassError* error);
+                                         bool measurable, ControlError* error);
 
 private:
-    bool WriteBothClassRegistries(const std::string& key, const std::string& text, ClassError* error);
+    bool WriteBothClassRegistries(const std::string& key, const std::string& text, ControlError* error);
     std::string ClassKeyText() const { return std::to_string(classKey); }
-    bool Raise(ClassError* error, int32_t number, std::string description) const;
+    bool Raise(ControlError* error, int32_t number, std::string description) const;
 
     std::string machine_;
     RegData lastValue_;

@@ -127,17 +127,17 @@ void SignatureTexts::QuilletSave() {
     int quality = 100;
     bool fits = false;
     for (; quality >= 10; quality -= 10) {
-        JpegError error;
+        ControlError error;
         if (!SaveJpegFile(dib, temp, quality, &error)) Fail(error.number, error.description);
         if (owner_.Logging()) {
             const std::string debugJpg = owner_.DebugImagePrefix() + ".jpg";
             MakePrivate(debugJpg);
-            JpegError ignored;
+            ControlError ignored;
             SaveJpegFile(dib, debugJpg, quality, &ignored);
             Trace("  >>QuilletSave - Saved Debug JPG Image = " + debugJpg);
         }
         Bytes bytes, encoded;
-        B64Error b64Error;
+        ControlError b64Error;
         if (!b64.Load(temp, &bytes, &b64Error) || !b64.Encode(bytes, &encoded, &b64Error)) {
             Fail(b64Error.number, b64Error.description);
         }
@@ -167,7 +167,7 @@ void SignatureTexts::QuilletLoadBase64(const std::string& text) {
     b64.Init();
     const std::string encoded = text.size() > 16 ? text.substr(16) : std::string();
     Bytes in(encoded.begin(), encoded.end()), out;
-    B64Error error;
+    ControlError error;
     if (!b64.Decode(in, &out, &error)) Fail(error.number, error.description);
     std::string reason;
     auto picture = PictureFromBytes(std::string(out.begin(), out.end()), &reason);

@@ -15,7 +15,7 @@ const char kDefaultLogFile[] = "C:\\temp\\plenvox.txt";
 
 namespace {
 
-FileError ErrorFor(int err) {
+ControlError ErrorFor(int err) {
     switch (err) {
         case ENOENT:
         case ENOTDIR:
@@ -42,7 +42,7 @@ std::string TraceLog::GeneralDateNow() {
     return text;
 }
 
-bool TraceLog::WriteLog(const std::string& message, FileError* error) {
+bool TraceLog::WriteLog(const std::string& message, ControlError* error) {
     if (!enabled) return true;
     const std::string line = GeneralDateNow() + " - " + message;
     logText_ += line + "\r\n";

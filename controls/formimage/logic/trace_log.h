@@ -7,15 +7,12 @@
 
 #include <string>
 
+#include "controls/formimage/logic/control_error.h"
+
 namespace plenvo {
 
 extern const char kDefaultLogFile[];  // "C:\temp\plenvox.txt"
 
-// A file error as the page's scripts number them.
-struct FileError {
-    int number = 0;
-    std::string description;
-};
 
 class TraceLog {
 public:
@@ -24,7 +21,7 @@ public:
 
     // Appends one line while enabled. False (with the error) when the file
     // cannot be opened or written; the line stays in the text.
-    bool WriteLog(const std::string& message, FileError* error = nullptr);
+    bool WriteLog(const std::string& message, ControlError* error = nullptr);
 
     const std::string& Text() const { return logText_; }
 

@@ -2,7 +2,6 @@
 
 #include "controls/formimage/ui/pad_model_dialog.h"
 
-#include <wx/colordlg.h>
 #include <wx/dcbuffer.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -26,21 +25,13 @@ wxImage ToWxImage(const Picture& picture) {
     return image;
 }
 
-// The toolkit's colour and file dialogs and the log viewer; input boxes go
-// through the prompt seam as they do without a window (its wx presenter
+// The toolkit's file dialog and the log viewer; input boxes and the colour
+// chooser go through the prompt seam as they do without a window (its wx presenter
 // shows them), so scripts answer them and the prompt log records them.
 class PlenvoWindow::Host : public ControlHost {
 public:
     explicit Host(PlenvoWindow* window) : window_(window) {}
 
-    std::optional<int32_t> ChooseColour(int32_t current) override {
-        wxColourData data;
-        data.SetColour(wxColour(current & 0xFF, (current >> 8) & 0xFF, (current >> 16) & 0xFF));
-        wxColourDialog dialog(window_, &data);
-        if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-        wxColour c = dialog.GetColourData().GetColour();
-        return c.Red() + c.Green() * 256 + c.Blue() * 65536;
-    }
     std::optional<std::string> ChooseSaveFile() override {
         wxFileDialog dialog(window_, "Save As", "", "", "JPEG files (*.jpg)|*.jpg", wxFD_SAVE);
         if (dialog.ShowModal() != wxID_OK) return std::nullopt;

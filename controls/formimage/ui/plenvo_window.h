@@ -1,7 +1,7 @@
 // The control's window in a toolkit container: it shows the page canvas at
 // one screen pixel per 15 twips, turns mouse input into the canvas's
-// events in twips, opens the two popup menus and shows the toolkit's colour
-// and file dialogs (input boxes go through the prompt seam).
+// events in twips, opens the two popup menus and shows the toolkit's file
+// dialog (input boxes and the colour chooser go through the prompt seam).
 #pragma once
 
 #include <wx/panel.h>

@@ -45,7 +45,7 @@ TEST(ClsB64, DecodeDropsAPartialLastGroupAndCountsStrangersAsZero) {
 TEST(ClsB64, EmptyInputOrNoInitIsAnError) {
     ClsB64 b64;
     Bytes out;
-    B64Error error;
+    ControlError error;
     EXPECT_FALSE(b64.Encode(B("a"), &out, &error));
     EXPECT_EQ(error.number, 9);
     b64.Init();
@@ -93,7 +93,7 @@ TEST(ClsB64, SaveWritesAtTheStartAndLoadReadsAll) {
     Bytes loaded;
     ASSERT_TRUE(b64.Load(file, &loaded));
     EXPECT_EQ(S(loaded), "0123456789xxxxxxxxxx");
-    B64Error error;
+    ControlError error;
     EXPECT_FALSE(b64.Load(file + ".missing", &loaded, &error));
     EXPECT_EQ(error.number, 53);
     std::string text;

@@ -217,10 +217,9 @@ private:
 };
 
 std::string Xdo(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/usr/bin/xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::string out;
-    EXPECT_EQ(orvo::test::RunProgram(argv, &out), 0) << args[0];
+    bool ok = false;
+    std::string out = orvo::test::Xdotool(args, &ok);
+    EXPECT_TRUE(ok) << args[0];
     return out;
 }
 

@@ -300,6 +300,9 @@ TEST_F(ControlTest, WithoutAWindowQuestionsGoThroughThePromptSeam) {
         EXPECT_EQ(Get(*c, "CurrentColor").i4(), expected) << answer.value_or("<cancel>");
     }
     EXPECT_EQ(asked.back().caption, "Color");
+    // A colour chooser of the toolkit's presenter, answered by scripts as an input box is.
+    EXPECT_EQ(asked.back().kind, orvo::prompt::Kind::Colour);
+    EXPECT_EQ(asked.back().defaultText, "65280");
     EXPECT_EQ(asked.back().defaultText, "65280");
 
     // The file dialog of SaveImageFile.

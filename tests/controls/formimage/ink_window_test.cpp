@@ -18,6 +18,7 @@
 #include "controls/formimage/ui/signature_panel.h"
 #include "pad_support.h"
 #include "support/test_env.h"
+#include "support/x_windows.h"
 
 namespace plenvo {
 namespace {
@@ -143,18 +144,18 @@ TEST_F(InkWindowTest, PadDialogShowsItsCaptionsAndGreysTheModelWithDetectionOn) 
 }
 
 std::string Xdo(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::string out;
-    EXPECT_EQ(orvo::test::RunProgram(argv, &out), 0) << args[0];
+    bool ok = false;
+    std::string out = orvo::test::Xdotool(args, &ok);
+    EXPECT_TRUE(ok) << args[0];
     return out;
 }
 
-// The pad stand-in without a script shows its LCD; a person signs in its
-// signing window and touches ACCEPT, and the control saves the signature.
+// The pad stand-in without a script (nor a model setting) shows its LCD
+// with the ACCEPT and CANCEL buttons the control lays out; a person signs
+// in its signing window and touches ACCEPT, and the control saves the
+// signature.
 TEST_F(InkWindowTest, PersonSignsOnThePadWindowAndTouchesAccept) {
     pad.Start("", false);
-    test::PadFixture::SetModelSetting("PennaroLCD4X3");
     auto control = pad.MakeControl();
     control->SetImage(999);
     ASSERT_TRUE(control->ChildState().padVisible);
@@ -170,6 +171,12 @@ TEST_F(InkWindowTest, PersonSignsOnThePadWindowAndTouchesAccept) {
     ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d\nY=%d", &x, &y), 2) << geometry;
     // The LCD shows at twice its size; the 4x3 signing window is rows 50 to 107.
     auto at = [&](int lcdX, int lcdY) { return std::vector<std::string>{std::to_string(x + 2 * lcdX), std::to_string(y + 2 * lcdY)}; };
+    // The buttons' labels and frames (LCD 5..85 and 135..215 by 10..40),
+    // nothing dark in the signing window yet.
+    const Picture lcd = Screenshot("pad-lcd.png");
+    EXPECT_GT(DarkPixels(lcd, wxRect(x + 10, y + 20, 160, 60)), 100);
+    EXPECT_GT(DarkPixels(lcd, wxRect(x + 270, y + 20, 160, 60)), 100);
+    EXPECT_LT(DarkPixels(lcd, wxRect(x + 20, y + 120, 440, 60)), 5);
     auto move = [&](int lcdX, int lcdY) {
         auto args = at(lcdX, lcdY);
         Xdo({"mousemove", args[0], args[1]});

@@ -96,7 +96,7 @@ TEST(JpegWriter, WritesAnUprightImageOfTheSize) {
     const std::string file = MakeTempFolder() + "/page.jpg";
     DibSection dib;
     dib.CreateFromPicture(Quarters(101, 61));
-    JpegError error;
+    ControlError error;
     ASSERT_TRUE(SaveJpegFile(dib, file, 90, &error)) << error.description;
     Ppm ppm = DecodeWithDjpeg(file);
     EXPECT_EQ(ppm.width, 101);
@@ -136,7 +136,7 @@ TEST(JpegWriter, FailuresRaiseTheControlErrorAndKeepTheOldFile) {
     const std::string file = folder + "/old.jpg";
     WriteFile(file, "old bytes");
     DibSection empty;
-    JpegError error;
+    ControlError error;
     EXPECT_FALSE(SaveJpegFile(empty, file, 90, &error));
     EXPECT_EQ(error.number, 26001);
     EXPECT_EQ(error.source, "Plenvo.mIntelJPEGLibrary");

@@ -44,7 +44,7 @@ TEST_F(RegistryClassTest, WritesStoreTheTypeTheValueAsks) {
     };
     for (const WriteCase& c : cases) {
         RegistryClass r = At(kHkeyCurrentUser, "Software\\T", c.name, c.type);
-        ClassError error;
+        ControlError error;
         ASSERT_TRUE(r.SetValue(c.value, &error)) << c.name << " " << error.description;
         auto stored = orvo::reg::GetValue(Hive::CurrentUser, "Software\\T", c.name);
         ASSERT_TRUE(stored) << c.name;
@@ -60,7 +60,7 @@ TEST_F(RegistryClassTest, WritesThatCannotBeMade) {
     EXPECT_FALSE(orvo::reg::GetValue(Hive::CurrentUser, "Software\\T", "D"));
 
     RegistryClass multi = At(kHkeyCurrentUser, "Software\\T", "M", kRegMultiSz);
-    ClassError error;
+    ControlError error;
     EXPECT_FALSE(multi.SetValue(std::string("x"), &error));
     EXPECT_EQ(error.number, static_cast<int32_t>(0x800469A9));
     EXPECT_EQ(error.source, "Plenvo.cRegistry");
@@ -124,7 +124,7 @@ TEST_F(RegistryClassTest, AnotherMachineIsNeverReached) {
     r.SetMachine("pc01");
     r.defaultValue = std::string("fallback");
     EXPECT_EQ(r.GetValue(), RegData{std::string("fallback")});
-    ClassError error;
+    ControlError error;
     EXPECT_TRUE(r.SetValue(std::string("remote"), &error));
     EXPECT_EQ(orvo::reg::GetString(Hive::CurrentUser, "Software\\M", "v"), "local");
 }
@@ -135,7 +135,7 @@ TEST_F(RegistryClassTest, KeysAndListings) {
     std::vector<std::string> names{"stale"};
     EXPECT_TRUE(r.EnumerateValues(&names));
     EXPECT_TRUE(names.empty());
-    ClassError error;
+    ControlError error;
     ASSERT_TRUE(r.CreateKey(&error));
     EXPECT_TRUE(r.KeyExists());
     for (const char* sub : {"One", "Two", "Three"}) orvo::reg::CreateKey(Hive::CurrentUser, std::string("Software\\K\\") + sub);
@@ -170,7 +170,7 @@ TEST_F(RegistryClassTest, FileAssociationsInBothClassRegistries) {
     a.printMenuText = "";
     a.supportInstall = true;
     a.defaultIconIndex = 2;
-    ClassError error;
+    ControlError error;
     ASSERT_TRUE(r.CreateEXEAssociation(a, &error)) << error.description;
     struct Expect {
         const char* key;

@@ -48,7 +48,7 @@ TEST_F(TraceLogTest, LinesGoToTheMappedFileAndTheText) {
 TEST_F(TraceLogTest, MissingFolderFailsButTheTextKeepsTheLine) {
     TraceLog log;
     log.enabled = true;
-    FileError error;
+    ControlError error;
     EXPECT_FALSE(log.WriteLog("Init called", &error));
     EXPECT_EQ(error.number, 76);
     EXPECT_EQ(error.description, "Path not found");
