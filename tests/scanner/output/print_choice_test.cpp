@@ -94,7 +94,11 @@ TEST(PrintChoice, TheChosenPagesReachThePrintersQueueWithSelectionsOnly) {
     ASSERT_TRUE(scheduler.WaitForJobs());
     const std::string printed = scheduler.OutputPath("office");
     ASSERT_EQ(orvo::test::PdfPageCount(printed), 3);
-    EXPECT_EQ(traces.size(), 3u);
+    // One trace a page printed, and the page image made only for the page whose selection is printed.
+    const std::vector<std::string> expected = {"imbrelview -- OnPrint", "imbrelview -- OnPrint",
+                                               "CImbrelView::OnDraw - creating LBitmap -- leadtools bitmap object",
+                                               "imbrelview -- OnPrint"};
+    EXPECT_EQ(traces, expected);
     // Dark where a selection is printed, blank where the page has none.
     const int x = 20, y = 30;  // 36 dpi: inside the printable area and the selection
     EXPECT_GT(orvo::test::RenderPdfPage(printed, 1, 36).At(x, y), 200);
