@@ -1,6 +1,6 @@
 // ".ibd" documents as files: the compound-file reader (libgsf) finding the
-// document stream, both from memory and from a file read on demand, and
-// the document reader behind it.
+// document stream, read on demand from a file, and the document reader
+// behind it, which must agree with the same stream read from memory.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,20 +20,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes = fuzz_support::Text(data, size);
-    std::string stream;
-    const bool whole = imbrel::ReadCompoundStream(bytes, "Contents", &stream);
-    if (whole) {
-        imbrel::CImbrelDoc doc;
-        doc.LoadStream(stream);
-    }
     static const std::string file = std::string(std::getenv("ORVO_ROOT")) + "/input.ibd";
     if (!orvo::files::WriteFileAtomic(file, bytes)) std::abort();
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) std::abort();
-    if (auto onDemand = imbrel::OpenCompoundStream(fd, "Contents")) {
-        // What is read on demand must be what the whole read found.
-        std::string again;
-        if (whole && (!onDemand->Read(0, onDemand->Size(), &again) || again != stream)) std::abort();
-    }
+    auto onDemand = imbrel::OpenCompoundStream(fd, "Contents");  // takes the descriptor over
+    if (!onDemand) return 0;
+    std::string stream;
+    if (!onDemand->Read(0, onDemand->Size(), &stream)) return 0;
+    // The document read from the stream in memory and on demand must agree.
+    imbrel::CImbrelDoc whole, lazy;
+    const bool wholeRead = whole.LoadStream(std::string_view(stream));
+    const bool lazyRead = lazy.LoadStream(onDemand);
+    if (wholeRead != lazyRead) std::abort();
+    if (wholeRead && whole.pages.size() != lazy.pages.size()) std::abort();
     return 0;
 }

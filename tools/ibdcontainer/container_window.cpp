@@ -37,6 +37,15 @@ void Pump(int ms) {
     } while (wxGetLocalTimeMillis() < end);
 }
 
+// Pumps at least `ms`, then on until `done` holds or `limit` ms have passed:
+// on a busy machine input and the server's answers can take far longer.
+template <typename Done>
+void PumpUntil(Done done, int ms, int limit) {
+    Pump(ms);
+    const wxLongLong end = wxGetLocalTimeMillis() + (limit - ms);
+    while (!done() && wxGetLocalTimeMillis() < end) Pump(20);
+}
+
 struct KeyName {
     const char* name;
     int code;
@@ -113,11 +122,16 @@ public:
         wxUIActionSimulator input;
         input.MouseMove(toolStrip_->ClientToScreen(wxPoint(x, y)));
         Pump(100);
+        // A double-click on the object activates it, a click beside an active
+        // object ends the activation: wait for that change where it is due.
+        const wxPoint at(x, y - kToolStripHeight);
+        const bool active = frameSocket_ != nullptr;
+        const bool changes = twice ? !active && object_.Contains(at) : active && !object_.Contains(at);
         if (twice)
             input.MouseDblClick();
         else
             input.MouseClick();
-        Pump(300);
+        PumpUntil([&] { return !changes || (frameSocket_ != nullptr) != active; }, 300, 10000);
         return true;
     }
 
