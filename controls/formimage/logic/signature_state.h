@@ -1,5 +1,5 @@
-// What the control and its signature engine share: the state the Parts
-// name as the control's but the signature procedures read and write (the
+// What the control and its signature engine share: the state that belongs
+// to the control but the signature procedures read and write (the
 // surface shown, the signature text, the pad layout), and the services the
 // engine asks of the control that owns it. The control owns both; the
 // engine's pieces reach each other only through their public members.

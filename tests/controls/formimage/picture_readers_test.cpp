@@ -87,7 +87,7 @@ std::string Ppm(const uint32_t (&pixels)[2][4]) {
 struct FormatCase {
     const char* name;
     const uint32_t (*source)[4];
-    std::vector<std::string> convert;  // options, then the output spec ("PNG8:x")
+    std::vector<std::string> convert;  // options, then the output file ("PNG8:x")
     int slack;                         // 0: exact
 };
 
