@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "controls/signing/nimbrex_status.h"
-#include "controls/signing/word_generation.h"
+#include "controls/signing/logic/nimbrex_status.h"
+#include "controls/signing/logic/word_generation.h"
 #include "platform/com/dispatch.h"
 
 namespace nimbrex {

@@ -1,4 +1,4 @@
-#include "controls/signing/folder_paths.h"
+#include "controls/signing/logic/folder_paths.h"
 
 #include <sys/stat.h>
 
