@@ -14,6 +14,8 @@
 // per size the medians, the spread (lowest and highest), the rounds' ratios
 // (median, lowest-highest), and the peak memory of the signing process against the file's size.
 //   pdfsign_bench [--sizes 1,20,100] [--rounds 5] [--folder DIR]
+// on a display (xvfb-run -a): signing shows the capture window, and without
+// one every signing run fails.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
