@@ -14,8 +14,16 @@
 #include "launcher/connection/md5_lanes.h"
 
 // wxMD5::DigestOfFile of each path ("" for a missing file), in input order.
-// `threads` 0 picks the number of processors it may use (at most 8).
+// `threads` 0 picks the number of processors it may use (at most 8); the
+// calling thread is one of them.
 std::vector<std::string> DigestFiles(const std::vector<std::string>& paths, unsigned threads = 0);
+
+// Makes the threads DigestFiles and FileDigests use by default, with their
+// buffers, and returns at once: called when a check of the cache is near
+// (the login that brings the manifest), their start overlaps the wait for
+// the host instead of delaying the digests. Kept threads that find no work
+// end after a few seconds.
+void PrepareFileDigests();
 
 // The same for paths handed over one by one: the threads digest the first
 // files while the caller is still working out the next ones.
@@ -36,7 +44,7 @@ public:
 
 private:
     Taken Take(bool wait, File* file) override;
-    void Close();
+    void Close(bool help);
 
     std::mutex lock_;
     std::condition_variable changed_;

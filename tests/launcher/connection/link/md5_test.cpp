@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "launcher/connection/md5.h"
 #include "launcher/connection/md5_lanes.h"
 #include "launcher/connection/update_hashing.h"
+#include "platform/reused_threads.h"
 #include "support/test_env.h"
 
 namespace {
@@ -137,9 +139,10 @@ TEST_F(Md5File, LargeFileIsStreamedAndMatchesTheSystemTool) {
 // with no digest (missing, a folder, a pipe, unreadable) among them.
 TEST_F(Md5File, ManyFilesAtOnceGiveTheOneFileDigests) {
     const size_t sizes[] = {0,      1,      3,          55,     56,     57,     63,     64,     65,
-                            119,    120,    121,        127,    128,    129,    1000,   4096,   32767,
-                            32768,  32769,  32768 + 56, 65535,  65536,  65537,  131071, 131072, 131073,
-                            262143, 262144, 262145,     262144 + 56, 524288 + 7, 3 * 1048576 + 13};
+                            119,    120,    121,        127,    128,    129,    1000,   4096,   16383,
+                            16384,  16385,  16384 + 56, 32767,  32768,  32769,  32768 + 56, 65535,
+                            65536,  65537,  131071,     131072, 131073, 262143, 262144, 262145,
+                            262144 + 56, 524288 + 7, 3 * 1048576 + 13};
     std::vector<std::string> paths;
     uint32_t x = 12345;
     for (size_t size : sizes) {
@@ -204,6 +207,28 @@ TEST_F(Md5File, PathsHandedOverOneByOneGiveTheOneFileDigests) {
             EXPECT_EQ(got[i], expected[i]) << all[i] << ", " << c.announced << " announced, " << c.threads << " thread(s)";
         }
     }
+}
+
+// Threads made ahead of a check are as many distinct threads as a check
+// uses beside its caller, and the check that follows gives the same digests.
+TEST_F(Md5File, ThreadsMadeAheadAreDistinctAndTheDigestsStayTheSame) {
+    std::vector<std::string> paths;
+    for (size_t size : {0u, 100u, 20000u, 70000u}) {
+        paths.push_back(folder_ + "/p" + std::to_string(paths.size()) + ".bin");
+        orvo::test::WriteFile(paths.back(), std::string(size, static_cast<char>('a' + paths.size())));
+    }
+    std::vector<std::string> expected;
+    for (const auto& path : paths) expected.push_back(wxMD5::DigestOfFile(path));
+
+    // (Kept threads of earlier checks in this process count too.)
+    const size_t wanted = std::min(orvo::threads::UsableProcessors(), 8u) - 1;
+    PrepareFileDigests();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (orvo::threads::IdleCount() < wanted && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(orvo::threads::IdleCount(), wanted);
+    EXPECT_EQ(DigestFiles(paths), expected);
 }
 
 }  // namespace
