@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/files.h"
+#include "platform/msgbox.h"
 
 namespace orvo::prompt {
 
@@ -18,6 +19,7 @@ Presenter g_presenter;
 std::deque<std::string> g_scripted;
 bool g_fileRead = false;
 bool g_forward = false;
+std::map<std::string, Presenter> g_forms;
 constexpr char kCancel[] = "<cancel>";
 
 std::string Env(const char* name) {
@@ -91,7 +93,9 @@ const char* KindName(Kind kind) {
     return "?";
 }
 
-std::optional<std::string> Ask(const Request& request) {
+// One asking: a scripted answer, else the presenter; recorded unless it
+// goes on to the container.
+std::optional<std::string> AskOnce(const Request& request) {
     std::optional<std::string> answer;
     Presenter presenter;
     {
@@ -109,11 +113,41 @@ std::optional<std::string> Ask(const Request& request) {
     if (g_forward) return answer;
     std::string shown = request.text;
     for (const std::string& choice : request.choices) shown += "|" + choice;
-    Record(KindName(request.kind), request.caption, shown, "OkCancel", "Question", answer ? *answer : kCancel);
+    const std::string recorded = !answer ? kCancel : request.secret ? "<hidden>" : *answer;
+    Record(KindName(request.kind), request.caption, shown, "OkCancel", "Question", recorded);
     return answer;
 }
 
 }  // namespace
+
+std::optional<std::string> Ask(const Request& asked) {
+    Request request = asked;
+    bool forward = false;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        const auto form = g_forms.find(request.form);
+        if (!request.toolkitForm && form != g_forms.end()) request.toolkitForm = form->second;
+        forward = g_forward;
+    }
+    // A module's container runs the refusals (the answer it forwards was accepted).
+    if (forward) return AskOnce(request);
+    for (;;) {
+        std::optional<std::string> answer = AskOnce(request);
+        if (!answer || !request.refuse) return answer;
+        const std::string refused = request.refuse(*answer);
+        if (refused.empty()) return answer;
+        ShowRefusal(request, refused);
+    }
+}
+
+void ShowRefusal(const Request& request, const std::string& reason) {
+    msgbox::Show(request.refusalCaption, reason, msgbox::Buttons::Ok, msgbox::Icon::Warning);
+}
+
+void SupplyForm(const std::string& name, Presenter toolkitForm) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_forms[name] = std::move(toolkitForm);
+}
 
 void InstallPresenter(Presenter presenter) {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -179,6 +213,10 @@ int Choose(const std::string& caption, const std::string& text, const std::vecto
     request.text = text;
     request.choices = choices;
     request.initialChoice = initialChoice;
+    return Choose(request);
+}
+
+int Choose(const Request& request) {
     std::optional<std::string> answer = Ask(request);
     if (!answer || answer->empty() || answer->size() > 9) return -1;
     int index = 0;
@@ -186,7 +224,27 @@ int Choose(const std::string& caption, const std::string& text, const std::vecto
         if (c < '0' || c > '9') return -1;
         index = index * 10 + (c - '0');
     }
-    return index < static_cast<int>(choices.size()) ? index : -1;
+    return index < static_cast<int>(request.choices.size()) ? index : -1;
+}
+
+std::map<std::string, std::string> FormFields(const Request& request, const std::string& answer) {
+    std::map<std::string, std::string> result;
+    for (const std::string& field : request.choices) {
+        const size_t equals = field.find('=');
+        result[field.substr(0, equals)] = equals == std::string::npos ? "" : field.substr(equals + 1);
+    }
+    size_t start = 0;
+    while (start <= answer.size()) {
+        size_t end = answer.find('\n', start);
+        if (end == std::string::npos) end = answer.size();
+        std::string line = answer.substr(start, end - start);
+        size_t equals = line.find('=');
+        if (equals != std::string::npos && result.count(line.substr(0, equals))) {
+            result[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+        start = end + 1;
+    }
+    return result;
 }
 
 std::optional<std::map<std::string, std::string>> Form(const std::string& caption,
@@ -197,19 +255,7 @@ std::optional<std::map<std::string, std::string>> Form(const std::string& captio
     for (const auto& [name, value] : fields) request.choices.push_back(name + "=" + value);
     std::optional<std::string> answer = Ask(request);
     if (!answer) return std::nullopt;
-    std::map<std::string, std::string> result = fields;
-    size_t start = 0;
-    while (start <= answer->size()) {
-        size_t end = answer->find('\n', start);
-        if (end == std::string::npos) end = answer->size();
-        std::string line = answer->substr(start, end - start);
-        size_t equals = line.find('=');
-        if (equals != std::string::npos && result.count(line.substr(0, equals))) {
-            result[line.substr(0, equals)] = line.substr(equals + 1);
-        }
-        start = end + 1;
-    }
-    return result;
+    return FormFields(request, *answer);
 }
 
 }  // namespace orvo::prompt

@@ -11,8 +11,8 @@
 // module is preloaded for that (LD_PRELOAD): its first load pulls in the
 // toolkit's libraries, a cost a viewer pays once a session, not per file. The goals hold the work against
 // the peer's whole process (whose start is a millisecond). The report gives
-// per size the medians, the spread (lowest and highest), the ratios of the
-// medians, and the peak memory of the signing process against the file's size.
+// per size the medians, the spread (lowest and highest), the rounds' ratios
+// (median, lowest-highest), and the peak memory of the signing process against the file's size.
 //   pdfsign_bench [--sizes 1,20,100] [--rounds 5] [--folder DIR]
 #include <fcntl.h>
 #include <spawn.h>
@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/samples.h"
 #include "platform/files.h"
 #include "tools/pdfhost/sample_pdf.h"
 
@@ -123,18 +124,20 @@ struct Series {
     }
 };
 
-double Ratio(const Series& ours, const Series& theirs) {
-    return theirs.Median() > 0 ? ours.Median() / theirs.Median() : 0;
+// The rounds' ratios ours / theirs: median and spread (lowest-highest).
+orvo::bench::Spread Ratio(const Series& ours, const Series& theirs) {
+    return orvo::bench::SpreadOf(orvo::bench::RoundRatios(ours.seconds, theirs.seconds));
 }
 
 // True when the goal is met.
 bool PrintRow(const char* what, const Series& work, const Series& process, const char* peer, const Series& theirs,
               double goal) {
-    const bool met = !work.failed && !process.failed && !theirs.failed && Ratio(work, theirs) <= goal;
+    const bool met = !work.failed && !process.failed && !theirs.failed && Ratio(work, theirs).median <= goal;
     std::printf("  %-9s work %s, process %s; %s %s\n", what, work.Text().c_str(), process.Text().c_str(), peer,
                 theirs.Text().c_str());
-    std::printf("  %-9s ratio work %.3f, process %.3f; goal work <= %.1f x %s: %s\n", "", Ratio(work, theirs),
-                Ratio(process, theirs), goal, peer,
+    std::printf("  %-9s ratio work %s, process %s; goal work <= %.1f x %s: %s\n", "",
+                orvo::bench::Text(Ratio(work, theirs), "%.3f").c_str(),
+                orvo::bench::Text(Ratio(process, theirs), "%.3f").c_str(), goal, peer,
                 work.failed || process.failed || theirs.failed ? "FAILED RUNS" : met ? "met" : "missed");
     return met;
 }

@@ -16,7 +16,12 @@
 // of the wait), the peak memory of the updating process and the physical
 // bound of a warm check that hashes one file at a time per core (bytes /
 // usable cores x the library's MD5 rate on one core; the update's check
-// hashes several files side by side per core and can go below it). --table runs the sizes
+// hashes several files side by side per core and can go below it), and where
+// the update's whole-process time went, step by step: its start (spawn to
+// main: loading, linking, static set-up), the cryptographic library's set-up,
+// the login with the manifest, the manifest's parse with the digests of the
+// cache, the runner configuration's fetch, the verification, its report, and
+// its exit (to the end of the parent's wait). --table runs the sizes
 // 200 files / 50 MB, 2,000 / 500 MB, 20,000 / 200 MB, 5 x 1 GB and
 // 16 x 300 MB one after the other (needs about 15 GB of free disk; each
 // case removes its files before the next). The machine's load shows in
@@ -104,16 +109,21 @@ struct Run {
     double peakMiB = 0;
     double inProcessSeconds = 0;  // the update alone, timed inside its process
     int status = -1;
+    Clock::time_point started, ended;
+    // Seconds of each step: the start, kPhases, the exit (empty for a peer).
+    std::vector<double> phases;
 };
 
 Run Measure(std::vector<std::string> args, bool keepErrors = false) {
     Run run;
     const auto start = Clock::now();
+    run.started = start;
     Child child = Spawn(std::move(args), false, keepErrors);
     if (child.pid <= 0) return run;
     int status = 0;
     rusage usage{};
     wait4(child.pid, &status, 0, &usage);
+    run.ended = Clock::now();
     run.seconds = Seconds(start);
     const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     run.cpuSeconds = cpu(usage.ru_utime) + cpu(usage.ru_stime);
@@ -234,9 +244,10 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 }
 
 // The child side: "--run cold|warm MANIFEST CACHE PROGRAM ADDRESS PORT K PEAKFILE".
-int RunChild(int argc, char** argv) {
+int RunChild(int argc, char** argv, Clock::time_point entered) {
     if (argc != 10) return 2;
     UpdateRunOptions run;
+    run.mainEntered = entered;
     run.warm = std::string(argv[2]) == "warm";
     run.manifestFile = argv[3];
     run.cache = argv[4];
@@ -281,8 +292,10 @@ void WriteRandomFile(const std::string& path, size_t size, uint64_t seed) {
 // The rounds of one comparison: ours against a peer, taken in turn.
 struct Rounds {
     std::vector<double> ours, inProcess, theirs, cpuOurs, cpuTheirs, peak;
+    std::vector<std::vector<double>> phases;  // of our runs that reported them
 
     void Add(const Run& our, const Run& their) {
+        if (!our.phases.empty()) phases.push_back(our.phases);
         ours.push_back(our.seconds);
         inProcess.push_back(our.inProcessSeconds);
         theirs.push_back(their.seconds);
@@ -291,6 +304,26 @@ struct Rounds {
         peak.push_back(our.peakMiB);
     }
 };
+
+// Where an update's whole-process time went: per step the median and the
+// lowest-highest seconds over the rounds.
+void PrintPhases(const char* label, const std::vector<std::vector<double>>& runs) {
+    if (runs.empty()) return;
+    std::printf("  %s update, seconds per step (median lowest-highest):", label);
+    std::vector<std::string> names{"start"};
+    names.insert(names.end(), std::begin(kPhases), std::end(kPhases));
+    names.push_back("exit");
+    for (size_t p = 0; p < names.size(); ++p) {
+        std::vector<double> values;
+        for (const auto& run : runs) {
+            if (p < run.size()) values.push_back(run[p]);
+        }
+        if (values.empty()) continue;
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        std::printf("%s %s %.4f %.4f-%.4f", p ? "," : "", names[p].c_str(), Median(values), *low, *high);
+    }
+    std::printf("\n");
+}
 
 struct Row {
     bool ok = false;
@@ -384,6 +417,18 @@ Row RunCase(const Options& options, const std::string& self) {
         long kib = 0;
         peak >> kib >> run.inProcessSeconds;
         run.peakMiB = static_cast<double>(kib) / 1024.0;  // the process's own, see UpdateRunOptions
+        // Moments: main entered, the end of each phase.
+        std::vector<Clock::time_point> moments{run.started};
+        for (int64_t ns; moments.size() < kPhaseCount + 2 && peak >> ns;) {
+            moments.emplace_back(Clock::duration(ns));
+        }
+        if (moments.size() == kPhaseCount + 2) {
+            moments.push_back(run.ended);
+            for (size_t i = 1; i < moments.size(); ++i) {
+                run.phases.push_back(std::chrono::duration<double>(moments[i] - moments[i - 1]).count());
+            }
+        }
+        std::remove(peakFile.c_str());
         return run;
     };
     const auto fresh = [](const std::string& folder) {
@@ -428,6 +473,8 @@ Row RunCase(const Options& options, const std::string& self) {
     }
     Stop(http);
     Stop(host);
+    PrintPhases("cold", cold.phases);
+    PrintPhases("warm", warm.phases);
 
     const unsigned cores = orvo::threads::UsableProcessors();
     row.ok = ok;
@@ -482,7 +529,7 @@ void PrintRow(const Options& options, const Row& row) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "--run") return RunChild(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--run") return RunChild(argc, argv, Clock::now());
     Options options;
     if (!ParseOptions(argc, argv, &options)) return 2;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -71,24 +71,30 @@ long PeakKiB() {
     return 0;
 }
 
-int Update(const UpdateRunOptions& options, double* seconds);
+int Update(const UpdateRunOptions& options, double* seconds, std::vector<Clock::time_point>* marks);
 
 }  // namespace
 
 int RunUpdate(const UpdateRunOptions& options) {
     double seconds = 0;
-    const int status = Update(options, &seconds);
+    std::vector<Clock::time_point> marks;
+    const int status = Update(options, &seconds, &marks);
+    marks.resize(kPhaseCount - 1, marks.empty() ? options.mainEntered : marks.back());
     if (!options.peakFile.empty()) {
-        std::ofstream(options.peakFile) << PeakKiB() << " " << seconds << "\n";
+        std::ofstream out(options.peakFile);
+        out << PeakKiB() << " " << seconds << "\n" << options.mainEntered.time_since_epoch().count();
+        for (const auto& mark : marks) out << " " << mark.time_since_epoch().count();
+        out << " " << Clock::now().time_since_epoch().count() << "\n";
     }
     return status;
 }
 
 namespace {
 
-int Update(const UpdateRunOptions& options, double* seconds) {
+int Update(const UpdateRunOptions& options, double* seconds, std::vector<Clock::time_point>* marks) {
     // As kelvor does when it starts: the host link's cipher needs them.
     if (!orvo::crypto::LoadDefaultProviders()) return 1;
+    marks->push_back(Clock::now());
     std::string expected;
     if (!orvo::files::ReadFile(options.manifestFile, &expected)) return 1;
     RunnerOptions runOptions;
@@ -110,10 +116,12 @@ int Update(const UpdateRunOptions& options, double* seconds) {
     // What the user waits for in kelvor: from the manifest's arrival to
     // the update's end.
     const auto start = reports.manifestArrived;
+    marks->push_back(start);
 
     Manifest manifest(options.cache);
     manifest.SetProgramPath(options.programPath);
     if (!manifest.Parse(reports.manifest)) return 1;
+    marks->push_back(Clock::now());
     ResourceUpdater updater(reports.id, &manifest, &runOptions, "bench");
     updater.SetMaxConnections(static_cast<size_t>(options.connections));
     updater.Update(options.address, "bench", "bench", false);
@@ -125,10 +133,12 @@ int Update(const UpdateRunOptions& options, double* seconds) {
         std::fprintf(stderr, "the runner configuration did not come (code %d)\n", config);
         return 1;
     }
+    marks->push_back(Clock::now());
     const size_t from = reports.updater.size();
     updater.Update(nullptr, false);
     const int code = reports.WaitFor(reports.updater, {ResourceUpdater::kDone, ResourceUpdater::kIncomplete}, from);
-    *seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    marks->push_back(Clock::now());
+    *seconds = std::chrono::duration<double>(marks->back() - start).count();
     if (code != ResourceUpdater::kDone) {
         std::fprintf(stderr, "the update did not finish (code %d)\n", code);
         return 1;

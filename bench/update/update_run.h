@@ -2,6 +2,7 @@
 // wall time and peak memory can be measured from outside.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 struct UpdateRunOptions {
@@ -18,9 +19,19 @@ struct UpdateRunOptions {
     // time (seconds from the manifest's arrival to the update's end, without
     // the process's start and end) are written at its end
     // (the figure its parent gets from the kernel also counts the parent's
-    // memory: a spawned child shares it until it starts its program).
+    // memory: a spawned child shares it until it starts its program),
+    // followed by the moments its steps ended (see Phases).
     std::string peakFile;
+    // When main began, on the clock every process shares.
+    std::chrono::steady_clock::time_point mainEntered;
 };
+
+// The steps of one run, in order, each ending at a moment the child writes
+// down as nanoseconds of the shared monotonic clock; the parent adds the
+// start (from its spawn to main) and the exit (to the end of its wait).
+inline constexpr const char* kPhases[] = {"crypto set-up", "login + manifest", "parse + digests", "configuration",
+                                          "verification", "report"};
+inline constexpr size_t kPhaseCount = sizeof kPhases / sizeof kPhases[0];
 
 // Logs in and fetches the manifest as kelvor does, parses it, fetches the
 // runner configuration, then updates the cache. 0: done as expected; 1: the

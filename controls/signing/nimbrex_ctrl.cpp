@@ -4,9 +4,11 @@
 
 #include <ctime>
 
-#include "controls/signing/passphrase.h"
-#include "controls/signing/reason_lists.h"
-#include "controls/signing/transfer_password.h"
+#include "controls/signing/logic/passphrase.h"
+#include "controls/signing/logic/reason_lists.h"
+#include "controls/signing/logic/signing_questions.h"
+#include "controls/signing/logic/transfer_password.h"
+#include "controls/signing/ui/container_timers.h"
 #include "platform/msgbox.h"
 
 namespace nimbrex {
@@ -74,7 +76,6 @@ NimbrexCtrl::NimbrexCtrl()
     : baseTransferPassword_(BaseTransferPassword()),
       transfer_(&p_, this),
       files_(this),
-      dialogs_(MakeSigningDialogs()),
       timers_(MakeContainerTimers()),
       word_(this, {}) {
     p_.ftpPassword = baseTransferPassword_;
@@ -93,12 +94,7 @@ NimbrexCtrl::~NimbrexCtrl() { engine_->StopWord(); }
 void NimbrexCtrl::RebuildEngine() {
     StatusReport* status = this;
     EngineEvents* events = this;
-    engine_ = std::make_unique<EditEngine>(&p_, status, events, dialogs_.get(), &word_, timers_.get());
-}
-
-void NimbrexCtrl::SetDialogs(std::unique_ptr<SigningDialogs> dialogs) {
-    dialogs_ = std::move(dialogs);
-    RebuildEngine();
+    engine_ = std::make_unique<EditEngine>(&p_, status, events, &word_, timers_.get());
 }
 
 void NimbrexCtrl::SetTimers(std::unique_ptr<ControlTimers> timers) {
@@ -252,7 +248,7 @@ void NimbrexCtrl::AddDialogMethods() {
         return kOk;
     });
     t.AddMethod(Method(orvo::com::kDispIdAboutBox, "AboutBox", {}, VarType::Empty), [this](Invocation&) {
-        dialogs_->ShowAbout();
+        ShowAbout();
         return kOk;
     });
 }
@@ -331,7 +327,7 @@ void NimbrexCtrl::AddEditMethods() {
 
 bool NimbrexCtrl::GetPassphrase() {
     p_.passphrase.clear();
-    const std::optional<std::string> typed = dialogs_->AskPassphrase();
+    const std::optional<std::string> typed = AskPassphrase();
     if (!typed) return false;
     p_.passphrase = EncodePassphrase(*typed);
     return true;
@@ -339,10 +335,7 @@ bool NimbrexCtrl::GetPassphrase() {
 
 bool NimbrexCtrl::GetNewPassphrase() {
     p_.newPassphrase.clear();
-    const std::optional<std::string> typed =
-        dialogs_->AskNewPassphrase([](const std::string& passphrase, const std::string& confirmation) {
-            return std::string(NewPassphraseMessage(CheckNewPassphrase(passphrase, confirmation)));
-        });
+    const std::optional<std::string> typed = AskNewPassphrase();
     if (!typed) return false;
     p_.newPassphrase = EncodePassphrase(*typed);
     return true;
@@ -351,7 +344,7 @@ bool NimbrexCtrl::GetNewPassphrase() {
 bool NimbrexCtrl::GetRENotes(const std::string& title) {
     std::string* notes[] = {&p_.editNote1, &p_.editNote2, &p_.editNote3, &p_.editNote4};
     for (std::string* note : notes) note->clear();
-    const auto typed = dialogs_->AskReturnEditNotes(title);
+    const auto typed = nimbrex::AskReturnEditNotes(title);
     if (typed) {
         for (size_t i = 0; i < 4; ++i) *notes[i] = (*typed)[i];
     }
@@ -366,7 +359,7 @@ void NimbrexCtrl::AddReason(const std::string& reason, const std::string& type) 
 
 std::string NimbrexCtrl::GetReason(const std::string& type) {
     ReasonLists::Shared().SetReasonType(type);
-    const std::optional<std::string> reason = dialogs_->AskReason(ReasonLists::Shared().ListFor(type));
+    const std::optional<std::string> reason = AskReason(ReasonLists::Shared().ListFor(type));
     return reason ? *reason : "CANCEL";
 }
 

@@ -6,12 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "controls/signing/edit_engine.h"
-#include "controls/signing/host_transfer.h"
-#include "controls/signing/nimbrex_properties.h"
-#include "controls/signing/nimbrex_status.h"
-#include "controls/signing/signing_dialogs.h"
-#include "controls/signing/work_folders.h"
+#include "controls/signing/logic/edit_engine.h"
+#include "controls/signing/logic/host_transfer.h"
+#include "controls/signing/logic/nimbrex_properties.h"
+#include "controls/signing/logic/nimbrex_status.h"
+#include "controls/signing/logic/work_folders.h"
 #include "platform/com/control.h"
 
 namespace nimbrex {
@@ -102,8 +101,6 @@ public:
     void OnDraw(orvo::com::Canvas& canvas, const orvo::com::Rect& bounds) override;
 
     const NimbrexProperties& Properties() const { return p_; }
-    // Tests and containers without a window system answer the dialogs.
-    void SetDialogs(std::unique_ptr<SigningDialogs> dialogs);
     // The container's timers (the edit engine's 200 ms ticks and its waits).
     void SetTimers(std::unique_ptr<ControlTimers> timers);
     // How "Word.Application" is created (the container's creation by default).
@@ -151,25 +148,9 @@ private:
     std::string baseTransferPassword_;
     HostTransfer transfer_;
     WorkFolderFiles files_;
-    std::unique_ptr<SigningDialogs> dialogs_;
     std::unique_ptr<ControlTimers> timers_;
     WordDriver word_;
     std::unique_ptr<EditEngine> engine_;
 };
-
-// Timers of a container without a clock of its own: none can be set, and a
-// wait passes at once.
-class NoTimers : public ControlTimers {
-public:
-    bool SetTimer(int, int, std::function<void()>) override { return false; }
-    bool KillTimer(int, int* errorCode) override {
-        *errorCode = 0;
-        return true;
-    }
-    void Wait(int) override {}
-};
-
-// The toolkit's timers when it runs, else NoTimers.
-std::unique_ptr<ControlTimers> MakeContainerTimers();
 
 }  // namespace nimbrex

@@ -4,6 +4,7 @@
 
 #include "controls/signing/nimbrex_ctrl.h"
 #include "controls/signing/nimbrex_prop_page.h"
+#include "controls/signing/ui/signing_forms.h"
 
 extern const char kNimbrexTypeLibrary[];
 extern const std::size_t kNimbrexTypeLibrarySize;
@@ -12,6 +13,8 @@ namespace nimbrex {
 
 orvo::com::Module& NimbrexApp() {
     static orvo::com::Module* module = [] {
+        // Containers that show toolkit dialogs show the control's own forms.
+        SupplySigningForms();
         auto* created = new orvo::com::Module(kNimbrexTypeLibrary, kNimbrexTypeLibrarySize);
 
         orvo::com::ClassRegistration control;

@@ -28,11 +28,11 @@ constexpr size_t kBlock = 64;
 // Bytes read for a lane at a time; room for the padding (two blocks) too.
 // Sixteen of them stay within a core's second-level cache (the kernel's copy
 // is then read back from there by the rounds), and a thread's first check
-// faults in half a megabyte instead of two.
-constexpr size_t kLaneBuffer = 32 * 1024;
+// faults in a quarter of a megabyte: on a virtual machine a page fault can
+// cost tens of microseconds, more than reading and hashing the page, while
+// reads twice as large save only a few system calls per megabyte.
+constexpr size_t kLaneBuffer = 16 * 1024;
 constexpr size_t kLaneRoom = kLaneBuffer + 2 * kBlock;
-// Bytes read at a time for a file that goes on alone.
-constexpr size_t kAloneBuffer = 256 * 1024;
 // Below this many files in the lanes, the rest go on one at a time.
 constexpr int kMinLanes = 3;
 
@@ -337,18 +337,19 @@ std::string FinishAlone(Lane& lane, const uint32_t words[4]) {
     context.Nl = static_cast<MD5_LONG>((lane.hashed * 8) & 0xffffffffu);
     context.Nh = static_cast<MD5_LONG>((lane.hashed * 8) >> 32);
     MD5_Update(&context, lane.buffer + lane.offset, lane.end - lane.offset);
-    // The rest of a large file goes in larger reads: fewer system calls, and
-    // one file's rounds are slow enough that the cache does not matter.
-    thread_local const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kAloneBuffer]);
+    // The rest is read through the lane's own buffer: a buffer of its own
+    // would be another few dozen pages to fault in for every thread, where a
+    // page fault can cost more than hashing the page, and larger reads save
+    // little (one file's rounds are far slower than the copy).
     bool ok = true;
     while (lane.fd >= 0) {
-        const ssize_t got = ::read(lane.fd, buffer.get(), kAloneBuffer);
+        const ssize_t got = ::read(lane.fd, lane.buffer, kLaneBuffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             ok = got == 0;
             break;
         }
-        MD5_Update(&context, buffer.get(), static_cast<size_t>(got));
+        MD5_Update(&context, lane.buffer, static_cast<size_t>(got));
     }
     unsigned char digest[16];
     MD5_Final(digest, &context);

@@ -23,6 +23,11 @@ FileDigests::FileDigests(size_t expected, unsigned threads) {
     // Each thread digests several files side by side, but no more than
     // its share, so that every thread has some.
     lanes_ = static_cast<int>(std::min<size_t>((expected + threads - 1) / threads, 64));
+    // The caller is the last of them: it digests beside the others once it
+    // has handed over every path (in Finish) instead of waiting idle, and a
+    // thread fewer is made, whose start on a busy machine can take longer
+    // than the work it would do.
+    --threads;
     // On kept threads of their own (a stack size no other job asks for),
     // which keep their lane buffers for the next check.
     constexpr size_t kHashingStack = 1024 * 1024;
@@ -44,7 +49,7 @@ FileDigests::FileDigests(size_t expected, unsigned threads) {
     }
 }
 
-FileDigests::~FileDigests() { Close(); }
+FileDigests::~FileDigests() { Close(false); }
 
 void FileDigests::Add(std::string path) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -55,21 +60,19 @@ void FileDigests::Add(std::string path) {
 }
 
 std::vector<std::string> FileDigests::Finish() {
-    Close();
+    Close(true);
     return {std::make_move_iterator(digests_.begin()), std::make_move_iterator(digests_.end())};
 }
 
-// Ends the feed and waits for the threads. Where no thread could be made,
-// the files are digested here.
-void FileDigests::Close() {
-    bool alone = false;
+// Ends the feed and waits for the threads; with `help` the caller first
+// digests beside them what is left (all of it where no thread could be made).
+void FileDigests::Close(bool help) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         closed_ = true;
-        alone = running_ == 0 && taken_ < paths_.size();
         changed_.notify_all();
     }
-    if (alone) md5_lanes::DigestFed(this, lanes_);
+    if (help) md5_lanes::DigestFed(this, lanes_);
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [this] { return running_ == 0; });
 }

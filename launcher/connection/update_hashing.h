@@ -14,7 +14,8 @@
 #include "launcher/connection/md5_lanes.h"
 
 // wxMD5::DigestOfFile of each path ("" for a missing file), in input order.
-// `threads` 0 picks the number of processors it may use (at most 8).
+// `threads` 0 picks the number of processors it may use (at most 8); the
+// calling thread is one of them.
 std::vector<std::string> DigestFiles(const std::vector<std::string>& paths, unsigned threads = 0);
 
 // The same for paths handed over one by one: the threads digest the first
@@ -36,7 +37,7 @@ public:
 
 private:
     Taken Take(bool wait, File* file) override;
-    void Close();
+    void Close(bool help);
 
     std::mutex lock_;
     std::condition_variable changed_;

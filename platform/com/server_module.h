@@ -34,7 +34,7 @@ public:
 // Bumped whenever a type that crosses between a container and a module
 // changes (variants, dispatch objects, controls, host services): a module
 // built against another version is refused before any object is exchanged.
-constexpr uint32_t kComLayerVersion = 4;
+constexpr uint32_t kComLayerVersion = 5;
 
 // What a container offers the modules it loads. A module keeps its own
 // copy of the platform layer, so the container hands its message-box

@@ -86,6 +86,7 @@ std::optional<std::string> AskForm(const Request& request) {
 }
 
 std::optional<std::string> ShowOnGuiThread(const Request& request) {
+    if (request.toolkitForm) return request.toolkitForm(request);
     switch (request.kind) {
         case Kind::Input: return AskInput(request);
         case Kind::Choice: return AskChoice(request);

@@ -1,6 +1,7 @@
 // The wx side of the prompt seam (platform/prompts.h): an input box, a
 // single-choice list, the colour dialog, and a form of labelled text
-// fields, each modal.
+// fields, each modal; or the toolkit form a deliverable supplied for the
+// request's named dialog.
 #pragma once
 
 #include <optional>

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "controls/signing/ftp_transfer.h"
+#include "controls/signing/logic/ftp_transfer.h"
 #include "fuzz_support.h"
 #include "platform/files.h"
 #include "support/scripted_ftp_server.h"

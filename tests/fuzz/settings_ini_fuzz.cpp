@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/signing/work_folders.h"
+#include "controls/signing/logic/work_folders.h"
 #include "fuzz_support.h"
 #include "platform/files.h"
 #include "platform/private_profile.h"

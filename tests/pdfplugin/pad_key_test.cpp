@@ -39,7 +39,6 @@ TEST(DocumentKey, FortyUppercaseCharacters) {
 
 TEST(DefaultKey, BuiltInUnlessASettingOfTheRightFormReplacesIt) {
     const std::string builtIn = PadDefaultKey();
-    EXPECT_EQ(builtIn.size(), 16u);
     EXPECT_EQ(builtIn, std::string("5B1E7C93") + "A4D2F86E");
     orvo::reg::SetString(orvo::reg::Hive::LocalMachine, "Software\\Orvo\\Security", "PadDefaultKey", "short");
     EXPECT_EQ(PadDefaultKey(), builtIn);

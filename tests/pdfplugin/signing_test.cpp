@@ -413,7 +413,8 @@ TEST_F(PadSigning, SecondSignatureKeepsTheFirst) {
 }
 
 // An update is built on the file's own cross-references: a file qpdf had to
-// repair, or one it cannot write into without its keys, is not signed.
+// repair, or one it cannot write into without its keys, is not signed. Nor
+// is one whose damage qpdf meets only when an object is first used.
 TEST_F(PadSigning, DamagedOrEncryptedFileIsNotSigned) {
     std::string damaged = pdfhost::SamplePdf(0);
     const size_t offset = damaged.rfind("startxref\n") + 10;
@@ -422,18 +423,28 @@ TEST_F(PadSigning, DamagedOrEncryptedFileIsNotSigned) {
     WriteFile(damagedPath, damaged);
     const std::string encrypted = folder_ + "/encrypted.pdf";
     ASSERT_EQ(RunProgram({"qpdf", "--encrypt", "", "owner", "256", "--", MakePdf(folder_, 0), encrypted}), 0);
+    const std::string noCatalog = folder_ + "/no-catalog.pdf";
+    WriteFile(noCatalog, pdfhost::AssemblePdf({"42"}));
+    const std::string pageLoop = folder_ + "/page-loop.pdf";
+    WriteFile(pageLoop, pdfhost::AssemblePdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                              "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}));
     const struct {
         std::string in;
-        const char* why;
-    } cases[] = {{damagedPath, "the file is damaged"}, {encrypted, "the file is encrypted"}};
+        std::string said;  // how the line that says why begins
+    } cases[] = {
+        {damagedPath, "sign: " + damagedPath + " cannot take a signature: the file is damaged"},
+        {encrypted, "sign: " + encrypted + " cannot take a signature: the file is encrypted"},
+        {noCatalog, "sign: cannot read " + noCatalog + ": " + noCatalog + ": unable to find /Root dictionary"},
+        {pageLoop, "sign: cannot read " + pageLoop + ": " + pageLoop + " (object 2 0): Loop detected in /Pages"},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
         const std::string out = folder_ + "/signed.pdf";
         const HostRun sign = Sign("", c.in, out);
         EXPECT_EQ(sign.status, 2) << sign.Text();
-        EXPECT_TRUE(sign.Has("sign: " + c.in + " cannot take a signature: " + c.why) ||
-                    !sign.Starting("sign: " + c.in + " cannot take a signature: " + c.why + ":").empty())
-            << sign.Text();
+        EXPECT_FALSE(sign.Starting(c.said).empty()) << sign.Text();
         EXPECT_FALSE(FileExists(out));
+        EXPECT_EQ(Leftovers(folder_), "");
     }
 }
 

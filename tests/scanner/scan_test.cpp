@@ -69,6 +69,15 @@ void KeepTestBackendLoaded() {
     (void)loaded;
 }
 
+// SANE takes the configuration folder's name from SANE_CONFIG_DIR once per
+// process and keeps it across sane_exit (the test backend, kept loaded,
+// keeps its own copy too); it reads the files in it at every sane_init. So
+// every case writes its configuration into one folder, made by the first.
+const std::string& SaneConfigFolder() {
+    static const std::string folder = orvo::test::MakeTempFolder("sane.d");
+    return folder;
+}
+
 class ScanFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,8 +100,7 @@ protected:
 
     // The tests' own SANE folder: only the test backend, a Legal frame allowed.
     void WriteSaneConfig(const std::string& readStatus, bool withBackend = true) {
-        std::string dir = orvo::paths::Join(folder, "sane.d");
-        orvo::paths::MakeFolders(dir);
+        const std::string& dir = SaneConfigFolder();
         orvo::test::WriteFile(orvo::paths::Join(dir, "dll.conf"), withBackend ? "test\n" : "\n");
         orvo::test::WriteFile(orvo::paths::Join(dir, "test.conf"),
                               "number_of_devices 2\nmode Gray\ndepth 8\nresolution 100\n"
@@ -178,8 +186,7 @@ TEST_F(ScanFixture, ScansGivePagesOfTheFrameSize) {
 }
 
 TEST_F(ScanFixture, ADeviceWithMillimetreStepsIsNeverAPixelShort) {
-    std::string dir = orvo::paths::Join(folder, "sane.d");
-    orvo::test::WriteFile(orvo::paths::Join(dir, "test.conf"),
+    orvo::test::WriteFile(orvo::paths::Join(SaneConfigFolder(), "test.conf"),
                           "number_of_devices 1\nmode Gray\ngeometry_min 0.0\ngeometry_max 400.0\ngeometry_quant 1.0\n");
     SaneSession session;
     CImbrelDoc doc;

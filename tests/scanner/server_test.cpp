@@ -4,6 +4,8 @@
 
 #include <signal.h>
 
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "platform/paths.h"
@@ -14,6 +16,8 @@
 #include "scanner/image/image_codec.h"
 #include "scanner/server/document_server.h"
 #include "scanner/server/in_place_ui.h"
+#include "support/screen_wait.h"
+#include "support/scripted_program.h"
 #include "support/test_env.h"
 #include "tools/ibdcontainer/container_script.h"
 
@@ -298,21 +302,45 @@ TEST_F(EmbeddedProgram, RegistersAndServesOneDocumentPerProcess) {
     EXPECT_EQ(orvo::test::ReadFile(picture), ItemPictureSvg(3000, 3000, 3000, 3000));
 }
 
-// The gray of a screenshot's pixel (its green), -1 when it cannot be read.
-int GrayAt(const std::string& png, int x, int y) {
-    PageImage shot;
-    if (!LoadImageFile(png, &shot) || x >= shot.Width() || y >= shot.Height()) return -1;
-    return static_cast<int>((shot.GetPixel(x, y) >> 8) & 0xFF);
-}
+// What a screenshot of the container's window must show: grays at places
+// of the window's client area (below its menu bar), and whether toolbar 4
+// sits in the strip at its top.
+struct Screen {
+    struct Gray {
+        int x, y;
+        int gray;
+        int near = 0;          // how far the pixel may be from `gray`
+        bool differs = false;  // the pixel must not be `gray`
+    };
+    std::vector<Gray> grays;
+    bool toolbar = false;
+};
 
-// Pixels darker than 100 in the container's toolbar strip (the top 30 rows).
-int DarkInToolStrip(const std::string& png) {
+// "" when the screenshot shows `screen`, else what it shows instead.
+std::string Differences(const std::string& png, const Screen& screen) {
     PageImage shot;
-    if (!LoadImageFile(png, &shot)) return -1;
+    if (!LoadImageFile(png, &shot)) return "no picture in " + png;
+    auto grayAt = [&](int x, int y) {
+        return x < shot.Width() && y < shot.Height() ? static_cast<int>((shot.GetPixel(x, y) >> 8) & 0xFF) : -1;
+    };
+    std::string wrong;
+    for (const Screen::Gray& g : screen.grays) {
+        const int seen = grayAt(g.x, g.y);
+        const bool ok = g.differs ? seen != g.gray : seen >= 0 && std::abs(seen - g.gray) <= g.near;
+        if (!ok) {
+            wrong += "(" + std::to_string(g.x) + "," + std::to_string(g.y) + ") is " + std::to_string(seen) +
+                     (g.differs ? ", must not be " : ", wants ") + std::to_string(g.gray) + "; ";
+        }
+    }
+    // The toolbar's buttons: pixels darker than 100 in the top 30 rows.
     int dark = 0;
     for (int y = 0; y < 30 && y < shot.Height(); ++y)
-        for (int x = 0; x < shot.Width(); ++x) dark += ((shot.GetPixel(x, y) >> 8) & 0xFF) < 100;
-    return dark;
+        for (int x = 0; x < shot.Width(); ++x) dark += grayAt(x, y) < 100;
+    if ((dark > 20) != screen.toolbar) {
+        wrong += std::string("the tool strip ") + (screen.toolbar ? "lacks" : "shows") + " the toolbar (" +
+                 std::to_string(dark) + " dark pixels); ";
+    }
+    return wrong;
 }
 
 TEST_F(EmbeddedProgram, ActivatesInPlaceInTheContainersWindowUntilTheCancelCommand) {
@@ -336,54 +364,68 @@ TEST_F(EmbeddedProgram, ActivatesInPlaceInTheContainersWindowUntilTheCancelComma
         }
         ASSERT_TRUE(doc.OnSaveDocument(file));
     }
-    auto shot = [&](const char* name) { return orvo::paths::Join(folder, name); };
     // The object sits at 40, 60 to 440, 360 of the window; toolbar 4's first
-    // button (Previous) near 22, 18 of the strip above it.
-    const std::string script = "create\ninsert " + file + "\nmenu\nscreenshot " + shot("before.png") +
-                               "\nclick 150 150 double\ninplace\nmenu\nscreenshot " + shot("during.png") +
-                               "\nkey PgDn\nscreenshot " + shot("page2.png") + "\nclick 22 18\nscreenshot " +
-                               shot("back.png") + "\nkey ctrl+r\nscreenshot " + shot("rotated.png") +
-                               "\ndrag 437 357 497 397\nscreenshot " + shot("grown.png") +
-                               "\nclick 560 420\ninplace\nmenu\nscreenshot " + shot("after.png") + "\nclose\n";
-    std::string out;
-    ASSERT_EQ(orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/ibdcontainer", "--window", "-"}, &out, script), 0)
-        << out;
-    const std::string menu5 = "menu 5 &Object|&File|&Edit|&View|&Help\n";
-    const std::string menu4 = "menu 4 &Object|&File|&Edit|&View|&Help\n";
-    EXPECT_EQ(out, "ok\nok\n" + menu5 + "ok\nok\ninplace true\n" + menu4 + "ok\nok\nok\nok\nok\nok\nok\nok\nok\nok\n" +
-                       "inplace false\n" + menu5 + "ok\nok\n");
-
-    struct Shot {
-        const char* name;
-        int objectGray;    // inside the object
-        int handleGray;    // the resize bar's top-left handle
-        bool toolbar;      // toolbar 4 in the container's strip
-    };
-    const Shot shots[] = {
-        {"before.png", 255, 255, false},  // the empty picture
-        {"during.png", 0x40, 0, true},    // the view: page 1
-        {"page2.png", 0xC0, 0, true},     // after PgDn
-        {"back.png", 0x40, 0, true},      // after the toolbar's Previous
-        {"after.png", 255, 255, false},   // the picture again
-    };
-    for (const Shot& s : shots) {
-        SCOPED_TRACE(s.name);
-        EXPECT_NEAR(GrayAt(shot(s.name), 150, 150), s.objectGray, 6);
-        EXPECT_EQ(GrayAt(shot(s.name), 42, 62), s.handleGray);
-        EXPECT_EQ(DarkInToolStrip(shot(s.name)) > 20, s.toolbar);
-    }
+    // button (Previous) near 22, 18 of the strip above it. Inside the object
+    // at 150, 150; its resize bar's top-left handle at 42, 62.
+    const Screen picture{{{150, 150, 255}, {42, 62, 255}}, false};  // not active: the empty picture
+    auto view = [](int pageGray) { return Screen{{{150, 150, pageGray, 6}, {42, 62, 0}}, true}; };
+    Screen back = view(0x40);
+    back.grays.push_back({300, 150, 0x40});
+    back.grays.push_back({150, 300, 128});  // the view's gray ground below the page
     // Ctrl+R, from the key table the menus share, turned the 300 x 200 page
-    // upright: the view's gray ground where its right part was, page below.
-    EXPECT_EQ(GrayAt(shot("back.png"), 300, 150), 0x40);
-    EXPECT_EQ(GrayAt(shot("rotated.png"), 300, 150), 128);
-    EXPECT_EQ(GrayAt(shot("back.png"), 150, 300), 128);
-    EXPECT_NEAR(GrayAt(shot("rotated.png"), 150, 300), 0x40, 6);
-    // The resize bar's bottom-right handle, dragged 60 right and 40 down:
-    // the container gave the object that room, the handle sits there now.
-    EXPECT_EQ(GrayAt(shot("rotated.png"), 437, 357), 0);
-    EXPECT_EQ(GrayAt(shot("rotated.png"), 497, 397), 255);
-    EXPECT_EQ(GrayAt(shot("grown.png"), 497, 397), 0);
-    EXPECT_NE(GrayAt(shot("grown.png"), 437, 357), 0);
+    // upright: the gray ground where its right part was, the page below.
+    // The resize bar's bottom-right handle at 437, 357, nothing yet at 497, 397.
+    const Screen rotated{{{300, 150, 128}, {150, 300, 0x40, 6}, {437, 357, 0}, {497, 397, 255}}, true};
+    // The handle dragged 60 right and 40 down: the container gave the object
+    // that room, the handle sits there now.
+    const Screen grown{{{497, 397, 0}, {437, 357, 0, 0, true}}, true};
+    const std::string menu5 = "menu 5 &Object|&File|&Edit|&View|&Help";
+    const std::string menu4 = "menu 4 &Object|&File|&Edit|&View|&Help";
+    struct Step {
+        std::string line;
+        std::string answer;  // or the screen that a screenshot must show
+        std::optional<Screen> screen = std::nullopt;
+    };
+    const Step steps[] = {
+        {"create", "ok"},
+        {"insert " + file, "ok"},
+        {"menu", menu5},
+        {"before.png", "", picture},
+        {"click 150 150 double", "ok"},
+        {"inplace", "inplace true"},
+        {"menu", menu4},
+        {"during.png", "", view(0x40)},  // the view: page 1
+        {"key PgDn", "ok"},
+        {"page2.png", "", view(0xC0)},
+        {"click 22 18", "ok"},  // the toolbar's Previous
+        {"back.png", "", back},
+        {"key ctrl+r", "ok"},
+        {"rotated.png", "", rotated},
+        {"drag 437 357 497 397", "ok"},
+        {"grown.png", "", grown},
+        {"click 560 420", "ok"},
+        {"inplace", "inplace false"},
+        {"menu", menu5},
+        {"after.png", "", picture},  // the picture again
+        {"close", "ok"},
+    };
+    orvo::test::ScriptedProgram container({std::string(ORVO_BIN_DIR) + "/ibdcontainer", "--window", "-"});
+    ASSERT_GT(container.Pid(), 0);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.line);
+        if (!step.screen) {
+            ASSERT_TRUE(container.Send(step.line)) << container.Output();
+            EXPECT_EQ(container.NextLine().value_or("(nothing)"), step.answer) << container.Output();
+            continue;
+        }
+        const std::string shot = orvo::paths::Join(folder, step.line);
+        EXPECT_TRUE(orvo::test::SeenWithin([&]() -> std::string {
+            if (!container.Send("screenshot " + shot)) return "the container no longer reads its script";
+            const std::string answer = container.NextLine().value_or("(nothing)");
+            return answer == "ok" ? Differences(shot, *step.screen) : "the container answered " + answer;
+        }));
+    }
+    EXPECT_EQ(container.Finish(), 0) << container.Output();
     const std::string trace = orvo::test::ReadFile(orvo::paths::MapWindowsPath(kTraceLogWindowsPath));
     for (const char* line : {"CInPlaceFrame::OnCreate\n", "CInPlaceFrame::OnCreateControlBars\n",
                              "CImbrelView::OnCancelEditSrvr\n", "CImbrelDoc::OnDeactivateUI\n"})

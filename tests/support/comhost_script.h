@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "scripted_program.h"
+
 namespace orvo::test {
 
 struct ComhostRun {
@@ -20,5 +22,22 @@ struct ComhostRun {
 // comhost scripts every control unless `trusted` is false, when it acts
 // as a page's container and refuses controls not safe for scripting.
 ComhostRun RunComhostScript(const std::vector<std::string>& script, bool windowed = false, bool trusted = true);
+
+// comhost reading its script from the test one line at a time, for a test
+// that looks at the window between two lines (see screen_wait.h).
+class ComhostSession : public ScriptedProgram {
+public:
+    explicit ComhostSession(bool windowed = true, bool trusted = true);
+
+    // Sends the lines one by one; false once comhost stopped reading.
+    bool Run(const std::vector<std::string>& lines);
+
+    // "screenshot PATH" and its answer: "" when the file was written, else
+    // what comhost said instead.
+    std::string Screenshot(const std::string& path);
+
+    // Ends the script and gives back all that comhost printed.
+    ComhostRun End();
+};
 
 }  // namespace orvo::test

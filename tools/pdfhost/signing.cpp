@@ -163,9 +163,7 @@ void FillPlace(std::string& bytes, size_t at, int64_t number) {
     bytes.replace(at, text.size(), text);
 }
 
-}  // namespace
-
-int SignFile(const std::string& in, const std::string& out, const SignOptions& options) {
+int SignOpenedFile(const std::string& in, const std::string& out, const SignOptions& options) {
     Viewer& viewer = Viewer::Instance();
     std::string error;
     auto document = Document::Open(in, &error);
@@ -361,6 +359,21 @@ int SignFile(const std::string& in, const std::string& out, const SignOptions& o
     }
     viewer.Say("signed " + out);
     return 0;
+}
+
+}  // namespace
+
+// qpdf reads objects when they are first used and reports damage it meets
+// there (a page tree without pages, a catalog that is no dictionary, ...)
+// by throwing: the viewer says so, and the temporary file of an output not
+// yet committed is removed on the way out.
+int SignFile(const std::string& in, const std::string& out, const SignOptions& options) {
+    try {
+        return SignOpenedFile(in, out, options);
+    } catch (const std::exception& e) {
+        Viewer::Instance().Say("sign: cannot read " + in + ": " + e.what());
+        return 2;
+    }
 }
 
 }  // namespace pdfhost

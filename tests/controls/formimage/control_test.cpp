@@ -82,8 +82,10 @@ TEST_F(ControlTest, FreshControlHasTheDefaults) {
 TEST_F(ControlTest, EveryTypeLibraryMemberIsServedUnderItsId) {
     orvo::com::TypeLibrary library;
     ASSERT_EQ(orvo::com::LoadTypeLibrary(PlenvoApp().TypeLibraryResource(), &library), kOk);
-    EXPECT_EQ(library.major, 424);
-    EXPECT_EQ(library.minor, 1);
+    for (const orvo::com::ClassRegistration& registered : PlenvoApp().Classes()) {
+        EXPECT_EQ(registered.typeLibId, library.libId) << registered.progId;
+        EXPECT_EQ(registered.typeLibVersion, library.VersionKey()) << registered.progId;
+    }
     auto c = Make();
     const orvo::com::TypeInterface* control = library.FindInterface("_Plenvo");
     ASSERT_TRUE(control);
@@ -708,24 +710,40 @@ TEST(RegistryObjectCalls, ValueExSetsTheAddressThenReadsOrWrites) {
     EXPECT_EQ(invoke(orvo::com::kInvokePropertyGet, {}), orvo::com::kBadParamCount);
 }
 
-TEST(RegistryObjectCalls, EnumerationsAreInTheTypeLibrary) {
+// Scripts pass the library's constants; the code must read them as the same
+// hive and value type.
+TEST(RegistryObjectCalls, TypeLibraryConstantsAreTheCodes) {
     const orvo::com::TypeLibrary* library =
         orvo::com::EmbeddedTypeLibrary({kPlenvoTypeLibrary, kPlenvoTypeLibrarySize});
     ASSERT_NE(library, nullptr);
     const orvo::com::TypeEnum* hives = library->FindEnum("ERegistryClassConstants");
     const orvo::com::TypeEnum* types = library->FindEnum("ERegistryValueTypes");
     ASSERT_TRUE(hives && types);
-    using Value = std::pair<std::string, int32_t>;
-    EXPECT_EQ(hives->values, (std::vector<Value>{{"HKEY_CLASSES_ROOT", static_cast<int32_t>(0x80000000u)},
-                                                 {"HKEY_CURRENT_USER", static_cast<int32_t>(0x80000001u)},
-                                                 {"HKEY_LOCAL_MACHINE", static_cast<int32_t>(0x80000002u)},
-                                                 {"HKEY_USERS", static_cast<int32_t>(0x80000003u)}}));
-    std::map<std::string, int32_t> byName(types->values.begin(), types->values.end());
-    EXPECT_EQ(types->values.size(), 13u);
-    EXPECT_EQ(byName["REG_DWORD_LITTLE_ENDIAN"], 4);
-    EXPECT_EQ(byName["REG_DWORD_BIG_ENDIAN"], 5);
-    EXPECT_EQ(byName["Description"], 10);
-    EXPECT_EQ(byName["REG_RESOURCE_REQUIREMENTS_LIST"], 10);
+    const std::map<std::string, int64_t> codes = {
+        {"HKEY_CLASSES_ROOT", kHkeyClassesRoot},
+        {"HKEY_CURRENT_USER", kHkeyCurrentUser},
+        {"HKEY_LOCAL_MACHINE", kHkeyLocalMachine},
+        {"HKEY_USERS", kHkeyUsers},
+        {"REG_NONE", kRegNone},
+        {"REG_SZ", kRegSz},
+        {"REG_EXPAND_SZ", kRegExpandSz},
+        {"REG_BINARY", kRegBinary},
+        {"REG_DWORD", kRegDword},
+        {"REG_DWORD_LITTLE_ENDIAN", kRegDword},
+        {"REG_DWORD_BIG_ENDIAN", kRegDwordBigEndian},
+        {"REG_LINK", kRegLink},
+        {"REG_MULTI_SZ", kRegMultiSz},
+        {"REG_RESOURCE_LIST", kRegResourceList},
+        {"REG_FULL_RESOURCE_DESCRIPTOR", kRegFullResourceDescriptor},
+        {"Description", kRegResourceRequirementsList},
+        {"REG_RESOURCE_REQUIREMENTS_LIST", kRegResourceRequirementsList}};
+    for (const orvo::com::TypeEnum* constants : {hives, types}) {
+        for (const auto& [name, value] : constants->values) {
+            const auto code = codes.find(name);
+            ASSERT_NE(code, codes.end()) << name << " has no code";
+            EXPECT_EQ(value, static_cast<int32_t>(code->second)) << name;
+        }
+    }
     const orvo::com::TypeMember* classKey = library->FindInterface("_cRegistry")->Find(0x68030004);
     EXPECT_EQ(classKey->enumType, "ERegistryClassConstants");
 }

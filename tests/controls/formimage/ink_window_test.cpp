@@ -3,7 +3,6 @@
 // signed surface and the dialog.
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
@@ -18,33 +17,15 @@
 #include "controls/formimage/ui/signature_panel.h"
 #include "pad_support.h"
 #include "support/test_env.h"
+#include "support/wx_toolkit.h"
 #include "support/x_windows.h"
 
 namespace plenvo {
 namespace {
 
-class WxEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "plenvo_ink_window_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }
-    static inline bool started = false;
-};
+[[maybe_unused]] ::testing::Environment* const g_environment = orvo::test::StartWxToolkit("plenvo_ink_window_tests");
 
-[[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
-
-void Pump(int rounds = 20) {
-    for (int i = 0; i < rounds; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxMilliSleep(10);
-    }
-}
+using orvo::test::PumpEvents;
 
 // The whole screen as a person sees it; kept in ORVO_KEEP_SCREENSHOTS too
 // when that names a folder.
@@ -72,7 +53,7 @@ int DarkPixels(const Picture& shot, wxRect area) {
 
 class InkWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(WxEnvironment::started); }
+    void SetUp() override { ASSERT_TRUE(orvo::test::WxToolkit::Started()); }
     void TearDown() override { pad.Stop(); }
     test::PadFixture pad;
 };
@@ -87,21 +68,21 @@ TEST_F(InkWindowTest, SignatureDrawnWithTheMouseBecomesTheStrokeText) {
     auto* window = new InkWindow(frame, &control->Signature().Ink().Surface());
     frame->Show();
     frame->Raise();
-    Pump();
+    PumpEvents();
 
     wxUIActionSimulator sim;
     const wxPoint origin = window->GetScreenPosition();
     sim.MouseMove(origin.x + 20, origin.y + 70);
-    Pump(5);
+    PumpEvents(5);
     sim.MouseDown();
     for (int i = 1; i <= 26; ++i) {
         sim.MouseMove(origin.x + 20 + i * 10, origin.y + 70 - static_cast<int>(40 * std::abs(std::sin(i / 3.0))));
-        Pump(1);
+        PumpEvents(1);
     }
     sim.MouseUp();
-    Pump();
+    PumpEvents();
     sim.MouseMove(origin.x + 320, origin.y + 140);  // and away again
-    Pump();
+    PumpEvents();
 
     EXPECT_GE(control->Signature().Ink().Surface().ink.Count(), 1u);
     orvo::com::Variant text;
@@ -110,7 +91,7 @@ TEST_F(InkWindowTest, SignatureDrawnWithTheMouseBecomesTheStrokeText) {
     EXPECT_FALSE(pad.events.empty());
 
     window->Refresh();
-    Pump();
+    PumpEvents();
     const Picture shot = Screenshot("ink-surface.png");
     EXPECT_GT(DarkPixels(shot, wxRect(origin, window->GetClientSize())), 40);
 
@@ -119,14 +100,14 @@ TEST_F(InkWindowTest, SignatureDrawnWithTheMouseBecomesTheStrokeText) {
     fresh->Signature().Texts().SetSignature(text.bstr());
     EXPECT_EQ(fresh->Signature().Ink().Surface().ink.Strokes(), control->Signature().Ink().Surface().ink.Strokes());
     frame->Destroy();
-    Pump();
+    PumpEvents();
 }
 
 TEST_F(InkWindowTest, PadDialogShowsItsCaptionsAndGreysTheModelWithDetectionOn) {
     wxDialog* dialog = MakePadModelDialog(nullptr, "");
     dialog->Show();
     dialog->Raise();
-    Pump();
+    PumpEvents();
     EXPECT_EQ(dialog->GetTitle(), "Wexmoor Device Auto-Detection");
     wxWindow* model = nullptr;
     for (wxWindow* child : dialog->GetChildren()) {
@@ -140,7 +121,7 @@ TEST_F(InkWindowTest, PadDialogShowsItsCaptionsAndGreysTheModelWithDetectionOn) 
     const wxRect area(dialog->GetScreenPosition(), dialog->GetSize());
     EXPECT_GT(DarkPixels(shot, area), 100);  // its texts
     dialog->Destroy();
-    Pump();
+    PumpEvents();
 }
 
 std::string Xdo(const std::vector<std::string>& args) {
@@ -161,7 +142,7 @@ TEST_F(InkWindowTest, PersonSignsOnThePadWindowAndTouchesAccept) {
     ASSERT_TRUE(control->ChildState().padVisible);
     control->Signature().Capture().IconMouseDown(1);
     ASSERT_TRUE(control->Signature().Capture().AcceptIcon().visible);
-    Pump();
+    PumpEvents();
 
     const std::string id = Xdo({"search", "--sync", "--name", "^Signature pad$"});
     ASSERT_FALSE(id.empty());
@@ -180,18 +161,18 @@ TEST_F(InkWindowTest, PersonSignsOnThePadWindowAndTouchesAccept) {
     auto move = [&](int lcdX, int lcdY) {
         auto args = at(lcdX, lcdY);
         Xdo({"mousemove", args[0], args[1]});
-        Pump(2);
+        PumpEvents(2);
     };
     move(30, 90);
     Xdo({"mousedown", "1"});
     for (int i = 1; i <= 18; ++i) move(30 + i * 10, 90 - (i % 4) * 8);
     Xdo({"mouseup", "1"});
-    Pump();
+    PumpEvents();
     Screenshot("pad-surface.png");
 
     move(40, 20);  // ACCEPT: hot spot at (5, 10), 80 x 30
     Xdo({"click", "1"});
-    Pump();
+    PumpEvents();
     orvo::com::Variant text;
     control->GetProperty("StrokeString", &text);
     ASSERT_EQ(text.bstr().rfind("Base64Signature:", 0), 0u);
@@ -199,7 +180,7 @@ TEST_F(InkWindowTest, PersonSignsOnThePadWindowAndTouchesAccept) {
     const Picture& saved = control->Signature().Texts().SignaturePicture().Image();
     EXPECT_GT(DarkPixels(saved, wxRect(0, 0, saved.Width(), saved.Height())), 20);
     control.reset();
-    Pump();
+    PumpEvents();
 }
 
 // The signature area of a control on a pad: the start icon blinks in,
@@ -217,18 +198,18 @@ TEST_F(InkWindowTest, PadIconsStartAndAcceptACaptureWithTheMouse) {
     auto* panel = new SignaturePanel(frame, control);
     frame->Show();
     frame->Raise();
-    Pump();
+    PumpEvents();
 
     wxUIActionSimulator sim;
     const wxPoint origin = panel->GetScreenPosition();
     sim.MouseMove(origin.x + 292, origin.y + 8);  // the start icon, top right
-    Pump(5);
+    PumpEvents(5);
     sim.MouseClick();
-    Pump();
+    PumpEvents();
     ASSERT_TRUE(control->Signature().Capture().AcceptIcon().visible);
     ASSERT_TRUE(control->Signature().Capture().CancelIcon().visible);
     panel->Sync();
-    Pump();
+    PumpEvents();
     const Picture icons = Screenshot("pad-icons.png");
     // The accept icon's green check and the cancel icon's red cross.
     auto has = [&](wxRect area, auto test) {
@@ -242,19 +223,19 @@ TEST_F(InkWindowTest, PadIconsStartAndAcceptACaptureWithTheMouse) {
 
     pad.loop.Advance(3000);  // the person signs on the pad
     sim.MouseMove(origin.x + 274, origin.y + 8);
-    Pump(5);
+    PumpEvents(5);
     sim.MouseClick();
-    Pump();
+    PumpEvents();
     orvo::com::Variant text;
     control->GetProperty("StrokeString", &text);
     ASSERT_EQ(text.bstr().rfind("Base64Signature:", 0), 0u);
     EXPECT_FALSE(control->Signature().Capture().AcceptIcon().visible);
     panel->Sync();
-    Pump();
+    PumpEvents();
     const Picture signedShot = Screenshot("pad-signed.png");
     EXPECT_GT(DarkPixels(signedShot, wxRect(origin, wxSize(300, 100))), 40);
     frame->Destroy();
-    Pump();
+    PumpEvents();
 }
 
 }  // namespace

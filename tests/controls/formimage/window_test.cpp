@@ -2,7 +2,6 @@
 // real click and by SetMarkers, and a screenshot that shows them.
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/uiaction.h>
@@ -14,34 +13,16 @@
 #include "controls/formimage/ui/plenvo_window.h"
 #include "platform/com/variant.h"
 #include "support/test_env.h"
+#include "support/wx_toolkit.h"
 
 namespace plenvo {
 namespace {
 
 using orvo::com::Variant;
 
-class WxEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "plenvo_window_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }
-    static inline bool started = false;
-};
+[[maybe_unused]] ::testing::Environment* const g_environment = orvo::test::StartWxToolkit("plenvo_window_tests");
 
-[[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
-
-void Pump(int rounds = 20) {
-    for (int i = 0; i < rounds; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxMilliSleep(10);
-    }
-}
+using orvo::test::PumpEvents;
 
 struct Rgb {
     int r, g, b;
@@ -67,7 +48,7 @@ private:
 
 TEST(PlenvoWindow, MarkersFromClicksAndTextShowOnTheScreen) {
     orvo::test::ResetTestEnvironment();
-    ASSERT_TRUE(WxEnvironment::started) << "no display: run under xvfb-run";
+    ASSERT_TRUE(orvo::test::WxToolkit::Started()) << "no display: run under xvfb-run";
     const std::string folder = orvo::test::MakeTempFolder();
     ASSERT_EQ(orvo::test::RunProgram({"convert", "-size", "300x200", "xc:#f0f0f0", folder + "/page.png"}), 0);
 
@@ -79,23 +60,23 @@ TEST(PlenvoWindow, MarkersFromClicksAndTextShowOnTheScreen) {
     ASSERT_EQ(control->CallMethod("LoadImageFile", {Variant::BStr(folder + "/page.png")}), orvo::com::kOk);
     frame->Show();
     frame->Raise();
-    Pump();
+    PumpEvents();
     EXPECT_EQ(window->GetSize(), wxSize(300, 200));
 
     // A click at canvas pixel (60, 40) is the marker at twips (900, 600).
     wxUIActionSimulator sim;
     const wxPoint origin = window->GetScreenPosition();
     sim.MouseMove(origin.x + 60, origin.y + 40);
-    Pump();
+    PumpEvents();
     sim.MouseClick();
-    Pump();
+    PumpEvents();
     EXPECT_EQ(control->Settings().MarkerString, "900,600:-1,-1:4:1:0:True:AZ|");
 
     // SetMarkers draws on the clean page: the clicked marker goes.
     ASSERT_EQ(control->CallMethod("SetMarkers", {Variant::BStr("3000,1500:-1,-1:6:2:255:True:|")}), orvo::com::kOk);
     window->Refresh();
     window->Update();
-    Pump();
+    PumpEvents();
     Screenshot shot(folder + "/screen.png");
     const Rgb square = shot.At(origin.x + 200, origin.y + 100);
     EXPECT_GT(square.r, 200);
@@ -105,7 +86,7 @@ TEST(PlenvoWindow, MarkersFromClicksAndTextShowOnTheScreen) {
     const Rgb cleared = shot.At(origin.x + 60 - 5, origin.y + 40);
     EXPECT_GT(cleared.r, 200);  // the clicked marker went with the clean page
     frame->Destroy();
-    Pump(5);
+    PumpEvents(5);
 }
 
 }  // namespace

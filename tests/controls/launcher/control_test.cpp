@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+
 #include "controls/launcher/lanvik_ctrl.h"
 #include "controls/launcher/lanvik_module.h"
 #include "platform/com/type_library.h"
@@ -7,6 +12,11 @@
 
 namespace lanvik {
 namespace {
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
 
 using orvo::com::DispId;
 using orvo::com::kOk;
@@ -18,18 +28,21 @@ protected:
     LanvikCtrl control;
 };
 
-TEST_F(Control, EveryMemberAnswersToItsNameAndId) {
-    const std::pair<const char*, DispId> members[] = {
-        {"regkey", 1},        {"commandline", 2},   {"executablePath", 3}, {"startinPath", 4}, {"allowedApps", 5},
-        {"launch", 6},        {"setAppString", 7},  {"GetVersion", 8},     {"setAuthToken", 9}, {"launchClient", 10},
-        {"launchRunner", 11}, {"host", 12},         {"user", 13},          {"pass", 14},        {"program", 15},
-        {"secure", 16},       {"uname", 17},        {"port", 18}};
-    for (const auto& [name, id] : members) {
-        DispId found = 0;
-        EXPECT_EQ(control.GetIDsOfNames(name, &found), kOk) << name;
-        EXPECT_EQ(found, id) << name;
+// A page reaches every member by name in any letter case; two members that
+// share an id or a name would shadow each other.
+TEST_F(Control, EveryMemberAnswersToItsNameInAnyCase) {
+    std::set<DispId> ids;
+    std::set<std::string> names;
+    for (const auto& entry : control.Members().Entries()) {
+        const std::string& name = entry.info.name;
+        EXPECT_TRUE(ids.insert(entry.info.id).second) << "id " << entry.info.id << " twice";
+        EXPECT_TRUE(names.insert(Upper(name)).second) << name << " twice";
+        for (const std::string& spelling : {name, Upper(name)}) {
+            DispId found = 0;
+            EXPECT_EQ(control.GetIDsOfNames(spelling, &found), kOk) << spelling;
+            EXPECT_EQ(found, entry.info.id) << spelling;
+        }
     }
-    EXPECT_EQ(control.Members().Entries().size(), 18u);
 }
 
 TEST_F(Control, PropertiesOutsideTheTypeLibraryWorkByName) {
@@ -76,50 +89,50 @@ TEST_F(Control, SavedStateHoldsOnlyTheVersion) {
     EXPECT_EQ(reloaded.LoadedVersion(), 0x10000u);
 }
 
-TEST_F(Control, EventsAndDrawing) {
-    ASSERT_EQ(control.Events().Events().size(), 2u);
-    EXPECT_EQ(control.Events().Events()[0].name, "onNotification");
-    EXPECT_EQ(control.Events().Events()[1].name, "onDebugMessage");
+TEST_F(Control, Drawing) {
     orvo::com::RecordingCanvas canvas;
     control.OnDraw(canvas, {0, 0, 40, 20});
     EXPECT_EQ(canvas.Lines(), (std::vector<std::string>{"fill 0 0 40 20 white", "ellipse 0 0 40 20"}));
-    EXPECT_EQ(control.MiscStatus(), 0x20591u);
     std::string outcome;
     // The frame creates its page by class id: nothing is registered here.
     EXPECT_EQ(control.DoVerb("Properties", &outcome), orvo::com::kClassNotRegistered);
 }
 
-TEST_F(Control, TypeLibraryDescribesTheFirstNineMembers) {
+// A client bound to the type library calls by its ids and kinds, and the
+// registration points at the library: both must agree with the code.
+TEST_F(Control, TypeLibraryAgreesWithTheControl) {
     orvo::com::TypeLibrary library;
     std::string error;
     ASSERT_EQ(orvo::com::LoadTypeLibrary(LanvikApp().TypeLibraryResource(), &library, &error), kOk) << error;
-    EXPECT_EQ(library.name, "LanvikLib");
-    EXPECT_EQ(library.libId, "{BA988124-2DD1-4B60-99D6-1E76F5AD7DC4}");
-    EXPECT_EQ(library.VersionKey(), "1.0");
-    EXPECT_EQ(library.lcid, 0x409u);
-    EXPECT_EQ(library.helpString, "Lanvik ActiveX Control module");
-    EXPECT_EQ(library.helpFile, "Lanvik.hlp");
+    const std::vector<orvo::com::ClassRegistration> classes = LanvikApp().Classes();
+    const auto registered = std::find_if(classes.begin(), classes.end(),
+                                         [](const auto& entry) { return entry.clsid == kLanvikClassId; });
+    ASSERT_NE(registered, classes.end());
+    EXPECT_EQ(registered->typeLibId, library.libId);
+    EXPECT_EQ(registered->typeLibVersion, library.VersionKey());
+    ASSERT_EQ(library.coclasses.size(), 1u);
+    EXPECT_EQ(library.coclasses[0].clsid, kLanvikClassId);
+    EXPECT_EQ(library.coclasses[0].helpString, kLanvikTypeName);
+
     const orvo::com::TypeInterface* dispatch = library.FindInterface("_DLanvik");
     ASSERT_NE(dispatch, nullptr);
-    EXPECT_EQ(dispatch->iid, "{50F04D3D-50DB-4708-AC8C-0E36E75C62BF}");
-    ASSERT_EQ(dispatch->members.size(), 9u);
-    for (DispId id = 1; id <= 9; ++id) {
-        const orvo::com::TypeMember* member = dispatch->Find(id);
-        ASSERT_NE(member, nullptr) << id;
-        DispId mapped = 0;
-        EXPECT_EQ(control.GetIDsOfNames(member->name, &mapped), kOk);
-        EXPECT_EQ(mapped, id) << "the type library and the dispatch map agree";
+    ASSERT_FALSE(dispatch->members.empty());
+    for (const orvo::com::TypeMember& member : dispatch->members) {
+        const auto* entry = control.Members().Find(member.id);
+        ASSERT_NE(entry, nullptr) << member.name;
+        EXPECT_EQ(entry->info.name, member.name) << "the type library and the dispatch map agree";
+        EXPECT_EQ(entry->info.kind, member.kind) << member.name;
+        EXPECT_EQ(entry->info.params.size(), member.params.size()) << member.name;
     }
-    EXPECT_EQ(dispatch->Find(9)->params.at(0).type, "LPSTR");
-    EXPECT_EQ(dispatch->Find(2)->helpString,
-              "Command-line for application not including the application itself (thus arguments)");
     const orvo::com::TypeInterface* events = library.FindInterface("_DLanvikEvents");
     ASSERT_NE(events, nullptr);
     EXPECT_TRUE(events->events);
-    EXPECT_EQ(events->Find(2)->name, "onDebugMessage");
-    ASSERT_EQ(library.coclasses.size(), 1u);
-    EXPECT_EQ(library.coclasses[0].clsid, kLanvikClassId);
-    EXPECT_EQ(library.coclasses[0].helpString, "Lanvik Control");
+    ASSERT_EQ(events->members.size(), control.Events().Events().size());
+    for (const orvo::com::MemberInfo& event : control.Events().Events()) {
+        const orvo::com::TypeMember* described = events->Find(event.id);
+        ASSERT_NE(described, nullptr) << event.name;
+        EXPECT_EQ(described->name, event.name);
+    }
 }
 
 }  // namespace

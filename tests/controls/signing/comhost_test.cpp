@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/signing/transfer_password.h"
+#include "controls/signing/logic/transfer_password.h"
 #include "platform/com/file_version.h"
 #include "platform/com/type_library.h"
 #include "platform/registry.h"
@@ -135,6 +135,45 @@ TEST_F(Comhost, ScriptReadsDefaultsAndWritesWithTheModifiedRule) {
     EXPECT_TRUE(Has(lines, "get InstallPath = BSTR \"C:\\\\Program Files\\\\Orvo\\\\Tarsel\"")) << output;
     const std::string shown = orvo::test::ReadFile(boxes);
     EXPECT_NE(shown.find("About Nimbrex Control\tNimbrex Control"), std::string::npos) << shown;
+}
+
+// The dialogs asked inside a container: answered by its script (comhost's
+// "answer", then the answers file), recorded there, the refusals of a new
+// passphrase shown by the container and the dialog asked again.
+TEST_F(Comhost, DialogsAreAnsweredByTheContainersScript) {
+    const std::string folder = orvo::test::MakeTempFolder("prompts");
+    orvo::test::WriteFile(folder + "/answers.txt",
+                          "passphrase=Abcdefgh12\\nconfirmation=Abcdefgh13\n"
+                          "passphrase=Abcdefgh12\\nconfirmation=Abcdefgh12\n");
+    setenv("ORVO_PROMPT_ANSWERS", (folder + "/answers.txt").c_str(), 1);
+    setenv("ORVO_PROMPT_LOG", (folder + "/prompts.log").c_str(), 1);
+    const Lines lines = Run({
+        "register " + kModule,
+        "create NIMBREX.NimbrexCtrl.1",
+        "answer Typed phrase",
+        "call GetPassphrase",
+        "get Passphrase",
+        "call GetNewPassphrase",
+        "get NewPassphrase",
+        "answer 1",
+        "call AddDoc \"MESSAGE\" \"Lab result\" \"m\" \"k\" \"EDIT\" true true false",
+        "call EditList false false",
+    });
+    unsetenv("ORVO_PROMPT_ANSWERS");
+    unsetenv("ORVO_PROMPT_LOG");
+    EXPECT_TRUE(Has(lines, "call GetPassphrase = BOOL true")) << output;
+    EXPECT_TRUE(Has(lines, "get Passphrase = BSTR \"VHlwZWQgcGhyYXNl\"")) << output;
+    EXPECT_TRUE(Has(lines, "get NewPassphrase = BSTR \"QWJjZGVmZ2gxMg==\"")) << output;
+    EXPECT_TRUE(Has(lines, "event OnCloseDoc BSTR \"MESSAGE\" BSTR \"k\" BSTR \"EDIT\" BSTR \"2\" BSTR \"\" BSTR \"\" "
+                           "BSTR \"\" BSTR \"\" BSTR \"\" BSTR \"Lab result\""))
+        << output;
+    EXPECT_NE(orvo::test::ReadFile(boxes).find("Nimbrex\tPassphrases do not match!"), std::string::npos);
+    const std::string recorded = orvo::test::ReadFile(folder + "/prompts.log");
+    EXPECT_NE(recorded.find("choice\tAmmendAddendDlg\tHOW DO YOU PLAN TO EDIT THIS DOCUMENT:\\nLAB RESULT|AMEND|ADDEND"),
+              std::string::npos)
+        << recorded;
+    EXPECT_EQ(recorded.find("Abcdefgh"), std::string::npos) << recorded;
+    EXPECT_EQ(recorded.find("Typed"), std::string::npos) << recorded;
 }
 
 // Through the stand-in and sshd: the one-argument form, the toolbar by SSH

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "controls/signing/nimbrex_ctrl.h"
-#include "controls/signing/reason_lists.h"
-#include "controls/signing/transfer_password.h"
-#include "controls/signing/work_folders.h"
+#include "controls/signing/logic/reason_lists.h"
+#include "controls/signing/logic/transfer_password.h"
+#include "controls/signing/logic/work_folders.h"
 #include "platform/com/type_library.h"
+#include "platform/prompts.h"
 #include "platform/registry.h"
 #include "signing_test_support.h"
 #include "support/test_env.h"
@@ -45,12 +46,15 @@ protected:
     void SetUp() override {
         temp = test::FreshTempFolder();
         log = orvo::test::MakeTempFolder("boxes") + "/boxes.log";
+        prompts = orvo::test::MakeTempFolder("prompts") + "/prompts.log";
         setenv("ORVO_MSGBOX_LOG", log.c_str(), 1);
+        setenv("ORVO_PROMPT_LOG", prompts.c_str(), 1);
         ASSERT_TRUE(orvo::reg::SetString(orvo::reg::Hive::LocalMachine, kSecurityKey, kTransferPasswordValue,
                                          "SiteBase"));
     }
     void TearDown() override {
-        for (const char* name : {"TMP", "ORVO_MSGBOX_LOG", "ORVO_MSGBOX_ANSWERS", "ORVO_DIALOG_INPUTS"}) unsetenv(name);
+        for (const char* name : {"TMP", "ORVO_MSGBOX_LOG", "ORVO_MSGBOX_ANSWERS", "ORVO_PROMPT_LOG"}) unsetenv(name);
+        orvo::prompt::SetScriptedAnswers({});
     }
 
     std::shared_ptr<NimbrexCtrl> Make() {
@@ -70,9 +74,9 @@ protected:
         EXPECT_EQ(ctrl.CallMethod(name, std::move(args), &result), orvo::com::kOk) << name;
         return result;
     }
-    Texts Boxes() {
+    static Texts Lines(const std::string& file) {
         Texts lines;
-        const std::string text = ReadFile(log);
+        const std::string text = ReadFile(file);
         size_t start = 0;
         while (start < text.size()) {
             const size_t end = text.find('\n', start);
@@ -81,45 +85,40 @@ protected:
         }
         return lines;
     }
-    void Inputs(const std::string& lines, const std::string& answers) {
-        const std::string file = orvo::test::MakeTempFolder("inputs") + "/inputs.txt";
-        WriteFile(file, lines);
-        setenv("ORVO_DIALOG_INPUTS", file.c_str(), 1);
-        setenv("ORVO_MSGBOX_ANSWERS", answers.c_str(), 1);
-    }
+    Texts Boxes() { return Lines(log); }
+    // The dialogs as the prompt seam recorded them (message boxes included).
+    Texts Prompts() { return Lines(prompts); }
 
     std::string temp;
     std::string log;
+    std::string prompts;
     std::shared_ptr<Sink> sink;
 };
 
-const char* const kMembers[] = {
-    "InstallPath", "IsFTPpassive", "HostName", "Port", "LastErrorMsg", "IsFTPModeASCII", "CustomerNumber",
-    "Version", "TransferMethod", "Passphrase", "EditNote1", "EditNote2", "EditNote3", "EditNote4", "UBL", "Debug",
-    "NewPassphrase", "DisableDoneListEvent", "IgnoreSendFileErrors", "GetFileFromHost", "RemoveFile", "StartWord",
-    "SendFileToHost", "StopWord", "AddDoc", "SetFTPAuth", "SetCurrentDirectory", "EditList", "ClearList",
-    "IsWordRunning", "PurgeTempFiles", "EditDocument", "GetINISettings", "GetVersion", "GetWordVersion",
-    "GetToolbar", "ShowWord", "HideWord", "PauseEditList", "ResumeEditList", "GetPassphrase", "GetRENotes",
-    "WriteToFile", "GetNewPassphrase", "AddReason", "GetReason", "AddDoc2", "GetCurrentDirectory",
-    "PurgeTempFilesNow", "UseOSTempDir"};
-
-TEST_F(Control, IdsArePositionsInTableAndTypeLibrary) {
+// A client bound to the type library calls by its ids; the map serves each
+// under the same name with as many parameters, and nothing the library
+// leaves out but the stock About box.
+TEST_F(Control, TypeLibraryAndDispatchMapAgree) {
     auto ctrl = Make();
     orvo::com::TypeLibrary library;
     ASSERT_EQ(orvo::com::LoadTypeLibrary({kNimbrexTypeLibrary, kNimbrexTypeLibrarySize}, &library), orvo::com::kOk);
     EXPECT_EQ(library.VersionKey(), "2.19") << "the library itself is version 2.25";
     const orvo::com::TypeInterface* dispatch = library.FindInterface("_DNimbrex");
     ASSERT_NE(dispatch, nullptr);
-    for (DispId id = 1; id <= 50; ++id) {
-        const char* name = kMembers[id - 1];
+    ASSERT_FALSE(dispatch->members.empty());
+    for (const orvo::com::TypeMember& described : dispatch->members) {
         DispId found = 0;
-        EXPECT_EQ(ctrl->GetIDsOfNames(name, &found), orvo::com::kOk) << name;
-        EXPECT_EQ(found, id) << name;
-        const auto* entry = ctrl->Members().Find(id);
-        const auto* described = dispatch->Find(id);
-        ASSERT_TRUE(entry && described) << name;
-        EXPECT_EQ(described->name, name);
-        EXPECT_EQ(entry->info.params.size(), described->params.size()) << name;
+        EXPECT_EQ(ctrl->GetIDsOfNames(described.name, &found), orvo::com::kOk) << described.name;
+        EXPECT_EQ(found, described.id) << described.name;
+        const auto* entry = ctrl->Members().Find(described.id);
+        ASSERT_NE(entry, nullptr) << described.name;
+        EXPECT_EQ(entry->info.name, described.name);
+        EXPECT_EQ(entry->info.params.size(), described.params.size()) << described.name;
+    }
+    for (const auto& entry : ctrl->Members().Entries()) {
+        if (entry.info.id > 0) {
+            EXPECT_NE(dispatch->Find(entry.info.id), nullptr) << entry.info.name;
+        }
     }
     DispId about = 0;
     EXPECT_EQ(ctrl->GetIDsOfNames("aboutbox", &about), orvo::com::kOk);
@@ -235,39 +234,51 @@ TEST_F(Control, DrawsAWhiteFieldWithAnEllipse) {
 TEST_F(Control, PassphraseDialogs) {
     auto ctrl = Make();
     // OK with a passphrase, then Cancel.
-    Inputs("Secret phrase\n", "ok,cancel");
+    orvo::prompt::SetScriptedAnswers({"Secret phrase", "<cancel>"});
     EXPECT_EQ(Call(*ctrl, "GetPassphrase"), Variant::Bool(true));
     EXPECT_EQ(Get(*ctrl, "Passphrase"), Variant::BStr("U2VjcmV0IHBocmFzZQ=="));
     EXPECT_EQ(Call(*ctrl, "GetPassphrase"), Variant::Bool(false));
     EXPECT_EQ(Get(*ctrl, "Passphrase"), Variant::BStr(""));
+    EXPECT_EQ(Prompts().back(), "input\tPassphraseDlg\tPLEASE ENTER YOUR PASSPHRASE:\tOkCancel\tQuestion\t<cancel>");
 
-    // Blank, mismatch, too simple, then accepted: one box per refusal, in order.
-    Inputs("\n\nAbcdefgh12\nAbcdefgh13\nshort\nshort\nAbcdefgh12\nAbcdefgh12\n", "ok,ok,ok,ok,ok,ok,ok");
+    // Blank, mismatch, too simple, then accepted: the dialog is asked again
+    // after one box per refusal, in order.
+    orvo::prompt::SetScriptedAnswers({"passphrase=\nconfirmation=", "passphrase=Abcdefgh12\nconfirmation=Abcdefgh13",
+                                      "passphrase=short\nconfirmation=short",
+                                      "passphrase=Abcdefgh12\nconfirmation=Abcdefgh12"});
     EXPECT_EQ(Call(*ctrl, "GetNewPassphrase"), Variant::Bool(true));
     EXPECT_EQ(Get(*ctrl, "NewPassphrase"), Variant::BStr("QWJjZGVmZ2gxMg=="));
-    const Texts boxes = Boxes();
-    const std::string dialog = "ChgPassphraseDlg\tPLEASE ENTER YOUR NEW PASSPHRASE:\\nPLEASE CONFIRM YOUR NEW PASSPHRASE:";
-    const Texts tail(boxes.end() - 7, boxes.end());
-    EXPECT_EQ(tail, (Texts{dialog, "Nimbrex\tYour passphrase cannot be blank!", dialog,
-                           "Nimbrex\tPassphrases do not match!", dialog,
-                           "Nimbrex\tPasswords do not meet complexity requirements of:\\n\\n A. Must be at least 10 "
-                           "characters in length\\n B. Must contain at least 1 uppercase letter\\n C. Must contain at "
-                           "least 1 lowercase letter\\n D. Must contain at least 1 number\\n\\nPlease try again!",
+    const Texts shown = Prompts();
+    const std::string dialog =
+        "form\tChgPassphraseDlg\tPLEASE ENTER YOUR NEW PASSPHRASE:\\nPLEASE CONFIRM YOUR NEW "
+        "PASSPHRASE:|passphrase=|confirmation=\tOkCancel\tQuestion\t<hidden>";
+    const std::string box = "msgbox\tNimbrex\t";
+    const std::string ok = "\tOk\tWarning\tok";
+    const Texts tail(shown.end() - 7, shown.end());
+    EXPECT_EQ(tail, (Texts{dialog, box + "Your passphrase cannot be blank!" + ok, dialog,
+                           box + "Passphrases do not match!" + ok, dialog,
+                           box + "Passwords do not meet complexity requirements of:\\n\\n A. Must be at least 10 "
+                                 "characters in length\\n B. Must contain at least 1 uppercase letter\\n C. Must "
+                                 "contain at least 1 lowercase letter\\n D. Must contain at least 1 number\\n\\nPlease "
+                                 "try again!" + ok,
                            dialog}));
-    EXPECT_EQ(ReadFile(log).find("Abcdefgh12"), std::string::npos) << "typed passphrases are never logged";
+    EXPECT_EQ(ReadFile(prompts).find("Abcdefgh12"), std::string::npos) << "typed passphrases are never recorded";
+    EXPECT_EQ(ReadFile(prompts).find("Secret"), std::string::npos);
 
-    Inputs("", "cancel");
+    orvo::prompt::SetScriptedAnswers({"<cancel>"});
     EXPECT_EQ(Call(*ctrl, "GetNewPassphrase"), Variant::Bool(false));
     EXPECT_EQ(Get(*ctrl, "NewPassphrase"), Variant::BStr(""));
 }
 
 TEST_F(Control, NotesAndReasons) {
     auto ctrl = Make();
-    Inputs("one\ntwo\nthree\nfour\n", "ok,cancel");
+    orvo::prompt::SetScriptedAnswers({"note1=one\nnote2=two\nnote3=three\nnote4=four", "<cancel>"});
     EXPECT_EQ(Call(*ctrl, "GetRENotes", {Variant::BStr("Discharge summary")}), Variant::Bool(true));
     EXPECT_EQ(Get(*ctrl, "EditNote1"), Variant::BStr("one"));
     EXPECT_EQ(Get(*ctrl, "EditNote4"), Variant::BStr("four"));
-    EXPECT_EQ(Boxes().back(), "ReturnEditNotesDlg\tENTER NOTES:\\nDischarge summary");
+    EXPECT_EQ(Prompts().back(),
+              "form\tReturnEditNotesDlg\tENTER NOTES:\\nDischarge summary|note1=|note2=|note3=|note4=\tOkCancel\t"
+              "Question\tnote1=one\\nnote2=two\\nnote3=three\\nnote4=four");
     EXPECT_EQ(Call(*ctrl, "GetRENotes", {Variant::BStr("t")}), Variant::Bool(true));  // Cancel still answers TRUE
     EXPECT_EQ(Get(*ctrl, "EditNote1"), Variant::BStr(""));
     EXPECT_EQ(Get(*ctrl, "EditNote4"), Variant::BStr(""));
@@ -282,13 +293,16 @@ TEST_F(Control, NotesAndReasons) {
     Call(*ctrl, "AddReason", {Variant::BStr("Lost"), Variant::BStr("cosign")});
     ASSERT_FALSE(first->events.empty());
     EXPECT_EQ(first->events.back(), "OnError AddReason ReasonType cosign invalid - must be VERBAL or COSIGN");
-    Inputs("Reviewed\n", "ok,cancel,ok");
+    // Chosen or typed, Cancel, and OK with nothing typed.
+    orvo::prompt::SetScriptedAnswers({"Reviewed", "<cancel>", ""});
     EXPECT_EQ(Call(*other, "GetReason", {Variant::BStr("SOMETHING")}), Variant::BStr("Reviewed"));
-    EXPECT_EQ(Boxes().back(), "ReasonDCDlg\tPLEASE SELECT A REASON FOR DC:\\nReviewed");
+    EXPECT_EQ(Prompts().back(),
+              "input\tReasonDCDlg\tPLEASE SELECT A REASON FOR DC:|Reviewed\tOkCancel\tQuestion\tReviewed");
     EXPECT_EQ(ReasonLists::Shared().ReasonType(), "SOMETHING");
     EXPECT_EQ(Call(*other, "GetReason", {Variant::BStr("VERBAL")}), Variant::BStr("CANCEL"));
-    EXPECT_EQ(Boxes().back(), "ReasonDCDlg\tPLEASE SELECT A REASON FOR DC:\\nBy phone");
-    EXPECT_EQ(Call(*other, "GetReason", {Variant::BStr("VERBAL")}), Variant::BStr(""));  // OK with nothing typed
+    EXPECT_EQ(Prompts().back(),
+              "input\tReasonDCDlg\tPLEASE SELECT A REASON FOR DC:|By phone\tOkCancel\tQuestion\t<cancel>");
+    EXPECT_EQ(Call(*other, "GetReason", {Variant::BStr("VERBAL")}), Variant::BStr(""));
 }
 
 TEST_F(Control, FolderMethods) {

@@ -1,5 +1,6 @@
-// The signing dialogs as the toolkit shows them (under the test display):
-// their texts and control ids, the answers they give, the checks of the
+// The signing dialogs as the toolkit shows them (under the test display),
+// asked through the prompt seam with the toolkit's presenter: their texts
+// and control ids, the answers they give, the checks of the
 // change-passphrase dialog, and a screenshot of each.
 #include <gtest/gtest.h>
 
@@ -15,9 +16,11 @@
 #include <functional>
 #include <string>
 
-#include "controls/signing/dialog_texts.h"
-#include "controls/signing/passphrase.h"
-#include "controls/signing/signing_dialogs.h"
+#include "controls/signing/logic/dialog_texts.h"
+#include "controls/signing/logic/signing_questions.h"
+#include "controls/signing/ui/signing_forms.h"
+#include "platform/prompts.h"
+#include "platform/ui/wx_prompts.h"
 #include "support/test_env.h"
 #include "support/wx_toolkit.h"
 
@@ -91,11 +94,14 @@ protected:
     void SetUp() override {
         boxes = orvo::test::MakeTempFolder("boxes") + "/boxes.log";
         setenv("ORVO_MSGBOX_LOG", boxes.c_str(), 1);
-        dialogs = MakeWxDialogs();
+        SupplySigningForms();
+        orvo::prompt::InstallPresenter(orvo::prompt::ShowWx);
     }
-    void TearDown() override { unsetenv("ORVO_MSGBOX_LOG"); }
+    void TearDown() override {
+        orvo::prompt::InstallPresenter(nullptr);
+        unsetenv("ORVO_MSGBOX_LOG");
+    }
     std::string boxes;
-    std::unique_ptr<SigningDialogs> dialogs;
 };
 
 TEST_F(Dialogs, Passphrase) {
@@ -107,15 +113,12 @@ TEST_F(Dialogs, Passphrase) {
         edit->SetValue("Typed phrase");
         Modal()->EndModal(wxID_OK);
     });
-    EXPECT_EQ(dialogs->AskPassphrase(), std::optional<std::string>("Typed phrase"));
+    EXPECT_EQ(AskPassphrase(), std::optional<std::string>("Typed phrase"));
     WhenShown("passphrase-cancel", [] { Modal()->EndModal(wxID_CANCEL); });
-    EXPECT_EQ(dialogs->AskPassphrase(), std::nullopt);
+    EXPECT_EQ(AskPassphrase(), std::nullopt);
 }
 
 TEST_F(Dialogs, NewPassphraseStaysOpenUntilTheChecksPass) {
-    auto refusal = [](const std::string& a, const std::string& b) {
-        return std::string(NewPassphraseMessage(CheckNewPassphrase(a, b)));
-    };
     WhenShown("new-passphrase", [] {
         auto* first = Find<wxTextCtrl>(dialog::kNewPassphraseEdit);
         auto* second = Find<wxTextCtrl>(dialog::kConfirmPassphraseEdit);
@@ -131,7 +134,7 @@ TEST_F(Dialogs, NewPassphraseStaysOpenUntilTheChecksPass) {
         second->SetValue("Abcdefgh12");
         Press(wxID_OK);
     });
-    EXPECT_EQ(dialogs->AskNewPassphrase(refusal), std::optional<std::string>("Abcdefgh12"));
+    EXPECT_EQ(AskNewPassphrase(), std::optional<std::string>("Abcdefgh12"));
     EXPECT_EQ(orvo::test::ReadFile(boxes), "Nimbrex\tPassphrases do not match!\n");
 }
 
@@ -144,7 +147,7 @@ TEST_F(Dialogs, NotesReasonAndAmendAddend) {
         for (int i = 0; i < 4; ++i) Find<wxTextCtrl>(dialog::kNoteEdits[i])->SetValue(values[i]);
         Modal()->EndModal(wxID_OK);
     });
-    const auto notes = dialogs->AskReturnEditNotes("Discharge summary");
+    const auto notes = AskReturnEditNotes("Discharge summary");
     ASSERT_TRUE(notes);
     EXPECT_EQ((*notes)[0], "top");
     EXPECT_EQ((*notes)[3], "bottom");
@@ -157,7 +160,7 @@ TEST_F(Dialogs, NotesReasonAndAmendAddend) {
         combo->SetValue("Typed reason");
         Modal()->EndModal(wxID_OK);
     });
-    EXPECT_EQ(dialogs->AskReason({"First reason", "Second reason"}), std::optional<std::string>("Typed reason"));
+    EXPECT_EQ(AskReason({"First reason", "Second reason"}), std::optional<std::string>("Typed reason"));
 
     WhenShown("amend-addend", [] {
         auto* title = Find<wxTextCtrl>(dialog::kAmendAddendTitle);
@@ -168,9 +171,9 @@ TEST_F(Dialogs, NotesReasonAndAmendAddend) {
         EXPECT_EQ(Find<wxButton>(dialog::kAddendButton)->GetLabel(), "ADDEND");
         Press(dialog::kAddendButton);
     });
-    EXPECT_EQ(dialogs->AskAmendAddend("Lab result"), std::optional<std::string>("2"));
+    EXPECT_EQ(AskAmendAddend("Lab result"), "2");
     WhenShown("amend-addend-closed", [] { Modal()->EndModal(wxID_CANCEL); });
-    EXPECT_EQ(dialogs->AskAmendAddend("Lab result"), std::optional<std::string>(""));
+    EXPECT_EQ(AskAmendAddend("Lab result"), "");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "controls/signing/nimbrex_ctrl.h"
 #include "fake_word.h"
+#include "platform/prompts.h"
 #include "support/test_env.h"
 
 namespace nimbrex {
@@ -60,8 +61,8 @@ protected:
     void TearDown() override {
         ctrl.reset();
         unsetenv("ORVO_MSGBOX_LOG");
-        unsetenv("ORVO_MSGBOX_ANSWERS");
-        unsetenv("ORVO_DIALOG_INPUTS");
+        unsetenv("ORVO_PROMPT_LOG");
+        orvo::prompt::SetScriptedAnswers({});
     }
 
     Variant Call(const std::string& name, std::vector<Variant> args = {}) {
@@ -171,10 +172,9 @@ TEST_F(Engine, AMixedListGivesItsEventsInOrder) {
     AddDoc("URL:http://127.0.0.1/x", "Page", true, false, false, "m");
     AddDoc("FIREDONELIST", "", true);
     AddDoc("missing.rtf", "Gone", true);
-    const std::string inputs = orvo::test::MakeTempFolder("inputs") + "/inputs.txt";
-    WriteFile(inputs, "n1\nn2\nn3\nn4\n");
-    setenv("ORVO_DIALOG_INPUTS", inputs.c_str(), 1);
-    setenv("ORVO_MSGBOX_ANSWERS", "yes,ok,ok,ok", 1);  // AMEND; the notes dialog; the message box
+    const std::string prompts = orvo::test::MakeTempFolder("prompts") + "/prompts.log";
+    setenv("ORVO_PROMPT_LOG", prompts.c_str(), 1);
+    orvo::prompt::SetScriptedAnswers({"0", "note1=n1\nnote2=n2\nnote3=n3\nnote4=n4"});  // AMEND; the notes
     ASSERT_EQ(Call("StartWord"), Variant::Bool(true));
 
     EXPECT_EQ(Call("EditList", {Variant::Bool(false), Variant::Bool(false)}), Variant::Bool(true));
@@ -209,9 +209,10 @@ TEST_F(Engine, AMixedListGivesItsEventsInOrder) {
     EXPECT_EQ(events->lines, expected);
     EXPECT_EQ(Listing(), "a.rtf\nn.rtf\nv.rtf\n") << "no side file stays behind";
     EXPECT_TRUE(Journal("91/4/1")) << "minimised at the end of the list";
-    const std::string shown = ReadFile(boxes);
-    EXPECT_NE(shown.find("AmmendAddendDlg\tHOW DO YOU PLAN TO EDIT THIS DOCUMENT:\\nLETTER, ONE"), std::string::npos);
-    EXPECT_NE(shown.find("Nimbrex\tRead this first"), std::string::npos);
+    EXPECT_NE(ReadFile(prompts).find("choice\tAmmendAddendDlg\tHOW DO YOU PLAN TO EDIT THIS DOCUMENT:\\nLETTER, "
+                                     "ONE|AMEND|ADDEND\tOkCancel\tQuestion\t0"),
+              std::string::npos);
+    EXPECT_NE(ReadFile(boxes).find("Nimbrex\tRead this first"), std::string::npos);
 }
 
 TEST_F(Engine, WaitsAHundredAndTwentyFiveTicksForTheDocument) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/signing/edit_engine.h"
+#include "controls/signing/logic/edit_engine.h"
 #include "platform/file_lock.h"
 
 namespace nimbrex::test {

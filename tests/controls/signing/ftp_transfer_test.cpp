@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "controls/signing/ftp_transfer.h"
+#include "controls/signing/logic/ftp_transfer.h"
 #include <sys/time.h>
 
 #include "platform/files.h"

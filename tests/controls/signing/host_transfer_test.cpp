@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "controls/signing/folder_paths.h"
-#include "controls/signing/host_transfer.h"
+#include "controls/signing/logic/folder_paths.h"
+#include "controls/signing/logic/host_transfer.h"
 #include "platform/paths.h"
 #include "status_recorder.h"
 #include "support/ftp_server.h"

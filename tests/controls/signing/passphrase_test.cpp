@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "controls/signing/passphrase.h"
-#include "controls/signing/reason_lists.h"
+#include "controls/signing/logic/passphrase.h"
+#include "controls/signing/logic/reason_lists.h"
 
 namespace nimbrex {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "controls/signing/side_files.h"
-#include "controls/signing/word_generation.h"
+#include "controls/signing/logic/side_files.h"
+#include "controls/signing/logic/word_generation.h"
 #include "support/test_env.h"
 
 namespace nimbrex {

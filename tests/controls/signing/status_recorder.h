@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/signing/nimbrex_status.h"
+#include "controls/signing/logic/nimbrex_status.h"
 
 namespace nimbrex::test {
 

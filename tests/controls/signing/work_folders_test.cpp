@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/signing/work_folders.h"
+#include "controls/signing/logic/work_folders.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "status_recorder.h"

@@ -13,48 +13,32 @@
 #include "launcher/ui/main_frame.h"
 #include "platform/crypto.h"
 #include "support/test_env.h"
+#include "support/wx_toolkit.h"
 
 namespace orvo::uitest {
 
 namespace {
 
-bool g_haveDisplay = false;
-
-// One wx application for the whole test process, started after the tests
-// are listed so that listing needs no display.
-class WxEnvironment : public ::testing::Environment {
+// The program registers its image handlers first thing; without them the
+// window icon opens a log dialog that keeps the process alive. Runs after
+// the toolkit's start, which is registered first.
+class ProgramStart : public ::testing::Environment {
 public:
     void SetUp() override {
         orvo::crypto::LoadDefaultProviders();
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) return;
-        static int argc = 1;
-        static char name[] = "ui_tests";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        g_haveDisplay = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-        // The program registers its image handlers first thing; without them
-        // the window icon opens a log dialog that keeps the process alive.
-        if (g_haveDisplay) wxInitAllImageHandlers();
+        if (orvo::test::WxToolkit::Started()) wxInitAllImageHandlers();
     }
-    // No toolkit clean-up: it hangs under the test display, and the process
-    // ends right after anyway.
 };
 
-[[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_toolkit = orvo::test::StartWxToolkit("ui_tests");
+[[maybe_unused]] ::testing::Environment* const g_programStart =
+    ::testing::AddGlobalTestEnvironment(new ProgramStart);
 
 }  // namespace
 
-bool HaveDisplay() { return g_haveDisplay; }
+bool HaveDisplay() { return orvo::test::WxToolkit::Started(); }
 
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxMilliSleep(5);
-    }
-}
+void Pump() { orvo::test::PumpEvents(3); }
 
 bool PumpUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 1000; ++i) {

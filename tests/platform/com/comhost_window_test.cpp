@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "support/comhost_script.h"
+#include "support/screen_wait.h"
 #include "support/test_env.h"
 
 namespace {
@@ -19,31 +20,75 @@ struct Rgb {
 
 Rgb PixelAt(const wxImage& image, int x, int y) { return {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)}; }
 
+// What the screenshot shows of the control after the script's input: ""
+// when every probe holds, else the probes that do not, with their pixels.
+std::string ControlDrawing(const std::string& shot) {
+    wxImage image;
+    if (!image.LoadFile(shot, wxBITMAP_TYPE_PNG)) return "no picture in " + shot;
+    if (image.GetWidth() < 330 || image.GetHeight() < 230) {
+        return "a picture of " + std::to_string(image.GetWidth()) + " x " + std::to_string(image.GetHeight());
+    }
+    struct Probe {
+        const char* what;
+        int x, y;
+        bool (*ok)(Rgb);
+    } probes[] = {
+        {"the container around the control", 5, 5, [](Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }},
+        {"the red fill chosen from the menu", 170, 70, [](Rgb p) { return p.r > 200 && p.g < 60 && p.b < 60; }},
+        {"the mark of the click", 60, 170, [](Rgb p) { return p.r < 60 && p.g < 60 && p.b < 60; }},
+        {"the blue disc", 277, 177, [](Rgb p) { return p.r < 60 && p.g < 60 && p.b > 200; }},
+        {"the frame drawn with the pen", 21, 120, [](Rgb p) { return p.r < 60 && p.g < 60 && p.b < 60; }},
+    };
+    std::string wrong;
+    for (const Probe& probe : probes) {
+        const Rgb p = PixelAt(image, probe.x, probe.y);
+        if (!probe.ok(p)) {
+            wrong += std::string(probe.what) + " is " + std::to_string(p.r) + "," + std::to_string(p.g) + "," +
+                     std::to_string(p.b) + "; ";
+        }
+    }
+    // The answered caption is drawn as dark text at the top left.
+    int dark = 0;
+    for (int y = 26; y < 46; ++y) {
+        for (int x = 28; x < 70; ++x) {
+            const Rgb p = PixelAt(image, x, y);
+            if (p.r < 100 && p.g < 100 && p.b < 100) ++dark;
+        }
+    }
+    if (dark <= 10) wrong += "the caption has " + std::to_string(dark) + " dark pixels; ";
+    return wrong;
+}
+
 TEST(ComhostWindow, TheTestControlDrawsTakesInputAndShowsOnTheScreen) {
     orvo::test::ResetTestEnvironment();
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run";
+    wxImage::AddHandler(new wxPNGHandler);
     const std::string shot = orvo::test::MakeTempFolder("shot") + "/control.png";
-    const auto run = orvo::test::RunComhostScript(
-        {
-            "register " + kControl,
-            "create OrvoTest.WindowedControl.1",
-            "place 20 20 300 200",
-            "click 40 150",
-            "click 60 150 double",
-            "key x",
-            "key Left shift",
-            "menu Colour/Red",
-            "click 100 100 right",
-            "answer Bob",
-            "menu Ask",
-            "click 150 100 right",  // far enough from the last press not to make a double click
-            "call TakeFocus",
-            "get Clicks",
-            "get Typed",
-            "screenshot " + shot,
-            "release",
-        },
-        true);
+    orvo::test::ComhostSession comhost;
+    ASSERT_GT(comhost.Pid(), 0);
+    comhost.Run({
+        "register " + kControl,
+        "create OrvoTest.WindowedControl.1",
+        "place 20 20 300 200",
+        "click 40 150",
+        "click 60 150 double",
+        "key x",
+        "key Left shift",
+        "menu Colour/Red",
+        "click 100 100 right",
+        "answer Bob",
+        "menu Ask",
+        "click 150 100 right",  // far enough from the last press not to make a double click
+        "call TakeFocus",
+        "get Clicks",
+        "get Typed",
+    });
+    EXPECT_TRUE(orvo::test::SeenWithin([&] {
+        const std::string failed = comhost.Screenshot(shot);
+        return failed.empty() ? ControlDrawing(shot) : failed;
+    }));
+    comhost.Send("release");
+    const orvo::test::ComhostRun run = comhost.End();
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* line : {
              "event Click I4 40 I4 150",
@@ -61,37 +106,6 @@ TEST(ComhostWindow, TheTestControlDrawsTakesInputAndShowsOnTheScreen) {
     }
     // The double click's first press counts as a click too, as the toolkit reports it.
     EXPECT_TRUE(run.Has("get Clicks = I4 2") || run.Has("get Clicks = I4 3")) << run.output;
-    ASSERT_TRUE(run.Has("screenshot " + shot)) << run.output;
-
-    wxImage::AddHandler(new wxPNGHandler);
-    wxImage image;
-    ASSERT_TRUE(image.LoadFile(shot, wxBITMAP_TYPE_PNG));
-    ASSERT_GE(image.GetWidth(), 330);
-    ASSERT_GE(image.GetHeight(), 230);
-    struct Probe {
-        const char* what;
-        int x, y;
-        bool (*ok)(Rgb);
-    } probes[] = {
-        {"the container around the control", 5, 5, [](Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }},
-        {"the red fill chosen from the menu", 170, 70, [](Rgb p) { return p.r > 200 && p.g < 60 && p.b < 60; }},
-        {"the mark of the click", 60, 170, [](Rgb p) { return p.r < 60 && p.g < 60 && p.b < 60; }},
-        {"the blue disc", 277, 177, [](Rgb p) { return p.r < 60 && p.g < 60 && p.b > 200; }},
-        {"the frame drawn with the pen", 21, 120, [](Rgb p) { return p.r < 60 && p.g < 60 && p.b < 60; }},
-    };
-    for (const Probe& probe : probes) {
-        const Rgb p = PixelAt(image, probe.x, probe.y);
-        EXPECT_TRUE(probe.ok(p)) << probe.what << ": " << p.r << "," << p.g << "," << p.b;
-    }
-    // The answered caption is drawn as dark text at the top left.
-    int dark = 0;
-    for (int y = 26; y < 46; ++y) {
-        for (int x = 28; x < 70; ++x) {
-            const Rgb p = PixelAt(image, x, y);
-            if (p.r < 100 && p.g < 100 && p.b < 100) ++dark;
-        }
-    }
-    EXPECT_GT(dark, 10);
 }
 
 TEST(ComhostWindow, ThePropertiesVerbShowsTheFrameAndTheScriptPressesItsButtons) {

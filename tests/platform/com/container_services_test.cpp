@@ -117,6 +117,57 @@ TEST_F(Prompts, ScriptedAnswersAndRecords) {
               "msgbox\tTitle\tline1\\nline2\tYesNo\tWarning\tno\n");
 }
 
+// A question whose answer may be refused: each refusal is a warning box and
+// the question again, until an answer passes or the asking is cancelled;
+// a secret answer is never recorded.
+TEST_F(Prompts, RefusedAnswersAreAskedAgain) {
+    const std::string boxes = orvo::test::TestRoot() + "/refusals.log";
+    setenv("ORVO_MSGBOX_LOG", boxes.c_str(), 1);
+    prompt::Request request;
+    request.caption = "Code";
+    request.text = "New code?";
+    request.secret = true;
+    request.refusalCaption = "Codes";
+    request.refuse = [](const std::string& answer) { return answer.size() < 4 ? "Too short" : ""; };
+    prompt::SetScriptedAnswers({"abc", "abcd", "ab"});
+    EXPECT_EQ(prompt::Ask(request), "abcd");
+    EXPECT_EQ(prompt::Ask(request), std::nullopt) << "refused, then no answer left";
+    unsetenv("ORVO_MSGBOX_LOG");
+    EXPECT_EQ(orvo::test::ReadFile(boxes), "Codes\tToo short\nCodes\tToo short\n");
+    const std::string asked = "input\tCode\tNew code?\tOkCancel\tQuestion\t";
+    const std::string refused = "msgbox\tCodes\tToo short\tOk\tWarning\tok\n";
+    EXPECT_EQ(orvo::test::ReadFile(log_), asked + "<hidden>\n" + refused + asked + "<hidden>\n" + asked +
+                                              "<hidden>\n" + refused + asked + "<cancel>\n");
+}
+
+// A named dialog's toolkit form goes with the request to the presenter (in
+// a module: the container's), which shows it in place of its generic one; a
+// module leaves the refusals to its container.
+TEST_F(Prompts, NamedFormsTravelWithTheirRequests) {
+    prompt::SupplyForm("Greeting", [](const prompt::Request& request) {
+        return std::optional<std::string>("form for " + request.text);
+    });
+    auto showForms = [](const prompt::Request& request) -> std::optional<std::string> {
+        if (request.toolkitForm) return request.toolkitForm(request);
+        return "generic";
+    };
+    prompt::Request named;
+    named.form = "Greeting";
+    named.text = "hello";
+    named.refuse = [](const std::string&) { return std::string("refused"); };
+    prompt::ForwardAllTo(showForms);
+    EXPECT_EQ(prompt::Ask(named), "form for hello");
+    prompt::ForwardAllTo(nullptr);
+
+    prompt::InstallPresenter(showForms);
+    named.refuse = nullptr;
+    EXPECT_EQ(prompt::Ask(named), "form for hello");
+    prompt::Request unnamed;
+    unnamed.form = "Unknown";
+    EXPECT_EQ(prompt::Ask(unnamed), "generic");
+    prompt::InstallPresenter(nullptr);
+}
+
 TEST(DataPathReads, EveryReadCompletesOnceOnTheLoop) {
     orvo::test::ResetTestEnvironment();
     const std::string file = orvo::test::TestRoot() + "/page one.jpg";

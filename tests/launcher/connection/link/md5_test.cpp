@@ -137,9 +137,10 @@ TEST_F(Md5File, LargeFileIsStreamedAndMatchesTheSystemTool) {
 // with no digest (missing, a folder, a pipe, unreadable) among them.
 TEST_F(Md5File, ManyFilesAtOnceGiveTheOneFileDigests) {
     const size_t sizes[] = {0,      1,      3,          55,     56,     57,     63,     64,     65,
-                            119,    120,    121,        127,    128,    129,    1000,   4096,   32767,
-                            32768,  32769,  32768 + 56, 65535,  65536,  65537,  131071, 131072, 131073,
-                            262143, 262144, 262145,     262144 + 56, 524288 + 7, 3 * 1048576 + 13};
+                            119,    120,    121,        127,    128,    129,    1000,   4096,   16383,
+                            16384,  16385,  16384 + 56, 32767,  32768,  32769,  32768 + 56, 65535,
+                            65536,  65537,  131071,     131072, 131073, 262143, 262144, 262145,
+                            262144 + 56, 524288 + 7, 3 * 1048576 + 13};
     std::vector<std::string> paths;
     uint32_t x = 12345;
     for (size_t size : sizes) {

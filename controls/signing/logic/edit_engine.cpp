@@ -1,12 +1,13 @@
-#include "controls/signing/edit_engine.h"
+#include "controls/signing/logic/edit_engine.h"
 
 #include <fcntl.h>
 #include <cctype>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "controls/signing/folder_paths.h"
-#include "controls/signing/side_files.h"
+#include "controls/signing/logic/folder_paths.h"
+#include "controls/signing/logic/side_files.h"
+#include "controls/signing/logic/signing_questions.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -26,8 +27,8 @@ void Box(const std::string& text, orvo::msgbox::Icon icon = orvo::msgbox::Icon::
 }  // namespace
 
 EditEngine::EditEngine(NimbrexProperties* properties, StatusReport* status, EngineEvents* events,
-                       SigningDialogs* dialogs, WordDriver* word, ControlTimers* timers)
-    : p_(properties), status_(status), events_(events), dialogs_(dialogs), word_(word), timers_(timers) {}
+                       WordDriver* word, ControlTimers* timers)
+    : p_(properties), status_(status), events_(events), word_(word), timers_(timers) {}
 
 std::string EditEngine::WorkPath(const std::string& name) const { return JoinName(p_->workFolder, name); }
 
@@ -99,13 +100,7 @@ bool EditEngine::GetNextDoc() {
         }
         current_ = list_.front();
         if (current_.amendAddend) {
-            const std::optional<std::string> choice = dialogs_->AskAmendAddend(current_.title);
-            if (!choice) {
-                Box("ERROR: Failed to show Amend/Addend dialog!");
-                current_.editMethod = "1";
-            } else {
-                current_.editMethod = *choice;
-            }
+            current_.editMethod = AskAmendAddend(current_.title);
         }
         const DocItem item = current_;
         status_->Trace(Format("GetNextDoc %s %s %s %d %d", item.fileName.c_str(), item.title.c_str(),

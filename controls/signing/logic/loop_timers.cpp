@@ -1,4 +1,4 @@
-#include "controls/signing/loop_timers.h"
+#include "controls/signing/logic/loop_timers.h"
 
 namespace nimbrex {
 

@@ -1,4 +1,4 @@
-#include "controls/signing/passphrase.h"
+#include "controls/signing/logic/passphrase.h"
 
 #include "platform/base64.h"
 

@@ -1,4 +1,4 @@
-#include "controls/signing/word_driver.h"
+#include "controls/signing/logic/word_driver.h"
 
 #include "platform/com/object_loader.h"
 

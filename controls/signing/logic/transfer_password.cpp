@@ -1,4 +1,4 @@
-#include "controls/signing/transfer_password.h"
+#include "controls/signing/logic/transfer_password.h"
 
 #include "platform/registry.h"
 

@@ -8,10 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "controls/signing/nimbrex_properties.h"
-#include "controls/signing/nimbrex_status.h"
-#include "controls/signing/signing_dialogs.h"
-#include "controls/signing/word_driver.h"
+#include "controls/signing/logic/nimbrex_properties.h"
+#include "controls/signing/logic/nimbrex_status.h"
+#include "controls/signing/logic/word_driver.h"
 
 namespace nimbrex {
 
@@ -61,7 +60,7 @@ constexpr int kEditTimerIntervalMs = 200;
 
 class EditEngine {
 public:
-    EditEngine(NimbrexProperties* properties, StatusReport* status, EngineEvents* events, SigningDialogs* dialogs,
+    EditEngine(NimbrexProperties* properties, StatusReport* status, EngineEvents* events,
                WordDriver* word, ControlTimers* timers);
 
     bool AddDoc(DocItem item, bool second);
@@ -83,7 +82,6 @@ public:
     int WordVersion() const { return wordVersion_; }
 
     bool Editing() const { return editing_; }
-    size_t ListSize() const { return list_.size(); }
 
 private:
     void KillEditTimer();
@@ -93,7 +91,6 @@ private:
     NimbrexProperties* p_;
     StatusReport* status_;
     EngineEvents* events_;
-    SigningDialogs* dialogs_;
     WordDriver* word_;
     ControlTimers* timers_;
 

@@ -1,4 +1,4 @@
-#include "controls/signing/side_files.h"
+#include "controls/signing/logic/side_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "controls/signing/ftp_transfer.h"
+#include "controls/signing/logic/ftp_transfer.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>

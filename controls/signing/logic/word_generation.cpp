@@ -1,4 +1,4 @@
-#include "controls/signing/word_generation.h"
+#include "controls/signing/logic/word_generation.h"
 
 namespace nimbrex {
 

@@ -1,4 +1,5 @@
-// The texts and control ids of the signing dialogs.
+// The texts and control ids of the signing dialogs, and the names under
+// which the prompt seam knows them and their fields.
 #pragma once
 
 namespace nimbrex::dialog {
@@ -13,6 +14,18 @@ constexpr char kAmend[] = "AMEND";
 constexpr char kAddend[] = "ADDEND";
 constexpr char kAboutCaption[] = "About Nimbrex Control";
 constexpr char kAboutText[] = "Nimbrex Control";
+
+// The dialogs' names (their class names) and the fields of the two forms.
+constexpr char kPassphraseForm[] = "PassphraseDlg";
+constexpr char kNewPassphraseForm[] = "ChgPassphraseDlg";
+constexpr char kNotesForm[] = "ReturnEditNotesDlg";
+constexpr char kReasonForm[] = "ReasonDCDlg";
+constexpr char kAmendAddendForm[] = "AmmendAddendDlg";
+constexpr char kNewPassphraseField[] = "passphrase";
+constexpr char kConfirmPassphraseField[] = "confirmation";
+constexpr const char* kNoteFields[4] = {"note1", "note2", "note3", "note4"};  // top to bottom
+// The caption of the boxes that refuse a new passphrase.
+constexpr char kRefusalCaption[] = "Nimbrex";
 
 // Dialog templates and control ids.
 constexpr int kPassphraseDialog = 201;

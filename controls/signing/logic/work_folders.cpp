@@ -1,4 +1,4 @@
-#include "controls/signing/work_folders.h"
+#include "controls/signing/logic/work_folders.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "controls/signing/edit_engine.h"
+#include "controls/signing/logic/edit_engine.h"
 #include "platform/com/container_loop.h"
 
 namespace nimbrex {
@@ -23,6 +23,18 @@ public:
 private:
     orvo::com::EventLoop* loop_;
     std::map<int, uint32_t> timers_;  // the control's id -> the loop's
+};
+
+// Timers of a container without a clock of its own: none can be set, and a
+// wait passes at once.
+class NoTimers : public ControlTimers {
+public:
+    bool SetTimer(int, int, std::function<void()>) override { return false; }
+    bool KillTimer(int, int* errorCode) override {
+        *errorCode = 0;
+        return true;
+    }
+    void Wait(int) override {}
 };
 
 }  // namespace nimbrex

@@ -1,6 +1,5 @@
-// The edit timer on the container's loop when it installed one, else on the
-// toolkit's event loop for containers with a window system; without either
-// no timer can be set (NoTimers).
+#include "controls/signing/ui/container_timers.h"
+
 #include <wx/app.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -8,8 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "controls/signing/loop_timers.h"
-#include "controls/signing/nimbrex_ctrl.h"
+#include "controls/signing/logic/loop_timers.h"
 
 namespace nimbrex {
 

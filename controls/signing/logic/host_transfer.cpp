@@ -1,6 +1,6 @@
-#include "controls/signing/host_transfer.h"
+#include "controls/signing/logic/host_transfer.h"
 
-#include "controls/signing/folder_paths.h"
+#include "controls/signing/logic/folder_paths.h"
 #include "platform/process.h"
 
 namespace nimbrex {

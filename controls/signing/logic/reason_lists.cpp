@@ -1,4 +1,4 @@
-#include "controls/signing/reason_lists.h"
+#include "controls/signing/logic/reason_lists.h"
 
 namespace nimbrex {
 

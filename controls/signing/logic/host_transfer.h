@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "controls/signing/ftp_transfer.h"
-#include "controls/signing/nimbrex_properties.h"
-#include "controls/signing/nimbrex_status.h"
+#include "controls/signing/logic/ftp_transfer.h"
+#include "controls/signing/logic/nimbrex_properties.h"
+#include "controls/signing/logic/nimbrex_status.h"
 
 namespace nimbrex {
 

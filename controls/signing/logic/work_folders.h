@@ -10,8 +10,8 @@
 #include <ctime>
 #include <string>
 
-#include "controls/signing/folder_paths.h"
-#include "controls/signing/nimbrex_status.h"
+#include "controls/signing/logic/folder_paths.h"
+#include "controls/signing/logic/nimbrex_status.h"
 
 namespace nimbrex {
 

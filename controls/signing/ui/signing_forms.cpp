@@ -1,6 +1,5 @@
-// The signing dialogs as modal toolkit dialogs over the container's window:
-// no caption, a banner across the top, the labels and control ids of the
-// control's resources.
+#include "controls/signing/ui/signing_forms.h"
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -11,17 +10,18 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <cstdlib>
+#include <optional>
+#include <string>
 
-#include "controls/signing/dialog_texts.h"
-#include "controls/signing/scripted_dialogs.h"
-#include "platform/msgbox.h"
+#include "controls/signing/logic/dialog_texts.h"
+#include "platform/prompts.h"
 #include "platform/ui/wx_text.h"
 
 namespace nimbrex {
 
 namespace {
 
+using orvo::prompt::Request;
 using orvo::ui::FromWx;
 using orvo::ui::ToWx;
 
@@ -76,10 +76,10 @@ private:
     wxTextCtrl* edit_;
 };
 
+// Checks the pair on OK and stays open while the request refuses it.
 class ChgPassphraseDlg : public SigningDialog {
 public:
-    explicit ChgPassphraseDlg(const SigningDialogs::Refusal& refusal)
-        : SigningDialog(dialog::kChangePassphraseDialog), refusal_(refusal) {
+    explicit ChgPassphraseDlg(const Request& request) : SigningDialog(dialog::kChangePassphraseDialog), request_(request) {
         Label(dialog::kNewPassphraseLabel);
         new_ = Edit(dialog::kNewPassphraseEdit, wxTE_PASSWORD);
         Label(dialog::kConfirmPassphraseLabel);
@@ -88,29 +88,29 @@ public:
         Bind(wxEVT_BUTTON, &ChgPassphraseDlg::OnOk, this, wxID_OK);
         new_->SetFocus();
     }
-    std::string Accepted() const { return accepted_; }
+    std::string Answer() const {
+        return std::string(dialog::kNewPassphraseField) + "=" + FromWx(new_->GetValue()) + "\n" +
+               dialog::kConfirmPassphraseField + "=" + FromWx(confirm_->GetValue());
+    }
 
 private:
     void OnOk(wxCommandEvent&) {
-        const std::string passphrase = FromWx(new_->GetValue());
-        const std::string refused = refusal_(passphrase, FromWx(confirm_->GetValue()));
+        const std::string refused = request_.refuse ? request_.refuse(Answer()) : std::string();
         if (refused.empty()) {
-            accepted_ = passphrase;
             EndModal(wxID_OK);
             return;
         }
-        orvo::msgbox::Show("Nimbrex", refused, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Warning);
-        if (!passphrase.empty()) {  // a blank passphrase keeps what the confirmation holds
+        orvo::prompt::ShowRefusal(request_, refused);
+        if (!new_->IsEmpty()) {  // a blank passphrase keeps what the confirmation holds
             new_->Clear();
             confirm_->Clear();
         }
         new_->SetFocus();
     }
 
-    SigningDialogs::Refusal refusal_;
+    const Request& request_;
     wxTextCtrl* new_;
     wxTextCtrl* confirm_;
-    std::string accepted_;
 };
 
 class ReturnEditNotesDlg : public SigningDialog {
@@ -122,10 +122,12 @@ public:
         Finish();
         edits_[0]->SetFocus();
     }
-    std::array<std::string, 4> Notes() const {
-        std::array<std::string, 4> notes;
-        for (int i = 0; i < 4; ++i) notes[i] = FromWx(edits_[i]->GetValue());
-        return notes;
+    std::string Answer() const {
+        std::string answer;
+        for (int i = 0; i < 4; ++i) {
+            answer += (i ? "\n" : "") + std::string(dialog::kNoteFields[i]) + "=" + FromWx(edits_[i]->GetValue());
+        }
+        return answer;
     }
 
 private:
@@ -152,11 +154,10 @@ private:
 
 class AmmendAddendDlg : public SigningDialog {
 public:
-    explicit AmmendAddendDlg(const std::string& title) : SigningDialog(dialog::kAmendAddendDialog) {
+    explicit AmmendAddendDlg(const std::string& upperTitle) : SigningDialog(dialog::kAmendAddendDialog) {
         Label(dialog::kAmendAddendLabel);
-        wxString upper = ToWx(title).Upper();
-        sizer_->Add(new wxTextCtrl(this, dialog::kAmendAddendTitle, upper, wxDefaultPosition, wxSize(320, -1),
-                                   wxTE_READONLY),
+        sizer_->Add(new wxTextCtrl(this, dialog::kAmendAddendTitle, ToWx(upperTitle), wxDefaultPosition,
+                                   wxSize(320, -1), wxTE_READONLY),
                     0, wxEXPAND | wxLEFT | wxRIGHT, 8);
         auto* group = new wxStaticBoxSizer(wxHORIZONTAL, this);
         group->Add(new wxButton(group->GetStaticBox(), dialog::kAmendButton, dialog::kAmend), 0, wxALL, 6);
@@ -169,54 +170,47 @@ public:
     }
 };
 
-class WxDialogs : public SigningDialogs {
-public:
-    std::optional<std::string> AskPassphrase() override {
-        PassphraseDlg dlg;
-        if (dlg.ShowModal() != wxID_OK) return std::nullopt;
-        return dlg.Typed();
-    }
-    std::optional<std::string> AskNewPassphrase(const Refusal& refusal) override {
-        ChgPassphraseDlg dlg(refusal);
-        if (dlg.ShowModal() != wxID_OK) return std::nullopt;
-        return dlg.Accepted();
-    }
-    std::optional<std::array<std::string, 4>> AskReturnEditNotes(const std::string& title) override {
-        ReturnEditNotesDlg dlg(title);
-        if (dlg.ShowModal() != wxID_OK) return std::nullopt;
-        return dlg.Notes();
-    }
-    std::optional<std::string> AskReason(const std::vector<std::string>& reasons) override {
-        ReasonDCDlg dlg(reasons);
-        if (dlg.ShowModal() != wxID_OK) return std::nullopt;
-        return dlg.Reason();
-    }
-    std::optional<std::string> AskAmendAddend(const std::string& title) override {
-        AmmendAddendDlg dlg(title);
-        const int answer = dlg.ShowModal();
-        if (answer == dialog::kAmendButton) return std::string("1");
-        if (answer == dialog::kAddendButton) return std::string("2");
-        return std::string();
-    }
-    void ShowAbout() override {
-        wxDialog about(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, 1, dialog::kAboutCaption);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(Banner(&about), 0, wxEXPAND);
-        sizer->Add(new wxStaticText(&about, wxID_ANY, dialog::kAboutText), 0, wxALL, 12);
-        sizer->Add(about.CreateButtonSizer(wxOK), 0, wxALL | wxALIGN_RIGHT, 8);
-        about.SetSizerAndFit(sizer);
-        about.ShowModal();
-    }
-};
+// Each form answers as the seam's prompt of its kind does.
+std::optional<std::string> ShowPassphrase(const Request&) {
+    PassphraseDlg dlg;
+    if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+    return dlg.Typed();
+}
+
+std::optional<std::string> ShowNewPassphrase(const Request& request) {
+    ChgPassphraseDlg dlg(request);
+    if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+    return dlg.Answer();
+}
+
+std::optional<std::string> ShowNotes(const Request& request) {
+    ReturnEditNotesDlg dlg(request.defaultText);
+    if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+    return dlg.Answer();
+}
+
+std::optional<std::string> ShowReason(const Request& request) {
+    ReasonDCDlg dlg(request.choices);
+    if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+    return dlg.Reason();
+}
+
+std::optional<std::string> ShowAmendAddend(const Request& request) {
+    AmmendAddendDlg dlg(request.defaultText);
+    const int answer = dlg.ShowModal();
+    if (answer == dialog::kAmendButton) return std::string("0");
+    if (answer == dialog::kAddendButton) return std::string("1");
+    return std::nullopt;
+}
 
 }  // namespace
 
-std::unique_ptr<SigningDialogs> MakeWxDialogs() { return std::make_unique<WxDialogs>(); }
-
-std::unique_ptr<SigningDialogs> MakeSigningDialogs() {
-    const char* log = std::getenv("ORVO_MSGBOX_LOG");
-    if ((!log || !*log) && wxTheApp) return std::make_unique<WxDialogs>();
-    return std::make_unique<ScriptedDialogs>();
+void SupplySigningForms() {
+    orvo::prompt::SupplyForm(dialog::kPassphraseForm, ShowPassphrase);
+    orvo::prompt::SupplyForm(dialog::kNewPassphraseForm, ShowNewPassphrase);
+    orvo::prompt::SupplyForm(dialog::kNotesForm, ShowNotes);
+    orvo::prompt::SupplyForm(dialog::kReasonForm, ShowReason);
+    orvo::prompt::SupplyForm(dialog::kAmendAddendForm, ShowAmendAddend);
 }
 
 }  // namespace nimbrex

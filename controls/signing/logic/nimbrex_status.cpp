@@ -1,4 +1,4 @@
-#include "controls/signing/nimbrex_status.h"
+#include "controls/signing/logic/nimbrex_status.h"
 
 #include <cstdarg>
 #include <cstdio>
