@@ -12,10 +12,11 @@
 // CPU time (user + system of every process of the side) and the wall time,
 // as median with minimum and maximum; the peak memory (the largest resident
 // size; the two programs of the pipe count together); and the ratios ours /
-// theirs of the medians, with the peak against the decoded page (3 bytes a
-// pixel). Goal: CPU ratio at most 1.5, peak at most 3 x the decoded page.
-// Last, SetMarkers with 250 000 and 1 000 000 empty pieces, whose times
-// must grow as the pieces do (4 x), not as their square.
+// theirs of each round, median with lowest-highest, with the peak against
+// the decoded page (3 bytes a pixel). Goal: CPU ratio at most 1.5, peak at
+// most 3 x the decoded page. Last, SetMarkers with 250 000 and 1 000 000
+// empty pieces N times each, whose times must grow as the pieces do (4 x),
+// not as their square.
 // `formimage_bench --run PAGE OUT MARKERS phases` runs our side alone and
 // prints the time of each of its steps.
 #include <fcntl.h>
@@ -34,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/samples.h"
 #include "controls/formimage/logic/jpeg_writer.h"
 #include "controls/formimage/logic/markers.h"
 #include "controls/formimage/logic/picture_io.h"
@@ -167,17 +169,19 @@ Run Theirs(const std::string& page, const std::string& out, const std::string& f
     return run;
 }
 
-struct Figures {
-    double median, low, high;
-};
+using orvo::bench::Spread;
+using orvo::bench::SpreadOf;
 
-Figures Spread(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
+void Print(const char* name, const char* unit, Spread f) {
+    std::printf("  %-22s %9.3f %s  (%.3f .. %.3f)\n", name, f.median, unit, f.low, f.high);
 }
 
-void Print(const char* name, const char* unit, Figures f) {
-    std::printf("  %-22s %9.3f %s  (%.3f .. %.3f)\n", name, f.median, unit, f.low, f.high);
+// The spread of the per-round ratios ours / theirs of one figure.
+Spread RatioSpread(const std::vector<Run>& ours, const std::vector<Run>& theirs, double Run::*member) {
+    std::vector<double> a, b;
+    for (const Run& r : ours) a.push_back(r.*member);
+    for (const Run& r : theirs) b.push_back(r.*member);
+    return SpreadOf(orvo::bench::RoundRatios(a, b));
 }
 
 double TimeSetMarkers(size_t pieces) {
@@ -249,33 +253,43 @@ int main(int argc, char** argv) {
     auto field = [](const std::vector<Run>& runs, double Run::*member) {
         std::vector<double> values;
         for (const Run& r : runs) values.push_back(r.*member);
-        return Spread(values);
-    };
-    auto peak = [](const std::vector<Run>& runs) {
-        std::vector<double> values;
-        for (const Run& r : runs) values.push_back(r.peakKiB / 1024.0);
-        return Spread(values);
+        return SpreadOf(values);
     };
     const double decodedMiB = static_cast<double>(kWidth) * kHeight * 3 / (1024 * 1024);
-    std::printf("page %dx%d JPEG of %.1f MiB (decoded %.1f MiB), %d markers, %d samples a side\n", kWidth, kHeight,
-                std::filesystem::file_size(page) / (1024.0 * 1024), decodedMiB, markers, samples);
+    auto peak = [](const std::vector<Run>& runs, double scale) {
+        std::vector<double> values;
+        for (const Run& r : runs) values.push_back(r.peakKiB / 1024.0 / scale);
+        return SpreadOf(values);
+    };
+    std::printf("page %dx%d JPEG of %.1f MiB (decoded %.1f MiB), %d markers, %d samples a side, load %s\n", kWidth,
+                kHeight, std::filesystem::file_size(page) / (1024.0 * 1024), decodedMiB, markers, samples,
+                orvo::bench::LoadAverage().c_str());
     std::printf("ours: load + markers + save\n");
     Print("CPU", "s", field(ours, &Run::cpu));
     Print("wall", "s", field(ours, &Run::wall));
-    Print("peak memory", "MiB", peak(ours));
+    Print("peak memory", "MiB", peak(ours, 1));
     std::printf("theirs: djpeg | cjpeg + sync\n");
     Print("CPU", "s", field(theirs, &Run::cpu));
     Print("wall", "s", field(theirs, &Run::wall));
-    Print("peak memory", "MiB", peak(theirs));
-    const double cpuRatio = field(ours, &Run::cpu).median / field(theirs, &Run::cpu).median;
-    const double peakRatio = peak(ours).median / decodedMiB;
-    std::printf("CPU ours / theirs       %6.2f  (goal <= 1.5: %s)\n", cpuRatio, cpuRatio <= 1.5 ? "met" : "missed");
-    std::printf("wall ours / theirs      %6.2f\n", field(ours, &Run::wall).median / field(theirs, &Run::wall).median);
-    std::printf("peak / decoded page     %6.2f  (goal <= 3: %s)\n", peakRatio, peakRatio <= 3 ? "met" : "missed");
+    Print("peak memory", "MiB", peak(theirs, 1));
+    // Ratios: the median of the rounds' ratios with their spread.
+    const Spread cpuRatio = RatioSpread(ours, theirs, &Run::cpu);
+    const Spread peakRatio = peak(ours, decodedMiB);
+    std::printf("CPU ours / theirs       %s  (goal <= 1.5: %s)\n", orvo::bench::Text(cpuRatio).c_str(),
+                cpuRatio.median <= 1.5 ? "met" : "missed");
+    std::printf("wall ours / theirs      %s\n", orvo::bench::Text(RatioSpread(ours, theirs, &Run::wall)).c_str());
+    std::printf("peak / decoded page     %s  (goal <= 3: %s)\n", orvo::bench::Text(peakRatio).c_str(),
+                peakRatio.median <= 3 ? "met" : "missed");
 
-    const double quarter = TimeSetMarkers(250000), whole = TimeSetMarkers(1000000);
-    std::printf("SetMarkers, empty pieces: 250000 in %.3f s, 1000000 in %.3f s (x %.1f; linear 4, quadratic 16)\n",
-                quarter, whole, whole / quarter);
+    // Linear work grows 4 times from a quarter to the whole, quadratic 16.
+    std::vector<double> quarter, whole;
+    for (int i = 0; i < samples; ++i) {
+        quarter.push_back(TimeSetMarkers(250000));
+        whole.push_back(TimeSetMarkers(1000000));
+    }
+    std::printf("SetMarkers, empty pieces: 250000 in %s s, 1000000 in %s s (x %s; linear 4, quadratic 16)\n",
+                orvo::bench::Text(SpreadOf(quarter), "%.3f").c_str(), orvo::bench::Text(SpreadOf(whole), "%.3f").c_str(),
+                orvo::bench::Text(SpreadOf(orvo::bench::RoundRatios(whole, quarter)), "%.1f").c_str());
     std::filesystem::remove_all(folder);
     return 0;
 }

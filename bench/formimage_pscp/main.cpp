@@ -1,38 +1,41 @@
-// bench_formimage_pscp [--mb M]
+// bench_formimage_pscp [--mb M] [--samples N]
 //
 // Writes one file of M megabytes (default 200), starts a private sshd on
-// 127.0.0.1 and times, each way:
+// 127.0.0.1 and times, each way, N rounds (default 5) taken in turn:
 //   send  SendFileToHost  (control -> "pscp.exe" stand-in -> pscp)   vs  pscp
 //   get   GetFileFromHost (the same, fetched under a temporary name) vs  pscp
 // with the same key, host key and options, checks every copy byte for byte,
-// and prints the times and the stand-in's overhead as a ratio (control
-// time / plain time). The machine's load shows in every figure: compare the
-// ratios of one run.
+// and prints the medians with their spread (lowest-highest) and the stand-in's
+// overhead as the ratio control time / plain time of each round's pair.
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "controls/formimage/plenvo_ctrl.h"
+#include "bench/support/samples.h"
 #include "platform/paths.h"
 #include "support/ssh_server.h"
 #include "support/test_env.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using orvo::com::Variant;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 bool SameBytes(const std::string& a, const std::string& b) {
     return orvo::test::RunProgram({"cmp", "-s", a, b}) == 0;
+}
+
+// The seconds `copy` took into `copied` (removed first); -1 when it failed
+// or its copy differs from `original`.
+double Timed(const std::function<bool()>& copy, const std::string& original, const std::string& copied) {
+    ::unlink(copied.c_str());
+    const double seconds = orvo::bench::SecondsOf(copy);
+    return seconds >= 0 && SameBytes(original, copied) ? seconds : -1;
 }
 
 bool Copy(plenvo::PlenvoCtrl& ctrl, const char* method, const std::string& port, const std::string& source,
@@ -48,15 +51,10 @@ bool Copy(plenvo::PlenvoCtrl& ctrl, const char* method, const std::string& port,
 }  // namespace
 
 int main(int argc, char** argv) {
-    long long megabytes = 200;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--mb") == 0 && i + 1 < argc) {
-            megabytes = std::atoll(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: bench_formimage_pscp [--mb M]\n");
-            return 2;
-        }
-    }
+    orvo::bench::SizeAndSamples options{200, 5};
+    if (!orvo::bench::ParseSizeAndSamples(argc, argv, "bench_formimage_pscp", &options)) return 2;
+    const long long megabytes = options.megabytes;
+    const int samples = options.samples;
     const std::string root = orvo::test::ResetTestEnvironment();
     orvo::test::SshServer server;
     if (!server.Start()) {
@@ -80,15 +78,6 @@ int main(int argc, char** argv) {
     const std::string remote = server.RemoteFolder();
 
     plenvo::PlenvoCtrl ctrl;
-    auto start = Clock::now();
-    const bool sent = Copy(ctrl, "SendFileToHost", port, "big.bin", "big.bin");
-    const double controlSend = Seconds(start);
-    const bool sentWhole = sent && SameBytes(source, remote + "/big.bin");
-    start = Clock::now();
-    const bool got = Copy(ctrl, "GetFileFromHost", port, "big.bin", "back.bin");
-    const double controlGet = Seconds(start);
-    const bool gotWhole = got && SameBytes(source, work + "/back.bin");
-
     const std::vector<std::string> pscp = {"/usr/bin/pscp", "-batch", "-q", "-P", port, "-l", server.User(),
                                            "-i", server.UserKeyPpk(), "-hostkey", server.HostKeyFingerprint()};
     auto plain = [&pscp](const std::string& from, const std::string& to) {
@@ -97,23 +86,36 @@ int main(int argc, char** argv) {
         args.push_back(to);
         return orvo::test::RunProgram(args) == 0;
     };
-    start = Clock::now();
-    const bool plainSent = plain(source, "127.0.0.1:plain.bin");
-    const double plainSend = Seconds(start);
-    const bool plainSentWhole = plainSent && SameBytes(source, remote + "/plain.bin");
-    start = Clock::now();
-    const bool plainGot = plain("127.0.0.1:plain.bin", work + "/plain-back.bin");
-    const double plainGet = Seconds(start);
-    const bool plainGotWhole = plainGot && SameBytes(source, work + "/plain-back.bin");
+    std::vector<double> controlSend, plainSend, controlGet, plainGet;
+    bool whole = true;
+    auto add = [&whole](std::vector<double>* side, double seconds) {
+        if (seconds < 0) whole = false;
+        else side->push_back(seconds);
+    };
+    for (int round = 0; round < samples && whole; ++round) {
+        add(&controlSend, Timed([&] { return Copy(ctrl, "SendFileToHost", port, "big.bin", "big.bin"); }, source,
+                                remote + "/big.bin"));
+        add(&plainSend, Timed([&] { return plain(source, "127.0.0.1:plain.bin"); }, source, remote + "/plain.bin"));
+        add(&controlGet, Timed([&] { return Copy(ctrl, "GetFileFromHost", port, "big.bin", "back.bin"); }, source,
+                               work + "/back.bin"));
+        add(&plainGet, Timed([&] { return plain("127.0.0.1:plain.bin", work + "/plain-back.bin"); }, source,
+                             work + "/plain-back.bin"));
+    }
 
-    auto failed = [](bool whole) { return whole ? "" : " (FAILED)"; };
-    std::printf("SSH copy of %lld MB on loopback (sshd, pscp)\n", megabytes);
-    std::printf("  send  control %7.2f s%s   pscp %7.2f s%s   ratio %.2f\n", controlSend, failed(sentWhole), plainSend,
-                failed(plainSentWhole), controlSend / plainSend);
-    std::printf("  get   control %7.2f s%s   pscp %7.2f s%s   ratio %.2f\n", controlGet, failed(gotWhole), plainGet,
-                failed(plainGotWhole), controlGet / plainGet);
+    using orvo::bench::SpreadOf;
+    using orvo::bench::Text;
+    std::printf("SSH copy of %lld MB on loopback (sshd, pscp), %d rounds, load %s\n", megabytes, samples,
+                orvo::bench::LoadAverage().c_str());
+    std::printf("  send  control %s s   pscp %s s   ratio %s\n", Text(SpreadOf(controlSend)).c_str(),
+                Text(SpreadOf(plainSend)).c_str(),
+                Text(SpreadOf(orvo::bench::RoundRatios(controlSend, plainSend))).c_str());
+    std::printf("  get   control %s s   pscp %s s   ratio %s\n", Text(SpreadOf(controlGet)).c_str(),
+                Text(SpreadOf(plainGet)).c_str(),
+                Text(SpreadOf(orvo::bench::RoundRatios(controlGet, plainGet))).c_str());
+    std::printf("medians with their spread (lowest-highest); ratio: control / pscp of each round\n");
+    if (!whole) std::printf("FAILED: a copy failed or differs from the original\n");
     server.Stop();
     unsetenv("TMP");
     orvo::test::RunProgram({"rm", "-rf", root});
-    return sentWhole && gotWhole && plainSentWhole && plainGotWhole ? 0 : 1;
+    return whole ? 0 : 1;
 }

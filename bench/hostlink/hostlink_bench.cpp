@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/samples.h"
 #include "launcher/app/event_target_handler.h"
 #include "launcher/app/events.h"
 #include "launcher/connection/client_socket.h"
@@ -72,21 +73,8 @@ std::string Run(std::vector<std::string> args, pid_t* keep = nullptr) {
     return text;
 }
 
-// Median and spread (lowest-highest) of samples.
-struct Spread {
-    double median = 0, low = 0, high = 0;
-};
-
-Spread SpreadOf(std::vector<double> samples) {
-    Spread spread;
-    if (samples.empty()) return spread;
-    std::sort(samples.begin(), samples.end());
-    const size_t mid = samples.size() / 2;
-    spread.median = samples.size() % 2 ? samples[mid] : (samples[mid - 1] + samples[mid]) / 2;
-    spread.low = samples.front();
-    spread.high = samples.back();
-    return spread;
-}
+using orvo::bench::Spread;
+using orvo::bench::SpreadOf;
 
 // The digests the update takes of a cache (DigestFiles: several files side
 // by side per core, on every usable core), against md5sum over the same
@@ -199,7 +187,15 @@ double BareFramesPerSecond(int port, long count) {
     return 0;
 }
 
-void FramesFigure(long count, int payloadBytes) {
+// One round: a fresh test host floods a connection, then a bare socket;
+// frames per second of each (0 when that side failed).
+struct FramesRound {
+    double connection = 0;
+    double bare = 0;
+};
+
+FramesRound FramesOnce(long count, int payloadBytes) {
+    FramesRound round;
     pid_t host = -1;
     const std::string line =
         Run({std::string(ORVO_BIN_DIR) + "/testhost", "--record", "/dev/null", "--set", "cipher_key=BenchKey16-chars",
@@ -207,10 +203,7 @@ void FramesFigure(long count, int payloadBytes) {
              "file.flood=" + std::to_string(count) + ":" + std::to_string(payloadBytes)},
             &host);
     const int port = std::atoi(line.c_str() + line.rfind(':') + 1);
-    if (host <= 0 || port <= 0) {
-        std::printf("frames: the test host did not start\n");
-        return;
-    }
+    if (host <= 0 || port <= 0) return round;
 
     Counter counter;
     const uint32_t id = EventTargetHandler::Register(&counter);
@@ -221,16 +214,34 @@ void FramesFigure(long count, int payloadBytes) {
         EventTargetHandler::DeliverPending();
         EventTargetHandler::WaitForPending(100);
     }
-    const double ours = counter.frames / Seconds(start);
+    if (counter.frames >= count) round.connection = counter.frames / Seconds(start);
     EventTargetHandler::Unregister(id);
-    const double bare = BareFramesPerSecond(port, count);
+    round.bare = BareFramesPerSecond(port, count);
 
     kill(host, SIGTERM);
     int status = 0;
     waitpid(host, &status, 0);
-    std::printf("Frames of %d payload bytes over loopback: connection %.0f frames/s (%ld frames), bare socket %.0f "
-                "frames/s, ratio connection/bare %.2f\n",
-                payloadBytes, ours, counter.frames, bare, bare > 0 ? ours / bare : 0.0);
+    return round;
+}
+
+void FramesFigure(long count, int payloadBytes) {
+    constexpr int kSamples = 5;
+    std::vector<double> connection, bare;
+    for (int sample = 0; sample < kSamples; ++sample) {
+        const FramesRound round = FramesOnce(count, payloadBytes);
+        if (round.connection <= 0 || round.bare <= 0) {
+            std::printf("frames: the test host did not start or a side read fewer than %ld frames\n", count);
+            return;
+        }
+        connection.push_back(round.connection);
+        bare.push_back(round.bare);
+    }
+    const Spread c = SpreadOf(connection), b = SpreadOf(bare);
+    const Spread r = SpreadOf(orvo::bench::RoundRatios(connection, bare));
+    std::printf("Frames of %d payload bytes over loopback (%ld frames, %d samples): connection %.0f frames/s "
+                "(%.0f-%.0f), bare socket %.0f frames/s (%.0f-%.0f), ratio connection/bare %s\n",
+                payloadBytes, count, kSamples, c.median, c.low, c.high, b.median, b.low, b.high,
+                orvo::bench::Text(r).c_str());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 
+#include "bench/support/samples.h"
 #include "platform/files.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/image/image_codec.h"
@@ -138,25 +139,17 @@ Figures Shell(const std::string& command) {
     });
 }
 
-double Side::Median() const {
-    std::vector<double> s;
-    for (const Figures& f : samples) s.push_back(f.seconds);
-    if (s.empty()) return 0;
-    std::sort(s.begin(), s.end());
-    return s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
+std::vector<double> Side::Seconds() const {
+    std::vector<double> seconds;
+    for (const Figures& f : samples) seconds.push_back(f.seconds);
+    return seconds;
 }
 
-double Side::Min() const {
-    double m = samples.empty() ? 0 : samples[0].seconds;
-    for (const Figures& f : samples) m = std::min(m, f.seconds);
-    return m;
-}
+double Side::Median() const { return orvo::bench::SpreadOf(Seconds()).median; }
 
-double Side::Max() const {
-    double m = 0;
-    for (const Figures& f : samples) m = std::max(m, f.seconds);
-    return m;
-}
+double Side::Min() const { return orvo::bench::SpreadOf(Seconds()).low; }
+
+double Side::Max() const { return orvo::bench::SpreadOf(Seconds()).high; }
 
 long Side::PeakKiB() const {
     long m = 0;
@@ -176,15 +169,34 @@ Side Sample(const std::string& name, int samples, const std::function<Figures()>
     return side;
 }
 
+std::vector<Side> SampleInTurn(const std::vector<Work>& work) {
+    std::vector<Side> sides;
+    int rounds = 0;
+    for (const Work& w : work) {
+        sides.push_back({w.name, {}});
+        rounds = std::max(rounds, w.samples);
+    }
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < work.size(); ++i) {
+            if (round < work[i].samples) sides[i].samples.push_back(work[i].once());
+        }
+    }
+    return sides;
+}
+
+std::string RatioText(const Side& ours, const Side& theirs) {
+    return orvo::bench::Text(orvo::bench::SpreadOf(orvo::bench::RoundRatios(ours.Seconds(), theirs.Seconds())));
+}
+
 void PrintSides(const std::vector<Side>& sides) {
     if (sides.empty()) return;
-    std::printf("%-44s %9s %19s %10s %8s\n", "", "median s", "min..max s", "peak MiB", "ratio");
+    std::printf("%-44s %9s %19s %10s %18s\n", "", "median s", "min..max s", "peak MiB", "ratio (spread)");
     for (const Side& s : sides) {
-        const double ratio = s.Median() > 0 ? sides[0].Median() / s.Median() : 0;
-        std::printf("%-44s %9.2f %8.2f..%-8.2f %10.0f %8.2f%s\n", s.name.c_str(), s.Median(), s.Min(), s.Max(),
-                    s.PeakKiB() / 1024.0, ratio, s.Ok() ? "" : "  (FAILED)");
+        std::printf("%-44s %9.2f %8.2f..%-8.2f %10.0f %18s%s\n", s.name.c_str(), s.Median(), s.Min(), s.Max(),
+                    s.PeakKiB() / 1024.0, RatioText(sides[0], s).c_str(), s.Ok() ? "" : "  (FAILED)");
     }
-    std::printf("ratio: the first line's median / this line's median (below 1: the first is faster)\n");
+    std::printf("ratio: the first line's time / this line's, round by round: median (lowest-highest); "
+                "below 1: the first is faster\n");
 }
 
 std::string Quote(const std::string& text) {

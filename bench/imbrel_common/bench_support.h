@@ -37,6 +37,7 @@ Figures Shell(const std::string& command);
 struct Side {
     std::string name;
     std::vector<Figures> samples;
+    std::vector<double> Seconds() const;
     double Median() const;
     double Min() const;
     double Max() const;
@@ -45,8 +46,21 @@ struct Side {
 };
 Side Sample(const std::string& name, int samples, const std::function<Figures()>& once);
 
+// One side's work: `samples` runs of `once`.
+struct Work {
+    std::string name;
+    int samples = 0;
+    std::function<Figures()> once;
+};
+// The sides take turns, one sample each a round, so that each round's
+// figures saw the same machine; a side with fewer samples drops out early.
+std::vector<Side> SampleInTurn(const std::vector<Work>& work);
+
+// ours / theirs of every round both took part in: "median (low-high)".
+std::string RatioText(const Side& ours, const Side& theirs);
+
 // One line per side: median seconds with min..max, peak memory, and the
-// ratio of the first side's median to this one's.
+// first side's seconds over this one's, round by round: median (low-high).
 void PrintSides(const std::vector<Side>& sides);
 
 // Single-quoted for the shell.

@@ -64,27 +64,33 @@ int main(int argc, char** argv) {
     std::printf("%d colour A4 pages at 200 dpi (%dx%d), JPEG of quality %s; %d samples each\n\n", pages, kA4Width,
                 kA4Height, quality.c_str(), samples);
 
-    std::vector<Side> sides;
-    sides.push_back(Sample("imbrel: open the .ibd and save it (flat)", samples, [&] {
-        return InChild([&] { return OpenAndSave(document, folder + "/copy.ibd", imbrel::DocumentForm::Flat); });
-    }));
-    sides.push_back(Sample("tiffcp of the same pages", samples,
-                           [&] { return Shell("tiffcp " + Quote(tiff) + " " + Quote(folder + "/copy.tif")); }));
-    sides.push_back(Sample("imbrel: open the .ibd and save it (compound)", samples, [&] {
-        return InChild([&] { return OpenAndSave(document, folder + "/copy-compound.ibd", imbrel::DocumentForm::Compound); });
-    }));
-    sides.push_back(Sample("imbrel: the same, every page encoded again", samples, [&] {
-        return InChild(
-            [&] { return OpenAndSave(document, folder + "/stamped.ibd", imbrel::DocumentForm::Flat, true); });
-    }));
-    // One convert of the whole TIFF needs more pixel cache than
-    // ImageMagick's resource policy allows here: a page at a time instead.
-    // Minutes a sample: one is enough to place it.
-    sides.push_back(Sample("convert of the same TIFF, a page at a time (1 sample)", 1, [&] {
-        return Shell("i=0; while [ $i -lt " + std::to_string(pages) + " ]; do convert " + Quote(tiff) +
-                     "\"[$i]\" -compress JPEG -quality " + quality + " " + Quote(folder) +
-                     "/convert-$i.tif || exit 1; i=$((i+1)); done");
-    }));
+    const std::vector<Side> sides = SampleInTurn({
+        {"imbrel: open the .ibd and save it (flat)", samples,
+         [&] {
+             return InChild([&] { return OpenAndSave(document, folder + "/copy.ibd", imbrel::DocumentForm::Flat); });
+         }},
+        {"tiffcp of the same pages", samples,
+         [&] { return Shell("tiffcp " + Quote(tiff) + " " + Quote(folder + "/copy.tif")); }},
+        {"imbrel: open the .ibd and save it (compound)", samples,
+         [&] {
+             return InChild(
+                 [&] { return OpenAndSave(document, folder + "/copy-compound.ibd", imbrel::DocumentForm::Compound); });
+         }},
+        {"imbrel: the same, every page encoded again", samples,
+         [&] {
+             return InChild(
+                 [&] { return OpenAndSave(document, folder + "/stamped.ibd", imbrel::DocumentForm::Flat, true); });
+         }},
+        // One convert of the whole TIFF needs more pixel cache than
+        // ImageMagick's resource policy allows here: a page at a time
+        // instead. Minutes a sample: one is enough to place it.
+        {"convert of the same TIFF, a page at a time (1 sample)", 1,
+         [&] {
+             return Shell("i=0; while [ $i -lt " + std::to_string(pages) + " ]; do convert " + Quote(tiff) +
+                          "\"[$i]\" -compress JPEG -quality " + quality + " " + Quote(folder) +
+                          "/convert-$i.tif || exit 1; i=$((i+1)); done");
+         }},
+    });
     PrintSides(sides);
     const Side quarter = Sample("imbrel, a quarter of the pages", samples, [&] {
         return InChild(
@@ -92,8 +98,8 @@ int main(int argc, char** argv) {
     });
     std::printf("\npeak memory of imbrel: %.0f MiB for %d pages, %.0f MiB for %d (goal: not growing with the pages)\n",
                 sides[0].PeakKiB() / 1024.0, pages, quarter.PeakKiB() / 1024.0, std::max(pages / 4, 1));
-    std::printf("imbrel / tiffcp: %.2f (goal: at most 1.5); with every page encoded again: %.2f\n",
-                sides[0].Median() / sides[1].Median(), sides[3].Median() / sides[1].Median());
+    std::printf("imbrel / tiffcp: %s (goal: at most 1.5); with every page encoded again: %s\n",
+                RatioText(sides[0], sides[1]).c_str(), RatioText(sides[3], sides[1]).c_str());
     RemoveFolder(folder);
     return sides[0].Ok() && quarter.Ok() ? 0 : 1;
 }

@@ -96,21 +96,22 @@ int main(int argc, char** argv) {
     const std::string floorN = "printf '%s\\n'" + List(jpegs) + " | xargs -P " + std::to_string(atOnce) +
                                " -n 1 sh -c 'djpeg \"$0\" | cjpeg -quality " + quality + " > " + Quote(out) +
                                "/$(basename \"$0\")'";
-    std::vector<Side> sides;
-    sides.push_back(Sample("imbrel: open the .ibd, write the PDF", samples,
-                           [&] { return InChild([&] { return WritePdf(document, xtd, out + "/imbrel.pdf"); }); }));
-    sides.push_back(Sample("djpeg | cjpeg, " + std::to_string(atOnce) + " pages at once", samples,
-                           [&] { return Shell(floorN); }));
-    sides.push_back(Sample("djpeg | cjpeg, one page at a time", samples, [&] { return Shell(floor1); }));
-    sides.push_back(
-        Sample("img2pdf of the stored JPEGs", samples, [&] { return Shell("img2pdf" + List(jpegs) + " -o " + Quote(out + "/img2pdf.pdf")); }));
-    // One convert of every page at once needs more pixel cache than
-    // ImageMagick's resource policy allows here: a PDF per page instead,
-    // the same decoding and encoding.
-    sides.push_back(Sample("convert, quality " + quality + ", a PDF per page", samples, [&] {
-        return Shell("for f in" + List(jpegs) + "; do convert \"$f\" -quality " + quality + " PDFA:" + Quote(out) +
-                     "/$(basename \"$f\").pdf || exit 1; done");
-    }));
+    const std::vector<Side> sides = SampleInTurn({
+        {"imbrel: open the .ibd, write the PDF", samples,
+         [&] { return InChild([&] { return WritePdf(document, xtd, out + "/imbrel.pdf"); }); }},
+        {"djpeg | cjpeg, " + std::to_string(atOnce) + " pages at once", samples, [&] { return Shell(floorN); }},
+        {"djpeg | cjpeg, one page at a time", samples, [&] { return Shell(floor1); }},
+        {"img2pdf of the stored JPEGs", samples,
+         [&] { return Shell("img2pdf" + List(jpegs) + " -o " + Quote(out + "/img2pdf.pdf")); }},
+        // One convert of every page at once needs more pixel cache than
+        // ImageMagick's resource policy allows here: a PDF per page
+        // instead, the same decoding and encoding.
+        {"convert, quality " + quality + ", a PDF per page", samples,
+         [&] {
+             return Shell("for f in" + List(jpegs) + "; do convert \"$f\" -quality " + quality + " PDFA:" +
+                          Quote(out) + "/$(basename \"$f\").pdf || exit 1; done");
+         }},
+    });
     PrintSides(sides);
 
     const Side quarter = Sample("imbrel, a quarter of the pages", samples, [&] {
@@ -118,8 +119,8 @@ int main(int argc, char** argv) {
     });
     std::printf("\npeak memory of imbrel: %.0f MiB for %d pages, %.0f MiB for %d (goal: below 300 MiB, not growing)\n",
                 sides[0].PeakKiB() / 1024.0, pages, quarter.PeakKiB() / 1024.0, std::max(pages / 4, 1));
-    std::printf("imbrel / djpeg|cjpeg with as many pages at once: %.2f (goal: at most 1.3); one at a time: %.2f\n",
-                sides[0].Median() / sides[1].Median(), sides[0].Median() / sides[2].Median());
+    std::printf("imbrel / djpeg|cjpeg with as many pages at once: %s (goal: at most 1.3); one at a time: %s\n",
+                RatioText(sides[0], sides[1]).c_str(), RatioText(sides[0], sides[2]).c_str());
 
     const std::string crafted = folder + "/crafted.ibd";
     if (MakeCraftedDocument(crafted)) {

@@ -11,9 +11,11 @@
 // module is preloaded for that (LD_PRELOAD): its first load pulls in the
 // toolkit's libraries, a cost a viewer pays once a session, not per file. The goals hold the work against
 // the peer's whole process (whose start is a millisecond). The report gives
-// per size the medians, the spread (lowest and highest), the ratios of the
-// medians, and the peak memory of the signing process against the file's size.
+// per size the medians, the spread (lowest and highest), the rounds' ratios
+// (median, lowest-highest), and the peak memory of the signing process against the file's size.
 //   pdfsign_bench [--sizes 1,20,100] [--rounds 5] [--folder DIR]
+// on a display (xvfb-run -a): signing shows the capture window, and without
+// one every signing run fails.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -29,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/samples.h"
 #include "platform/files.h"
 #include "tools/pdfhost/sample_pdf.h"
 
@@ -109,32 +112,23 @@ struct Series {
         seconds.push_back(value);
         peakKb = std::max(peakKb, peak);
     }
-    double Median() const {
-        std::vector<double> sorted = seconds;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.empty() ? 0 : sorted[sorted.size() / 2];
-    }
-    double Low() const { return seconds.empty() ? 0 : *std::min_element(seconds.begin(), seconds.end()); }
-    double High() const { return seconds.empty() ? 0 : *std::max_element(seconds.begin(), seconds.end()); }
-    std::string Text() const {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.4f s (%.4f..%.4f)", Median(), Low(), High());
-        return text;
-    }
+    std::string Text() const { return orvo::bench::Text(orvo::bench::SpreadOf(seconds), "%.4f") + " s"; }
 };
 
-double Ratio(const Series& ours, const Series& theirs) {
-    return theirs.Median() > 0 ? ours.Median() / theirs.Median() : 0;
+// The rounds' ratios ours / theirs: median and spread (lowest-highest).
+orvo::bench::Spread Ratio(const Series& ours, const Series& theirs) {
+    return orvo::bench::SpreadOf(orvo::bench::RoundRatios(ours.seconds, theirs.seconds));
 }
 
 // True when the goal is met.
 bool PrintRow(const char* what, const Series& work, const Series& process, const char* peer, const Series& theirs,
               double goal) {
-    const bool met = !work.failed && !process.failed && !theirs.failed && Ratio(work, theirs) <= goal;
+    const bool met = !work.failed && !process.failed && !theirs.failed && Ratio(work, theirs).median <= goal;
     std::printf("  %-9s work %s, process %s; %s %s\n", what, work.Text().c_str(), process.Text().c_str(), peer,
                 theirs.Text().c_str());
-    std::printf("  %-9s ratio work %.3f, process %.3f; goal work <= %.1f x %s: %s\n", "", Ratio(work, theirs),
-                Ratio(process, theirs), goal, peer,
+    std::printf("  %-9s ratio work %s, process %s; goal work <= %.1f x %s: %s\n", "",
+                orvo::bench::Text(Ratio(work, theirs), "%.3f").c_str(),
+                orvo::bench::Text(Ratio(process, theirs), "%.3f").c_str(), goal, peer,
                 work.failed || process.failed || theirs.failed ? "FAILED RUNS" : met ? "met" : "missed");
     return met;
 }
@@ -179,7 +173,7 @@ int main(int argc, char** argv) {
     setenv("PDFHOST_TIMES", "1", 1);
     const std::string said = root + "/said.txt";
     const std::string controls = Lib() + "/padcontrol.so";
-    std::printf("pdfsign_bench: %d rounds, medians with the lowest and highest in brackets\n", rounds);
+    std::printf("pdfsign_bench: %d rounds, medians with the lowest-highest in brackets\n", rounds);
     bool allMet = true;
     for (size_t megabytes : sizes) {
         const std::string in = root + "/in.pdf";

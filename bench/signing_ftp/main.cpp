@@ -1,37 +1,42 @@
-// bench_signing_ftp [--mb M]
+// bench_signing_ftp [--mb M] [--samples N]
 //
 // Writes one file of M megabytes (default 500), starts pyftpdlib on
-// 127.0.0.1 and times, through the signing control (TransferMethod 1):
+// 127.0.0.1 and times, through the signing control (TransferMethod 1), N
+// rounds (default 5) taken in turn:
 //   put   SendFileToHost      vs  curl -T
 //   get   GetFileFromHost     vs  curl -o
-// on the same server, checks the sizes, and prints the times and the
-// ratios (below 1: faster than curl). The machine's load shows in every
-// figure: compare the ratios of one run.
+// on the same server, each into a file that did not exist, checks the
+// sizes, and prints the medians with their spread (lowest-highest) and the
+// ratio control / curl of each round's pair (below 1: faster than curl).
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/support/samples.h"
 #include "controls/signing/nimbrex_ctrl.h"
 #include "support/ftp_server.h"
 #include "support/test_env.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using orvo::com::Variant;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 long long SizeOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// The seconds `transfer` took into `target` (removed first); -1 when it
+// failed or the file has not `bytes` bytes.
+double Timed(const std::function<bool()>& transfer, const std::string& target, long long bytes) {
+    ::unlink(target.c_str());
+    const double seconds = orvo::bench::SecondsOf(transfer);
+    return seconds >= 0 && SizeOf(target) == bytes ? seconds : -1;
 }
 
 bool Call(nimbrex::NimbrexCtrl& ctrl, const std::string& name, std::vector<Variant> args) {
@@ -42,15 +47,10 @@ bool Call(nimbrex::NimbrexCtrl& ctrl, const std::string& name, std::vector<Varia
 }  // namespace
 
 int main(int argc, char** argv) {
-    long long megabytes = 500;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--mb") == 0 && i + 1 < argc) {
-            megabytes = std::atoll(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: bench_signing_ftp [--mb M]\n");
-            return 2;
-        }
-    }
+    orvo::bench::SizeAndSamples options{500, 5};
+    if (!orvo::bench::ParseSizeAndSamples(argc, argv, "bench_signing_ftp", &options)) return 2;
+    const long long megabytes = options.megabytes;
+    const int samples = options.samples;
     const std::string root = orvo::test::ResetTestEnvironment();
     const std::string boxes = root + "/boxes.log";
     setenv("ORVO_MSGBOX_LOG", boxes.c_str(), 1);
@@ -80,31 +80,41 @@ int main(int argc, char** argv) {
     Call(ctrl, "SetFTPAuth", {Variant::BStr(user), Variant::BStr(password)});
     Call(ctrl, "SetCurrentDirectory", {Variant::BStr(work)});
 
-    auto start = Clock::now();
-    const bool put = Call(ctrl, "SendFileToHost", {Variant::BStr("big.bin")});
-    const double controlPut = Seconds(start);
-    const bool putWhole = put && SizeOf(server.Folder() + "/big.bin") == bytes;
-    ::unlink((work + "/big.bin").c_str());
-    start = Clock::now();
-    const bool get = Call(ctrl, "GetFileFromHost", {Variant::BStr("big.bin")});
-    const double controlGet = Seconds(start);
-    const bool getWhole = get && SizeOf(work + "/big.bin") == bytes;
+    // The control puts work/big.bin and gets it back into the same place;
+    // curl puts that file as curl.bin and gets it into a folder of its own.
+    const std::string local = work + "/big.bin";
+    std::vector<double> controlPut, curlPut, controlGet, curlGet;
+    bool whole = true;
+    auto add = [&whole](std::vector<double>* side, double seconds) {
+        if (seconds < 0) whole = false;
+        else side->push_back(seconds);
+    };
+    auto curl = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"curl", "-s", "--netrc-file", netrc});
+        return orvo::test::RunProgram(args) == 0;
+    };
+    for (int round = 0; round < samples && whole; ++round) {
+        add(&controlPut, Timed([&] { return Call(ctrl, "SendFileToHost", {Variant::BStr("big.bin")}); },
+                               server.Folder() + "/big.bin", bytes));
+        add(&controlGet, Timed([&] { return Call(ctrl, "GetFileFromHost", {Variant::BStr("big.bin")}); }, local,
+                               bytes));
+        add(&curlPut, Timed([&] { return curl({"-T", local, base + "curl.bin"}); }, server.Folder() + "/curl.bin",
+                            bytes));
+        add(&curlGet, Timed([&] { return curl({"-o", curlWork + "/curl.bin", base + "curl.bin"}); },
+                            curlWork + "/curl.bin", bytes));
+    }
 
-    start = Clock::now();
-    const int curlPutStatus = orvo::test::RunProgram(
-        {"curl", "-s", "--netrc-file", netrc, "-T", work + "/big.bin", base + "curl.bin"});
-    const double curlPut = Seconds(start);
-    start = Clock::now();
-    const int curlGetStatus = orvo::test::RunProgram(
-        {"curl", "-s", "--netrc-file", netrc, "-o", curlWork + "/curl.bin", base + "curl.bin"});
-    const double curlGet = Seconds(start);
-
-    std::printf("FTP of %lld MB on loopback (pyftpdlib)\n", megabytes);
-    std::printf("  put  control %7.2f s%s   curl %7.2f s%s   ratio %.2f\n", controlPut, putWhole ? "" : " (FAILED)",
-                curlPut, curlPutStatus == 0 ? "" : " (FAILED)", controlPut / curlPut);
-    std::printf("  get  control %7.2f s%s   curl %7.2f s%s   ratio %.2f\n", controlGet, getWhole ? "" : " (FAILED)",
-                curlGet, curlGetStatus == 0 ? "" : " (FAILED)", controlGet / curlGet);
+    using orvo::bench::SpreadOf;
+    using orvo::bench::Text;
+    std::printf("FTP of %lld MB on loopback (pyftpdlib), %d rounds, load %s\n", megabytes, samples,
+                orvo::bench::LoadAverage().c_str());
+    std::printf("  put  control %s s   curl %s s   ratio %s\n", Text(SpreadOf(controlPut)).c_str(),
+                Text(SpreadOf(curlPut)).c_str(), Text(SpreadOf(orvo::bench::RoundRatios(controlPut, curlPut))).c_str());
+    std::printf("  get  control %s s   curl %s s   ratio %s\n", Text(SpreadOf(controlGet)).c_str(),
+                Text(SpreadOf(curlGet)).c_str(), Text(SpreadOf(orvo::bench::RoundRatios(controlGet, curlGet))).c_str());
+    std::printf("medians with their spread (lowest-highest); ratio: control / curl of each round\n");
+    if (!whole) std::printf("FAILED: a transfer failed or its file has the wrong size\n");
     server.Stop();
     orvo::test::RunProgram({"rm", "-rf", root});
-    return putWhole && getWhole && curlPutStatus == 0 && curlGetStatus == 0 ? 0 : 1;
+    return whole ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "launcher/app/runner_options.h"
 #include "launcher/connection/client_socket.h"
 #include "launcher/connection/message.h"
+#include "launcher/connection/update_hashing.h"
 #include "platform/debug_output.h"
 #include "platform/paths.h"
 
@@ -70,6 +71,8 @@ void ManifestFetcher::Fetch(const std::string& host, const std::string& user, co
     pending_ = true;
     loginSocket_ = new ClientSocket(id_, user_, password_, host_, portText_, request, "Manifest Socket", {},
                                     AwaitedCodes());
+    // The manifest this login brings is checked against the cache at once.
+    PrepareFileDigests();
 }
 
 void ManifestFetcher::FetchManifest(const std::string& hostName) {

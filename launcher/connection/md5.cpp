@@ -1,21 +1,24 @@
 #include "launcher/connection/md5.h"
 
+// The library's plain MD5 functions: they need no provider (see md5.h).
+#define OPENSSL_API_COMPAT 10101
+#include <openssl/md5.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
-#include "platform/crypto.h"
-
 namespace {
 
-constexpr size_t kBlockSize = 256 * 1024;
+// Bytes read at a time, on the stack: a larger buffer saves a few system
+// calls per megabyte but is more pages to fault in, which on a virtual
+// machine can cost more than reading and hashing them.
+constexpr size_t kBlockSize = 16384;
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -28,39 +31,17 @@ int HexValue(char c) {
 
 // ---- Md5Context ----
 
-namespace {
+Md5Context::Md5Context() : context_(new MD5state_st) { Reset(); }
 
-// Fetched once for the whole run from the private context, which always
-// holds the default provider.
-const EVP_MD* Md5Algorithm() {
-    static EVP_MD* const md5 = EVP_MD_fetch(orvo::crypto::PrivateContext(), "MD5", "provider=default");
-    return md5;
-}
+Md5Context::~Md5Context() = default;
 
-}  // namespace
-
-Md5Context::Md5Context() {
-    if (Md5Algorithm()) context_ = EVP_MD_CTX_new();
-    Reset();
-}
-
-Md5Context::~Md5Context() { EVP_MD_CTX_free(context_); }
-
-void Md5Context::Reset() {
-    if (context_ && EVP_DigestInit_ex2(context_, Md5Algorithm(), nullptr) != 1) {
-        EVP_MD_CTX_free(context_);
-        context_ = nullptr;
-    }
-}
+void Md5Context::Reset() { MD5_Init(context_.get()); }
 
 void Md5Context::Update(const void* data, size_t size) {
-    if (context_ && size > 0) EVP_DigestUpdate(context_, data, size);
+    if (size > 0) MD5_Update(context_.get(), data, size);
 }
 
-void Md5Context::Final(unsigned char digest[16]) {
-    unsigned int length = 0;
-    if (!context_ || EVP_DigestFinal_ex(context_, digest, &length) != 1 || length != 16) std::memset(digest, 0, 16);
-}
+void Md5Context::Final(unsigned char digest[16]) { MD5_Final(digest, context_.get()); }
 
 // ---- wxMD5 ----
 
@@ -106,7 +87,6 @@ std::string wxMD5::Digest(bool /*yieldToGui*/) {
     hex_.clear();
     unsigned char digest[16];
     Md5Context context;
-    if (context.IsBroken()) return hex_;
     if (source_ == Source::kText) {
         const std::string text = text_.substr(0, text_.find('\0'));
         if (text.empty()) return hex_;
@@ -119,18 +99,16 @@ std::string wxMD5::Digest(bool /*yieldToGui*/) {
         const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return hex_;  // unreadable: no digest rather than that of nothing
         if (info.st_size > static_cast<off_t>(kBlockSize)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        // One block per thread for good: a fresh one per file would be
-        // mapped, zeroed and unmapped again for every file of a cache.
-        thread_local const std::unique_ptr<char[]> block(new char[kBlockSize]);
+        char block[kBlockSize];
         for (;;) {
-            const ssize_t got = ::read(fd, block.get(), kBlockSize);
+            const ssize_t got = ::read(fd, block, kBlockSize);
             if (got < 0) {
                 if (errno == EINTR) continue;
                 ::close(fd);
                 return hex_;
             }
             if (got == 0) break;
-            context.Update(block.get(), static_cast<size_t>(got));
+            context.Update(block, static_cast<size_t>(got));
         }
         ::close(fd);
     } else {

@@ -1,16 +1,19 @@
 // MD5 digests of files and texts as 32 uppercase hexadecimal characters,
 // the form the manifest carries. Files are read in blocks through one
 // buffer, so memory does not grow with the file size. The digest is the
-// cryptographic library's, fetched from the program's private library
-// context with the property query "provider=default": MD5 here is a
-// checksum of cache files, and the private context answers even where the
-// system's default context runs in FIPS mode (which has no MD5).
+// cryptographic library's plain MD5 function, which goes through no
+// provider: MD5 here is a checksum of cache files, so it answers even where
+// the system's default library context runs in FIPS mode (which has no
+// MD5), and no process pays for a library context of its own to get it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+struct MD5state_st;
 
 // The MD5 message digest, fed any number of byte runs.
 class Md5Context {
@@ -24,11 +27,9 @@ public:
     void Update(const void* data, size_t size);
     // Finishes the digest; the context must be Reset before reuse.
     void Final(unsigned char digest[16]);
-    // The library could not give MD5: every digest is then all zero bytes.
-    bool IsBroken() const { return context_ == nullptr; }
 
 private:
-    struct evp_md_ctx_st* context_ = nullptr;
+    std::unique_ptr<MD5state_st> context_;
 };
 
 class wxMD5 {

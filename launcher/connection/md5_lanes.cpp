@@ -364,20 +364,25 @@ void Release(Lane& lane) {
     lane.offset = lane.end = 0;
 }
 
-ORVO_AVX2 void DigestInLanes(FileFeed* feed, int width) {
-    const CompressFn compress = PickCompress(width > kLanes / 2);
-    // The lanes' buffers and what an empty lane digests meanwhile (and
-    // throws away), kept for the thread's next files: hashing threads are
-    // kept threads, and fresh buffers would be mapped and faulted in again
-    // at every check.
+// The lanes' buffers and what an empty lane digests meanwhile (and throws
+// away), kept for the thread's next files: hashing threads are kept
+// threads, and fresh buffers would be mapped and faulted in again at every
+// check. Every page is touched at once, so none faults in while hashing.
+unsigned char* Arena() {
     thread_local const std::unique_ptr<unsigned char[]> arena = [] {
         std::unique_ptr<unsigned char[]> bytes(new unsigned char[(kLanes + 1) * kLaneRoom]);
-        std::memset(bytes.get() + kLanes * kLaneRoom, 0, kLaneRoom);
+        std::memset(bytes.get(), 0, (kLanes + 1) * kLaneRoom);
         return bytes;
     }();
+    return arena.get();
+}
+
+ORVO_AVX2 void DigestInLanes(FileFeed* feed, int width) {
+    const CompressFn compress = PickCompress(width > kLanes / 2);
+    unsigned char* const arena = Arena();
     Lane lanes[kLanes];
-    for (int l = 0; l < kLanes; ++l) lanes[l].buffer = arena.get() + static_cast<size_t>(l) * kLaneRoom;
-    const unsigned char* const idle = arena.get() + kLanes * kLaneRoom;
+    for (int l = 0; l < kLanes; ++l) lanes[l].buffer = arena + static_cast<size_t>(l) * kLaneRoom;
+    const unsigned char* const idle = arena + kLanes * kLaneRoom;
     __m256i state[8];
     for (int w = 0; w < 8; ++w) state[w] = _mm256_set1_epi32(static_cast<int>(kInit[w % 4]));
     bool more = true;
@@ -450,6 +455,10 @@ ORVO_AVX2 void DigestInLanes(FileFeed* feed, int width) {
 }  // namespace
 
 void UseAvx2Only(bool only) { g_avx2Only = only; }
+
+void PrepareThread() {
+    if (Available()) Arena();
+}
 
 bool Available() {
     static const bool available = __builtin_cpu_supports("avx2");

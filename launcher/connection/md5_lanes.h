@@ -19,6 +19,9 @@ bool Available();
 // Tests: the plain vector rounds even where the wider instruction set is
 // there (both must give the same digests).
 void UseAvx2Only(bool only);
+// Makes the calling thread's lane buffers now (they are kept for the
+// thread's life), so that its first digests do not wait for them.
+void PrepareThread();
 
 // Where hashing threads take their files from, one at a time: the path and
 // the string its digest goes to (32 uppercase hexadecimal characters, ""

@@ -83,7 +83,7 @@ void PayloadSpool::Finish() {
     }
     unsigned char digest[16];
     md5_.Final(digest);
-    digest_ = md5_.IsBroken() ? std::string() : wxMD5::ToHex(digest);
+    digest_ = wxMD5::ToHex(digest);
     if (close(fd_) != 0) {
         fd_ = -1;
         Fail(std::string("could not be written: ") + std::strerror(errno));

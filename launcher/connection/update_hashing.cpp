@@ -1,8 +1,45 @@
 #include "launcher/connection/update_hashing.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/reused_threads.h"
+
+namespace {
+
+// Hashing threads are kept threads of their own (a stack size no other job
+// asks for), which keep their lane buffers for the next check.
+constexpr size_t kHashingStack = 1024 * 1024;
+
+unsigned MostThreads() { return std::min(orvo::threads::UsableProcessors(), 8u); }
+
+}  // namespace
+
+void PrepareFileDigests() {
+    // The caller digests too: one thread fewer.
+    const unsigned threads = MostThreads() - 1;
+    if (threads == 0) return;
+    // Each job holds its thread until all have started, so that they are
+    // distinct threads (a job that ended at once would leave its thread
+    // idle for the next one). Not for long: a thread that could not be
+    // made must not keep the others.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable all;
+        unsigned started = 0;
+    };
+    const auto gate = std::make_shared<Gate>();
+    for (unsigned t = 0; t < threads; ++t) {
+        orvo::threads::RunDetached(
+            [gate, threads] {
+                md5_lanes::PrepareThread();
+                std::unique_lock<std::mutex> hold(gate->lock);
+                if (++gate->started == threads) gate->all.notify_all();
+                gate->all.wait_for(hold, std::chrono::milliseconds(200), [&] { return gate->started == threads; });
+            },
+            kHashingStack);
+    }
+}
 
 std::vector<std::string> DigestFiles(const std::vector<std::string>& paths, unsigned threads) {
     FileDigests digests(paths.size(), threads);
@@ -13,7 +50,7 @@ std::vector<std::string> DigestFiles(const std::vector<std::string>& paths, unsi
 FileDigests::FileDigests(size_t expected, unsigned threads) {
     if (expected == 0) return;
     if (threads == 0) {
-        threads = std::min(orvo::threads::UsableProcessors(), 8u);
+        threads = MostThreads();
         // A few files, one thread each even beyond the processors: five
         // large files on four processors then end together at 5/4 of one
         // file's time, instead of the fifth starting when the others end.
@@ -28,9 +65,6 @@ FileDigests::FileDigests(size_t expected, unsigned threads) {
     // thread fewer is made, whose start on a busy machine can take longer
     // than the work it would do.
     --threads;
-    // On kept threads of their own (a stack size no other job asks for),
-    // which keep their lane buffers for the next check.
-    constexpr size_t kHashingStack = 1024 * 1024;
     const auto work = [this] {
         md5_lanes::DigestFed(this, lanes_);
         std::lock_guard<std::mutex> hold(lock_);

@@ -18,6 +18,13 @@
 // calling thread is one of them.
 std::vector<std::string> DigestFiles(const std::vector<std::string>& paths, unsigned threads = 0);
 
+// Makes the threads DigestFiles and FileDigests use by default, with their
+// buffers, and returns at once: called when a check of the cache is near
+// (the login that brings the manifest), their start overlaps the wait for
+// the host instead of delaying the digests. Kept threads that find no work
+// end after a few seconds.
+void PrepareFileDigests();
+
 // The same for paths handed over one by one: the threads digest the first
 // files while the caller is still working out the next ones.
 class FileDigests : private md5_lanes::FileFeed {

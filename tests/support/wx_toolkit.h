@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/utils.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -45,6 +46,18 @@ inline void PumpEvents(int rounds = 20) {
         wxYield();
         wxMilliSleep(10);
     }
+}
+
+// Lets the toolkit handle what is pending until `done` holds, 10 s at most;
+// whether it held.
+inline bool PumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        if (done()) return true;
+        wxMilliSleep(10);
+    }
+    return done();
 }
 
 }  // namespace orvo::test

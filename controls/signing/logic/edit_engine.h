@@ -82,7 +82,6 @@ public:
     int WordVersion() const { return wordVersion_; }
 
     bool Editing() const { return editing_; }
-    size_t ListSize() const { return list_.size(); }
 
 private:
     void KillEditTimer();

@@ -34,11 +34,9 @@ std::string FileSystemPath(const std::string& text) {
 
 std::string JoinName(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
-bool StaysInFolder(const std::string& name) { return orvo::paths::IsContainedRelativePath(name); }
-
 std::optional<std::string> PathInWorkFolder(const std::string& workFolder, const std::string& name,
                                             bool linkItself) {
-    if (!StaysInFolder(name)) return std::nullopt;
+    if (!orvo::paths::IsContainedRelativePath(name)) return std::nullopt;
     const std::string path = FileSystemPath(JoinName(workFolder, name));
     const std::string root = RealPath(FileSystemPath(workFolder));
     if (root.empty()) return std::nullopt;

@@ -15,16 +15,12 @@ std::string FileSystemPath(const std::string& text);
 // `folder` + "/" + `name`.
 std::string JoinName(const std::string& folder, const std::string& name);
 
-// True when a name given for a file of the working folder stays in it: not
-// empty, not absolute (no leading "/" or "\", no drive letter), and no ".."
-// part between "/" or "\".
-bool StaysInFolder(const std::string& name);
-
 // The file-system path of a file the page names in the working folder, or
-// nothing when it would lead out of it: a name StaysInFolder refuses, a
-// folder on the way that is a link to somewhere outside, or a name that is
-// itself a symbolic link (unless `linkItself`: the link is what is meant,
-// as when it is removed).
+// nothing when it would lead out of it: a name that is not a contained
+// relative path (orvo::paths::IsContainedRelativePath: empty, absolute, a
+// drive name, a ".." part), a folder on the way that is a link to somewhere
+// outside, or a name that is itself a symbolic link (unless `linkItself`:
+// the link is what is meant, as when it is removed).
 std::optional<std::string> PathInWorkFolder(const std::string& workFolder, const std::string& name,
                                             bool linkItself = false);
 

@@ -60,7 +60,6 @@ public:
     // Tests and containers hand in their own way of creating the object.
     void SetCreator(Creator create) { create_ = std::move(create); }
 
-    WordGeneration Generation() const { return generation_; }
     bool HasApplication() const { return static_cast<bool>(app_); }
 
     // The calls of an edit; each answers whether the call raised.

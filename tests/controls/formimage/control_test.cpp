@@ -82,8 +82,10 @@ TEST_F(ControlTest, FreshControlHasTheDefaults) {
 TEST_F(ControlTest, EveryTypeLibraryMemberIsServedUnderItsId) {
     orvo::com::TypeLibrary library;
     ASSERT_EQ(orvo::com::LoadTypeLibrary(PlenvoApp().TypeLibraryResource(), &library), kOk);
-    EXPECT_EQ(library.major, 424);
-    EXPECT_EQ(library.minor, 1);
+    for (const orvo::com::ClassRegistration& registered : PlenvoApp().Classes()) {
+        EXPECT_EQ(registered.typeLibId, library.libId) << registered.progId;
+        EXPECT_EQ(registered.typeLibVersion, library.VersionKey()) << registered.progId;
+    }
     auto c = Make();
     const orvo::com::TypeInterface* control = library.FindInterface("_Plenvo");
     ASSERT_TRUE(control);

@@ -95,33 +95,30 @@ protected:
     std::shared_ptr<Sink> sink;
 };
 
-const char* const kMembers[] = {
-    "InstallPath", "IsFTPpassive", "HostName", "Port", "LastErrorMsg", "IsFTPModeASCII", "CustomerNumber",
-    "Version", "TransferMethod", "Passphrase", "EditNote1", "EditNote2", "EditNote3", "EditNote4", "UBL", "Debug",
-    "NewPassphrase", "DisableDoneListEvent", "IgnoreSendFileErrors", "GetFileFromHost", "RemoveFile", "StartWord",
-    "SendFileToHost", "StopWord", "AddDoc", "SetFTPAuth", "SetCurrentDirectory", "EditList", "ClearList",
-    "IsWordRunning", "PurgeTempFiles", "EditDocument", "GetINISettings", "GetVersion", "GetWordVersion",
-    "GetToolbar", "ShowWord", "HideWord", "PauseEditList", "ResumeEditList", "GetPassphrase", "GetRENotes",
-    "WriteToFile", "GetNewPassphrase", "AddReason", "GetReason", "AddDoc2", "GetCurrentDirectory",
-    "PurgeTempFilesNow", "UseOSTempDir"};
-
-TEST_F(Control, IdsArePositionsInTableAndTypeLibrary) {
+// A client bound to the type library calls by its ids; the map serves each
+// under the same name with as many parameters, and nothing the library
+// leaves out but the stock About box.
+TEST_F(Control, TypeLibraryAndDispatchMapAgree) {
     auto ctrl = Make();
     orvo::com::TypeLibrary library;
     ASSERT_EQ(orvo::com::LoadTypeLibrary({kNimbrexTypeLibrary, kNimbrexTypeLibrarySize}, &library), orvo::com::kOk);
     EXPECT_EQ(library.VersionKey(), "2.19") << "the library itself is version 2.25";
     const orvo::com::TypeInterface* dispatch = library.FindInterface("_DNimbrex");
     ASSERT_NE(dispatch, nullptr);
-    for (DispId id = 1; id <= 50; ++id) {
-        const char* name = kMembers[id - 1];
+    ASSERT_FALSE(dispatch->members.empty());
+    for (const orvo::com::TypeMember& described : dispatch->members) {
         DispId found = 0;
-        EXPECT_EQ(ctrl->GetIDsOfNames(name, &found), orvo::com::kOk) << name;
-        EXPECT_EQ(found, id) << name;
-        const auto* entry = ctrl->Members().Find(id);
-        const auto* described = dispatch->Find(id);
-        ASSERT_TRUE(entry && described) << name;
-        EXPECT_EQ(described->name, name);
-        EXPECT_EQ(entry->info.params.size(), described->params.size()) << name;
+        EXPECT_EQ(ctrl->GetIDsOfNames(described.name, &found), orvo::com::kOk) << described.name;
+        EXPECT_EQ(found, described.id) << described.name;
+        const auto* entry = ctrl->Members().Find(described.id);
+        ASSERT_NE(entry, nullptr) << described.name;
+        EXPECT_EQ(entry->info.name, described.name);
+        EXPECT_EQ(entry->info.params.size(), described.params.size()) << described.name;
+    }
+    for (const auto& entry : ctrl->Members().Entries()) {
+        if (entry.info.id > 0) {
+            EXPECT_NE(dispatch->Find(entry.info.id), nullptr) << entry.info.name;
+        }
     }
     DispId about = 0;
     EXPECT_EQ(ctrl->GetIDsOfNames("aboutbox", &about), orvo::com::kOk);

@@ -40,15 +40,7 @@ bool HaveDisplay() { return orvo::test::WxToolkit::Started(); }
 
 void Pump() { orvo::test::PumpEvents(3); }
 
-bool PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        if (done()) return true;
-        wxMilliSleep(10);
-    }
-    return done();
-}
+bool PumpUntil(const std::function<bool()>& done) { return orvo::test::PumpUntil(done); }
 
 void Click(wxWindow* window) {
     wxUIActionSimulator sim;

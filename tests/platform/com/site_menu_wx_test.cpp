@@ -12,6 +12,7 @@
 
 #include "platform/com/control.h"
 #include "platform/com/wx/wx_site.h"
+#include "support/wx_toolkit.h"
 
 namespace orvo::com {
 namespace {
@@ -41,15 +42,12 @@ void PressLater(std::vector<int> keys) {
 }
 
 TEST(WxSiteMenu, ARealPopupMenuAnswersTheChosenCommandOrNothing) {
-    ASSERT_TRUE(wxTheApp) << "no display: run under xvfb-run";
+    ASSERT_TRUE(orvo::test::WxToolkit::Started()) << "no display: run under xvfb-run";
     auto* frame = new wxFrame(nullptr, wxID_ANY, "menu", wxPoint(0, 0), wxSize(300, 200));
     auto* body = new wxPanel(frame);
     frame->Show();
     frame->Raise();
-    for (int i = 0; i < 20; ++i) {
-        wxYield();
-        wxMilliSleep(10);
-    }
+    orvo::test::PumpEvents();
     auto control = std::make_shared<MenuControl>();
     {
         WxControlSite site(body);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "launcher/connection/md5.h"
 #include "launcher/connection/md5_lanes.h"
 #include "launcher/connection/update_hashing.h"
+#include "platform/reused_threads.h"
 #include "support/test_env.h"
 
 namespace {
@@ -205,6 +207,28 @@ TEST_F(Md5File, PathsHandedOverOneByOneGiveTheOneFileDigests) {
             EXPECT_EQ(got[i], expected[i]) << all[i] << ", " << c.announced << " announced, " << c.threads << " thread(s)";
         }
     }
+}
+
+// Threads made ahead of a check are as many distinct threads as a check
+// uses beside its caller, and the check that follows gives the same digests.
+TEST_F(Md5File, ThreadsMadeAheadAreDistinctAndTheDigestsStayTheSame) {
+    std::vector<std::string> paths;
+    for (size_t size : {0u, 100u, 20000u, 70000u}) {
+        paths.push_back(folder_ + "/p" + std::to_string(paths.size()) + ".bin");
+        orvo::test::WriteFile(paths.back(), std::string(size, static_cast<char>('a' + paths.size())));
+    }
+    std::vector<std::string> expected;
+    for (const auto& path : paths) expected.push_back(wxMD5::DigestOfFile(path));
+
+    // (Kept threads of earlier checks in this process count too.)
+    const size_t wanted = std::min(orvo::threads::UsableProcessors(), 8u) - 1;
+    PrepareFileDigests();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (orvo::threads::IdleCount() < wanted && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(orvo::threads::IdleCount(), wanted);
+    EXPECT_EQ(DigestFiles(paths), expected);
 }
 
 }  // namespace
