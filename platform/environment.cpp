@@ -7,6 +7,7 @@
 #include "platform/identity.h"
 #include "platform/paths.h"
 #include "platform/temp_files.h"
+#include "platform/text.h"
 
 extern char** environ;
 
@@ -14,11 +15,7 @@ namespace orvo::env {
 
 namespace {
 
-std::string Upper(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
+using text::Upper;
 
 std::optional<std::string> Fallback(const std::string& upper) {
     if (upper == "TEMP" || upper == "TMP") {

@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace orvo::ini {
 
@@ -35,21 +36,9 @@ struct Profile {
     bool endsWithNewline = true;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+using text::Trim;
 
-std::string Trim(const std::string& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    while (end > begin && IsBlank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
+bool IsBlank(char c) { return text::kBlanks.find(c) != std::string_view::npos; }
 
 Line ParseLine(const std::string& raw) {
     Line line;
@@ -128,7 +117,7 @@ Load LoadProfile(const std::string& path, Profile* profile) {
 // Index of the first section line with that name, or npos.
 size_t FindSection(const Profile& profile, const std::string& name) {
     for (size_t i = 0; i < profile.lines.size(); ++i) {
-        if (profile.lines[i].kind == Line::Section && SameName(profile.lines[i].name, name)) return i;
+        if (profile.lines[i].kind == Line::Section && text::EqualsNoCase(profile.lines[i].name, name)) return i;
     }
     return std::string::npos;
 }
@@ -143,7 +132,7 @@ size_t SectionEnd(const Profile& profile, size_t header) {
 size_t FindKey(const Profile& profile, size_t header, const std::string& key) {
     size_t end = SectionEnd(profile, header);
     for (size_t i = header + 1; i < end; ++i) {
-        if (profile.lines[i].kind == Line::Entry && SameName(profile.lines[i].name, key)) return i;
+        if (profile.lines[i].kind == Line::Entry && text::EqualsNoCase(profile.lines[i].name, key)) return i;
     }
     return std::string::npos;
 }

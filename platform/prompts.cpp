@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/text.h"
 
 namespace orvo::prompt {
 
@@ -42,19 +43,6 @@ std::string Field(const std::string& text) {
     return out;
 }
 
-std::string Unescape(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        char next = text[++i];
-        out += next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
-    }
-    return out;
-}
-
 // The next scripted answer: the in-process list first, then the answer file
 // (read once). nullopt when there is none.
 std::optional<std::string> NextScripted(bool* scripted) {
@@ -70,7 +58,7 @@ std::optional<std::string> NextScripted(bool* scripted) {
                 if (end == std::string::npos) end = bytes.size();
                 std::string line = bytes.substr(start, end - start);
                 if (!line.empty() && line.back() == '\r') line.pop_back();
-                g_scripted.push_back(Unescape(line));
+                g_scripted.push_back(text::Unescape(line));
                 start = end + 1;
             }
         }

@@ -17,6 +17,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 // Store layout: one folder per key below $ORVO_ROOT/registry/<hive>/. A
 // folder's name is the key name folded to lower case and percent-encoded, so
@@ -28,6 +29,9 @@
 namespace orvo::reg {
 
 namespace {
+
+using text::EqualsNoCase;
+using text::Lower;
 
 constexpr const char* kKeyFile = ".key";
 constexpr const char* kHeader = "orvo-registry 1";
@@ -50,13 +54,6 @@ bool WritesFail() {
     return fail && std::strcmp(fail, "1") == 0;
 }
 
-std::string Fold(const std::string& text) {
-    std::string folded = text;
-    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return folded;
-}
-
-bool SameName(const std::string& a, const std::string& b) { return Fold(a) == Fold(b); }
 
 const char kHex[] = "0123456789ABCDEF";
 
@@ -105,12 +102,12 @@ bool KeepInFolderName(unsigned char c) {
 bool KeepInFileField(unsigned char c) { return c > ' ' && c < 0x7F && c != '%'; }
 
 std::string FolderName(const std::string& keyName) {
-    std::string encoded = PercentEncode(Fold(keyName), KeepInFolderName);
+    std::string encoded = PercentEncode(Lower(keyName), KeepInFolderName);
     if (encoded.size() <= kMaxFolderName) return encoded;
     // Too long for one file name: a prefix plus a hash of the whole name.
     // "~" is never kept by the encoding, so this cannot meet a plain name.
     uint64_t hash = 1469598103934665603ULL;
-    for (unsigned char c : Fold(keyName)) hash = (hash ^ c) * 1099511628211ULL;
+    for (unsigned char c : Lower(keyName)) hash = (hash ^ c) * 1099511628211ULL;
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, "~%016llx", static_cast<unsigned long long>(hash));
     return encoded.substr(0, kMaxFolderName - 20) + suffix;
@@ -409,10 +406,10 @@ std::string TypeName(ValueType type) {
 }
 
 std::optional<ValueType> ParseTypeName(const std::string& text) {
-    std::string folded = Fold(text);
+    std::string folded = Lower(text);
     if (folded.rfind("reg_", 0) != 0) folded = "reg_" + folded;
     for (const auto& [type, name] : kTypeNames) {
-        if (Fold(name) == folded) return type;
+        if (Lower(name) == folded) return type;
     }
     if (folded == "reg_dword_little_endian") return ValueType::DWord;
     if (folded == "reg_qword_little_endian") return ValueType::QWord;
@@ -425,7 +422,7 @@ std::optional<ValueType> ParseTypeName(const std::string& text) {
 }
 
 std::optional<Hive> ParseHive(const std::string& text) {
-    std::string folded = Fold(text);
+    std::string folded = Lower(text);
     if (folded == "hkcu" || folded == "hkey_current_user") return Hive::CurrentUser;
     if (folded == "hklm" || folded == "hkey_local_machine") return Hive::LocalMachine;
     if (folded == "hkcr" || folded == "hkey_classes_root") return Hive::ClassesRoot;
@@ -474,7 +471,7 @@ bool DeleteValue(Hive hive, const std::string& key, const std::string& name) {
     KeyRecord record;
     if (!files::IsFolder(folder) || LoadRecord(folder, &record) != LoadResult::Ok) return false;
     auto found = std::find_if(record.values.begin(), record.values.end(),
-                              [&](const ValueEntry& e) { return SameName(e.name, name); });
+                              [&](const ValueEntry& e) { return EqualsNoCase(e.name, name); });
     if (found == record.values.end()) return false;
     record.values.erase(found);
     return SaveRecord(folder, record);
@@ -485,7 +482,7 @@ std::optional<Value> GetValue(Hive hive, const std::string& key, const std::stri
     KeyRecord record;
     if (LoadRecord(KeyFolder(hive, key), &record) != LoadResult::Ok) return std::nullopt;
     for (const ValueEntry& entry : record.values) {
-        if (SameName(entry.name, name)) return entry.value;
+        if (EqualsNoCase(entry.name, name)) return entry.value;
     }
     return std::nullopt;
 }
@@ -533,7 +530,7 @@ bool SetValue(Hive hive, const std::string& key, const std::string& name, const 
             break;
     }
     auto found = std::find_if(record.values.begin(), record.values.end(),
-                              [&](const ValueEntry& e) { return SameName(e.name, name); });
+                              [&](const ValueEntry& e) { return EqualsNoCase(e.name, name); });
     if (found != record.values.end()) {
         found->value = stored;  // the value keeps the spelling it was created with
     } else {
@@ -566,7 +563,7 @@ std::vector<std::string> ListSubkeys(Hive hive, const std::string& key) {
     }
     closedir(dir);
     std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return Fold(a) < Fold(b); });
+              [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
     return names;
 }
 

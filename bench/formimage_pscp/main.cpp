@@ -10,11 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,23 +24,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using orvo::com::Variant;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 bool SameBytes(const std::string& a, const std::string& b) {
     return orvo::test::RunProgram({"cmp", "-s", a, b}) == 0;
 }
 
-// The seconds `copy` took; -1 when it failed or its copy differs.
-template <typename Work>
-double Timed(Work copy, const std::string& original, const std::string& copied) {
+// The seconds `copy` took into `copied` (removed first); -1 when it failed
+// or its copy differs from `original`.
+double Timed(const std::function<bool()>& copy, const std::string& original, const std::string& copied) {
     ::unlink(copied.c_str());
-    const auto start = Clock::now();
-    const bool ok = copy();
-    const double seconds = Seconds(start);
-    return ok && SameBytes(original, copied) ? seconds : -1;
+    const double seconds = orvo::bench::SecondsOf(copy);
+    return seconds >= 0 && SameBytes(original, copied) ? seconds : -1;
 }
 
 bool Copy(plenvo::PlenvoCtrl& ctrl, const char* method, const std::string& port, const std::string& source,
@@ -58,22 +51,10 @@ bool Copy(plenvo::PlenvoCtrl& ctrl, const char* method, const std::string& port,
 }  // namespace
 
 int main(int argc, char** argv) {
-    long long megabytes = 200;
-    int samples = 5;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--mb") == 0 && i + 1 < argc) {
-            megabytes = std::atoll(argv[++i]);
-        } else if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc) {
-            samples = std::atoi(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: bench_formimage_pscp [--mb M] [--samples N]\n");
-            return 2;
-        }
-    }
-    if (megabytes <= 0 || samples <= 0) {
-        std::fprintf(stderr, "--mb and --samples take a number above 0\n");
-        return 2;
-    }
+    orvo::bench::SizeAndSamples options{200, 5};
+    if (!orvo::bench::ParseSizeAndSamples(argc, argv, "bench_formimage_pscp", &options)) return 2;
+    const long long megabytes = options.megabytes;
+    const int samples = options.samples;
     const std::string root = orvo::test::ResetTestEnvironment();
     orvo::test::SshServer server;
     if (!server.Start()) {

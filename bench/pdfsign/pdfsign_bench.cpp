@@ -112,18 +112,7 @@ struct Series {
         seconds.push_back(value);
         peakKb = std::max(peakKb, peak);
     }
-    double Median() const {
-        std::vector<double> sorted = seconds;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.empty() ? 0 : sorted[sorted.size() / 2];
-    }
-    double Low() const { return seconds.empty() ? 0 : *std::min_element(seconds.begin(), seconds.end()); }
-    double High() const { return seconds.empty() ? 0 : *std::max_element(seconds.begin(), seconds.end()); }
-    std::string Text() const {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.4f s (%.4f..%.4f)", Median(), Low(), High());
-        return text;
-    }
+    std::string Text() const { return orvo::bench::Text(orvo::bench::SpreadOf(seconds), "%.4f") + " s"; }
 };
 
 // The rounds' ratios ours / theirs: median and spread (lowest-highest).
@@ -184,7 +173,7 @@ int main(int argc, char** argv) {
     setenv("PDFHOST_TIMES", "1", 1);
     const std::string said = root + "/said.txt";
     const std::string controls = Lib() + "/padcontrol.so";
-    std::printf("pdfsign_bench: %d rounds, medians with the lowest and highest in brackets\n", rounds);
+    std::printf("pdfsign_bench: %d rounds, medians with the lowest-highest in brackets\n", rounds);
     bool allMet = true;
     for (size_t megabytes : sizes) {
         const std::string in = root + "/in.pdf";

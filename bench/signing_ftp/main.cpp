@@ -11,11 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,10 +24,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using orvo::com::Variant;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 long long SizeOf(const std::string& path) {
     struct stat st {};
@@ -38,13 +33,10 @@ long long SizeOf(const std::string& path) {
 
 // The seconds `transfer` took into `target` (removed first); -1 when it
 // failed or the file has not `bytes` bytes.
-template <typename Work>
-double Timed(Work transfer, const std::string& target, long long bytes) {
+double Timed(const std::function<bool()>& transfer, const std::string& target, long long bytes) {
     ::unlink(target.c_str());
-    const auto start = Clock::now();
-    const bool ok = transfer();
-    const double seconds = Seconds(start);
-    return ok && SizeOf(target) == bytes ? seconds : -1;
+    const double seconds = orvo::bench::SecondsOf(transfer);
+    return seconds >= 0 && SizeOf(target) == bytes ? seconds : -1;
 }
 
 bool Call(nimbrex::NimbrexCtrl& ctrl, const std::string& name, std::vector<Variant> args) {
@@ -55,22 +47,10 @@ bool Call(nimbrex::NimbrexCtrl& ctrl, const std::string& name, std::vector<Varia
 }  // namespace
 
 int main(int argc, char** argv) {
-    long long megabytes = 500;
-    int samples = 5;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--mb") == 0 && i + 1 < argc) {
-            megabytes = std::atoll(argv[++i]);
-        } else if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc) {
-            samples = std::atoi(argv[++i]);
-        } else {
-            std::fprintf(stderr, "usage: bench_signing_ftp [--mb M] [--samples N]\n");
-            return 2;
-        }
-    }
-    if (megabytes <= 0 || samples <= 0) {
-        std::fprintf(stderr, "--mb and --samples take a number above 0\n");
-        return 2;
-    }
+    orvo::bench::SizeAndSamples options{500, 5};
+    if (!orvo::bench::ParseSizeAndSamples(argc, argv, "bench_signing_ftp", &options)) return 2;
+    const long long megabytes = options.megabytes;
+    const int samples = options.samples;
     const std::string root = orvo::test::ResetTestEnvironment();
     const std::string boxes = root + "/boxes.log";
     setenv("ORVO_MSGBOX_LOG", boxes.c_str(), 1);

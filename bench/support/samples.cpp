@@ -1,7 +1,10 @@
 #include "bench/support/samples.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace orvo::bench {
@@ -31,6 +34,28 @@ std::string Text(const Spread& spread, const char* format) {
     std::snprintf(low, sizeof low, format, spread.low);
     std::snprintf(high, sizeof high, format, spread.high);
     return std::string(median) + " (" + low + "-" + high + ")";
+}
+
+bool ParseSizeAndSamples(int argc, char** argv, const char* program, SizeAndSamples* options) {
+    bool ok = true;
+    for (int i = 1; i < argc && ok; ++i) {
+        if (std::strcmp(argv[i], "--mb") == 0 && i + 1 < argc) {
+            options->megabytes = std::atoll(argv[++i]);
+        } else if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc) {
+            options->samples = std::atoi(argv[++i]);
+        } else {
+            ok = false;
+        }
+    }
+    if (ok && options->megabytes > 0 && options->samples > 0) return true;
+    std::fprintf(stderr, "usage: %s [--mb M] [--samples N] (numbers above 0)\n", program);
+    return false;
+}
+
+double SecondsOf(const std::function<bool()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = work();
+    return ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1;
 }
 
 std::string LoadAverage() {

@@ -3,6 +3,7 @@
 // and the spread (lowest-highest).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,18 @@ std::vector<double> RoundRatios(const std::vector<double>& ours, const std::vect
 
 // "median (low-high)", each figure printed with `format` (printf, one double).
 std::string Text(const Spread& spread, const char* format = "%.2f");
+
+// The words of the benchmarks that move one file: [--mb M] [--samples N].
+// `options` holds the defaults; false, with the usage of `program` printed,
+// when the words are off or a number is not above 0.
+struct SizeAndSamples {
+    long long megabytes = 0;
+    int samples = 0;
+};
+bool ParseSizeAndSamples(int argc, char** argv, const char* program, SizeAndSamples* options);
+
+// The seconds `work` took, or -1 when it failed.
+double SecondsOf(const std::function<bool()>& work);
 
 // The machine's load when the figures were taken: "1-min 5-min 15-min".
 std::string LoadAverage();

@@ -12,15 +12,11 @@
 #include "launcher/app/launch_token.h"
 #include "platform/identity.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace {
 
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
+using orvo::text::Upper;
 
 std::string EnvOrEmpty(const char* name) {
     const char* value = std::getenv(name);

@@ -5,13 +5,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <strings.h>
 
-namespace {
+#include "platform/text.h"
 
-bool EqualsNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
-
-}  // namespace
+using orvo::text::EqualsNoCase;
 
 bool RemoteConfig::Parse(const std::string& text) {
     entries_.Clear();
@@ -66,7 +63,7 @@ std::vector<std::string> RemoteConfig::GetAll(const std::string& name) const {
     std::vector<std::string> values;
     for (const auto& [key, value] : entries_.Entries()) {
         const std::string base = key.substr(0, key.find('<'));
-        if (strcasecmp(base.c_str(), name.c_str()) == 0) values.push_back(value);
+        if (EqualsNoCase(base, name)) values.push_back(value);
     }
     return values;
 }

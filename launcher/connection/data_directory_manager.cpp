@@ -23,23 +23,15 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace {
+
+using orvo::text::Format;
 
 constexpr const char* kDataFolderName = "orvo";
 constexpr long long kDaySeconds = 86400;
 constexpr int kNameRaceRetries = 100;
-
-std::string Format(const char* format, const std::string& a) {
-    std::string text = format;
-    auto pos = text.find("%s");
-    if (pos != std::string::npos) text.replace(pos, 2, a);
-    return text;
-}
-
-std::string Format(const char* format, const std::string& a, const std::string& b) {
-    return Format(Format(format, a).c_str(), b);
-}
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -163,7 +155,7 @@ bool DataDirectoryManager::MoveAside(const std::string& folder) {
     for (int race = 0; race < kNameRaceRetries; ++race) {
         std::string target = folder + ".purge";
         for (int n = 1; orvo::files::Exists(target); ++n) target = folder + ".purge." + std::to_string(n);
-        if (race == 0) LogInfo(Format("Moving expired cache (%s) to %s", folder, target));
+        if (race == 0) LogInfo(Format("Moving expired cache (%s) to %s", folder.c_str(), target.c_str()));
         int error = 0;
         if (RenameNoReplace(folder, target, &error)) return true;
         if (error != EEXIST) return false;  // the name was taken meanwhile: take the next
@@ -178,10 +170,10 @@ bool DataDirectoryManager::CreateStampedCache(const std::string& folder, const s
     std::string file = folder + "/" + kVersionFileName;
     if (!orvo::paths::WriteFileAtomic(file, hostVersion)) {
         LogError("User prompt: " +
-                 Format("Failed to create cache version file %s. Please reboot contact Morwen Support.", file));
+                 Format("Failed to create cache version file %s. Please reboot contact Morwen Support.", file.c_str()));
         return false;
     }
-    LogInfo(Format("Set cache version to %s in file %s", hostVersion, file));
+    LogInfo(Format("Set cache version to %s in file %s", hostVersion.c_str(), file.c_str()));
     return true;
 }
 
@@ -207,7 +199,7 @@ bool DataDirectoryManager::MoveExpiredCache(const std::string& manifestName, con
                  "Morwen Support.",
                  "Connection Aborted"}};
             for (int i = 0; !moved && i < 3; ++i) {
-                std::string text = Format(prompts[i][0], folder);
+                std::string text = Format(prompts[i][0], folder.c_str());
                 LogError("User prompt: " + text);
                 orvo::msgbox::Show(prompts[i][1], text);
                 if (i < 2) moved = MoveAside(folder);
@@ -225,7 +217,7 @@ bool DataDirectoryManager::MoveExpiredCache(const std::string& manifestName, con
         if (!created) {
             std::string text = Format(
                 "Unable to create %s folder. Cannot connect to remote system. Please reboot contact Morwen Support.",
-                folder);
+                folder.c_str());
             LogError("User prompt: " + text);
             orvo::msgbox::Show("Connection Aborted", text);
             return false;

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -29,22 +28,11 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace {
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int size = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-    if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
-    va_end(args);
-    return text;
-}
+using orvo::text::Format;
 
 std::string AfterLastSlash(const std::string& name) {
     const size_t slash = name.find_last_of('/');

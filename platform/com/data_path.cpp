@@ -6,18 +6,11 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace orvo::com {
 
 namespace {
-
-bool StartsWithFolded(const std::string& text, const char* prefix) {
-    size_t i = 0;
-    for (; prefix[i]; ++i) {
-        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    }
-    return true;
-}
 
 std::string PercentDecoded(const std::string& text) {
     std::string out;
@@ -75,12 +68,12 @@ DataResult FetchHttp(const std::string& url) {
 }  // namespace
 
 std::string LocalPathOfUrl(const std::string& url) {
-    if (StartsWithFolded(url, "file:")) {
+    if (text::StartsWithNoCase(url, "file:")) {
         std::string rest = url.substr(5);
         if (rest.compare(0, 2, "//") == 0) {
             size_t slash = rest.find('/', 2);
             std::string host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
-            if (!host.empty() && !StartsWithFolded(host, "localhost")) return std::string();
+            if (!host.empty() && !text::StartsWithNoCase(host, "localhost")) return std::string();
             rest = slash == std::string::npos ? std::string() : rest.substr(slash);
         }
         rest = PercentDecoded(rest);
@@ -96,7 +89,7 @@ std::string LocalPathOfUrl(const std::string& url) {
 }
 
 DataResult DataPath::Fetch(const std::string& url) {
-    if (StartsWithFolded(url, "http://") || StartsWithFolded(url, "https://")) return FetchHttp(url);
+    if (text::StartsWithNoCase(url, "http://") || text::StartsWithNoCase(url, "https://")) return FetchHttp(url);
     DataResult result;
     std::string path = LocalPathOfUrl(url);
     if (path.empty()) {

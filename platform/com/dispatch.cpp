@@ -1,7 +1,8 @@
 #include "platform/com/dispatch.h"
-#include "platform/com/names.h"
 
 #include <atomic>
+
+#include "platform/text.h"
 
 namespace orvo::com {
 
@@ -86,7 +87,7 @@ const DispatchTable::Entry* DispatchTable::Find(DispId id) const {
 
 const DispatchTable::Entry* DispatchTable::FindByName(const std::string& name) const {
     for (const Entry& entry : entries_) {
-        if (SameNameFolded(entry.info.name, name)) return &entry;
+        if (text::EqualsNoCase(entry.info.name, name)) return &entry;
     }
     return nullptr;
 }

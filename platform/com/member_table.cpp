@@ -5,7 +5,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/com/names.h"
+#include "platform/text.h"
+
 
 namespace orvo::com {
 
@@ -56,7 +57,7 @@ MemberTableBuilder::MemberTableBuilder(DispatchTable* table, const TypeInterface
 bool MemberTableBuilder::Lookup(const std::string& name, MemberKind kind, MemberInfo* info) {
     if (!iface_) return false;
     for (const TypeMember& member : iface_->members) {
-        if (!SameNameFolded(member.name, name)) continue;
+        if (!text::EqualsNoCase(member.name, name)) continue;
         if (member.kind != kind) {
             problems_.push_back(name + (kind == MemberKind::Method ? " is not a method" : " is not a property"));
             return false;

@@ -1,7 +1,8 @@
 #include "platform/com/property_bag.h"
-#include "platform/com/names.h"
 
 #include <sstream>
+
+#include "platform/text.h"
 
 namespace orvo::com {
 
@@ -32,7 +33,7 @@ const char kVersionPropertyName[] = "_Version";
 
 HResult PropertyBag::Read(const std::string& name, Variant* value) const {
     for (const Item& item : items_) {
-        if (SameNameFolded(item.name, name)) {
+        if (text::EqualsNoCase(item.name, name)) {
             *value = item.value;
             return kOk;
         }
@@ -44,7 +45,7 @@ HResult PropertyBag::Write(const std::string& name, const Variant& value) {
     Variant stored = value.Dereferenced();
     if (!Storable(stored.type())) return kTypeMismatch;
     for (Item& item : items_) {
-        if (SameNameFolded(item.name, name)) {
+        if (text::EqualsNoCase(item.name, name)) {
             item.value = std::move(stored);
             return kOk;
         }

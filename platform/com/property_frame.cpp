@@ -6,6 +6,7 @@
 
 #include "platform/com/object_loader.h"
 #include "platform/prompts.h"
+#include "platform/text.h"
 
 namespace orvo::com {
 
@@ -17,18 +18,10 @@ FrameService g_service;
 
 constexpr FrameButton kButtons[] = {FrameButton::Ok, FrameButton::Cancel, FrameButton::Apply};
 
-bool SameLetters(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
-}
-
 // Cancel for anything that names no button: nothing is applied by mistake.
 FrameButton ButtonAnswered(const std::string& answer) {
     for (size_t i = 0; i < std::size(kButtons); ++i) {
-        if (answer == std::to_string(i) || SameLetters(answer, FrameButtonName(kButtons[i]))) return kButtons[i];
+        if (answer == std::to_string(i) || text::EqualsNoCase(answer, FrameButtonName(kButtons[i]))) return kButtons[i];
     }
     return FrameButton::Cancel;
 }

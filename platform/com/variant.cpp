@@ -6,36 +6,22 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/text.h"
+
 namespace orvo::com {
 
 namespace {
 
+using text::EqualsNoCase;
+using text::Trim;
+
 const std::string kEmptyText;
 const std::shared_ptr<DispatchObject> kNullObject;
-
-std::string Trim(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
-bool EqualsFolded(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return i == a.size() && b[i] == '\0';
-}
 
 // A decimal number as text: sign, digits, one point, exponent. No hex, no
 // infinity, no NaN: those are not numbers a page means.
 bool ParseNumber(const std::string& raw, double* value) {
-    const std::string text = Trim(raw);
+    const std::string text = Trim(raw, " \t");
     if (text.empty()) return false;
     for (char c : text) {
         if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E')) return false;
@@ -76,18 +62,18 @@ bool NumericValue(const Variant& in, Wide* value, HResult* error) {
         case VarType::Date: *value = in.date(); return true;
         case VarType::BStr: {
             const std::string& text = in.bstr();
-            if (EqualsFolded(Trim(text), "true")) {
+            if (EqualsNoCase(Trim(text, " \t"), "true")) {
                 *value = -1;
                 return true;
             }
-            if (EqualsFolded(Trim(text), "false")) {
+            if (EqualsNoCase(Trim(text, " \t"), "false")) {
                 *value = 0;
                 return true;
             }
             double parsed = 0;
             if (ParseNumber(text, &parsed)) {
                 // Whole numbers are read exactly, so large 64-bit values survive.
-                const std::string trimmed = Trim(text);
+                const std::string trimmed = Trim(text, " \t");
                 long long whole = 0;
                 auto [end, ec] = std::from_chars(trimmed.data() + (trimmed[0] == '+'), trimmed.data() + trimmed.size(),
                                                  whole);
@@ -186,7 +172,7 @@ const char* VarTypeName(VarType type) {
 
 bool ParseVarTypeName(const std::string& name, VarType* type) {
     for (const TypeName& entry : kTypeNames) {
-        if (EqualsFolded(name, entry.name)) {
+        if (EqualsNoCase(name, entry.name)) {
             *type = entry.type;
             return true;
         }

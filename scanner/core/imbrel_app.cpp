@@ -103,30 +103,11 @@ CImbrelApp& TheApp() {
 
 void WriteTrace(const std::string& text) { TheApp().WriteTrace(text); }
 
-static std::string VFormat(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n <= 0) return std::string();
-    std::vector<char> buffer(size_t(n) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    return std::string(buffer.data(), size_t(n));
-}
-
-std::string Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string text = VFormat(format, args);
-    va_end(args);
-    return text;
-}
-
 void WriteTraceF(const char* format, ...) {
     if (!TheApp().Logging()) return;
     va_list args;
     va_start(args, format);
-    std::string text = VFormat(format, args);
+    std::string text = orvo::text::VFormat(format, args);
     va_end(args);
     TheApp().WriteTrace(text);
 }

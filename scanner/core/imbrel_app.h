@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/text.h"
+
 namespace imbrel {
 
 // "C:\Program Files (x86)\Orvo\imbrel\imbrel.config" and "C:\Orvo\imbrel.log".
@@ -75,6 +77,6 @@ CImbrelApp& TheApp();
 // Shorthands for TheApp().WriteTrace.
 void WriteTrace(const std::string& text);
 void WriteTraceF(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using orvo::text::Format;
 
 }  // namespace imbrel

@@ -1,20 +1,16 @@
 #include "scanner/core/scan_cmd_info.h"
 
-#include <strings.h>
-
 #include <cstdio>
 
 #include "platform/debug_output.h"
+#include "platform/text.h"
 #include "scanner/core/imbrel_app.h"
 
 namespace imbrel {
 namespace {
 
-bool EqualsNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
-
-bool StartsNoCase(const std::string& text, const char* prefix, size_t n) {
-    return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
-}
+using orvo::text::EqualsNoCase;
+using orvo::text::StartsWithNoCase;
 
 }  // namespace
 
@@ -104,21 +100,21 @@ void CScanCmdInfo::ParseParam(const std::string& param, bool isSwitch, bool isLa
         stampText = param.substr(2);
         return;
     }
-    if (StartsNoCase(param, "pp=", 3)) {
+    if (StartsWithNoCase(param, "pp=")) {
         printerNameOption = param.substr(3);
         return;
     }
-    if (StartsNoCase(param, "pf=", 3)) {
+    if (StartsWithNoCase(param, "pf=")) {
         outputFile = param.substr(3);
         TheApp().deleteAtExit = 1;
         return;
     }
-    if (StartsNoCase(param, "hostname=", 9)) {
+    if (StartsWithNoCase(param, "hostname=")) {
         hostName = param.substr(9);
         WriteTraceF("CScanCmdInfo::ParseParam - Setting hostname to: %s", hostName.c_str());
         return;
     }
-    if (StartsNoCase(param, "ubl=", 4)) {
+    if (StartsWithNoCase(param, "ubl=")) {
         ublValue = param.substr(4);
         return;
     }

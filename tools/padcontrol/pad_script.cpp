@@ -3,16 +3,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/text.h"
+
 namespace padcontrol {
-namespace {
 
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-}  // namespace
+using orvo::text::Trim;
 
 std::optional<std::string> PadScript::Get(const std::string& key) const {
     auto found = values.find(key);

@@ -3,18 +3,11 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/text.h"
+
 namespace pscp {
 
-namespace {
-
-std::string Trim(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return {};
-    const size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-}  // namespace
+using orvo::text::Trim;
 
 bool LoadSettings(const std::string& path, Settings* settings, std::string* why) {
     std::ifstream in(path);

@@ -22,6 +22,7 @@
 
 #include "host_cipher.h"
 #include "host_session.h"
+#include "platform/text.h"
 #include "scenario.h"
 #include "platform/reused_threads.h"
 
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
             const std::string pair = argv[++i];
             const size_t equals = pair.find('=');
             if (equals == std::string::npos) return Fail("--set needs key=value");
-            scenario.Set(Trim(pair.substr(0, equals)), pair.substr(equals + 1));
+            scenario.Set(orvo::text::Trim(pair.substr(0, equals)), pair.substr(equals + 1));
         } else if (arg == "--help" || arg == "-h") {
             std::printf("usage: testhost --scenario FILE [--record FILE] [--port N] [--address A] [--files DIR]\n"
                         "                [--cipher-key K --cipher-iv V] [--port-file F] [--set key=value]...\n"

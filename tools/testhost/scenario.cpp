@@ -3,12 +3,9 @@
 #include <fstream>
 #include <sstream>
 
-std::string Trim(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return std::string();
-    const size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
+#include "platform/text.h"
+
+using orvo::text::Trim;
 
 std::vector<std::string> SplitList(const std::string& text, char separator) {
     std::vector<std::string> items;
@@ -20,31 +17,6 @@ std::vector<std::string> SplitList(const std::string& text, char separator) {
     }
     return items;
 }
-
-namespace {
-
-std::string Unescape(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char next = text[++i];
-        switch (next) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case '\\': out += '\\'; break;
-        default:
-            out += '\\';
-            out += next;
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 bool Scenario::Load(const std::string& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
@@ -72,7 +44,8 @@ bool Scenario::LoadText(const std::string& text, const std::string& baseFolder, 
             *error = "scenario line " + std::to_string(number) + " has no '='";
             return false;
         }
-        values_[Trim(trimmed.substr(0, equals))] = Unescape(Trim(trimmed.substr(equals + 1)));
+        values_[Trim(trimmed.substr(0, equals))] =
+            orvo::text::Unescape(Trim(trimmed.substr(equals + 1)), orvo::text::UnknownEscape::Keep);
     }
     return true;
 }

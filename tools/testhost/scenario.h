@@ -34,4 +34,3 @@ private:
 };
 
 std::vector<std::string> SplitList(const std::string& text, char separator);
-std::string Trim(const std::string& text);

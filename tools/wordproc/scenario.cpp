@@ -3,17 +3,11 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/text.h"
+
 namespace wordproc {
 
-namespace {
-
-std::string Trim(const std::string& text) {
-    const size_t start = text.find_first_not_of(" \t\r");
-    if (start == std::string::npos) return "";
-    return text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
-}
-
-}  // namespace
+using orvo::text::Trim;
 
 bool ParseScenarioLine(const std::string& line, std::vector<Step>* steps, std::string* error) {
     steps->clear();

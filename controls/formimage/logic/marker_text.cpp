@@ -1,19 +1,15 @@
 #include "controls/formimage/logic/marker_text.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
+
+#include "platform/text.h"
 
 namespace plenvo {
 
 namespace {
 
-std::string Trim(const std::string& text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    return text.substr(begin, end - begin);
-}
+using orvo::text::Trim;
 
 template <typename T>
 void ReadInto(const std::string& text, T* field) {
@@ -73,11 +69,7 @@ MarkerRecord ParseMarkerRecord(const std::string& text, const std::string& d1, c
     if (fields.size() > 2) ReadInto(fields[2], &r.size);
     if (fields.size() > 3) ReadInto(fields[3], &r.shape);
     if (fields.size() > 4) ReadInto(fields[4], &r.colour);
-    if (fields.size() > 5) {
-        std::string upper = fields[5];
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        r.fill = upper == "TRUE";
-    }
+    if (fields.size() > 5) r.fill = orvo::text::EqualsNoCase(fields[5], "TRUE");
     if (fields.size() > 6) r.label = fields[6];
     return r;
 }

@@ -1,20 +1,13 @@
 // Finding the pad, its model, the driver's ini file, the pad's start and
 // the LCD layout defaults per model.
-#include <algorithm>
-#include <cctype>
-
 #include "controls/formimage/logic/pad_detection.h"
 
 #include "controls/formimage/logic/pad_model_form.h"
+#include "platform/text.h"
 
 namespace plenvo {
 
 namespace {
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::toupper(ch); });
-    return text;
-}
 
 const char* Word(bool value) { return value ? "True" : "False"; }
 
@@ -59,7 +52,7 @@ bool PadDetection::QuilletGetTabletConnected() {
     }
     const std::string& setting = state_.padModelSetting;
     if (!setting.empty()) {
-        if (Upper(setting) == "NONE") {
+        if (orvo::text::EqualsNoCase(setting, "NONE")) {
             Trace("QuilletGetTabletConnected - returning FALSE do to regsitry DISABLE");
             return false;
         }
@@ -97,7 +90,7 @@ bool PadDetection::QuilletGetTabletConnected() {
 std::string PadDetection::QuilletGetTabletModel() {
     const std::string& setting = state_.padModelSetting;
     if (!setting.empty()) {
-        if (Upper(setting) == "NONE") {
+        if (orvo::text::EqualsNoCase(setting, "NONE")) {
             Trace("QuilletGetTabletModel - Tablet ASSUMED disconnected because of REGISTRY disable!");
             return "";
         }
