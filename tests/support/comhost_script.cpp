@@ -67,6 +67,8 @@ std::string ComhostSession::Screenshot(const std::string& path) {
     return *answer == said ? "" : *answer;
 }
 
+ComhostRun ComhostSession::SoFar() const { return MakeRun(-1, Output()); }
+
 ComhostRun ComhostSession::End() {
     const int status = Finish();
     return MakeRun(status, Output());

@@ -36,6 +36,9 @@ public:
     // what comhost said instead.
     std::string Screenshot(const std::string& path);
 
+    // What comhost printed so far (no status yet).
+    ComhostRun SoFar() const;
+
     // Ends the script and gives back all that comhost printed.
     ComhostRun End();
 };

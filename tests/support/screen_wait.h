@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace orvo::test {
@@ -22,5 +23,24 @@ constexpr int kScreenWaitMs = 15000;
 // default it pauses 100 ms. Fails with the last thing seen.
 ::testing::AssertionResult SeenWithin(const std::function<std::string()>& look, int timeoutMs = kScreenWaitMs,
                                       const std::function<void()>& between = {});
+
+// What one look found not yet right, for `look` to return: each count
+// outside its bounds adds what it is, what was seen and what was wanted.
+class Mismatches {
+public:
+    void Expect(const std::string& what, long long seen, long long least,
+                long long most = std::numeric_limits<long long>::max()) {
+        if (seen >= least && seen <= most) return;
+        text_ += what + " is " + std::to_string(seen) + ", wants " +
+                 (most == std::numeric_limits<long long>::max() ? "at least " + std::to_string(least)
+                  : least == most                               ? std::to_string(least)
+                                                                : std::to_string(least) + " to " + std::to_string(most)) +
+                 "; ";
+    }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
 
 }  // namespace orvo::test

@@ -4,21 +4,14 @@
 // mode (xdotool); screenshots of each state checked by their pixels.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <functional>
 
 #include "controls/formimage/logic/picture_io.h"
 #include "support/comhost_script.h"
+#include "support/screen_wait.h"
 #include "support/test_env.h"
 #include "support/x_windows.h"
-
-extern char** environ;
 
 namespace plenvo {
 namespace {
@@ -58,163 +51,106 @@ TEST(PlenvoSignatureWindow, PadSignatureThroughTheIcons) {
                           "events = 3000 stroke 100,300 600,100 1100,450 1900,200\n");
     setenv("ORVO_PAD_SCRIPT", (folder + "/pad.txt").c_str(), 1);
     setenv("TMP", folder.c_str(), 1);
-    const auto run = orvo::test::RunComhostScript(
-        {
-            "register " + kModule,
-            "register " + kPadModule,
-            "create OrvoPlenvo.Plenvo",
-            "place 20 20 300 100",
-            "call SetImage 999",
-            "call SetInkSize 300 100",
-            "advance 500",  // the pad's first event shows the start icon
-            "screenshot " + folder + "/idle.png",
-            "click 292 8",
-            "screenshot " + folder + "/capture.png",
-            "advance 2500",  // the pen signs at 3 s; the icons blink back
-            "screenshot " + folder + "/inked.png",
-            "click 274 8",
-            "screenshot " + folder + "/signed.png",
-            "get StrokeString",
-            "call GetImageQuality",
-            "release",
-        },
-        true);
+    orvo::test::ComhostSession comhost;
     unsetenv("ORVO_PAD_SCRIPT");
     unsetenv("TMP");
+    // Screenshots of the window until `wrong` finds nothing amiss in one.
+    auto shows = [&](const std::string& name, const std::function<void(const Picture&, orvo::test::Mismatches&)>& wrong) {
+        const std::string path = folder + "/" + name;
+        return orvo::test::SeenWithin([&]() -> std::string {
+            if (std::string failed = comhost.Screenshot(path); !failed.empty()) return failed;
+            auto picture = LoadPictureFile(path);
+            if (!picture) return "no picture in " + path;
+            orvo::test::Mismatches m;
+            wrong(*picture, m);
+            return m.Text();
+        });
+    };
+    auto blue = [](uint32_t p) { return Is(p, kStartBlue); };
+    auto green = [](uint32_t p) { return Is(p, kAcceptGreen); };
+    auto red = [](uint32_t p) { return Is(p, kCancelRed); };
+    auto grey = [](uint32_t p) {
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        return r == g && g == b && r > 100 && r < 200;
+    };
+    comhost.Run({
+        "register " + kModule,
+        "register " + kPadModule,
+        "create OrvoPlenvo.Plenvo",
+        "place 20 20 300 100",
+        "call SetImage 999",
+        "call SetInkSize 300 100",
+        "advance 500",  // the pad's first event shows the start icon
+    });
+    // Idle: the start icon at the top right, nothing at the accept icon's
+    // place, no signing line.
+    EXPECT_TRUE(shows("idle.png", [&](const Picture& idle, orvo::test::Mismatches& m) {
+        m.Expect("the start icon", Count(idle, 284, 0, 299, 15, blue), 10);
+        m.Expect("no accept icon", Count(idle, 266, 0, 281, 15, green), 0, 0);
+        m.Expect("nothing dark", Count(idle, 0, 20, 260, 99, Dark), 0, 0);
+        m.Expect("no signing line", Count(idle, 4, 74, 295, 76, grey), 0, 0);
+    }));
+    comhost.Send("click 292 8");
+    // Capturing: accept and cancel icons, the pad's dotted signing line.
+    EXPECT_TRUE(shows("capture.png", [&](const Picture& capture, orvo::test::Mismatches& m) {
+        m.Expect("the accept icon", Count(capture, 266, 0, 281, 15, green), 10);
+        m.Expect("the cancel icon", Count(capture, 284, 0, 299, 15, red), 10);
+        m.Expect("no start icon", Count(capture, 284, 0, 299, 15, blue), 0, 0);
+        m.Expect("the signing line", Count(capture, 4, 74, 295, 76, grey), 50);
+    }));
+    comhost.Send("advance 2500");  // the pen signs at 3 s; the icons blink back
+    // The pen's ink on the pad's surface.
+    EXPECT_TRUE(shows("inked.png", [&](const Picture& inked, orvo::test::Mismatches& m) {
+        m.Expect("the ink", Count(inked, 10, 10, 290, 80, Dark), 150);
+    }));
+    comhost.Send("click 274 8");
+    // Accepted: the icons are gone and the saved picture shows the ink.
+    EXPECT_TRUE(shows("signed.png", [&](const Picture& saved, orvo::test::Mismatches& m) {
+        m.Expect("no accept icon", Count(saved, 266, 0, 299, 15, green), 0, 0);
+        m.Expect("the saved picture's ink", Count(saved, 0, 0, 299, 99, Dark), 100);
+    }));
+    comhost.Run({"get StrokeString", "call GetImageQuality", "release"});
+    const orvo::test::ComhostRun run = comhost.End();
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("call GetImageQuality = BSTR \"100\"")) << run.output;
     EXPECT_EQ(run.Count("event onsignaturechange"), 1) << run.output;
     bool padText = false;
     for (const std::string& line : run.lines) padText |= line.rfind("get StrokeString = BSTR \"Base64Signature:", 0) == 0;
     EXPECT_TRUE(padText) << run.output;
-
-    auto blue = [](uint32_t p) { return Is(p, kStartBlue); };
-    auto green = [](uint32_t p) { return Is(p, kAcceptGreen); };
-    auto red = [](uint32_t p) { return Is(p, kCancelRed); };
-    // Idle: the start icon at the top right, nothing at the accept icon's place.
-    const Picture idle = Shot(folder + "/idle.png", run.output);
-    EXPECT_GE(Count(idle, 284, 0, 299, 15, blue), 10);
-    EXPECT_EQ(Count(idle, 266, 0, 281, 15, green), 0);
-    EXPECT_EQ(Count(idle, 0, 20, 260, 99, Dark), 0);
-    // Capturing: accept and cancel icons, the pad's dotted signing line.
-    const Picture capture = Shot(folder + "/capture.png", run.output);
-    EXPECT_GE(Count(capture, 266, 0, 281, 15, green), 10);
-    EXPECT_GE(Count(capture, 284, 0, 299, 15, red), 10);
-    EXPECT_EQ(Count(capture, 284, 0, 299, 15, blue), 0);
-    auto grey = [](uint32_t p) {
-        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        return r == g && g == b && r > 100 && r < 200;
-    };
-    EXPECT_GE(Count(capture, 4, 74, 295, 76, grey), 50);
-    EXPECT_EQ(Count(idle, 4, 74, 295, 76, grey), 0);
-    // The pen's ink on the pad's surface.
-    const Picture inked = Shot(folder + "/inked.png", run.output);
-    EXPECT_GE(Count(inked, 10, 10, 290, 80, Dark), 150);
-    // Accepted: the icons are gone and the saved picture shows the ink.
-    const Picture saved = Shot(folder + "/signed.png", run.output);
-    EXPECT_EQ(Count(saved, 266, 0, 299, 15, green), 0);
-    EXPECT_GE(Count(saved, 0, 0, 299, 99, Dark), 100);
 }
 
 TEST(PlenvoSignatureWindow, InkSignatureFromARealDrag) {
     orvo::test::ResetTestEnvironment();
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run";
     const std::string folder = orvo::test::MakeTempFolder("inkwindow");
-    const auto run = orvo::test::RunComhostScript(
-        {
-            "register " + kModule,
-            "create OrvoPlenvo.Plenvo",
-            "place 20 20 300 100",
-            "call SetImage 999",
-            "call SetInkSize 300 100",
-            "drag 20,20 60,70 100,30 140,70 180,30 220,60",
-            "screenshot " + folder + "/ink.png",
-            "call CreateStrokeString",
-            "get StrokeString",
-            "release",
-        },
-        true);
+    const std::string shot = folder + "/ink.png";
+    orvo::test::ComhostSession comhost;
+    comhost.Run({
+        "register " + kModule,
+        "create OrvoPlenvo.Plenvo",
+        "place 20 20 300 100",
+        "call SetImage 999",
+        "call SetInkSize 300 100",
+        "drag 20,20 60,70 100,30 140,70 180,30 220,60",
+    });
+    EXPECT_TRUE(orvo::test::SeenWithin([&]() -> std::string {
+        if (std::string failed = comhost.Screenshot(shot); !failed.empty()) return failed;
+        auto ink = LoadPictureFile(shot);
+        if (!ink) return "no picture in " + shot;
+        orvo::test::Mismatches m;
+        // The stroke passes its turning points and the middle of each leg.
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{60, 70}, {80, 50}, {100, 30}, {160, 50}, {220, 60}}) {
+            m.Expect("ink at " + std::to_string(x) + "," + std::to_string(y), Count(*ink, x - 2, y - 2, x + 2, y + 2, Dark),
+                     1);
+        }
+        m.Expect("ink beyond the stroke", Count(*ink, 240, 70, 299, 99, Dark), 0, 0);
+        return m.Text();
+    }));
+    comhost.Run({"call CreateStrokeString", "get StrokeString", "release"});
+    const orvo::test::ComhostRun run = comhost.End();
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_GE(run.Count("event onsignaturechange"), 2) << run.output;
-    const Picture ink = Shot(folder + "/ink.png", run.output);
-    // The stroke passes its turning points and the middle of each leg.
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{60, 70}, {80, 50}, {100, 30}, {160, 50}, {220, 60}}) {
-        EXPECT_GE(Count(ink, x - 2, y - 2, x + 2, y + 2, Dark), 1) << x << "," << y;
-    }
-    EXPECT_EQ(Count(ink, 240, 70, 299, 99, Dark), 0);
 }
-
-// A child comhost whose standard input and output the test holds.
-class LiveComhost {
-public:
-    explicit LiveComhost(const std::string& scriptFile) {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::string program = std::string(ORVO_BIN_DIR) + "/comhost";
-        std::string window = "--window";
-        std::string script = scriptFile;
-        char* argv[] = {program.data(), window.data(), script.data(), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
-    }
-    ~LiveComhost() {
-        EndInput();
-        if (output_ >= 0) ::close(output_);
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    int Pid() const { return pid_; }
-    // Reads until a line starting with `prefix` (30 s at most); false at the end.
-    bool WaitFor(const std::string& prefix) {
-        for (int waited = 0; waited < 300; ++waited) {
-            size_t start = 0;
-            for (size_t end; (end = text_.find('\n', start)) != std::string::npos; start = end + 1) {
-                if (text_.compare(start, prefix.size(), prefix) == 0) {
-                    seen_ += text_.substr(0, end + 1);
-                    text_.erase(0, end + 1);
-                    return true;
-                }
-            }
-            pollfd ready{output_, POLLIN, 0};
-            if (::poll(&ready, 1, 100) > 0) {
-                char buffer[4096];
-                const ssize_t got = ::read(output_, buffer, sizeof buffer);
-                if (got <= 0) return false;
-                text_.append(buffer, static_cast<size_t>(got));
-            }
-        }
-        return false;
-    }
-    void EndInput() {
-        if (input_ >= 0) ::close(input_);
-        input_ = -1;
-    }
-    int Finish() {
-        while (WaitFor("\x01")) {
-        }
-        int status = -1;
-        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string Output() const { return seen_ + text_; }
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    std::string text_;
-    std::string seen_;
-};
 
 std::string Xdo(const std::vector<std::string>& args) {
     bool ok = false;
@@ -235,7 +171,8 @@ TEST(PlenvoSignatureWindow, PersonSignsInLiveMode) {
                                                       "call SetImage 999\ncall SetInkSize 300 100\nlive\n"
                                                       "screenshot " + folder + "/live.png\n"
                                                       "call CreateStrokeString\nget StrokeString\nrelease\n");
-    LiveComhost comhost(folder + "/script.txt");
+    // Live mode watches standard input for its end: the script is a file.
+    orvo::test::ScriptedProgram comhost({std::string(ORVO_BIN_DIR) + "/comhost", "--window", folder + "/script.txt"});
     ASSERT_GT(comhost.Pid(), 0);
     ASSERT_TRUE(comhost.WaitFor("live")) << comhost.Output();
     const std::string window = orvo::test::FindVisibleWindow(comhost.Pid(), "^comhost$");

@@ -10,12 +10,14 @@
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "controls/formimage/logic/picture_io.h"
 #include "controls/formimage/ui/ink_window.h"
 #include "controls/formimage/ui/pad_model_dialog.h"
 #include "controls/formimage/ui/signature_panel.h"
 #include "pad_support.h"
+#include "support/screen_wait.h"
 #include "support/test_env.h"
 #include "support/wx_toolkit.h"
 #include "support/x_windows.h"
@@ -49,6 +51,27 @@ int DarkPixels(const Picture& shot, wxRect area) {
         }
     }
     return dark;
+}
+
+// "" when more than `least` of what `count` counted, else how many there were.
+std::string MoreThan(const char* what, int count, int least) {
+    return count > least ? "" : std::string(what) + ": " + std::to_string(count) + "; ";
+}
+
+// Screenshots until `wrong` finds nothing amiss in one (see screen_wait.h);
+// `top`, when given, is raised again before each further look.
+::testing::AssertionResult Shows(const std::string& name, wxWindow* top,
+                                 const std::function<std::string(const Picture&)>& wrong) {
+    return orvo::test::SeenWithin([&] { return wrong(Screenshot(name)); }, orvo::test::kScreenWaitMs, [top] {
+        if (top) top->Raise();
+        PumpEvents(5);
+    });
+}
+
+// Pumps the toolkit's events until `done` holds (a click reaches the window late on a busy machine).
+::testing::AssertionResult PumpedUntil(const std::function<bool()>& done, const char* what) {
+    return orvo::test::SeenWithin([&] { return done() ? std::string() : std::string("not yet: ") + what; },
+                                  orvo::test::kScreenWaitMs, [] { PumpEvents(5); });
 }
 
 class InkWindowTest : public ::testing::Test {
@@ -92,8 +115,9 @@ TEST_F(InkWindowTest, SignatureDrawnWithTheMouseBecomesTheStrokeText) {
 
     window->Refresh();
     PumpEvents();
-    const Picture shot = Screenshot("ink-surface.png");
-    EXPECT_GT(DarkPixels(shot, wxRect(origin, window->GetClientSize())), 40);
+    EXPECT_TRUE(Shows("ink-surface.png", frame, [&](const Picture& shot) {
+        return MoreThan("dark pixels of the ink", DarkPixels(shot, wxRect(origin, window->GetClientSize())), 40);
+    }));
 
     // A new control restores the same strokes from the text.
     auto fresh = pad.MakeControl();
@@ -117,9 +141,10 @@ TEST_F(InkWindowTest, PadDialogShowsItsCaptionsAndGreysTheModelWithDetectionOn) 
     }
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(model->IsEnabled());
-    const Picture shot = Screenshot("pad-dialog.png");
     const wxRect area(dialog->GetScreenPosition(), dialog->GetSize());
-    EXPECT_GT(DarkPixels(shot, area), 100);  // its texts
+    EXPECT_TRUE(Shows("pad-dialog.png", dialog, [&](const Picture& shot) {
+        return MoreThan("dark pixels of its texts", DarkPixels(shot, area), 100);
+    }));
     dialog->Destroy();
     PumpEvents();
 }
@@ -154,10 +179,12 @@ TEST_F(InkWindowTest, PersonSignsOnThePadWindowAndTouchesAccept) {
     auto at = [&](int lcdX, int lcdY) { return std::vector<std::string>{std::to_string(x + 2 * lcdX), std::to_string(y + 2 * lcdY)}; };
     // The buttons' labels and frames (LCD 5..85 and 135..215 by 10..40),
     // nothing dark in the signing window yet.
-    const Picture lcd = Screenshot("pad-lcd.png");
-    EXPECT_GT(DarkPixels(lcd, wxRect(x + 10, y + 20, 160, 60)), 100);
-    EXPECT_GT(DarkPixels(lcd, wxRect(x + 270, y + 20, 160, 60)), 100);
-    EXPECT_LT(DarkPixels(lcd, wxRect(x + 20, y + 120, 440, 60)), 5);
+    EXPECT_TRUE(Shows("pad-lcd.png", nullptr, [&](const Picture& lcd) {
+        const int ink = DarkPixels(lcd, wxRect(x + 20, y + 120, 440, 60));
+        return MoreThan("dark pixels of ACCEPT", DarkPixels(lcd, wxRect(x + 10, y + 20, 160, 60)), 100) +
+               MoreThan("dark pixels of CANCEL", DarkPixels(lcd, wxRect(x + 270, y + 20, 160, 60)), 100) +
+               (ink < 5 ? "" : "dark pixels in the signing window: " + std::to_string(ink));
+    }));
     auto move = [&](int lcdX, int lcdY) {
         auto args = at(lcdX, lcdY);
         Xdo({"mousemove", args[0], args[1]});
@@ -205,35 +232,35 @@ TEST_F(InkWindowTest, PadIconsStartAndAcceptACaptureWithTheMouse) {
     sim.MouseMove(origin.x + 292, origin.y + 8);  // the start icon, top right
     PumpEvents(5);
     sim.MouseClick();
-    PumpEvents();
-    ASSERT_TRUE(control->Signature().Capture().AcceptIcon().visible);
+    ASSERT_TRUE(PumpedUntil([&] { return control->Signature().Capture().AcceptIcon().visible; }, "the accept icon"));
     ASSERT_TRUE(control->Signature().Capture().CancelIcon().visible);
     panel->Sync();
     PumpEvents();
-    const Picture icons = Screenshot("pad-icons.png");
     // The accept icon's green check and the cancel icon's red cross.
-    auto has = [&](wxRect area, auto test) {
-        for (int y = area.GetTop(); y <= area.GetBottom(); ++y)
-            for (int x = area.GetLeft(); x <= area.GetRight(); ++x)
-                if (test(icons.Pixel(x, y))) return true;
-        return false;
-    };
-    EXPECT_TRUE(has(wxRect(origin.x + 266, origin.y, 16, 16), [](uint32_t p) { return p == 0x008C00; }));
-    EXPECT_TRUE(has(wxRect(origin.x + 284, origin.y, 16, 16), [](uint32_t p) { return p == 0xC80000; }));
+    EXPECT_TRUE(Shows("pad-icons.png", frame, [&](const Picture& icons) {
+        auto count = [&](wxRect area, uint32_t rgb) {
+            int n = 0;
+            for (int y = area.GetTop(); y <= area.GetBottom(); ++y)
+                for (int x = area.GetLeft(); x <= area.GetRight(); ++x) n += icons.Pixel(x, y) == rgb;
+            return n;
+        };
+        return MoreThan("green pixels of the accept icon", count(wxRect(origin.x + 266, origin.y, 16, 16), 0x008C00), 0) +
+               MoreThan("red pixels of the cancel icon", count(wxRect(origin.x + 284, origin.y, 16, 16), 0xC80000), 0);
+    }));
 
     pad.loop.Advance(3000);  // the person signs on the pad
     sim.MouseMove(origin.x + 274, origin.y + 8);
     PumpEvents(5);
     sim.MouseClick();
-    PumpEvents();
+    ASSERT_TRUE(PumpedUntil([&] { return !control->Signature().Capture().AcceptIcon().visible; }, "the saved signature"));
     orvo::com::Variant text;
     control->GetProperty("StrokeString", &text);
     ASSERT_EQ(text.bstr().rfind("Base64Signature:", 0), 0u);
-    EXPECT_FALSE(control->Signature().Capture().AcceptIcon().visible);
     panel->Sync();
     PumpEvents();
-    const Picture signedShot = Screenshot("pad-signed.png");
-    EXPECT_GT(DarkPixels(signedShot, wxRect(origin, wxSize(300, 100))), 40);
+    EXPECT_TRUE(Shows("pad-signed.png", frame, [&](const Picture& shot) {
+        return MoreThan("dark pixels of the saved signature", DarkPixels(shot, wxRect(origin, wxSize(300, 100))), 40);
+    }));
     frame->Destroy();
     PumpEvents();
 }

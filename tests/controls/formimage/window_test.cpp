@@ -12,6 +12,7 @@
 #include "controls/formimage/logic/picture_io.h"
 #include "controls/formimage/ui/plenvo_window.h"
 #include "platform/com/variant.h"
+#include "support/screen_wait.h"
 #include "support/test_env.h"
 #include "support/wx_toolkit.h"
 
@@ -69,22 +70,42 @@ TEST(PlenvoWindow, MarkersFromClicksAndTextShowOnTheScreen) {
     sim.MouseMove(origin.x + 60, origin.y + 40);
     PumpEvents();
     sim.MouseClick();
-    PumpEvents();
-    EXPECT_EQ(control->Settings().MarkerString, "900,600:-1,-1:4:1:0:True:AZ|");
+    const std::string clicked = "900,600:-1,-1:4:1:0:True:AZ|";
+    EXPECT_TRUE(orvo::test::SeenWithin(
+        [&] {
+            const std::string markers = control->Settings().MarkerString;
+            return markers == clicked ? std::string() : "markers \"" + markers + "\"";
+        },
+        orvo::test::kScreenWaitMs, [] { PumpEvents(5); }));
 
     // SetMarkers draws on the clean page: the clicked marker goes.
     ASSERT_EQ(control->CallMethod("SetMarkers", {Variant::BStr("3000,1500:-1,-1:6:2:255:True:|")}), orvo::com::kOk);
     window->Refresh();
     window->Update();
     PumpEvents();
-    Screenshot shot(folder + "/screen.png");
-    const Rgb square = shot.At(origin.x + 200, origin.y + 100);
-    EXPECT_GT(square.r, 200);
-    EXPECT_LT(square.g, 60);
-    const Rgb page = shot.At(origin.x + 20, origin.y + 150);
-    EXPECT_GT(page.g, 200);
-    const Rgb cleared = shot.At(origin.x + 60 - 5, origin.y + 40);
-    EXPECT_GT(cleared.r, 200);  // the clicked marker went with the clean page
+    const std::string file = folder + "/screen.png";
+    EXPECT_TRUE(orvo::test::SeenWithin(
+        [&] {
+            const Screenshot shot(file);
+            std::string wrong;
+            auto expect = [&](const char* what, int x, int y, bool (*ok)(Rgb)) {
+                const Rgb p = shot.At(origin.x + x, origin.y + y);
+                if (!ok(p)) {
+                    wrong += std::string(what) + " is " + std::to_string(p.r) + "," + std::to_string(p.g) + "," +
+                             std::to_string(p.b) + "; ";
+                }
+            };
+            expect("the red square", 200, 100, [](Rgb p) { return p.r > 200 && p.g < 60; });
+            expect("the page", 20, 150, [](Rgb p) { return p.g > 200; });
+            // The clicked marker went with the clean page.
+            expect("the clicked marker's place", 60 - 5, 40, [](Rgb p) { return p.r > 200; });
+            return wrong;
+        },
+        orvo::test::kScreenWaitMs,
+        [&] {
+            frame->Raise();  // another test's window may have come over this one
+            PumpEvents(5);
+        }));
     frame->Destroy();
     PumpEvents(5);
 }

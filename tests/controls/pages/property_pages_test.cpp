@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "support/comhost_script.h"
+#include "support/screen_wait.h"
 #include "support/test_env.h"
 
 namespace {
@@ -90,11 +91,36 @@ TEST_P(PropertyPages, OnTheRecordingSiteTheFrameIsAPromptAnsweredByTheScript) {
 TEST_P(PropertyPages, InAWindowTheFrameShowsTheGeneralTabWithThePagesText) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run";
     const std::string shot = orvo::test::MakeTempFolder("shot") + "/frame.png";
-    const auto run = orvo::test::RunComhostScript(Script({"verb Properties", "screenshot " + shot, "press OK"}), true);
+    orvo::test::ComhostSession comhost;
+    comhost.Run(Script({"verb Properties"}));
+    // What the screen shows: the text drawn where its window is, the tab's
+    // label above the page, and the page's background around the text.
+    wxImage::AddHandler(new wxPNGHandler);
+    EXPECT_TRUE(orvo::test::SeenWithin([&]() -> std::string {
+        if (std::string failed = comhost.Screenshot(shot); !failed.empty()) return failed;
+        const orvo::test::ComhostRun shown = comhost.SoFar();
+        int tabsX = 0, tabsY = 0, tabsW = 0, tabsH = 0, pageX = 0, pageY = 0, pageW = 0, pageH = 0;
+        int textX = 0, textY = 0, textW = 0, textH = 0;
+        if (!FindPlaced(shown, "frame tabs", &tabsX, &tabsY, &tabsW, &tabsH) ||
+            !FindPlaced(shown, "frame tab \"General\"", &pageX, &pageY, &pageW, &pageH) ||
+            !FindPlaced(shown, std::string("frame text \"") + GetParam().text + "\"", &textX, &textY, &textW, &textH)) {
+            return "no places of the frame's windows in\n" + shown.output;
+        }
+        wxImage image;
+        if (!image.LoadFile(shot, wxBITMAP_TYPE_PNG)) return "no picture in " + shot;
+        orvo::test::Mismatches m;
+        m.Expect("the picture's width", image.GetWidth(), pageX + pageW);
+        m.Expect("the picture's height", image.GetHeight(), pageY + pageH);
+        m.Expect("dark pixels of the page's text", DarkPixels(image, textX, textY, textW, textH), 151);
+        m.Expect("dark pixels of the tab's label", DarkPixels(image, tabsX, tabsY, tabsW, pageY - tabsY), 21);
+        m.Expect("dark pixels above the text", DarkPixels(image, pageX + 2, pageY + 2, pageW - 4, textY - pageY - 4), 0, 0);
+        return m.Text();
+    }));
+    comhost.Send("press OK");
+    const orvo::test::ComhostRun run = comhost.End();
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has(FrameLine())) << run.output;
     EXPECT_TRUE(run.Has("verb Properties 0x00000000 OK")) << run.output;
-    ASSERT_TRUE(run.Has("screenshot " + shot)) << run.output;
 
     // The toolkit's own windows: caption, tab, text, buttons.
     int x = 0, y = 0, w = 0, h = 0;
@@ -121,17 +147,6 @@ TEST_P(PropertyPages, InAWindowTheFrameShowsTheGeneralTabWithThePagesText) {
     EXPECT_LE(textX + textW, pageX + pageW);
     EXPECT_GE(textY, pageY);
     EXPECT_LE(textY + textH, pageY + pageH);
-
-    // What the screen shows: the text drawn where its window is, the tab's
-    // label above the page, and the page's background around the text.
-    wxImage::AddHandler(new wxPNGHandler);
-    wxImage image;
-    ASSERT_TRUE(image.LoadFile(shot, wxBITMAP_TYPE_PNG));
-    EXPECT_GE(image.GetWidth(), pageX + pageW);
-    EXPECT_GE(image.GetHeight(), pageY + pageH);
-    EXPECT_GT(DarkPixels(image, textX, textY, textW, textH), 150) << "the page's text";
-    EXPECT_GT(DarkPixels(image, tabsX, tabsY, tabsW, pageY - tabsY), 20) << "the tab's label";
-    EXPECT_EQ(DarkPixels(image, pageX + 2, pageY + 2, pageW - 4, textY - pageY - 4), 0) << "above the text";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothControls, PropertyPages, ::testing::ValuesIn(kControls),
