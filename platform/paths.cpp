@@ -73,6 +73,15 @@ std::string MapWindowsPath(const std::string& windowsPath) {
     return mapped;
 }
 
+std::string DriveOfMappedPath(const std::string& path) {
+    const std::string drives = Root() + "/drives/";
+    if (path.compare(0, drives.size(), drives) != 0 || path.size() <= drives.size()) return std::string();
+    const char letter = path[drives.size()];
+    const bool ends = path.size() == drives.size() + 1 || path[drives.size() + 1] == '/';
+    if (!std::isalpha(static_cast<unsigned char>(letter)) || !ends) return std::string();
+    return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+}
+
 std::string HomeFolder() {
     std::string home = env::Value("HOME");
     if (!home.empty()) return StripTrailingSlashes(home);

@@ -18,6 +18,10 @@ std::string Root();
 // Windows path is one file here.
 std::string MapWindowsPath(const std::string& windowsPath);
 
+// The drive a mapped path lies on: "C" for $ORVO_ROOT/drives/c/..., "" for a
+// path outside the drive folders.
+std::string DriveOfMappedPath(const std::string& path);
+
 // The home folder: $HOME, else the password database entry.
 std::string HomeFolder();
 

@@ -224,6 +224,9 @@ StartResult Start(const StartOptions& options) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // Given descriptors are put in place before the rest are closed.
+    if (options.stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.stdinFd, 0);
+    if (options.stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.stdoutFd, 1);
     // Like a Windows start without inherited handles: only stdin/out/err pass.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (!options.stdoutPath.empty()) {

@@ -32,6 +32,8 @@ struct StartOptions {
     bool makeExecutable = true;          // a regular file the user owns gets u+x first
     std::string stdoutPath;              // empty: ours; else this file, created or truncated (0600)
     std::string stderrPath;              // likewise for stderr
+    int stdinFd = -1;                    // >= 0: the child's stdin is this descriptor of ours
+    int stdoutFd = -1;                   // likewise for stdout (a pipe or socket to the child)
 };
 
 struct StartResult {

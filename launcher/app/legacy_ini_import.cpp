@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -75,12 +74,8 @@ std::string ProgramDrive(const std::string& programPath) {
     const std::string::size_type colon = programPath.find(':');
     if (colon != std::string::npos) return programPath.substr(0, colon);
     // A program kept under a mapped drive folder runs "from" that drive.
-    const std::string drives = orvo::paths::Root() + "/drives/";
-    if (programPath.compare(0, drives.size(), drives) == 0 && programPath.size() > drives.size() + 1 &&
-        programPath[drives.size() + 1] == '/') {
-        return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(programPath[drives.size()]))));
-    }
-    return "C";
+    const std::string drive = orvo::paths::DriveOfMappedPath(programPath);
+    return drive.empty() ? "C" : drive;
 }
 
 bool CanCreateTestFile(const std::string& path) {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <dirent.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ bool IsDeadRunsTemp(const char* name) {
     const long pid = std::strtol(digits, &end, 10);
     if (end == digits || *end != '-' || pid <= 0) return std::strlen(digits) == 6;  // the older form
     if (pid == getpid()) return false;
-    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    return !orvo::process::IsRunning(static_cast<int>(pid));
 }
 
 }  // namespace

@@ -1,17 +1,13 @@
 #include "platform/com/local_server.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
 
 #include "platform/com/dispatch_wire.h"
 #include "platform/process.h"
-
-extern char** environ;
 
 namespace orvo::com {
 
@@ -35,7 +31,7 @@ public:
         // closes; one that does not is ended here, so no process outlives
         // its objects.
         if (process::Wait(pid_, 5000).status == process::WaitStatus::TimedOut) {
-            kill(pid_, SIGKILL);
+            process::Terminate(pid_);
             process::Wait(pid_, 5000);
         }
     }
@@ -171,27 +167,23 @@ HResult CreateLocalServerObject(const std::vector<std::string>& argv, const std:
     if (argv.empty()) return kModuleNotFound;
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return kOutOfMemory;
-    std::vector<std::string> args = argv;
+    process::StartOptions options;
+    options.argv = argv;
     if (!clsid.empty()) {
-        args.push_back("-Embedding");
-        args.push_back(clsid);
+        options.argv.push_back("-Embedding");
+        options.argv.push_back(clsid);
     }
-    std::vector<char*> raw;
-    for (std::string& arg : args) raw.push_back(arg.data());
-    raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
-    pid_t pid = -1;
-    int failed = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, raw.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    options.makeExecutable = false;
+    // The server reads its requests on stdin and answers on stdout.
+    options.stdinFd = pair[1];
+    options.stdoutFd = pair[1];
+    const process::StartResult started = process::Start(options);
     close(pair[1]);
-    if (failed != 0) {
+    if (!started.ok()) {
         close(pair[0]);
         return kModuleNotFound;
     }
-    *object = std::make_shared<Proxy>(std::make_shared<Channel>(pair[0], pid), kRootHandle);
+    *object = std::make_shared<Proxy>(std::make_shared<Channel>(pair[0], started.pid), kRootHandle);
     return kOk;
 }
 

@@ -2,9 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include <optional>
 
 #include "platform/efs.h"
+#include "platform/environment.h"
 #include "platform/paths.h"
 #include "scanner/core/imbrel_app.h"
 
@@ -29,11 +30,11 @@ bool CreateTempDirectory(const std::string& path) {
 std::string FindTempPath() {
     WriteTrace("CImbrelView::FindTempPath");
     const CImbrelApp& app = TheApp();
-    const char* profile = std::getenv("USERPROFILE");
+    const std::optional<std::string> profile = orvo::env::GetVariable("USERPROFILE");
     std::string base;
     if (profile && !app.hostName.empty() && !app.ublValue.empty() && IsSafeFolderName(app.hostName) &&
         IsSafeFolderName(app.ublValue)) {
-        std::string level = profile;
+        std::string level = *profile;
         CreateTempDirectory(level);
         for (const std::string& name : {std::string("orvo"), app.hostName, app.ublValue}) {
             level = orvo::paths::Join(level, name);

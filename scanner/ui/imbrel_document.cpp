@@ -1,12 +1,12 @@
 #include "scanner/ui/imbrel_document.h"
 
 #include <wx/app.h>
-#include <wx/choicdlg.h>
 #include <wx/filename.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include "platform/msgbox.h"
+#include "platform/prompts.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/scan_command.h"
 #include "scanner/scan/sane_session.h"
@@ -130,11 +130,9 @@ void ImbrelDocument::OnInitalScan() { ScanWithDialog(core_, wxTheApp->GetTopWind
 void ImbrelDocument::OnFileSelect() {
     WriteTrace("CImbrelDoc::OnFileSelect");
     SaneSession session;
-    wxArrayString names;
-    for (const auto& device : session.DeviceList())
-        names.Add(wxString::FromUTF8(device.first + "  (" + device.second + ")"));
-    wxSingleChoiceDialog dialog(wxTheApp->GetTopWindow(), "Select Source", "Select Source", names);
-    dialog.ShowModal();  // the choice is made again in Page Properties
+    std::vector<std::string> names;
+    for (const auto& device : session.DeviceList()) names.push_back(device.first + "  (" + device.second + ")");
+    orvo::prompt::Choose("Select Source", "Select Source", names);  // the choice is made again in Page Properties
 }
 
 }  // namespace imbrel

@@ -5,6 +5,7 @@
 
 #include "platform/paths.h"
 #include "platform/ui/wx_presenter.h"
+#include "platform/ui/wx_prompts.h"
 #include "scanner/core/app_startup.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/registration.h"
@@ -17,6 +18,7 @@ namespace imbrel {
 
 bool ImbrelWxApp::OnInit() {
     orvo::msgbox::InstallWxPresenter();
+    orvo::prompt::InstallWxPresenter();
     wxInitAllImageHandlers();
     SetAppName("Imbrel");
 

@@ -12,6 +12,7 @@
 
 #include "platform/com/local_server.h"
 #include "platform/ui/wx_presenter.h"
+#include "platform/ui/wx_prompts.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/core/view_model.h"
@@ -327,6 +328,7 @@ private:
         started_ = true;
         wxInitAllImageHandlers();
         orvo::msgbox::InstallWxPresenter();
+        orvo::prompt::InstallWxPresenter();
         orvo::com::SetServeWait(TurnLoopUntilReadable);
         return true;
     }

@@ -45,6 +45,19 @@ TEST_F(Paths, MapsDrivePathsIntoTheRoot) {
     for (const auto& [windows, expected] : cases) EXPECT_EQ(paths::MapWindowsPath(windows), expected) << windows;
 }
 
+TEST_F(Paths, TheDriveOfAMappedPath) {
+    const std::string drives = paths::Root() + "/drives/";
+    const std::pair<std::string, std::string> cases[] = {
+        {paths::MapWindowsPath(R"(D:\Apps\Orvo\kelvor.exe)"), "D"},
+        {paths::MapWindowsPath("C:"), "C"},
+        {drives + "cd/x", ""},  // a folder beside the drive folders
+        {drives, ""},
+        {"/usr/bin/kelvor", ""},
+        {paths::Root() + "/drivesx/c/x", ""},
+    };
+    for (const auto& [path, drive] : cases) EXPECT_EQ(paths::DriveOfMappedPath(path), drive) << path;
+}
+
 TEST_F(Paths, RootFallsBackToTheDataHome) {
     const std::string home = paths::HomeFolder();
     unsetenv("ORVO_ROOT");

@@ -1,6 +1,10 @@
 // The built imbrel program, under the display ctest runs on.
 #include "imbrel_program_fixture.h"
 
+#include <unistd.h>
+
+#include "support/screen_wait.h"
+
 namespace {
 
 using imbrel_test::ImbrelProgram;
@@ -84,8 +88,17 @@ TEST_F(ImbrelProgram, SelectSourceIsThereOnlyWithAScanner) {
         bool offered;
     };
     const Case cases[] = {{"the test device", "test\n", true}, {"no scanner", "", false}};
+    // The chooser goes through the prompt seam: this unattended run records
+    // it and counts it as cancelled.
+    const std::string prompts = orvo::paths::Join(root, "prompts.log");
+    environment.push_back({"ORVO_PROMPT_LOG", prompts});
+    auto asked = [&] {
+        return orvo::test::FileExists(prompts) &&
+               orvo::test::ReadFile(prompts).find("choice\tSelect Source\tSelect Source") != std::string::npos;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        unlink(prompts.c_str());
         orvo::test::WriteFile(orvo::paths::Join(environment[0].second, "dll.conf"), c.backends);
         ASSERT_TRUE(Start({}));
         if (c.offered) {
@@ -99,7 +112,12 @@ TEST_F(ImbrelProgram, SelectSourceIsThereOnlyWithAScanner) {
         Keys(main, {"alt+f"});
         Pause("0.5");
         Xdotool({"key", "--clearmodifiers", "l"});
-        EXPECT_EQ(!FindWindow("^Select Source$", c.offered ? 30000 : 3000).empty(), c.offered);
+        if (c.offered) {
+            EXPECT_TRUE(orvo::test::SeenWithin([&] { return asked() ? "" : "no Select Source asked"; }, 30000));
+        } else {
+            Pause("3");
+            EXPECT_FALSE(asked());
+        }
         orvo::process::Terminate(pid);
         orvo::process::Wait(pid, -1);
         pid = -1;

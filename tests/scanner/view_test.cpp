@@ -188,7 +188,8 @@ TEST_F(View, TempFolderRules) {
         {"profile, host and ubl", true, "north", "7", docFolder + "/a.ibd", profile + "/orvo/north/7/XTD"},
         {"only the host", true, "north", "", docFolder + "/a.ibd", docFolder + "/XTD"},
         {"no document", true, "north", "", "", cOrvo + "/XTD"},
-        {"no profile variable", false, "north", "7", "", cOrvo + "/XTD"},
+        // Without the variable the profile is the home folder, as the environment reads it.
+        {"no profile variable", false, "north", "7", "", orvo::paths::HomeFolder() + "/orvo/north/7/XTD"},
         {"host with a separator", true, "../../etc", "7", docFolder + "/a.ibd", docFolder + "/XTD"},
         {"ubl with dots", true, "north", "..", "", cOrvo + "/XTD"},
         {"document without a folder", true, "", "", "a.ibd", cOrvo + "/XTD"},

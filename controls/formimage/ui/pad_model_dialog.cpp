@@ -2,7 +2,6 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
-#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -10,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "controls/formimage/logic/pad_model_form.h"
+#include "platform/msgbox.h"
 
 namespace plenvo {
 
@@ -61,7 +61,7 @@ public:
                 EndModal(wxID_OK);
                 return;
             }
-            wxMessageBox(kPadModelNeedModel, "Plenvo", wxOK, this);
+            orvo::msgbox::Show("Plenvo", kPadModelNeedModel, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::None);
             model_->SetFocus();
         });
         Sync();
