@@ -10,8 +10,11 @@
 #include "controls/signing/logic/transfer_password.h"
 #include "controls/signing/ui/container_timers.h"
 #include "platform/msgbox.h"
+#include "platform/text.h"
 
 namespace nimbrex {
+
+using orvo::text::Format;
 
 using orvo::com::HResult;
 using orvo::com::Invocation;

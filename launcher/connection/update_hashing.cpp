@@ -13,6 +13,9 @@ constexpr size_t kHashingStack = 1024 * 1024;
 
 unsigned MostThreads() { return std::min(orvo::threads::UsableProcessors(), 8u); }
 
+// Files one vector unit digests side by side (see md5_lanes.h).
+constexpr size_t kGroupLanes = 8;
+
 }  // namespace
 
 void PrepareFileDigests() {
@@ -51,10 +54,18 @@ FileDigests::FileDigests(size_t expected, unsigned threads) {
     if (expected == 0) return;
     if (threads == 0) {
         threads = MostThreads();
-        // A few files, one thread each even beyond the processors: five
-        // large files on four processors then end together at 5/4 of one
-        // file's time, instead of the fifth starting when the others end.
-        if (expected <= 2 * threads) threads = static_cast<unsigned>(std::min<size_t>(expected, 8));
+        if (expected >= 2 * kGroupLanes) {
+            // Enough files that every thread fills a group of vector lanes:
+            // a thread with fewer digests its files one at a time, for about
+            // three times the processor time per byte, and on a busy machine
+            // that time is what the check waits for.
+            threads = static_cast<unsigned>(std::min<size_t>(threads, expected / kGroupLanes));
+        } else if (expected <= 2 * threads) {
+            // A few files, one thread each even beyond the processors: five
+            // large files on four processors then end together at 5/4 of one
+            // file's time, instead of the fifth starting when the others end.
+            threads = static_cast<unsigned>(std::min<size_t>(expected, 8));
+        }
     }
     threads = static_cast<unsigned>(std::min<size_t>(threads, expected));
     // Each thread digests several files side by side, but no more than

@@ -1,7 +1,6 @@
 #include "controls/signing/logic/edit_engine.h"
 
 #include <fcntl.h>
-#include <cctype>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +10,11 @@
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/text.h"
 
 namespace nimbrex {
+
+using orvo::text::Format;
 
 namespace {
 
@@ -34,9 +36,7 @@ std::string EditEngine::WorkPath(const std::string& name) const { return JoinNam
 
 bool EditEngine::AddDoc(DocItem item, bool second) {
     if (second) {
-        while (!item.toolbar.empty() && std::isspace(static_cast<unsigned char>(item.toolbar.back()))) {
-            item.toolbar.pop_back();
-        }
+        item.toolbar = orvo::text::TrimRight(item.toolbar);
         status_->Trace(Format("AddDoc2: Filename=%s Title=%s Message=%s Key=%s DocAction=%s AmendAddendFlag=%d "
                               "CanEdit=%d Viewonly=%d Toolbar=%s Flags=%s",
                               item.fileName.c_str(), item.title.c_str(), item.message.c_str(), item.key.c_str(),

@@ -2,8 +2,12 @@
 
 #include "controls/signing/logic/folder_paths.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace nimbrex {
+
+using orvo::text::Format;
+using orvo::text::TrimRight;
 
 namespace {
 
@@ -19,14 +23,6 @@ constexpr int kTimedOut = 12002;
 bool After(const std::string& text, char c) {
     const size_t at = text.find(c);
     return at != std::string::npos && at > 0;
-}
-
-std::string TrimRight(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                             text.back() == '\n' || text.back() == '\v' || text.back() == '\f')) {
-        text.pop_back();
-    }
-    return text;
 }
 
 TransferAnswer Raised(const FtpResult& result) {

@@ -17,7 +17,4 @@ public:
     }
 };
 
-// printf-style formatting for the status texts.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 }  // namespace nimbrex

@@ -3,23 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
+#include "platform/text.h"
 
 namespace nimbrex {
 
-namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-}  // namespace
+using orvo::text::Lower;
+using orvo::text::Upper;
 
 std::optional<std::string> SideFileName(const std::string& fileName, const std::string& extension) {
     const size_t slash = fileName.find_last_of('/');

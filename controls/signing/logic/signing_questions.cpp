@@ -3,6 +3,7 @@
 #include "controls/signing/logic/dialog_texts.h"
 #include "controls/signing/logic/passphrase.h"
 #include "platform/msgbox.h"
+#include "platform/text.h"
 
 namespace nimbrex {
 
@@ -18,13 +19,6 @@ Request Named(Kind kind, const char* form, const std::string& text) {
     request.form = form;
     request.text = text;
     return request;
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
 }
 
 }  // namespace
@@ -67,7 +61,7 @@ Request ReasonRequest(const std::vector<std::string>& reasons) {
 }
 
 Request AmendAddendRequest(const std::string& title) {
-    const std::string upper = Upper(title);
+    const std::string upper = orvo::text::Upper(title);
     Request request = Named(Kind::Choice, dialog::kAmendAddendForm, std::string(dialog::kAmendAddendLabel) + "\n" + upper);
     request.defaultText = upper;
     request.choices = {dialog::kAmend, dialog::kAddend};

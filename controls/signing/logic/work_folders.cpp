@@ -13,8 +13,11 @@
 #include "platform/private_profile.h"
 #include "platform/registry.h"
 #include "platform/temp_files.h"
+#include "platform/text.h"
 
 namespace nimbrex {
+
+using orvo::text::Format;
 
 const char kTarselKey[] = "Software\\Orvo\\Tarsel";
 const char kDefaultInstallPath[] = "C:\\Program Files\\Orvo\\Tarsel";
