@@ -53,8 +53,6 @@ public:
     static PropExchange ForLoad(const PropertyBag* bag);
     static PropExchange ForSave(PropertyBag* bag);
 
-    bool IsLoading() const { return loading_; }
-
     // Saving writes `currentVersion`; loading reads the stored one into
     // *loadedVersion, or `currentVersion` when none is stored.
     void ExchangeVersion(uint32_t* loadedVersion, uint32_t currentVersion);
