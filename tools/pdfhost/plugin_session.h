@@ -36,7 +36,6 @@ private:
 
     void* library_ = nullptr;
     bool loaded_ = false;
-    bool initialised_ = false;
     PvCallback init_ = nullptr;
     PvCallback unload_ = nullptr;
     // The handshake and life-cycle callbacks the plug-in had made: the
