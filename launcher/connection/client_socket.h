@@ -90,7 +90,6 @@ public:
     // Diagnosis only.
     std::string GetStatusText() const;
 
-    const std::string& GetName() const { return name_; }
     int GetPort() const { return port_; }
 
     // Limits of the wire, for the host's peers to rely on.

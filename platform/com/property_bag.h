@@ -63,7 +63,6 @@ public:
     bool Long(const std::string& name, int32_t* value, int32_t defaultValue);
     bool Short(const std::string& name, int16_t* value, int16_t defaultValue);
     bool Bool(const std::string& name, bool* value, bool defaultValue);
-    bool Double(const std::string& name, double* value, double defaultValue);
 
 private:
     PropExchange(const PropertyBag* source, PropertyBag* target, bool loading)

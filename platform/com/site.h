@@ -170,7 +170,6 @@ public:
     bool Mouse(const MouseEvent& event);
     bool Key(const KeyEvent& event);
     void Focus(bool gained);
-    bool HasFocus() const { return focused_; }
     // The control draws itself on `canvas`, at (0, 0) to its size.
     void Paint(Canvas& canvas);
 

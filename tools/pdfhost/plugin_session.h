@@ -28,7 +28,6 @@ public:
     bool Load(const std::string& path, const LoadOptions& options);
     bool Init();
     bool Unload();
-    bool Loaded() const { return loaded_; }
 
 private:
     bool Refuse(const std::string& why);
