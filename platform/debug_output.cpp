@@ -8,21 +8,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/files.h"
+
 namespace orvo::debug {
 
 namespace {
 
 std::mutex g_mutex;
-
-void WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
-}
 
 }  // namespace
 
@@ -34,12 +26,12 @@ void Output(const std::string& text) {
     if (line.empty() || line.back() != '\n') line += '\n';
     std::lock_guard<std::mutex> lock(g_mutex);
     if (std::strcmp(target, "stderr") == 0) {
-        WriteAll(STDERR_FILENO, line);
+        files::WriteAll(STDERR_FILENO, line);
         return;
     }
     int fd = open(target, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    WriteAll(fd, line);
+    files::WriteAll(fd, line);
     close(fd);
 }
 

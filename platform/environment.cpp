@@ -34,6 +34,11 @@ std::optional<std::string> Fallback(const std::string& upper) {
 
 }  // namespace
 
+std::string Value(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
 std::optional<std::string> GetVariable(const std::string& name) {
     if (name.empty() || name.find('=') != std::string::npos) return std::nullopt;
     if (const char* value = std::getenv(name.c_str())) return std::string(value);

@@ -7,6 +7,10 @@
 
 namespace orvo::env {
 
+// The variable exactly as this process has it, "" when it is not set: for
+// this system's own switches (ORVO_...) and the POSIX names.
+std::string Value(const char* name);
+
 // The variable's value: an exact match first, then one that differs only in
 // letter case. The Windows names the controls may use and this platform does not
 // set (TEMP, TMP, USERPROFILE, WINDIR, SYSTEMROOT, SYSTEMDRIVE, PROGRAMDATA,

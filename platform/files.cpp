@@ -53,16 +53,22 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
+bool WriteAll(int fd, const void* data, size_t size, size_t* written) {
     const char* bytes = static_cast<const char*>(data);
     size_t done = 0;
+    bool ok = true;
     while (done < size) {
         const ssize_t n = write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            ok = false;
+            break;
+        }
         done += static_cast<size_t>(n);
     }
-    return true;
+    if (written) *written += done;
+    return ok;
 }
 
 bool WriteAll(int fd, const std::string& bytes) { return WriteAll(fd, bytes.data(), bytes.size()); }

@@ -19,8 +19,10 @@ bool Exists(const std::string& path, bool followLinks = false);
 // The folder part of a path: "." without a "/", "/" for a file of the root.
 std::string FolderOf(const std::string& path);
 
-// Writes every byte, continuing after short writes and EINTR.
-bool WriteAll(int fd, const void* data, size_t size);
+// Writes every byte, continuing after short writes and EINTR. On failure
+// errno says why (ENOSPC when the system took no byte); `*written`, when
+// given, counts the bytes that went through either way.
+bool WriteAll(int fd, const void* data, size_t size, size_t* written = nullptr);
 bool WriteAll(int fd, const std::string& bytes);
 
 // Creates the folder and its missing parents with the given mode.

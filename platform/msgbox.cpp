@@ -1,5 +1,6 @@
 #include "platform/msgbox.h"
 
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
 
@@ -20,11 +21,6 @@ std::mutex g_mutex;
 Presenter g_presenter;
 std::string g_answerList;  // the ORVO_MSGBOX_ANSWERS text the index counts in
 size_t g_answerIndex = 0;
-
-std::string EnvOrEmpty(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
 
 // Keeps one box on one line of the log.
 std::string EscapeLineBreaks(const std::string& text) {
@@ -92,7 +88,7 @@ std::vector<std::string> SplitList(const std::string& list) {
 // The next scripted answer; the list is read anew each time, and the index
 // starts over when the list itself has changed. Caller holds g_mutex.
 Answer NextScriptedAnswer(Buttons buttons) {
-    std::string list = EnvOrEmpty("ORVO_MSGBOX_ANSWERS");
+    std::string list = env::Value("ORVO_MSGBOX_ANSWERS");
     if (list != g_answerList) {
         g_answerList = list;
         g_answerIndex = 0;
@@ -196,7 +192,7 @@ Answer ShowUnrecorded(const std::string& caption, const std::string& text, Butto
     Presenter presenter;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        std::string logPath = EnvOrEmpty("ORVO_MSGBOX_LOG");
+        std::string logPath = env::Value("ORVO_MSGBOX_LOG");
         if (!logPath.empty()) {
             AppendLine(logPath, line);
             return NextScriptedAnswer(buttons);

@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include "platform/environment.h"
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -15,11 +16,6 @@
 namespace orvo::paths {
 
 namespace {
-
-std::string EnvOrEmpty(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
 
 std::string StripTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -48,9 +44,9 @@ std::vector<std::string> SplitComponents(const std::string& path) {
 }  // namespace
 
 std::string Root() {
-    std::string root = EnvOrEmpty("ORVO_ROOT");
+    std::string root = env::Value("ORVO_ROOT");
     if (root.empty()) {
-        std::string data = EnvOrEmpty("XDG_DATA_HOME");
+        std::string data = env::Value("XDG_DATA_HOME");
         if (data.empty()) data = Join(HomeFolder(), ".local/share");
         root = Join(data, "orvo-system");
     }
@@ -78,7 +74,7 @@ std::string MapWindowsPath(const std::string& windowsPath) {
 }
 
 std::string HomeFolder() {
-    std::string home = EnvOrEmpty("HOME");
+    std::string home = env::Value("HOME");
     if (!home.empty()) return StripTrailingSlashes(home);
     struct passwd entry {};
     struct passwd* found = nullptr;
@@ -90,14 +86,14 @@ std::string HomeFolder() {
 }
 
 std::string ProfileFolder() {
-    std::string profile = EnvOrEmpty("USERPROFILE");
+    std::string profile = env::Value("USERPROFILE");
     if (files::IsFolder(profile)) return StripTrailingSlashes(profile);
     return HomeFolder();
 }
 
 std::string ProgramDataFolder() {
     for (const char* name : {"PROGRAMDATA", "ALLUSERSPROFILE"}) {
-        std::string value = EnvOrEmpty(name);
+        std::string value = env::Value(name);
         if (!value.empty()) return StripTrailingSlashes(value);
     }
     return Root() + "/drives/c/programdata";

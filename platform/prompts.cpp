@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -22,11 +23,6 @@ bool g_fileRead = false;
 bool g_forward = false;
 std::map<std::string, Presenter> g_forms;
 constexpr char kCancel[] = "<cancel>";
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 // Tabs and line breaks would split a record.
 std::string Field(const std::string& text) {
@@ -49,7 +45,7 @@ std::optional<std::string> NextScripted(bool* scripted) {
     *scripted = false;
     if (!g_fileRead) {
         g_fileRead = true;
-        std::string path = Env("ORVO_PROMPT_ANSWERS");
+        std::string path = env::Value("ORVO_PROMPT_ANSWERS");
         std::string bytes;
         if (!path.empty() && files::ReadFile(path, &bytes)) {
             size_t start = 0;
@@ -163,7 +159,7 @@ void QueueScriptedAnswer(std::string answer) {
 
 void Record(const std::string& kind, const std::string& caption, const std::string& text, const std::string& buttons,
             const std::string& icon, const std::string& answer) {
-    std::string path = Env("ORVO_PROMPT_LOG");
+    std::string path = env::Value("ORVO_PROMPT_LOG");
     if (path.empty()) return;
     std::string line = Field(kind) + "\t" + Field(caption) + "\t" + Field(text) + "\t" + Field(buttons) + "\t" +
                        Field(icon) + "\t" + Field(answer) + "\n";

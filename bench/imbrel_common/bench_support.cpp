@@ -14,6 +14,7 @@
 
 #include "bench/support/samples.h"
 #include "platform/files.h"
+#include "platform/temp_files.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/image/image_codec.h"
 
@@ -69,8 +70,7 @@ imbrel::PageImage ScanLikePage(int variant) {
 }  // namespace
 
 std::string MakeFolder(const char* hint) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + hint + "-XXXXXX";
+    std::string pattern = orvo::temp::TempFolder() + hint + "-XXXXXX";
     if (!mkdtemp(pattern.data())) return std::string();
     return pattern;
 }

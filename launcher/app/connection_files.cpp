@@ -64,14 +64,7 @@ bool CopyWithoutReplacing(const std::string& source, const std::string& target, 
     std::string temp = orvo::files::FolderOf(target) + "/.copy.tmp-XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return false;
-    bool ok = fchmod(fd, mode) == 0;
-    std::string::size_type done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::string::size_type>(n);
-    }
+    bool ok = fchmod(fd, mode) == 0 && orvo::files::WriteAll(fd, bytes);
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && link(temp.c_str(), target.c_str()) == 0;

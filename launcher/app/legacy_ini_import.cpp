@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "launcher/app/launch_token.h"
+#include "platform/environment.h"
 #include "platform/identity.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -17,11 +18,6 @@
 namespace {
 
 using orvo::text::Upper;
-
-std::string EnvOrEmpty(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
 
 void AppendUtf8(std::string* out, unsigned long code) {
     if (code < 0x80) {
@@ -110,14 +106,14 @@ std::string SystemIniPathFor(const std::string& allUsersFolder, const std::strin
 }
 
 std::string GetSystemIniPath() {
-    std::string allUsers = EnvOrEmpty("ALLUSERSPROFILE");
+    std::string allUsers = orvo::env::Value("ALLUSERSPROFILE");
     if (allUsers.empty()) allUsers = orvo::paths::ProgramDataFolder();
     return SystemIniPathFor(allUsers, orvo::paths::ExecutablePath());
 }
 
 std::string GetClientComputerName() {
     for (const char* name : {"CLIENTNAME", "COMPUTERNAME"}) {
-        const std::string value = EnvOrEmpty(name);
+        const std::string value = orvo::env::Value(name);
         if (!value.empty()) return value;
     }
     return orvo::identity::ComputerName();

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "launcher/connection/update_file_writer.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -61,16 +62,7 @@ void PayloadSpool::Write(const char* data, size_t size) {
         return;
     }
     md5_.Update(data, size);
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            Fail(std::string("could not be written: ") + (n < 0 ? std::strerror(errno) : "disk full"));
-            return;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
+    if (!orvo::files::WriteAll(fd_, data, size)) Fail(std::string("could not be written: ") + std::strerror(errno));
 }
 
 void PayloadSpool::Finish() {

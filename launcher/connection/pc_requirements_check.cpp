@@ -16,6 +16,7 @@
 #include "platform/efs.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/temp_files.h"
 
 namespace {
 
@@ -32,13 +33,6 @@ std::mutex g_fipsLock;
 constexpr const char* kFipsPolicyKey = "System\\CurrentControlSet\\Control\\Lsa\\FIPSAlgorithmPolicy";
 constexpr const char* kLsaKey = "System\\CurrentControlSet\\Control\\Lsa\\";
 constexpr const char* kNoRegKey = "SOFTWARE\\Orvo\\CLIENT\\NoReg";
-
-std::string TempFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = (tmp && *tmp) ? tmp : "/tmp";
-    if (folder.back() != '/') folder += '/';
-    return folder;
-}
 
 }  // namespace
 
@@ -71,7 +65,7 @@ bool PcRequirementsCheck::TestEfs() {
     if (g_efs.tested) return g_efs.result;
     g_efs = {true, false};
 
-    std::string pattern = TempFolder() + "encXXXXXX";
+    std::string pattern = orvo::temp::TempFolder() + "encXXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = mkstemp(name.data());

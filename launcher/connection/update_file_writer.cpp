@@ -16,19 +16,6 @@
 
 namespace {
 
-// Writes until done or an error; `*written` counts what went through.
-bool WriteAllBytes(int fd, const char* data, size_t size, size_t* written) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-        *written += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 constexpr const char* kTempMark = ".part-";
 
 class TempFile {
@@ -140,7 +127,7 @@ WriteResult CopyFileReplacing(const std::string& source, const std::string& targ
         const ssize_t n = read(in, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) break;
-        if (n < 0 || !WriteAllBytes(temp.fd(), buffer.data(), static_cast<size_t>(n), &result.written)) {
+        if (n < 0 || !orvo::files::WriteAll(temp.fd(), buffer.data(), static_cast<size_t>(n), &result.written)) {
             close(in);
             result.outcome = result.written == 0 ? WriteOutcome::kWriteFailed : WriteOutcome::kShortWrite;
             return result;

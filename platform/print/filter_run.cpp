@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/temp_files.h"
 
 namespace orvo::print {
 
@@ -28,8 +29,7 @@ std::string FilterRunner() {
 // The queue's driver description as the scheduler serves it, in a temp
 // file; empty when the queue has none (a driverless printer).
 std::string FetchDriverDescription(const std::string& queue) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvo-ppd-XXXXXX";
+    std::string path = temp::TempFolder() + "orvo-ppd-XXXXXX";
     int fd = mkstemp(path.data());
     if (fd < 0) return "";
     http_status_t status = cupsGetFd(CUPS_HTTP_DEFAULT, ("/printers/" + queue + ".ppd").c_str(), fd);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/print/filter_run.h"
+#include "platform/temp_files.h"
 
 namespace orvo::print {
 
@@ -29,8 +30,7 @@ int PrintJob::PrintableHeight() const {
 
 bool PrintJob::Begin() {
     Cancel();
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvo-job-XXXXXX";
+    std::string pattern = temp::TempFolder() + "orvo-job-XXXXXX";
     int fd = mkstemp(pattern.data());
     if (fd < 0) return false;
     close(fd);

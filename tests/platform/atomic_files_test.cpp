@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -120,6 +121,38 @@ TEST(AtomicFiles, ASweepTakesOnlyAbandonedOldFiles) {
     ASSERT_TRUE(files::WriteAll(live.fd(), "whole"));
     EXPECT_TRUE(live.Commit());
     EXPECT_EQ(orvo::test::ReadFile(folder + "/target"), "whole");
+}
+
+}  // namespace
+
+namespace {
+
+// A writer that stops half-way reports what went through, so a caller can
+// tell a short write from one that wrote nothing.
+TEST(WriteAll, CountsWhatWentThroughAndSaysWhyItStopped) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC), 0);
+    const int capacity = fcntl(pipeFds[1], F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity, 0);
+    const std::string bytes(static_cast<size_t>(capacity) + 1000, 'x');
+    size_t written = 0;
+    EXPECT_FALSE(orvo::files::WriteAll(pipeFds[1], bytes.data(), bytes.size(), &written));
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_EQ(written, static_cast<size_t>(capacity));
+    std::string drained(static_cast<size_t>(capacity), '\0');
+    ASSERT_EQ(read(pipeFds[0], drained.data(), drained.size()), capacity);
+    EXPECT_TRUE(orvo::files::WriteAll(pipeFds[1], bytes.data() + written, bytes.size() - written, &written));
+    EXPECT_EQ(written, bytes.size());
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    written = 0;
+    EXPECT_FALSE(orvo::files::WriteAll(full, bytes.data(), bytes.size(), &written));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(written, 0u);
+    close(full);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "screen_wait.h"
 #include "test_env.h"
 
 namespace orvo::test {
@@ -65,6 +66,13 @@ std::string ComhostSession::Screenshot(const std::string& path) {
     const auto answer = WaitFor(said);
     if (!answer) return "comhost did not answer " + said;
     return *answer == said ? "" : *answer;
+}
+
+::testing::AssertionResult ComhostSession::Shows(const std::string& path, const std::function<std::string()>& wrong) {
+    return SeenWithin([&] {
+        const std::string failed = Screenshot(path);
+        return failed.empty() ? wrong() : failed;
+    });
 }
 
 ComhostRun ComhostSession::SoFar() const { return MakeRun(-1, Output()); }

@@ -2,6 +2,9 @@
 // it printed, line by line.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,10 @@ public:
     // "screenshot PATH" and its answer: "" when the file was written, else
     // what comhost said instead.
     std::string Screenshot(const std::string& path);
+
+    // Screenshots to `path` until `wrong` finds nothing amiss in the file
+    // (see screen_wait.h); fails with what the last one showed.
+    ::testing::AssertionResult Shows(const std::string& path, const std::function<std::string()>& wrong);
 
     // What comhost printed so far (no status yet).
     ComhostRun SoFar() const;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/com/container_loop.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace padcontrol {
@@ -38,14 +39,9 @@ std::string Args(const Invocation& call) {
 bool WritePrivateFile(const std::string& path, const std::string& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote <= 0) break;
-        done += static_cast<size_t>(wrote);
-    }
+    const bool written = orvo::files::WriteAll(fd, bytes);
     ::fchmod(fd, 0600);
-    return ::close(fd) == 0 && done == bytes.size();
+    return ::close(fd) == 0 && written;
 }
 
 }  // namespace

@@ -33,14 +33,11 @@
 #include <rapidjson/writer.h>
 
 #include "platform/crypto.h"
+#include "platform/environment.h"
+#include "platform/files.h"
 #include "token_reader.h"
 
 namespace {
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 std::string TokenId(const std::vector<std::string>& args) {
     for (size_t i = 0; i + 1 < args.size(); ++i)
@@ -80,14 +77,8 @@ std::string BuildRecord(const std::vector<std::string>& args, const std::string&
 bool AppendRecord(const std::string& path, const std::string& line) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    size_t done = 0;
-    while (done < line.size()) {
-        ssize_t n = write(fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return close(fd) == 0 && done == line.size();
+    const bool written = orvo::files::WriteAll(fd, line);
+    return close(fd) == 0 && written;
 }
 
 void WaitFor(const std::string& path) {
@@ -113,15 +104,15 @@ int main(int argc, char** argv) {
     }
     if (token.valid) std::remove(sampleclient::TokenPath(id).c_str());
 
-    std::string recordPath = Env("ORVO_SAMPLECLIENT_RECORD");
+    std::string recordPath = orvo::env::Value("ORVO_SAMPLECLIENT_RECORD");
     if (!recordPath.empty() && !AppendRecord(recordPath, BuildRecord(args, id, token)))
         std::fprintf(stderr, "sampleclient: cannot write the record file\n");
 
-    std::string waitFor = Env("ORVO_SAMPLECLIENT_WAIT_FOR");
+    std::string waitFor = orvo::env::Value("ORVO_SAMPLECLIENT_WAIT_FOR");
     if (!waitFor.empty()) WaitFor(waitFor);
 
-    if (Env("ORVO_SAMPLECLIENT_SIGNAL") == "1") kill(getppid(), SIGUSR1);
+    if (orvo::env::Value("ORVO_SAMPLECLIENT_SIGNAL") == "1") kill(getppid(), SIGUSR1);
 
-    std::string code = Env("ORVO_SAMPLECLIENT_EXIT");
+    std::string code = orvo::env::Value("ORVO_SAMPLECLIENT_EXIT");
     return code.empty() ? 0 : std::atoi(code.c_str());
 }

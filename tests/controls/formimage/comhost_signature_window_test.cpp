@@ -57,8 +57,7 @@ TEST(PlenvoSignatureWindow, PadSignatureThroughTheIcons) {
     // Screenshots of the window until `wrong` finds nothing amiss in one.
     auto shows = [&](const std::string& name, const std::function<void(const Picture&, orvo::test::Mismatches&)>& wrong) {
         const std::string path = folder + "/" + name;
-        return orvo::test::SeenWithin([&]() -> std::string {
-            if (std::string failed = comhost.Screenshot(path); !failed.empty()) return failed;
+        return comhost.Shows(path, [&]() -> std::string {
             auto picture = LoadPictureFile(path);
             if (!picture) return "no picture in " + path;
             orvo::test::Mismatches m;
@@ -133,8 +132,7 @@ TEST(PlenvoSignatureWindow, InkSignatureFromARealDrag) {
         "call SetInkSize 300 100",
         "drag 20,20 60,70 100,30 140,70 180,30 220,60",
     });
-    EXPECT_TRUE(orvo::test::SeenWithin([&]() -> std::string {
-        if (std::string failed = comhost.Screenshot(shot); !failed.empty()) return failed;
+    EXPECT_TRUE(comhost.Shows(shot, [&]() -> std::string {
         auto ink = LoadPictureFile(shot);
         if (!ink) return "no picture in " + shot;
         orvo::test::Mismatches m;

@@ -44,8 +44,7 @@ TEST(PlenvoWindowed, PageAndMarkersShowInComhostsWindow) {
         "click 250 150",
         "get MarkerString",
     });
-    EXPECT_TRUE(orvo::test::SeenWithin([&]() -> std::string {
-        if (std::string failed = comhost.Screenshot(shot); !failed.empty()) return failed;
+    EXPECT_TRUE(comhost.Shows(shot, [&]() -> std::string {
         auto image = LoadPictureFile(shot);
         if (!image || image->Width() < 320 || image->Height() < 220) return "no picture of the window";
         auto count = [&image](int left, int top, int right, int bottom, bool (*test)(int r, int g, int b)) {
@@ -104,8 +103,7 @@ TEST(PlenvoWindowed, ClicksInkTheSignatureSurface) {
         "call SetInkSize 200 100",
         "click 60 40",
     });
-    EXPECT_TRUE(orvo::test::SeenWithin([&]() -> std::string {
-        if (std::string failed = comhost.Screenshot(shot); !failed.empty()) return failed;
+    EXPECT_TRUE(comhost.Shows(shot, [&]() -> std::string {
         auto image = LoadPictureFile(shot);
         if (!image || image->Width() <= 300 || image->Height() <= 200) return "no picture of the window";
         int dark = 0;

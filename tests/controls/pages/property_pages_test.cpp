@@ -96,8 +96,7 @@ TEST_P(PropertyPages, InAWindowTheFrameShowsTheGeneralTabWithThePagesText) {
     // What the screen shows: the text drawn where its window is, the tab's
     // label above the page, and the page's background around the text.
     wxImage::AddHandler(new wxPNGHandler);
-    EXPECT_TRUE(orvo::test::SeenWithin([&]() -> std::string {
-        if (std::string failed = comhost.Screenshot(shot); !failed.empty()) return failed;
+    EXPECT_TRUE(comhost.Shows(shot, [&]() -> std::string {
         const orvo::test::ComhostRun shown = comhost.SoFar();
         int tabsX = 0, tabsY = 0, tabsW = 0, tabsH = 0, pageX = 0, pageY = 0, pageW = 0, pageH = 0;
         int textX = 0, textY = 0, textW = 0, textH = 0;

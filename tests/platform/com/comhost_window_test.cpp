@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "support/comhost_script.h"
-#include "support/screen_wait.h"
 #include "support/test_env.h"
 
 namespace {
@@ -83,10 +82,7 @@ TEST(ComhostWindow, TheTestControlDrawsTakesInputAndShowsOnTheScreen) {
         "get Clicks",
         "get Typed",
     });
-    EXPECT_TRUE(orvo::test::SeenWithin([&] {
-        const std::string failed = comhost.Screenshot(shot);
-        return failed.empty() ? ControlDrawing(shot) : failed;
-    }));
+    EXPECT_TRUE(comhost.Shows(shot, [&] { return ControlDrawing(shot); }));
     comhost.Send("release");
     const orvo::test::ComhostRun run = comhost.End();
     ASSERT_EQ(run.status, 0) << run.output;

@@ -105,8 +105,9 @@ TEST_F(RequirementsCheck, EfsSelfTestRunsOncePerProcess) {
     EXPECT_TRUE(check.Check(false));
 }
 
-TEST_F(RequirementsCheck, EfsSelfTestWithoutATemporaryFolder) {
-    setenv("TMPDIR", (tmp + "/missing").c_str(), 1);
+TEST_F(RequirementsCheck, EfsSelfTestWhereNoFileCanBeMade) {
+    // A temporary folder no file can be made in, not even by root.
+    setenv("TMPDIR", "/proc", 1);
     std::string debug = tmp + "/../debug.txt";
     setenv("ORVO_DEBUG_OUTPUT", debug.c_str(), 1);
     PcRequirementsCheck check(0, &options);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "launcher/app/self_replace.h"
+#include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -27,11 +28,6 @@ void Record(const std::vector<std::string>& fields) {
     std::string line;
     for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + fields[i];
     std::ofstream(path, std::ios::app) << line << "\n";
-}
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
 }
 
 }  // namespace
@@ -65,21 +61,21 @@ int main(int argc, char** argv) {
         return FinishReplace(replace, handOn, timing) ? 0 : 1;
     }
 
-    const std::string once = Env("STUB_RELAUNCH_ONCE");
-    if (!Env("STUB_RELAUNCH_TO").empty() && !once.empty()) {
+    const std::string once = orvo::env::Value("STUB_RELAUNCH_ONCE");
+    if (!orvo::env::Value("STUB_RELAUNCH_TO").empty() && !once.empty()) {
         const int fd = open(once.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
         if (fd >= 0) {
             close(fd);
             SelfReplaceHandOn mine{"W1", "S1", "A1", "app1:exe1", {"E1=1", "E2=two words"}};
-            const RelaunchResult result = StartFetchedCopy(Env("STUB_RELAUNCH_TO"), Env("STUB_RELAUNCH_HASH"), mine);
+            const RelaunchResult result = StartFetchedCopy(orvo::env::Value("STUB_RELAUNCH_TO"), orvo::env::Value("STUB_RELAUNCH_HASH"), mine);
             Record({"relaunch", result == RelaunchResult::Started          ? "started"
                                 : result == RelaunchResult::DigestMismatch ? "mismatch"
                                                                            : "failed"});
             return 0;
         }
     }
-    if (!Env("STUB_LINGER").empty()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(Env("STUB_LINGER").c_str())));
+    if (!orvo::env::Value("STUB_LINGER").empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(orvo::env::Value("STUB_LINGER").c_str())));
     }
     return 0;
 }
