@@ -122,11 +122,4 @@ bool Encrypt(const std::string& path) {
 
 bool Decrypt(const std::string& path) { return Set(path, false); }
 
-bool UsesSidecar(const std::string& path) {
-    if (ForceSidecar()) return true;
-    struct stat st {};
-    if (!Lstat(path, &st) || !Encryptable(st)) return false;
-    return ReadAttribute(path) == -1;
-}
-
 }  // namespace orvo::efs

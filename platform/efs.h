@@ -30,7 +30,4 @@ bool IsEncrypted(const std::string& path);
 bool Encrypt(const std::string& path);
 bool Decrypt(const std::string& path);
 
-// True when the state of `path` lives in the sidecar record.
-bool UsesSidecar(const std::string& path);
-
 }  // namespace orvo::efs

@@ -40,7 +40,6 @@ struct Value {
     // 8 bytes little endian).
     std::string data;
 
-    std::string AsString() const { return data; }
     uint32_t AsDWord() const;  // DWordBigEndian read in its own order
     uint64_t AsQWord() const;
     std::vector<std::string> AsMultiString() const;

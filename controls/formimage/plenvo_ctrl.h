@@ -81,7 +81,6 @@ public:
     bool ChooseMenuPath(bool signatureMenu, const std::string& path);
 
     const PageCanvas& Canvas() const { return canvas_; }
-    const Markers& MarkerState() const { return markers_; }
     const MarkerSettings& Settings() const { return settings_; }
     const TraceLog& Trace() const { return trace_; }
     const Children& ChildState() const { return state_.children; }
@@ -91,7 +90,6 @@ public:
     int32_t WidthTwips() const;
     int32_t HeightTwips() const;
     bool PictureLoading() override { return pictureLoading_; }
-    void SetPictureLoading(bool loading) { pictureLoading_ = loading; }
     const std::string& InstallPath() const override { return installPath_; }
     const std::string& WorkingFolder() const { return workingFolder_; }
     const std::string& DebugImagePrefix() const override { return debugImagePrefix_; }

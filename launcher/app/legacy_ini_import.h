@@ -13,7 +13,6 @@ public:
 
     bool Load();
 
-    int GetKind() const { return kind_; }
     bool IsLoaded() const { return loaded_; }
     int GetStartupMode() const { return startupMode_; }
 

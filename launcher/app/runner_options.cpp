@@ -27,7 +27,6 @@ void RunnerOptions::Reset() {
     user_.clear();
     wr_.clear();
     application_.clear();
-    logPath_.clear();
 }
 
 void RunnerOptions::SetServerSettings(const RemoteConfig* config) {
@@ -44,7 +43,6 @@ void RunnerOptions::ApplyServerFlags() {
 }
 
 void RunnerOptions::SetLogFile(const std::string& path, bool open) {
-    logPath_ = path;
     if (open) Logger::Get().OpenLogFile(path);
 }
 

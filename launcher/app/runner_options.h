@@ -85,10 +85,9 @@ public:
     std::string GetApplication() const { return application_; }
     void SetApplication(const std::string& application) { application_ = application; }
 
-    // Stores the path; when `open`, (re)opens the program's log file there,
+    // When `open`, (re)opens the program's log file at `path`,
     // truncated. A path that cannot be opened leaves no log file, silently.
     void SetLogFile(const std::string& path, bool open);
-    std::string GetLogPath() const { return logPath_; }
     bool HasLogFile() const;
 
     // NAME=VALUE entries in the order added; duplicates are kept.
@@ -117,6 +116,5 @@ private:
     std::string user_;
     std::string wr_;
     std::string application_;
-    std::string logPath_;
     std::vector<std::string> environment_;
 };

@@ -59,7 +59,6 @@ public:
     void StopExitPoll();
 
     bool IsRunning() const { return running_; }
-    int GetProcessId() const { return pid_; }
     bool IsExitPollActive() const { return timer_.IsRunning(); }
 
     // The folder of the launcher's executable (default: the running program's).

@@ -271,11 +271,6 @@ void ClientSocket::OnError(int code, int detail) {
     lastError_ = buffer;
 }
 
-std::string ClientSocket::GetLastErrorText() const {
-    std::lock_guard<std::mutex> hold(diagLock_);
-    return lastError_;
-}
-
 std::string ClientSocket::GetStatusText() const {
     std::lock_guard<std::mutex> hold(diagLock_);
     char buffer[4096];

@@ -90,11 +90,7 @@ public:
     // Diagnosis only.
     std::string GetStatusText() const;
 
-    int GetConnectionNumber() const { return number_; }
-    const std::string& GetName() const { return name_; }
     int GetPort() const { return port_; }
-    bool IsEncrypting() const { return encrypt_; }
-    std::string GetLastErrorText() const;
 
     // Limits of the wire, for the host's peers to rely on.
     static constexpr int kConnectAttempts = 20;

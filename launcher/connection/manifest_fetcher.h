@@ -51,7 +51,6 @@ public:
     uint32_t GetId() const { return id_; }
     bool IsFinished() const { return finished_; }
     int GetLiveCount() const { return live_; }
-    const std::string& GetSessionString() const { return session_; }
 
     static constexpr int kManifest = 1;
     static constexpr int kManifestName = 2;

@@ -20,7 +20,6 @@ public:
     // itself (so an unknown or localised name passes through unchanged).
     std::string Lookup(const std::string& name) const;
 
-    size_t Size() const { return zones_.size(); }
 
     // The Windows/IANA pairs in the table's order, without the version entry.
     static const std::vector<std::pair<const char*, const char*>>& Pairs();

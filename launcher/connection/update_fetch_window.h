@@ -26,8 +26,6 @@ public:
     // Finished requests not handed out yet whose predecessors all were, in order.
     std::vector<size_t> TakeFinishedInOrder();
 
-    size_t Outstanding() const { return outstanding_; }
-    size_t Count() const { return state_.size(); }
     bool AllHandedOut() const { return handedOut_ == state_.size(); }
 
 private:

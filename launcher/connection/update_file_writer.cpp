@@ -113,18 +113,6 @@ size_t RemoveLeftoverTemps(const std::string& folder) {
     return removed;
 }
 
-WriteResult WriteFileReplacing(const std::string& path, std::string_view bytes, unsigned mode) {
-    WriteResult result;
-    TempFile temp(path);
-    if (temp.fd() < 0) return result;
-    if (!orvo::files::WriteAll(temp.fd(), bytes.data(), bytes.size(), &result.written)) {
-        result.outcome = result.written == 0 ? WriteOutcome::kWriteFailed : WriteOutcome::kShortWrite;
-        return result;
-    }
-    result.outcome = temp.Commit(path, mode) ? WriteOutcome::kWritten : WriteOutcome::kCannotCreate;
-    return result;
-}
-
 WriteResult CopyFileReplacing(const std::string& source, const std::string& target, unsigned mode) {
     WriteResult result;
     const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);

@@ -21,11 +21,6 @@ struct WriteResult {
     bool ok() const { return outcome == WriteOutcome::kWritten; }
 };
 
-// Creates the folder of `path` with its missing parents (0777 less umask),
-// then writes `bytes` under a temporary name and renames it to `path`.
-WriteResult WriteFileReplacing(const std::string& path, std::string_view bytes, unsigned mode = 0600);
-
-// The same with the bytes of another file.
 WriteResult CopyFileReplacing(const std::string& source, const std::string& target, unsigned mode = 0600);
 
 // Creates the folder of `target` with its missing parents and a fresh,

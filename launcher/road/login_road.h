@@ -108,10 +108,7 @@ public:
     // From Connect until the road ends with a message, the client starts or
     // the form comes back.
     bool IsInProgress() const { return inProgress_; }
-    bool AreChildrenDisabled() const { return childrenDisabled_; }
     const std::string& GetManifestFolder() const { return manifestFolder_; }
-    const std::string& GetHostSession() const { return hostSession_; }
-    const Manifest* GetManifest() const { return manifest_.get(); }
 
 private:
     void DisableChildren();

@@ -77,10 +77,6 @@ public:
     bool ExecuteClient(const Connection& connection, bool localHost, bool startupMode) override;
     bool IsCurrentUpdater(const void* eventObject) const override;
 
-    ManifestFetcher* GetFetcher() const { return fetcher_.get(); }
-    ResourceUpdater* GetUpdater() const { return updater_.get(); }
-    ClientExecuter* GetExecuter() const { return executer_.get(); }
-
 private:
     DataDirectoryManager& DataDirectory();
 

@@ -23,7 +23,6 @@ public:
     ~LoginRoadWxView() override;
 
     LoginRoad& Road() { return road_; }
-    RealRoadWorkers& Workers() { return workers_; }
 
     // A worker's result for the form: what the road makes of it.
     void OnWorkerEvent(Event& event);

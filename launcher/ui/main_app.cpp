@@ -13,7 +13,7 @@
 #include "platform/debug_output.h"
 #include "platform/ui/wx_presenter.h"
 
-MainApp::MainApp() : options_(std::make_unique<RunnerOptions>()), statusTarget_(kNoEventTarget) {}
+MainApp::MainApp() : options_(std::make_unique<RunnerOptions>()) {}
 
 // Nothing is joined or saved at exit. The cryptographic library is left to
 // clean up after itself: workers may still be running.
@@ -77,8 +77,7 @@ bool MainApp::Relaunch(const std::string& fetchedPath, const std::string& manife
 bool MainApp::CreateMainFrame() {
     mainFrame_ = new MainFrame(*options_);
     SetTopWindow(mainFrame_);
-    statusTarget_ = mainFrame_->GetEventTargetId();
-    Logger::Get().SetStatusTarget(statusTarget_);
+    Logger::Get().SetStatusTarget(mainFrame_->GetEventTargetId());
     mainFrame_->Centre(wxBOTH);
     mainFrame_->Show(true);
     return true;

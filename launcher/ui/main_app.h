@@ -30,18 +30,12 @@ public:
     // manifest's) and leaves the event loop. False when nothing was started.
     bool Relaunch(const std::string& fetchedPath, const std::string& manifestHash);
 
-    RunnerOptions& GetOptions() { return *options_; }
-    const HandOverTexts& GetHandOverTexts() const { return texts_; }
-    MainFrame* GetMainFrame() const { return mainFrame_; }
-    uint32_t GetStatusTarget() const { return statusTarget_; }
-
 private:
     std::vector<std::string> Arguments() const;
 
     HandOverTexts texts_;
     MainFrame* mainFrame_ = nullptr;
     std::unique_ptr<RunnerOptions> options_;
-    uint32_t statusTarget_;
 };
 
 wxDECLARE_APP(MainApp);

@@ -13,6 +13,5 @@ enum class Build { Current = 0, B2007_06 = 1, B2007_04 = 2, B2004_11 = 3 };
 constexpr int kBuildIndex = PENVOSS_BUILD;
 constexpr int kBuildCount = 4;
 static_assert(kBuildIndex >= 0 && kBuildIndex < kBuildCount, "unknown build");
-constexpr Build kBuild = static_cast<Build>(kBuildIndex);
 
 }  // namespace penvoss

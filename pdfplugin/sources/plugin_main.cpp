@@ -7,7 +7,6 @@
 #include <new>
 
 #include "pdfplugin/sources/DSHandler/ds_registration.h"
-#include "pdfplugin/sources/control_container.h"
 #include "pdfplugin/sources/entry_profile.h"
 #include "pdfplugin/sources/table_import.h"
 
@@ -47,7 +46,6 @@ PvBool ImportCallback() noexcept {
 }
 
 PvBool InitCallback() noexcept {
-    EnableControlContainer();
     g_registrationMarker.reset(new (std::nothrow) char(1));
     if (!g_registrationMarker) return 0;
     return RegisterHandler();

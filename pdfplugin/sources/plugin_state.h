@@ -29,7 +29,6 @@ struct PluginState {
     const PvPubSecTable* pubSec = nullptr;
     const PvDigSigTable* digSig = nullptr;
     const void* forms = nullptr;
-    bool controlContainerEnabled = false;
 };
 
 PluginState& State();

@@ -18,7 +18,6 @@ namespace orvo::com {
 using DispId = int32_t;
 
 constexpr DispId kDispIdUnknown = -1;
-constexpr DispId kDispIdValue = 0;
 constexpr DispId kDispIdAboutBox = -552;
 
 // What the caller asks of a member (combinable, as callers combine them).

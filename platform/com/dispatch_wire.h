@@ -39,7 +39,6 @@ public:
     bool F64(double* value);
     bool Text(std::string* text);
     bool Value(Variant* value, int depth = 0);
-    bool AtEnd() const { return at_ == bytes_.size(); }
 
 private:
     const std::string& bytes_;

@@ -24,25 +24,20 @@ constexpr HResult kInvalidArg = MakeResult(0x80070057);
 constexpr HResult kOutOfMemory = MakeResult(0x8007000E);
 
 // Dispatch.
-constexpr HResult kUnknownInterface = MakeResult(0x80020001);
 constexpr HResult kMemberNotFound = MakeResult(0x80020003);
 constexpr HResult kParamNotFound = MakeResult(0x80020004);
 constexpr HResult kTypeMismatch = MakeResult(0x80020005);
 constexpr HResult kUnknownName = MakeResult(0x80020006);
-constexpr HResult kNoNamedArgs = MakeResult(0x80020007);
-constexpr HResult kBadVarType = MakeResult(0x80020008);
 constexpr HResult kException = MakeResult(0x80020009);
 constexpr HResult kOverflow = MakeResult(0x8002000A);
 constexpr HResult kBadIndex = MakeResult(0x8002000B);
 constexpr HResult kBadParamCount = MakeResult(0x8002000E);
-constexpr HResult kParamNotOptional = MakeResult(0x8002000F);
 
 // Connection points.
 constexpr HResult kNoConnection = MakeResult(0x80040200);
 
 // Class objects and creation.
 constexpr HResult kClassNotAvailable = MakeResult(0x80040111);
-constexpr HResult kNoAggregation = MakeResult(0x80040110);
 constexpr HResult kClassNotRegistered = MakeResult(0x80040154);
 constexpr HResult kInvalidClassString = MakeResult(0x800401F3);
 constexpr HResult kErrorInModule = MakeResult(0x800401F9);

@@ -177,11 +177,4 @@ bool PropExchange::Bool(const std::string& name, bool* value, bool defaultValue)
     return ok;
 }
 
-bool PropExchange::Double(const std::string& name, double* value, double defaultValue) {
-    Variant v = Variant::R8(*value);
-    bool ok = Exchange(name, VarType::R8, &v, Variant::R8(defaultValue));
-    if (loading_) *value = v.r8();
-    return ok;
-}
-
 }  // namespace orvo::com

@@ -53,8 +53,6 @@ public:
     static PropExchange ForLoad(const PropertyBag* bag);
     static PropExchange ForSave(PropertyBag* bag);
 
-    bool IsLoading() const { return loading_; }
-
     // Saving writes `currentVersion`; loading reads the stored one into
     // *loadedVersion, or `currentVersion` when none is stored.
     void ExchangeVersion(uint32_t* loadedVersion, uint32_t currentVersion);
@@ -65,7 +63,6 @@ public:
     bool Long(const std::string& name, int32_t* value, int32_t defaultValue);
     bool Short(const std::string& name, int16_t* value, int16_t defaultValue);
     bool Bool(const std::string& name, bool* value, bool defaultValue);
-    bool Double(const std::string& name, double* value, double defaultValue);
 
 private:
     PropExchange(const PropertyBag* source, PropertyBag* target, bool loading)

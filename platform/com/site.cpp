@@ -228,7 +228,6 @@ void SiteBase::SetEnabled(bool enabled) {
     if (control_) control_->OnEnabledChanged(enabled);
 }
 
-void SiteBase::SetName(const std::string& name) { name_ = name; }
 
 bool SiteBase::TakesInput() const {
     Variant dead;

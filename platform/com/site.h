@@ -144,7 +144,6 @@ public:
     // keeps the control alive until Detach (or its own end).
     void Attach(std::shared_ptr<Control> control, const Rect& bounds);
     void Detach();
-    Control* AttachedControl() const { return control_.get(); }
 
     // Ambient properties: user mode True, UI dead False, white back colour,
     // black fore colour, locale 0x409, display name "", scale units
@@ -163,7 +162,6 @@ public:
     void SetBounds(const Rect& bounds);
     void SetVisible(bool visible);
     void SetEnabled(bool enabled);
-    void SetName(const std::string& name);
 
     // Input from the container, delivered to the control unless it is
     // disabled, hidden, or the container's UI is dead. True when the
@@ -172,7 +170,6 @@ public:
     bool Mouse(const MouseEvent& event);
     bool Key(const KeyEvent& event);
     void Focus(bool gained);
-    bool HasFocus() const { return focused_; }
     // The control draws itself on `canvas`, at (0, 0) to its size.
     void Paint(Canvas& canvas);
 

@@ -65,7 +65,6 @@ bool ImageHeaderSize(const std::string& b, std::string* format, int* width, int*
 }
 
 int32_t PixelsToHimetric(int pixels) { return static_cast<int32_t>(std::lround(pixels * 2540.0 / 96.0)); }
-int HimetricToPixels(int32_t himetric) { return static_cast<int>(std::lround(himetric * 96.0 / 2540.0)); }
 
 PictureObject::PictureObject(std::string bytes, std::string format, int width, int height)
     : bytes_(std::move(bytes)), format_(std::move(format)), width_(width), height_(height) {
@@ -94,12 +93,6 @@ std::shared_ptr<PictureObject> PictureObject::FromBytes(std::string bytes) {
     int height = 0;
     if (!ImageHeaderSize(bytes, &format, &width, &height)) return nullptr;
     return std::shared_ptr<PictureObject>(new PictureObject(std::move(bytes), format, width, height));
-}
-
-std::shared_ptr<PictureObject> PictureObject::FromFile(const std::string& path) {
-    std::string bytes;
-    if (!files::ReadFile(path, &bytes)) return nullptr;
-    return FromBytes(std::move(bytes));
 }
 
 FontObject::FontObject() {

@@ -16,11 +16,8 @@ class PictureObject : public DispatchObject {
 public:
     // Null when the bytes are not an image of a known format.
     static std::shared_ptr<PictureObject> FromBytes(std::string bytes);
-    static std::shared_ptr<PictureObject> FromFile(const std::string& path);
 
     const std::string& bytes() const { return bytes_; }
-    int pixelWidth() const { return width_; }
-    int pixelHeight() const { return height_; }
     // "bmp", "gif", "jpeg" or "png".
     const std::string& format() const { return format_; }
 
@@ -39,7 +36,6 @@ bool ImageHeaderSize(const std::string& bytes, std::string* format, int* width, 
 // Pixels (at 96 per inch) to and from the hundredths of a millimetre that
 // picture sizes are given in.
 int32_t PixelsToHimetric(int pixels);
-int HimetricToPixels(int32_t himetric);
 
 class FontObject : public DispatchObject {
 public:

@@ -36,10 +36,6 @@ public:
     // else the first (-1 for an empty list).
     static int SourceEntry(const std::vector<std::string>& sources, const std::string& stored);
 
-    bool PassBoxesEnabled() const { return duplex; }
-    void ClickOnePass(bool checked) { onePass = checked; twoPass = !checked; }
-    void ClickTwoPass(bool checked) { twoPass = checked; onePass = !checked; }
-
     // OK with the page-number edit's text: "" when accepted, else the
     // message to show (the dialog stays open). On acceptance writes the
     // profile values whose switch was not given.

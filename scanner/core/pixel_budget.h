@@ -36,7 +36,6 @@ public:
     }
     PixelShare(const PixelShare&) = delete;
     PixelShare& operator=(const PixelShare&) = delete;
-    bool Held() const { return held_; }
 
 private:
     PixelBudget& budget_;

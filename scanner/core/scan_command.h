@@ -27,9 +27,6 @@ public:
     // CImbrelDoc::OnInitalScan: scans when the document has no pages.
     void OnInitalScan(const PagePropDialog& dialog);
 
-    // The scan target: carries the last scan's properties between scans.
-    CScannedBitmap& ScanTarget() { return scanTarget_; }
-
 private:
     bool AcquireCallBack(PageImage&& image);
 

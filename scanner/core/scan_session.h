@@ -16,9 +16,6 @@ constexpr int kAcquireSuccess = 1;
 constexpr int kAcquireCancelled = -80;
 
 struct ScanProperties {
-    std::string manufacturer = "Orvo";
-    std::string productFamily = "Imaging";
-    std::string productName = "Imbrel";
     std::string source;        // device name, at most 35 characters
     int pixelType = 0;         // 0 black and white, 1 gray, 2 RGB
     int resolution = 100;      // dots per inch

@@ -23,10 +23,7 @@ struct ItemExtent {
 // The picture the item draws: anisotropic mapping, window origin 0,0 and
 // the extent below; nothing is drawn into it.
 struct ItemPicture {
-    bool anisotropic = true;
-    int originX = 0, originY = 0;
     ItemExtent windowExtent{3000, 3000};
-    int drawnElements = 0;
 };
 
 class CImbrelSrvrItem {

@@ -20,9 +20,6 @@ bool GetPrinterDevice(const std::string& name, PrinterDevice* device) {
     orvo::print::Printer printer;
     if (!orvo::print::FindPrinter(name, &printer)) return false;
     device->settings = printer;
-    device->driverName = printer.makeAndModel;
-    device->deviceName = printer.name;
-    device->portName = printer.deviceUri;
     return true;
 }
 

@@ -10,13 +10,9 @@
 
 namespace imbrel {
 
-// The printer's settings and names (device mode and device names): false
-// when no printer has that name.
+// The printer's settings: false when no printer has that name.
 struct PrinterDevice {
     orvo::print::Printer settings;
-    std::string driverName;   // the driver's description
-    std::string deviceName;   // the printer's name
-    std::string portName;     // where its output goes
 };
 bool GetPrinterDevice(const std::string& name, PrinterDevice* device);
 

@@ -26,7 +26,6 @@ public:
     wxPrintout* OnCreatePrintout() override;
 
     CImbrelViewModel* Model() override { return model_.get(); }
-    PageCanvas* Canvas() { return canvas_; }
     // After a command changed the page: scroll sizes and repaint.
     void Refresh();
     void UpdateScrollSizes() override;

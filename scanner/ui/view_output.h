@@ -21,8 +21,6 @@ public:
     // Binds the commands on `commands`; dialogs belong to what `owner` answers.
     ViewOutput(wxEvtHandler& commands, std::function<wxWindow*()> owner, CImbrelDoc& doc);
 
-    bool PrintSelection() const { return printSelection_; }
-
     // The view's first update: with an output file given, the output is
     // made, then the main window is closed and the message loop ended,
     // whatever the result.

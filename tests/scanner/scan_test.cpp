@@ -128,8 +128,6 @@ TEST_F(ScanFixture, PagePropertiesStartFromSwitchesElseProfile) {
     EXPECT_FALSE(model.feeder);
     EXPECT_FALSE(model.onePass);
     EXPECT_TRUE(model.twoPass);
-    model.ClickOnePass(true);
-    EXPECT_FALSE(model.twoPass);
 
     struct Case { const char* text; bool ok; const char* message; };
     const Case cases[] = {{"0", false, "Please enter a page number from 1 to 4"},

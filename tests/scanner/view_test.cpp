@@ -345,7 +345,6 @@ TEST_F(View, ServerItemExtentPictureAndStorage) {
     EXPECT_FALSE(item.OnGetExtent(4).has_value());
     ItemPicture picture = item.OnDraw();
     EXPECT_EQ(picture.windowExtent, (ItemExtent{3000, 3000}));
-    EXPECT_EQ(picture.drawnElements, 0);
     EXPECT_EQ(CImbrelSrvrItem(doc, true).Store(), "");
 
     std::string storage = orvo::paths::Join(root, "object.stg");

@@ -46,7 +46,6 @@ public:
     // False, with the reason, when qpdf found damage while the change was made.
     bool StillSound(std::string* why) const;
     UpdateSection Write();
-    int64_t OriginalSize() const { return fileSize_; }
 
 private:
     IncrementalUpdate(QPDF& pdf, int64_t fileSize, int64_t previous, bool endsWithNewline);

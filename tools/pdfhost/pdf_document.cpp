@@ -10,7 +10,6 @@ constexpr uint32_t kCosTag = 0x436F7300;  // "Cos\0"
 
 std::unique_ptr<Document> Document::Open(const std::string& path, std::string* error) {
     std::unique_ptr<Document> document(new Document());
-    document->path_ = path;
     document->pdf_ = std::make_unique<QPDF>();
     try {
         document->pdf_->processFile(path.c_str());

@@ -20,7 +20,6 @@ public:
     static std::unique_ptr<Document> Open(const std::string& path, std::string* error);
 
     QPDF& Pdf() { return *pdf_; }
-    const std::string& Path() const { return path_; }
     int PageCount();
     // Degrees, 0 to 270, inherited from the page tree like any viewer does.
     int PageRotation(int page);
@@ -35,7 +34,6 @@ public:
 
 private:
     Document() = default;
-    std::string path_;
     std::unique_ptr<QPDF> pdf_;
     std::vector<QPDFObjectHandle> handed_;
 };

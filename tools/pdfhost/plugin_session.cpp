@@ -94,7 +94,6 @@ bool PluginSession::Init() {
     }
     const auto answer = CallLifecycle(init_);
     Viewer::Instance().Say("init " + (answer ? Answer(*answer) : std::string("missing")));
-    initialised_ = answer.has_value();
     return answer && *answer;
 }
 

@@ -28,7 +28,6 @@ public:
     bool Load(const std::string& path, const LoadOptions& options);
     bool Init();
     bool Unload();
-    bool Loaded() const { return loaded_; }
 
 private:
     bool Refuse(const std::string& why);
@@ -36,7 +35,6 @@ private:
 
     void* library_ = nullptr;
     bool loaded_ = false;
-    bool initialised_ = false;
     PvCallback init_ = nullptr;
     PvCallback unload_ = nullptr;
     // The handshake and life-cycle callbacks the plug-in had made: the

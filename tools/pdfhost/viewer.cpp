@@ -330,12 +330,10 @@ PvBool Viewer::RegisterHandler(void* record) {
 }
 
 void Viewer::BeginModal() {
-    ++modalDepth_;
     Say("modal begin");
 }
 
 void Viewer::EndModal() {
-    --modalDepth_;
     Say("modal end");
 }
 

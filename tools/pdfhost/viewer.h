@@ -93,7 +93,6 @@ public:
     // 1-based page of the active view, 0 when none.
     int ActivePage() const { return activePage_; }
     void SetActivePage(int page) { activePage_ = page; }
-    int ModalDepth() const { return modalDepth_; }
     void BeginModal();
     void EndModal();
 
@@ -118,7 +117,6 @@ private:
     std::vector<std::string> appearances_;
     std::unique_ptr<Document> document_;
     int activePage_ = 0;
-    int modalDepth_ = 0;
 };
 
 }  // namespace pdfhost

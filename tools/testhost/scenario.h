@@ -26,7 +26,6 @@ public:
     // "update" (file connections other than the manifest's).
     bool FaultHits(const std::string& fault, bool loginConnection, bool manifestRequest = false) const;
 
-    const std::string& BaseFolder() const { return base_; }
 
 private:
     std::map<std::string, std::string> values_;

@@ -35,7 +35,6 @@ void InkArea::BindHandlers() {
     events.dblClick = [this] { owner_.SetMarksDoubleClicked(true); };
     events.mouseDown = [this](int button, int, int) {
         if (!ink_.enabled) return;
-        capture_.ShowPenWidthEntry();
         if (button == 2) capture_.RequestMenu();
     };
     events.mouseUp = [this](int, int, int) {

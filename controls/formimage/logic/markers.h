@@ -66,7 +66,6 @@ public:
     void DoubleClick() { doubleClicked_ = true; }
     void MouseUp();
 
-    Point MousePos() const { return mousePos_; }
     Point LineStart() const { return lineStart_; }
     char NextAutoLetter() const { return nextLetter_; }
     const std::string& NextAutoNumber() const { return nextNumber_; }

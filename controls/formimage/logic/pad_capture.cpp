@@ -297,7 +297,6 @@ void PadCapture::PadNotify() {
 void PadCapture::IconMouseDown(int button) {
     Trace("picQuilletIcon_MouseDown - (tablet icon)");
     if (button == 2 && pad_.GetShort(padid::kTabletState) == 0) {
-        penWidthEntryVisible_ = true;
         menuRequested_ = true;
         return;
     }

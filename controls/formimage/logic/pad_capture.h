@@ -65,9 +65,6 @@ public:
     const IconBox& AcceptIcon() const { return icon2_; }
     const IconBox& CancelIcon() const { return icon3_; }
     FocusTarget Focus() const { return focus_; }
-    bool PenWidthEntryVisible() const { return penWidthEntryVisible_; }
-    // The ink surface's mouse-down shows the entry too.
-    void ShowPenWidthEntry() { penWidthEntryVisible_ = true; }
     void RequestMenu() { menuRequested_ = true; }
     // The pad is capturing (TabletState 1); false when it cannot say.
     bool Capturing();
@@ -87,7 +84,6 @@ private:
     IconBox icon_, icon2_, icon3_;
     FocusTarget focus_ = FocusTarget::None;
     bool iconBlink_ = false;
-    bool penWidthEntryVisible_ = true;
     bool menuRequested_ = false;
 };
 

@@ -40,9 +40,6 @@ public:
 
     bool PadStarted() const { return padStarted_; }
     void PadStopped() { padStarted_ = false; }
-    bool TabletDetected() const { return tabletDetected_; }
-    const std::string& PadModel() const { return padModel_; }
-    const std::string& PadIniPath() const { return padIniPath_; }
 
 private:
     void Trace(const std::string& line) { owner_.Trace(line); }

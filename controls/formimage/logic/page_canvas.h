@@ -42,7 +42,6 @@ public:
     void SetFont(const std::string& name, double points);
     int32_t ForeColor() const { return foreColor_; }
     int DrawWidth() const { return drawWidth_; }
-    double FontSize() const { return fontPoints_; }
 
     // Figures, in twips. A circle's outline is in `colour`, filled with the
     // fill colour when the fill style is solid; a box is filled with its own
@@ -56,7 +55,6 @@ public:
     int32_t TextHeight(const std::string& text) const;
 
     const std::vector<std::string>& Record() const { return record_; }
-    void ClearRecord() { record_.clear(); }
 
     // The canvas size before any picture: 320 by 240 pixels of white.
     static constexpr int kDefaultWidth = 320;

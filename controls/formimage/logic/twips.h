@@ -8,7 +8,6 @@
 namespace plenvo {
 
 constexpr int kTwipsPerPixel = 15;
-constexpr int kTwipsPerPoint = 20;
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 
 inline double TwipsToPixels(double twips) { return twips / kTwipsPerPixel; }

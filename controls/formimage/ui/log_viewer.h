@@ -13,7 +13,6 @@ class LogViewer : public wxDialog {
 public:
     explicit LogViewer(wxWindow* parent);
     void SetText(const std::string& text);
-    wxTextCtrl* TextBox() { return txtLogFile_; }
 
 private:
     void OnSize(wxSizeEvent& event);

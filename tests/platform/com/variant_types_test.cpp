@@ -276,8 +276,11 @@ TEST(StdObjects, PicturesKnowTheirSizeAndFontsTheirWeight) {
     EXPECT_EQ(width, Variant::I4(2540));  // 96 pixels: one inch
     EXPECT_EQ(picture->format(), "png");
     const std::string gif = std::string("GIF89a\x02\x00\x03\x00", 10);
-    ASSERT_NE(PictureObject::FromBytes(gif), nullptr);
-    EXPECT_EQ(PictureObject::FromBytes(gif)->pixelHeight(), 3);
+    auto gifPicture = PictureObject::FromBytes(gif);
+    ASSERT_NE(gifPicture, nullptr);
+    Variant height;
+    ASSERT_EQ(gifPicture->GetProperty("Height", &height), kOk);
+    EXPECT_EQ(height, Variant::I4(PixelsToHimetric(3)));
     EXPECT_EQ(PictureObject::FromBytes("not an image"), nullptr);
     EXPECT_EQ(PictureObject::FromBytes(png.substr(0, 20)), nullptr);
 
