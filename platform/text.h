@@ -22,6 +22,9 @@ std::string Lower(std::string text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
+// Two upper-case hex digits a byte.
+std::string Hex(std::string_view bytes);
+
 // printf into a string; "" when the format cannot be formed.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string VFormat(const char* format, va_list args) __attribute__((format(printf, 1, 0)));

@@ -55,6 +55,11 @@ TEST(Text, FormatHoldsWhatPrintfWouldWrite) {
     EXPECT_EQ(orvo::text::Format("%s", ""), "");
 }
 
+TEST(Text, HexWritesTwoUpperCaseDigitsAByte) {
+    EXPECT_EQ(orvo::text::Hex(std::string("\x00\x0f\xa5\xff", 4)), "000FA5FF");
+    EXPECT_EQ(orvo::text::Hex(""), "");
+}
+
 TEST(Text, UnescapeReadsTheKnownEscapesAndChoosesForTheRest) {
     const struct {
         const char* text;

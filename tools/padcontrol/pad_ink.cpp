@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/text.h"
+
 namespace padcontrol {
 namespace {
 
@@ -42,16 +44,7 @@ std::string Check(const std::string& plain, const std::string& key) {
 
 }  // namespace
 
-std::string Hex(const std::string& bytes) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (unsigned char byte : bytes) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0xF]);
-    }
-    return text;
-}
+std::string Hex(const std::string& bytes) { return orvo::text::Hex(bytes); }
 
 std::optional<std::string> Unhex(const std::string& text) {
     if (text.size() % 2) return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/text.h"
+
 namespace pdfhost {
 
 std::string FixedText(PvFixed value) {
@@ -23,16 +25,7 @@ std::string BoxText(const PvFixedRect& box) {
     return FixedText(box.left) + " " + FixedText(box.top) + " " + FixedText(box.right) + " " + FixedText(box.bottom);
 }
 
-std::string HexUpper(const std::string& bytes) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (unsigned char byte : bytes) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0xF]);
-    }
-    return text;
-}
+std::string HexUpper(const std::string& bytes) { return orvo::text::Hex(bytes); }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 

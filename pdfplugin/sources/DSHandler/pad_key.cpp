@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace penvoss {
 namespace {
@@ -43,14 +44,7 @@ std::string PadDefaultKey() {
 }
 
 std::string HexEncode(const uint8_t* bytes, size_t count) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(count * 2);
-    for (size_t i = 0; i < count; ++i) {
-        text.push_back(kDigits[bytes[i] >> 4]);
-        text.push_back(kDigits[bytes[i] & 0xF]);
-    }
-    return text;
+    return orvo::text::Hex(std::string_view(reinterpret_cast<const char*>(bytes), count));
 }
 
 std::string DocumentKey(const uint8_t* digest) { return HexEncode(digest, 20); }
