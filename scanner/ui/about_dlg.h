@@ -1,10 +1,13 @@
-// Dialog 100 "About Imbrel": the program icon, a version line and OK.
+// Dialog 100 "About Imbrel": the program icon, a version line and OK. It is
+// asked through the prompt seam, so an unattended run records it instead of
+// waiting on a window nobody sees.
 #pragma once
-
-class wxWindow;
 
 namespace imbrel {
 
-void ShowAboutDialog(wxWindow* parent);
+// Supplies the About box's toolkit form to the prompt seam (once, where the
+// program installs its toolkit presenters).
+void SupplyAboutForm();
+void ShowAbout();
 
 }  // namespace imbrel

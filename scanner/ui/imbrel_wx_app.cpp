@@ -9,6 +9,7 @@
 #include "scanner/core/app_startup.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/registration.h"
+#include "scanner/ui/about_dlg.h"
 #include "scanner/ui/command_ids.h"
 #include "scanner/ui/imbrel_document.h"
 #include "scanner/ui/imbrel_view.h"
@@ -19,6 +20,7 @@ namespace imbrel {
 bool ImbrelWxApp::OnInit() {
     orvo::msgbox::InstallWxPresenter();
     orvo::prompt::InstallWxPresenter();
+    SupplyAboutForm();
     wxInitAllImageHandlers();
     SetAppName("Imbrel");
 

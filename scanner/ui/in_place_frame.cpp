@@ -235,7 +235,7 @@ private:
         Always(kIdDelete, [&d] { d.OnDelete([] {}); }, [&d] { return d.CanDelete(); });
         Always(kIdScan, [this, &d] { ScanWithDialog(d, this, false); }, [&d] { return !d.readOnlyAfterLoad; });
         Always(kIdOptions, [this, &d] { OnViewOptions(this, d); }, [] { return true; });
-        Always(wxID_ABOUT, [this] { ShowAboutDialog(this); }, [] { return true; });
+        Always(wxID_ABOUT, [this] { ShowAbout(); }, [] { return true; });
         Always(kIdToolbar, [this] {
             if (toolbarFrame_) toolbarFrame_->Show(!toolbarFrame_->IsShown());
         }, [] { return true; });
@@ -329,6 +329,7 @@ private:
         wxInitAllImageHandlers();
         orvo::msgbox::InstallWxPresenter();
         orvo::prompt::InstallWxPresenter();
+        SupplyAboutForm();
         orvo::com::SetServeWait(TurnLoopUntilReadable);
         return true;
     }

@@ -149,7 +149,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
         SendSizeEvent();
     }, kIdStatusBar);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-        ShowAboutDialog(this);
+        ShowAbout();
     }, wxID_ABOUT);
     Bind(wxEVT_IDLE, [this, manager](wxIdleEvent& e) {
         e.Skip();

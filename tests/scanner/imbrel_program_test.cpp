@@ -124,6 +124,62 @@ TEST_F(ImbrelProgram, SelectSourceIsThereOnlyWithAScanner) {
     }
 }
 
+TEST_F(ImbrelProgram, AboutIsAskedThroughThePromptSeam) {
+    struct Case {
+        const char* name;
+        bool recorded;  // an unattended run records the box; otherwise its window shows
+    };
+    const Case cases[] = {{"unattended", true}, {"with a person", false}};
+    const std::string prompts = orvo::paths::Join(root, "prompts.log");
+    orvo::test::WriteFile(orvo::paths::Join(environment[0].second, "dll.conf"), "");  // no scan at start
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(prompts.c_str());
+        // A run with any prompt or message-box record is unattended.
+        const auto kept = environment;
+        if (c.recorded) {
+            environment.push_back({"ORVO_PROMPT_LOG", prompts});
+        } else {
+            environment.resize(1);  // the scanner's configuration only
+        }
+        ASSERT_TRUE(Start({}));
+        environment = kept;
+        if (!c.recorded) {
+            // Without a scanner the start says so in a box of its own first.
+            std::string box = FindWindow("^Imbrel$");
+            ASSERT_FALSE(box.empty());
+            Keys(box, {"Return"});
+        }
+        std::string main = FindWindow("^Untitled - Imbrel$");
+        ASSERT_FALSE(main.empty());
+        Keys(main, {"alt+h"});
+        Pause("0.5");
+        Xdotool({"key", "--clearmodifiers", "a"});
+        if (c.recorded) {
+            EXPECT_TRUE(orvo::test::SeenWithin(
+                [&] {
+                    const bool asked = orvo::test::FileExists(prompts) &&
+                                       orvo::test::ReadFile(prompts).find(
+                                           "form\tAbout Imbrel\tImbrel Version 1.0") != std::string::npos;
+                    return asked ? "" : "no About Imbrel recorded";
+                },
+                30000));
+            EXPECT_TRUE(FindWindow("^About Imbrel$", 1000).empty());
+        } else {
+            std::string about = FindWindow("^About Imbrel$");
+            ASSERT_FALSE(about.empty());
+            Keys(about, {"Return"});
+            EXPECT_TRUE(orvo::test::SeenWithin(
+                [&] { return FindWindow("^About Imbrel$", 200).empty() ? "" : "the About box stays open"; },
+                30000));
+            EXPECT_FALSE(orvo::test::FileExists(prompts));
+        }
+        orvo::process::Terminate(pid);
+        orvo::process::Wait(pid, -1);
+        pid = -1;
+    }
+}
+
 TEST_F(ImbrelProgram, AdjustKeyOpensTheDialogThatStoresItsPreviewSetting) {
     WriteConfig("logging=true\n");
     ASSERT_TRUE(Start({"-c=1", "-s=3", "-d=100"}));
