@@ -30,6 +30,7 @@
 #include "launcher/connection/client_socket.h"
 #include "launcher/connection/update_hashing.h"
 #include "platform/crypto.h"
+#include "platform/temp_files.h"
 
 extern char** environ;
 
@@ -82,8 +83,7 @@ using orvo::bench::SpreadOf;
 void Md5Figure(size_t megabytes) {
     constexpr size_t kFiles = 64;
     constexpr int kSamples = 5;
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/hostlink_bench_md5";
+    const std::string folder = orvo::temp::TempFolder() + "hostlink_bench_md5";
     mkdir(folder.c_str(), 0700);
     std::vector<std::string> paths;
     std::vector<std::string> md5sum = {"/usr/bin/md5sum"};

@@ -49,6 +49,7 @@
 #include "launcher/connection/update_hashing.h"
 #include "platform/paths.h"
 #include "platform/reused_threads.h"
+#include "platform/temp_files.h"
 
 extern char** environ;
 
@@ -342,8 +343,7 @@ Row RunCase(const Options& options, const std::string& self) {
     row.loadBefore = LoadAverage();
     std::string root = options.folder;
     if (root.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench-update-XXXXXX";
+        std::string pattern = orvo::temp::TempFolder() + "bench-update-XXXXXX";
         if (!mkdtemp(pattern.data())) return row;
         root = pattern;
     }
