@@ -25,7 +25,7 @@ using orvo::prompt::Request;
 using orvo::ui::FromWx;
 using orvo::ui::ToWx;
 
-// The banner (bitmap resource 202 of the original): a band with the product's name.
+// The banner (bitmap resource 202): a band with the product's name.
 wxWindow* Banner(wxWindow* parent) {
     auto* banner = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 36));
     banner->SetBackgroundColour(wxColour(0x1f, 0x3a, 0x68));
