@@ -14,9 +14,6 @@ bool LoadDefaultProviders() {
     static std::once_flag once;
     static bool loaded = false;
     std::call_once(once, [] {
-        // The program names the providers it needs itself: the system's
-        // configuration file would only be read and parsed at every start.
-        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
         // Providers stay loaded for the life of the process.
         OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
         OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");

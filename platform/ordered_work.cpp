@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@ void PrepareAheadInOrder(int count, int atOnce, const std::function<void(int)>& 
     std::vector<char> ready(static_cast<size_t>(count), 0);
     int next = 0;      // the next item a worker takes
     int consumed = 0;  // items the calling thread is done with
+    std::exception_ptr failure;  // the first preparation that threw
     std::vector<std::thread> workers;
     for (int w = 0; w < atOnce; ++w) {
         workers.emplace_back([&] {
@@ -34,28 +36,50 @@ void PrepareAheadInOrder(int count, int atOnce, const std::function<void(int)>& 
                     if (next >= count) return;
                     index = next++;
                 }
-                prepare(index);
+                std::exception_ptr thrown;
+                try {
+                    prepare(index);
+                } catch (...) {
+                    thrown = std::current_exception();
+                }
                 {
                     std::lock_guard lock(mutex);
                     ready[static_cast<size_t>(index)] = 1;
+                    if (thrown && !failure) failure = thrown;
                 }
                 changed.notify_all();
             }
         });
     }
-    for (int i = 0; i < count; ++i) {
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return ready[static_cast<size_t>(i)] != 0; });
-        }
-        consume(i);
+    // A failure (a preparation's, rethrown here, or the consumer's) stops
+    // the workers taking items and waits for them before it goes on up.
+    auto stop = [&] {
         {
             std::lock_guard lock(mutex);
-            consumed = i + 1;
+            next = count;
         }
         changed.notify_all();
+        for (std::thread& worker : workers) worker.join();
+    };
+    try {
+        for (int i = 0; i < count; ++i) {
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return ready[static_cast<size_t>(i)] != 0 || failure; });
+                if (failure) std::rethrow_exception(failure);
+            }
+            consume(i);
+            {
+                std::lock_guard lock(mutex);
+                consumed = i + 1;
+            }
+            changed.notify_all();
+        }
+    } catch (...) {
+        stop();
+        throw;
     }
-    for (std::thread& worker : workers) worker.join();
+    stop();
 }
 
 }  // namespace orvo::threads

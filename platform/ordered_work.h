@@ -12,7 +12,8 @@ namespace orvo::threads {
 // prepare(i) runs on the workers (several at once: it must be safe so);
 // consume(i) runs on the calling thread for i = 0 .. count-1 in order,
 // after prepare(i) has finished. With atOnce <= 1 both run on the calling
-// thread, one item after the other.
+// thread, one item after the other. What either throws reaches the caller
+// once the workers have stopped; no item is consumed after a failed one.
 void PrepareAheadInOrder(int count, int atOnce, const std::function<void(int)>& prepare,
                          const std::function<void(int)>& consume);
 

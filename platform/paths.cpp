@@ -2,6 +2,7 @@
 
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -79,7 +80,7 @@ std::string DriveOfMappedPath(const std::string& path) {
     const char letter = path[drives.size()];
     const bool ends = path.size() == drives.size() + 1 || path[drives.size() + 1] == '/';
     if (!std::isalpha(static_cast<unsigned char>(letter)) || !ends) return std::string();
-    return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+    return text::Upper(std::string(1, letter));
 }
 
 std::string HomeFolder() {

@@ -337,7 +337,9 @@ bool Terminate(int pid) {
 bool IsRunning(int pid) {
     if (pid <= 0) return false;
     char state = '?';
-    if (!ReadStat(pid, nullptr, &state, nullptr)) return false;
+    // A process whose entry cannot be read (another user's, with /proc
+    // mounted hidepid) still runs unless the system says there is none.
+    if (!ReadStat(pid, nullptr, &state, nullptr)) return kill(pid, 0) == 0 || errno != ESRCH;
     return state != 'Z' && state != 'X';
 }
 

@@ -32,8 +32,6 @@ const char kNimbrexPropPageProgId[] = "NIMBREX.NimbrexPropPage.1";
 const char kNimbrexTypeLibId[] = "{7A5EAAED-5AFC-4EE5-92D1-4202E9947C87}";
 const char kNimbrexVersionText[] = "2.2.8";
 const char kNimbrexTypeName[] = "Nimbrex Control";
-const char kSafelyScriptable[] = "{7DD95801-9882-11CF-9FA9-00AA006C42C4}";
-const char kSafelyInitializable[] = "{7DD95802-9882-11CF-9FA9-00AA006C42C4}";
 
 namespace {
 

@@ -23,8 +23,6 @@ extern const char kNimbrexTypeLibId[];
 extern const char kNimbrexVersionText[];  // what GetVersion answers
 extern const char kNimbrexTypeName[];     // "Nimbrex Control"
 constexpr uint32_t kNimbrexMiscStatus = 0x20191;
-extern const char kSafelyScriptable[];
-extern const char kSafelyInitializable[];
 
 enum NimbrexDispId : orvo::com::DispId {
     kIdInstallPath = 1,

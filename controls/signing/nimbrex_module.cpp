@@ -5,6 +5,7 @@
 #include "controls/signing/nimbrex_ctrl.h"
 #include "controls/signing/nimbrex_prop_page.h"
 #include "controls/signing/ui/signing_forms.h"
+#include "platform/com/object_safety.h"
 
 extern const char kNimbrexTypeLibrary[];
 extern const std::size_t kNimbrexTypeLibrarySize;
@@ -26,8 +27,8 @@ orvo::com::Module& NimbrexApp() {
         control.toolboxBitmap = 1;
         control.typeLibId = kNimbrexTypeLibId;
         control.typeLibVersion = "2.2";
-        control.categories = {{kSafelyScriptable, "Controls that are safely scriptable"},
-                              {kSafelyInitializable, "Controls safely initializable from persistent data"}};
+        control.categories = {{orvo::com::kCategorySafelyScriptable, "Controls that are safely scriptable"},
+                              {orvo::com::kCategorySafelyInitializable, "Controls safely initializable from persistent data"}};
         created->AddClass(control, [] { return std::make_shared<NimbrexCtrl>(); });
 
         orvo::com::ClassRegistration page;

@@ -73,7 +73,7 @@ std::string LocalPathOfUrl(const std::string& url) {
         if (rest.compare(0, 2, "//") == 0) {
             size_t slash = rest.find('/', 2);
             std::string host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
-            if (!host.empty() && !text::StartsWithNoCase(host, "localhost")) return std::string();
+            if (!host.empty() && !text::EqualsNoCase(host, "localhost")) return std::string();
             rest = slash == std::string::npos ? std::string() : rest.substr(slash);
         }
         rest = PercentDecoded(rest);

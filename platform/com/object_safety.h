@@ -13,6 +13,9 @@ namespace orvo::com {
 
 constexpr uint32_t kSafeForUntrustedCaller = 1;
 constexpr uint32_t kSafeForUntrustedData = 2;
+// The component categories a control's class registers to say the same.
+inline constexpr char kCategorySafelyScriptable[] = "{7DD95801-9882-11CF-9FA9-00AA006C42C4}";
+inline constexpr char kCategorySafelyInitializable[] = "{7DD95802-9882-11CF-9FA9-00AA006C42C4}";
 
 extern const char kIidUnknown[];
 extern const char kIidDispatch[];

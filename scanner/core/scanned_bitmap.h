@@ -68,7 +68,6 @@ public:
         std::string stamp;  // the stamp drawn into it, for the trace
     };
     StoredImage PrepareStore() const;
-    void Store(ArchiveWriter& out) const { Store(out, PrepareStore()); }
     void Store(ArchiveWriter& out, const StoredImage& image) const;
     // Reads one record; the image stays where it is stored and only its
     // header is read. A record that ends early leaves the page without an

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -41,6 +42,30 @@ TEST(OrderedWork, ItemsAreConsumedInOrderAndPreparedNoFurtherAheadThanAllowed) {
         for (int i = 0; i < c.count; ++i) expected.push_back(i);
         EXPECT_EQ(consumed, expected);
         EXPECT_LT(furthest.load(), std::max(c.atOnce, 1));
+    }
+}
+
+TEST(OrderedWork, AThrowingItemReachesTheCallerAndNothingAfterItIsConsumed) {
+    struct Case {
+        const char* name;
+        bool inPrepare;  // else the consumer throws
+        int atOnce;
+    };
+    for (Case c : {Case{"preparation", true, 3}, Case{"consumer", false, 3}, Case{"one at a time", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> consumed;
+        EXPECT_THROW(orvo::threads::PrepareAheadInOrder(
+                         20, c.atOnce,
+                         [&](int i) {
+                             if (c.inPrepare && i == 5) throw std::runtime_error("item 5");
+                         },
+                         [&](int i) {
+                             if (!c.inPrepare && i == 5) throw std::runtime_error("item 5");
+                             consumed.push_back(i);
+                         }),
+                     std::runtime_error);
+        EXPECT_LE(consumed.size(), 5u);
+        for (size_t i = 0; i < consumed.size(); ++i) EXPECT_EQ(consumed[i], static_cast<int>(i));
     }
 }
 

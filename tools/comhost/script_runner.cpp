@@ -8,6 +8,7 @@
 #include <istream>
 #include <ostream>
 
+#include "platform/environment.h"
 #include "platform/com/class_registration.h"
 #include "platform/com/local_server.h"
 #include "platform/com/object_safety.h"
@@ -23,8 +24,6 @@ namespace comhost {
 namespace com = orvo::com;
 
 namespace {
-
-const char kSafelyScriptable[] = "{7DD95801-9882-11CF-9FA9-00AA006C42C4}";
 
 std::vector<std::string> Tokenize(const std::string& line, bool* ok) {
     std::vector<std::string> tokens;
@@ -63,8 +62,7 @@ std::string ResultText(com::HResult hr) { return com::FormatResult(hr); }
 // callers), otherwise its class is registered as safely scriptable.
 // ORVO_COMHOST_TRUST=1 scripts every object, as a trusted container does.
 bool ScriptingAllowed(const std::string& id, com::DispatchObject* object) {
-    const char* trust = std::getenv("ORVO_COMHOST_TRUST");
-    if (trust && std::string(trust) == "1") return true;
+    if (orvo::env::Value("ORVO_COMHOST_TRUST") == "1") return true;
     if (com::ObjectSafety* safety = object ? object->Safety() : nullptr) {
         return safety->SetInterfaceSafetyOptions(com::kIidDispatch, com::kSafeForUntrustedCaller,
                                                  com::kSafeForUntrustedCaller) == com::kOk;
@@ -72,7 +70,7 @@ bool ScriptingAllowed(const std::string& id, com::DispatchObject* object) {
     std::string clsid = id;
     if (!com::IsGuidText(clsid) && com::ClassIdFromProgId(id, &clsid) != com::kOk) return false;
     return orvo::reg::KeyExists(orvo::reg::Hive::ClassesRoot, "CLSID\\" + com::CanonicalGuid(clsid) +
-                                                                   "\\Implemented Categories\\" + kSafelyScriptable);
+                                                                   "\\Implemented Categories\\" + com::kCategorySafelyScriptable);
 }
 
 std::string Rest(const std::string& line, size_t words) {

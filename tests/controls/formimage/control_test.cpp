@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "controls/formimage/logic/twips.h"
@@ -304,7 +305,6 @@ TEST_F(ControlTest, WithoutAWindowQuestionsGoThroughThePromptSeam) {
     EXPECT_EQ(asked.back().caption, "Color");
     // A colour chooser of the toolkit's presenter, answered by scripts as an input box is.
     EXPECT_EQ(asked.back().kind, orvo::prompt::Kind::Colour);
-    EXPECT_EQ(asked.back().defaultText, "65280");
     EXPECT_EQ(asked.back().defaultText, "65280");
 
     // The file dialog of SaveImageFile.
@@ -737,13 +737,16 @@ TEST(RegistryObjectCalls, TypeLibraryConstantsAreTheCodes) {
         {"REG_FULL_RESOURCE_DESCRIPTOR", kRegFullResourceDescriptor},
         {"Description", kRegResourceRequirementsList},
         {"REG_RESOURCE_REQUIREMENTS_LIST", kRegResourceRequirementsList}};
+    std::set<std::string> seen;
     for (const orvo::com::TypeEnum* constants : {hives, types}) {
         for (const auto& [name, value] : constants->values) {
             const auto code = codes.find(name);
             ASSERT_NE(code, codes.end()) << name << " has no code";
             EXPECT_EQ(value, static_cast<int32_t>(code->second)) << name;
+            seen.insert(name);
         }
     }
+    for (const auto& [name, code] : codes) EXPECT_TRUE(seen.count(name)) << name << " is missing from the library";
     const orvo::com::TypeMember* classKey = library->FindInterface("_cRegistry")->Find(0x68030004);
     EXPECT_EQ(classKey->enumType, "ERegistryClassConstants");
 }

@@ -199,7 +199,7 @@ TEST_F(InkWindowTest, PersonSignsOnThePadWindowAndTouchesAccept) {
 
     move(40, 20);  // ACCEPT: hot spot at (5, 10), 80 x 30
     Xdo({"click", "1"});
-    PumpEvents();
+    ASSERT_TRUE(PumpedUntil([&] { return control->ChildState().signatureVisible; }, "the accepted signature"));
     orvo::com::Variant text;
     control->GetProperty("StrokeString", &text);
     ASSERT_EQ(text.bstr().rfind("Base64Signature:", 0), 0u);

@@ -61,21 +61,51 @@ const std::map<std::string, std::string> kLab = {
     {"password", "pw1"},       {"savePassword", "true"}, {"application", "Solvane UX"}};
 const std::map<std::string, std::string> kClinic = {{"title", "Clinic"}, {"host", "10.0.0.5"}, {"user", "alice"}};
 
-TEST_F(LoginPanelTest, ControlsCarryTheirIdsAndTheChosenSession) {
+TEST_F(LoginPanelTest, ControlsCarryTheirIdsAndTooltips) {
     WriteSessions({kLab, kClinic}, "Lab");
     Open();
-    for (int id : {ID_SESSION, ID_HOST, ID_REMOTE_HOST, ID_USER, ID_PASSWORD, ID_REMEMBER, ID_APPLICATION, ID_PROGRAM,
-                   ID_SAVE, ID_DELETE, ID_ABOUT, ID_CONNECT, ID_CHANGE_PASSWORD, ID_EXIT, ID_DEFAULT}) {
-        EXPECT_NE(frame_->FindWindow(id), nullptr) << id;
+    const struct {
+        int id;
+        const char* tooltip;
+    } cases[] = {
+        {ID_SESSION, "Create a unique name for this session"},
+        {ID_HOST, "Enter the host name or ip address for this session"},
+        {ID_REMOTE_HOST, "Select the Remote Server"},
+        {ID_USER, "Enter the user name for this session"},
+        {ID_PASSWORD, "Enter your password"},
+        {ID_REMEMBER, "You must click Save to store the password!"},
+        {ID_APPLICATION, "Select the application to run"},
+        {ID_PROGRAM, "(Advanced) Enter a program to run"},
+        {ID_SAVE, "Save this session (passwords will not be saved)"},
+        {ID_DELETE, "Delete this saved session"},
+        {ID_ABOUT, "Application: Solvane UX"},
+        {ID_CONNECT, nullptr},
+        {ID_CHANGE_PASSWORD, nullptr},
+        {ID_EXIT, nullptr},
+        {ID_DEFAULT, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        wxWindow* window = frame_->FindWindow(c.id);
+        ASSERT_NE(window, nullptr);
+        if (c.tooltip) {
+            EXPECT_EQ(window->GetToolTipText(), c.tooltip);
+        }
     }
-    // The About button's tip names the chosen session's application.
-    ASSERT_NE(frame_->FindWindow(ID_ABOUT), nullptr);
-    EXPECT_EQ(frame_->FindWindow(ID_ABOUT)->GetToolTipText(), "Application: Solvane UX");
     EXPECT_EQ(frame_->GetTitle(), "Solvane");
     EXPECT_EQ(frame_->GetName(), "frame");
     EXPECT_EQ(frame_->GetLoginPanel()->GetName(), "panel");
     EXPECT_TRUE(Control<wxButton>(ID_CONNECT)->IsThisEnabled());
 
+    std::vector<std::string> labels;
+    for (wxWindow* child : frame_->GetLoginPanel()->GetChildren()) {
+        if (auto* label = dynamic_cast<wxStaticText*>(child)) labels.push_back(label->GetLabel().utf8_string());
+    }
+    for (const char* label : {"Session:", "Host:", "Remote Host:                 ", "User:",
+                              "Password:                      ", "New Password:", "New Password (again):",
+                              "Application:", "WR #:", "Program:"}) {
+        EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << label;
+    }
     auto* session = Control<wxComboBox>(ID_SESSION);
     EXPECT_EQ(session->GetValue(), "Lab");
     ASSERT_EQ(session->GetCount(), 2u);

@@ -196,6 +196,8 @@ TEST(DataPathReads, EveryReadCompletesOnceOnTheLoop) {
         {refused, false, ""},
         {orvo::test::TestRoot() + "/none.jpg", false, ""},
         {"file://otherhost/x", false, ""},
+        {"file://LOCALHOST" + orvo::test::TestRoot() + "/page%20one.jpg", true, "jpeg bytes"},
+        {"file://localhost.example" + orvo::test::TestRoot() + "/page%20one.jpg", false, ""},
         {"ftp://127.0.0.1/x", false, ""},
     };
     EventLoop loop(true);
