@@ -45,23 +45,6 @@ std::optional<std::string> OptionalText(const Invocation& call, size_t index) {
     return TextOf(call.Arg(index));
 }
 
-// An error of the control reaches the page under its own source, or the
-// control's when it names none.
-HResult RaiseError(Invocation& call, const ControlError& error) {
-    return call.Raise(error.number, error.source.empty() ? "Plenvo" : error.source, error.description);
-}
-
-// A signature member without an error trap: its failure reaches the page.
-template <typename Body>
-HResult SignatureCall(Invocation& call, Body body) {
-    try {
-        body();
-    } catch (const ControlError& error) {
-        return RaiseError(call, error);
-    }
-    return kOk;
-}
-
 }  // namespace
 
 const orvo::com::TypeInterface* PlenvoInterface(const std::string& name) {
@@ -190,12 +173,12 @@ void PlenvoCtrl::BuildMembers() {
     m.Method("Disable", [this](Invocation& call) {
         ControlError error;
         Disable(&error);
-        return error.number ? RaiseError(call, error) : kOk;
+        return error.number ? ReportToPage(call, error) : kOk;
     });
     m.Method("Enable", [this](Invocation& call) {
         ControlError error;
         Enable(&error);
-        return error.number ? RaiseError(call, error) : kOk;
+        return error.number ? ReportToPage(call, error) : kOk;
     });
     m.Method("Init", [this](Invocation&) {
         Init();
@@ -206,13 +189,13 @@ void PlenvoCtrl::BuildMembers() {
         return kOk;
     });
     m.Method("CreateStrokeString", [this](Invocation& call) {
-        return SignatureCall(call, [this] { area_->Ink().CreateStrokeString(); });
+        return PageCall(call, [this] { area_->Ink().CreateStrokeString(); });
     });
     m.Method("LoadInkData", [this](Invocation& call) {
-        return SignatureCall(call, [this, &call] { area_->Ink().LoadInkData(call.Arg(0).bstr()); });
+        return PageCall(call, [this, &call] { area_->Ink().LoadInkData(call.Arg(0).bstr()); });
     });
     m.Method("SetInkSize", [this](Invocation& call) {
-        return SignatureCall(call, [this, &call] { area_->Ink().SetInkSize(call.Arg(0).i4(), call.Arg(1).i4()); });
+        return PageCall(call, [this, &call] { area_->Ink().SetInkSize(call.Arg(0).i4(), call.Arg(1).i4()); });
     });
     m.Method("SetImageBorderVisible", [this](Invocation& call) {
         state_.children.canvasBorder = call.Arg(0).IsTrue();
@@ -220,23 +203,24 @@ void PlenvoCtrl::BuildMembers() {
         return kOk;
     });
     m.Method("LoadImageFile", [this](Invocation& call) {
-        std::string reason;
-        PictureProblem problem = PictureProblem::None;
-        auto picture = LoadPictureFile(call.Arg(0).bstr(), &reason, &problem);
-        switch (problem) {
-            case PictureProblem::None:
-                break;
-            case PictureProblem::NotFound:
-                return call.Raise(53, "Plenvo", "File not found");
-            case PictureProblem::NotAPicture:
-                return call.Raise(481, "Plenvo", "Invalid picture");
-            case PictureProblem::TooLarge:
-                return call.Raise(481, "Plenvo", reason);
-        }
-        canvas_.SetPicture(std::move(*picture));
-        FollowCanvasSize();
-        Init();
-        return kOk;
+        return PageCall(call, [this, &call] {
+            std::string reason;
+            PictureProblem problem = PictureProblem::None;
+            auto picture = LoadPictureFile(call.Arg(0).bstr(), &reason, &problem);
+            switch (problem) {
+                case PictureProblem::None:
+                    break;
+                case PictureProblem::NotFound:
+                    Raise(kErrFileNotFound);
+                case PictureProblem::NotAPicture:
+                    Raise(kErrInvalidPicture);
+                case PictureProblem::TooLarge:
+                    Raise(kErrInvalidPicture, reason);
+            }
+            canvas_.SetPicture(std::move(*picture));
+            FollowCanvasSize();
+            Init();
+        });
     });
     m.Method("SaveImageFile", [this](Invocation& call) {
         std::string target = call.Arg(0).IsMissing() ? "" : call.Arg(0).bstr();
@@ -245,7 +229,7 @@ void PlenvoCtrl::BuildMembers() {
         // of a page would only cost its size once more.
         ControlError error;
         if (!SaveJpegFile(canvas_.Image(), target, 90, &error)) {
-            return RaiseError(call, error);
+            return ReportToPage(call, error);
         }
         return kOk;
     });

@@ -16,14 +16,6 @@ using orvo::com::VarType;
 
 const char kRegistryObjectClassId[] = "{D27F0BC1-5769-4E3B-BB67-C2D1A2699BA2}";
 
-namespace {
-
-HResult RaiseClassError(Invocation& call, const ControlError& error) {
-    return call.Raise(error.number, error.source, error.description);
-}
-
-}  // namespace
-
 RegData ToRegData(const Variant& value) {
     switch (value.type()) {
         case VarType::I2:
@@ -86,7 +78,7 @@ void RegistryObject::BuildMembers() {
     auto raising = [&m](const char* name, bool (RegistryClass::*member)(ControlError*), RegistryClass* target) {
         m.Method(name, [target, member](Invocation& call) {
             ControlError error;
-            if (!(target->*member)(&error)) return RaiseClassError(call, error);
+            if (!(target->*member)(&error)) return ReportToPage(call, error);
             call.SetResult(Variant::Bool(true));
             return kOk;
         });
@@ -102,7 +94,7 @@ void RegistryObject::BuildMembers() {
         },
         [&r](Invocation& call) {
             ControlError error;
-            if (!r.SetValue(ToRegData(call.Arg(0)), &error)) return RaiseClassError(call, error);
+            if (!r.SetValue(ToRegData(call.Arg(0)), &error)) return ReportToPage(call, error);
             return kOk;
         });
     // ValueEx(ClassKey, SectionKey, ValueKey, ValueType, Default): the five
@@ -124,7 +116,7 @@ void RegistryObject::BuildMembers() {
         [&r, address](Invocation& call) {
             address(call);
             ControlError error;
-            if (!r.SetValue(ToRegData(call.Arg(5)), &error)) return RaiseClassError(call, error);
+            if (!r.SetValue(ToRegData(call.Arg(5)), &error)) return ReportToPage(call, error);
             return kOk;
         });
     m.Method("CreateEXEAssociation", [&r](Invocation& call) {
@@ -143,7 +135,7 @@ void RegistryObject::BuildMembers() {
         if (given(10)) a.installMenuText = call.Arg(10).bstr();
         if (given(11)) a.defaultIconIndex = call.Arg(11).i4();
         ControlError error;
-        if (!r.CreateEXEAssociation(a, &error)) return RaiseClassError(call, error);
+        if (!r.CreateEXEAssociation(a, &error)) return ReportToPage(call, error);
         return kOk;
     });
     // The names at indexes 1 to count, and the count, into the caller's variables.
@@ -165,7 +157,7 @@ void RegistryObject::BuildMembers() {
         std::vector<std::string> texts = array ? array->ToStrings() : std::vector<std::string>{};
         ControlError error;
         if (!r.CreateAdditionalEXEAssociations(call.Arg(0).bstr(), texts, array != nullptr, &error)) {
-            return RaiseClassError(call, error);
+            return ReportToPage(call, error);
         }
         return kOk;
     });

@@ -70,11 +70,11 @@ void InkArea::CreateStrokeString() {
 }
 
 void InkArea::LoadInkData(const std::string& text) {
-    if (!ink_.ink.Load(text)) throw ControlError{5, "Invalid procedure call or argument"};
+    if (!ink_.ink.Load(text)) Raise(kErrInvalidCall);
 }
 
 void InkArea::SetInkSize(int32_t x, int32_t y) {
-    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) throw ControlError{6, "Overflow"};
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) Raise(kErrOverflow);
     inkSize_ = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
     Trace("SetInkSize = " + std::to_string(x) + " x " + std::to_string(y));
     pad_.width = x * kTwipsPerPixel;
@@ -98,7 +98,7 @@ void InkArea::SetPenWidth(int nWidth) {
         // The ink width is a short: a width whose 40-fold leaves its range
         // is refused before anything changes.
         const int inkWidth = nWidth * 40;
-        if (inkWidth < INT16_MIN || inkWidth > INT16_MAX) throw ControlError(6, "Overflow");
+        if (inkWidth < INT16_MIN || inkWidth > INT16_MAX) Raise(kErrOverflow);
         ink_.penWidth = static_cast<float>(inkWidth);
         state_.currentPenWidth = nWidth;
         const double f = nWidth == 2 ? 1.5 : nWidth == 3 ? 2.0 : 1.0;

@@ -18,6 +18,8 @@ namespace plenvo {
 
 namespace {
 
+const char kJpegSource[] = "Plenvo.mIntelJPEGLibrary";
+
 struct ErrorManager {
     jpeg_error_mgr base;
     jmp_buf jump;
@@ -182,13 +184,9 @@ bool Save(const Source& source, const std::string& file, int quality, ControlErr
         const std::vector<const unsigned char*> rows = RowsOf(source);
         result = WriteReplacing(orvo::paths::MapWindowsPath(file), Describe(source, rows), quality);
     }
-    if (result == kJpegOk) return true;
-    if (error) {
-        error->number = kControlErrorNumber;
-        error->source = "Plenvo.mIntelJPEGLibrary";
-        error->description = "Failed to save to JPG " + std::to_string(result);
-    }
-    return false;
+    return Reported(error, [result] {
+        if (result != kJpegOk) Raise(kErrControl, "Failed to save to JPG " + std::to_string(result), kJpegSource);
+    });
 }
 
 }  // namespace

@@ -21,9 +21,6 @@ enum JpegResult : int {
     kJpegFileError = -23,
 };
 
-
-constexpr int kControlErrorNumber = 26001;
-
 // Encodes into memory: a bitmap, or a picture straight from its pixels
 // (no bitmap copy of a page is made).
 int EncodeJpeg(const DibSection& dib, int quality, std::string* bytes);

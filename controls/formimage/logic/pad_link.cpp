@@ -24,9 +24,6 @@ private:
     PadLink::EventHandler handler_;
 };
 
-// "Object required", as a missing child control is reported to scripts.
-constexpr int kObjectRequired = 424;
-
 }  // namespace
 
 void PadLink::Create(EventHandler onEvent) {
@@ -48,14 +45,14 @@ void PadLink::Release() {
 }
 
 Variant PadLink::Invoke(DispId id, unsigned kind, std::vector<Variant> args) {
-    if (!object_) throw ControlError{kObjectRequired, "Object required"};
+    if (!object_) Raise(kErrObjectRequired);
     Variant result;
     orvo::com::ExceptionInfo error;
     const orvo::com::HResult hr = object_->Invoke(id, kind, args, &result, &error);
     if (hr != orvo::com::kOk) {
         const std::string text = error.description.empty() ? "pad call " + std::to_string(id) + " failed"
                                                            : error.description;
-        throw ControlError{static_cast<int32_t>(hr & 0xFFFF), text};
+        Raise(static_cast<int32_t>(hr & 0xFFFF), text);
     }
     return result;
 }
@@ -72,7 +69,7 @@ void PadLink::PutString(DispId id, const std::string& value) {
 namespace {
 Variant As(const Variant& value, orvo::com::VarType type) {
     Variant out;
-    if (orvo::com::ChangeType(value, type, &out) != orvo::com::kOk) throw ControlError{13, "Type mismatch"};
+    if (orvo::com::ChangeType(value, type, &out) != orvo::com::kOk) Raise(kErrTypeMismatch);
     return out;
 }
 }  // namespace

@@ -58,44 +58,46 @@ void RegistryClass::SetMachine(const std::string& name) {
     else machine_ = name.rfind("\\\\", 0) == 0 ? name : "\\\\" + name;
 }
 
-bool RegistryClass::Raise(ControlError* error, int32_t number, std::string description) const {
-    if (error) *error = ControlError(number, std::move(description), kRegistrySource);
-    return false;
-}
-
 bool RegistryClass::KeyExists() const {
     auto hive = HiveOf(classKey);
     return hive && orvo::reg::KeyExists(*hive, sectionKey);
 }
 
 bool RegistryClass::CreateKey(ControlError* error) {
-    auto hive = HiveOf(classKey);
-    if (!hive || !orvo::reg::CreateKey(*hive, sectionKey)) return Raise(error, 26001, "Failed to create registry");
-    return true;
+    return Reported(error, [&] {
+        auto hive = HiveOf(classKey);
+        if (!hive || !orvo::reg::CreateKey(*hive, sectionKey)) {
+            Raise(kErrControl, "Failed to create registry", kRegistrySource);
+        }
+    });
 }
 
 bool RegistryClass::DeleteKey(ControlError* error) {
-    auto hive = HiveOf(classKey);
-    // Only a key without subkeys may go, as the system's delete demands.
-    if (!hive || !orvo::reg::KeyExists(*hive, sectionKey) || !orvo::reg::ListSubkeys(*hive, sectionKey).empty() ||
-        !orvo::reg::DeleteKey(*hive, sectionKey)) {
-        return Raise(error, 26001, "Failed to delete registry");
-    }
-    return true;
+    return Reported(error, [&] {
+        auto hive = HiveOf(classKey);
+        // Only a key without subkeys may go, as the system's delete demands.
+        if (!hive || !orvo::reg::KeyExists(*hive, sectionKey) || !orvo::reg::ListSubkeys(*hive, sectionKey).empty() ||
+            !orvo::reg::DeleteKey(*hive, sectionKey)) {
+            Raise(kErrControl, "Failed to delete registry", kRegistrySource);
+        }
+    });
 }
 
 bool RegistryClass::DeleteValue(ControlError* error) {
-    auto hive = HiveOf(classKey);
-    if (!hive || !orvo::reg::KeyExists(*hive, sectionKey)) {
-        return Raise(error, 26001,
-                     "Failed to open key '" + ClassKeyText() + "',Section: '" + sectionKey + "' for delete access");
-    }
-    if (!orvo::reg::DeleteValue(*hive, sectionKey, valueKey)) {
-        return Raise(error, 26001,
-                     "Failed to delete registry Key: '" + ClassKeyText() + "',Section: '" + sectionKey + "',Key: '" +
-                         valueKey);
-    }
-    return true;
+    return Reported(error, [&] {
+        auto hive = HiveOf(classKey);
+        if (!hive || !orvo::reg::KeyExists(*hive, sectionKey)) {
+            Raise(kErrControl,
+                  "Failed to open key '" + ClassKeyText() + "',Section: '" + sectionKey + "' for delete access",
+                  kRegistrySource);
+        }
+        if (!orvo::reg::DeleteValue(*hive, sectionKey, valueKey)) {
+            Raise(kErrControl,
+                  "Failed to delete registry Key: '" + ClassKeyText() + "',Section: '" + sectionKey + "',Key: '" +
+                      valueKey,
+                  kRegistrySource);
+        }
+    });
 }
 
 RegData RegistryClass::GetValue() {
@@ -124,58 +126,60 @@ RegData RegistryClass::GetValue() {
 }
 
 bool RegistryClass::SetValue(const RegData& value, ControlError* error) {
-    // Another computer is never reachable: the write ends here, writing
-    // nothing and raising nothing.
-    if (!machine_.empty()) return true;
-    auto hive = HiveOf(classKey);
-    if (!hive || !orvo::reg::CreateKey(*hive, sectionKey)) {
-        return Raise(error, 26001,
-                     "Failed to set registry Value Key: '" + ClassKeyText() + "',Section: '" + sectionKey + "',Key:");
-    }
-    bool written = true;
-    switch (valueType) {
-        case kRegSz:
-        case kRegExpandSz: {
-            std::string text = RegDataText(value);
-            text = text.substr(0, text.find('\0'));
-            orvo::reg::Value stored;
-            stored.type = LooksExpandable(text) ? ValueType::ExpandString : ValueType::String;
-            stored.data = text;
-            written = orvo::reg::SetValue(*hive, sectionKey, valueKey, stored);
-            break;
+    return Reported(error, [&] {
+        // Another computer is never reachable: the write ends here, writing
+        // nothing and raising nothing.
+        if (!machine_.empty()) return;
+        auto hive = HiveOf(classKey);
+        if (!hive || !orvo::reg::CreateKey(*hive, sectionKey)) {
+            Raise(kErrControl,
+                  "Failed to set registry Value Key: '" + ClassKeyText() + "',Section: '" + sectionKey + "',Key:",
+                  kRegistrySource);
         }
-        case kRegBinary: {
-            const Bytes* bytes = std::get_if<Bytes>(&value);
-            if (!bytes) return Raise(error, 26001, "");
-            orvo::reg::Value stored;
-            stored.type = ValueType::Binary;
-            stored.data.assign(bytes->begin(), bytes->end());
-            written = orvo::reg::SetValue(*hive, sectionKey, valueKey, stored);
-            break;
-        }
-        case kRegDword:
-        case kRegDwordBigEndian: {
-            std::optional<int32_t> number;
-            if (auto* i2 = std::get_if<int16_t>(&value)) number = *i2;
-            if (auto* i4 = std::get_if<int32_t>(&value)) number = *i4;
-            if (number) {
+        bool written = true;
+        switch (valueType) {
+            case kRegSz:
+            case kRegExpandSz: {
+                std::string text = RegDataText(value);
+                text = text.substr(0, text.find('\0'));
                 orvo::reg::Value stored;
-                stored.type = ValueType::DWord;
-                stored.data = LittleEndian(static_cast<uint32_t>(*number));
+                stored.type = LooksExpandable(text) ? ValueType::ExpandString : ValueType::String;
+                stored.data = text;
                 written = orvo::reg::SetValue(*hive, sectionKey, valueKey, stored);
+                break;
             }
-            break;
+            case kRegBinary: {
+                const Bytes* bytes = std::get_if<Bytes>(&value);
+                if (!bytes) Raise(kErrControl, {}, kRegistrySource);
+                orvo::reg::Value stored;
+                stored.type = ValueType::Binary;
+                stored.data.assign(bytes->begin(), bytes->end());
+                written = orvo::reg::SetValue(*hive, sectionKey, valueKey, stored);
+                break;
+            }
+            case kRegDword:
+            case kRegDwordBigEndian: {
+                std::optional<int32_t> number;
+                if (auto* i2 = std::get_if<int16_t>(&value)) number = *i2;
+                if (auto* i4 = std::get_if<int32_t>(&value)) number = *i4;
+                if (number) {
+                    orvo::reg::Value stored;
+                    stored.type = ValueType::DWord;
+                    stored.data = LittleEndian(static_cast<uint32_t>(*number));
+                    written = orvo::reg::SetValue(*hive, sectionKey, valueKey, stored);
+                }
+                break;
+            }
+            default:
+                written = false;
+                break;
         }
-        default:
-            written = false;
-            break;
-    }
-    if (!written) {
-        return Raise(error, kRegistryWriteError,
-                     "Failed to set registry value Key: '" + ClassKeyText() + "',Section:");
-    }
-    lastValue_ = value;
-    return true;
+        if (!written) {
+            Raise(kRegistryWriteError, "Failed to set registry value Key: '" + ClassKeyText() + "',Section:",
+                  kRegistrySource);
+        }
+        lastValue_ = value;
+    });
 }
 
 bool RegistryClass::EnumerateValues(std::vector<std::string>* names) {
@@ -244,15 +248,20 @@ bool RegistryClass::CreateEXEAssociation(const Association& a, ControlError* err
 bool RegistryClass::CreateAdditionalEXEAssociations(const std::string& className,
                                                     const std::vector<std::string>& items, bool measurable,
                                                     ControlError* error) {
-    if (!measurable || items.size() % 3 != 0) {
-        return Raise(error, 26001,
-                     "Invalid parameter list passed to CreateAdditionalEXEAssociations    expected Name/Text/Command");
-    }
-    classKey = static_cast<int32_t>(kHkeyClassesRoot);
-    sectionKey = className;
-    if (!KeyExists()) {
-        return Raise(error, 26001, "Error - attempt to create additional associations before class defined.");
-    }
+    const bool listed = Reported(error, [&] {
+        if (!measurable || items.size() % 3 != 0) {
+            Raise(kErrControl,
+                  "Invalid parameter list passed to CreateAdditionalEXEAssociations    expected Name/Text/Command",
+                  kRegistrySource);
+        }
+        classKey = static_cast<int32_t>(kHkeyClassesRoot);
+        sectionKey = className;
+        if (!KeyExists()) {
+            Raise(kErrControl, "Error - attempt to create additional associations before class defined.",
+                  kRegistrySource);
+        }
+    });
+    if (!listed) return false;
     for (size_t i = 0; i < items.size(); i += 3) {
         const std::string verb = className + "\\shell\\" + items[i];
         if (!WriteBothClassRegistries(verb, items[i + 1], error)) return false;

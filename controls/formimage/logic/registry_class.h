@@ -84,7 +84,6 @@ public:
 private:
     bool WriteBothClassRegistries(const std::string& key, const std::string& text, ControlError* error);
     std::string ClassKeyText() const { return std::to_string(classKey); }
-    bool Raise(ControlError* error, int32_t number, std::string description) const;
 
     std::string machine_;
     RegData lastValue_;

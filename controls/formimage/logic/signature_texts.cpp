@@ -38,8 +38,6 @@ void MakePrivate(const std::string& path) {
     }
 }
 
-void Fail(int number, const std::string& description) { throw ControlError{number, description}; }
-
 bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 const char kClearQuestion[] = "Are you sure you wish to clear the signature?";
@@ -86,7 +84,7 @@ void SignatureTexts::QuilletSave() {
     picSignature_.SetPicture(Picture(1, 1));
     // Created empty and private: the pad writes its picture into it.
     const std::string temp = TempFile(true, std::nullopt, std::nullopt);
-    if (temp.empty()) Fail(75, "Path/File access error");
+    if (temp.empty()) Raise(kErrPathFileAccess);
     Trace("  >>QuilletSave - CreateTempFile " + temp);
     Trace("  >>QuilletSave - WriteImageFile " + temp);
     struct Remove {
@@ -103,7 +101,7 @@ void SignatureTexts::QuilletSave() {
     }
     std::string reason;
     auto picture = LoadPictureFile(temp, &reason);
-    if (!picture) Fail(481, reason);
+    if (!picture) Raise(kErrInvalidPicture, reason);
     picSignature_.SetPicture(*picture);
     Trace("  >>QuilletSave - Kill Temp File " + temp);
     std::remove(Local(temp).c_str());
@@ -128,7 +126,7 @@ void SignatureTexts::QuilletSave() {
     bool fits = false;
     for (; quality >= 10; quality -= 10) {
         ControlError error;
-        if (!SaveJpegFile(dib, temp, quality, &error)) Fail(error.number, error.description);
+        if (!SaveJpegFile(dib, temp, quality, &error)) Raise(error.number, error.description);
         if (owner_.Logging()) {
             const std::string debugJpg = owner_.DebugImagePrefix() + ".jpg";
             MakePrivate(debugJpg);
@@ -139,7 +137,7 @@ void SignatureTexts::QuilletSave() {
         Bytes bytes, encoded;
         ControlError b64Error;
         if (!b64.Load(temp, &bytes, &b64Error) || !b64.Encode(bytes, &encoded, &b64Error)) {
-            Fail(b64Error.number, b64Error.description);
+            Raise(b64Error.number, b64Error.description);
         }
         text = BytesToText(std::string(encoded.begin(), encoded.end()));
         if (text.size() < kMaxSignatureText) {
@@ -168,10 +166,10 @@ void SignatureTexts::QuilletLoadBase64(const std::string& text) {
     const std::string encoded = text.size() > 16 ? text.substr(16) : std::string();
     Bytes in(encoded.begin(), encoded.end()), out;
     ControlError error;
-    if (!b64.Decode(in, &out, &error)) Fail(error.number, error.description);
+    if (!b64.Decode(in, &out, &error)) Raise(error.number, error.description);
     std::string reason;
     auto picture = PictureFromBytes(std::string(out.begin(), out.end()), &reason);
-    if (!picture) Fail(481, reason);
+    if (!picture) Raise(kErrInvalidPicture, reason);
     picSignature_.SetPicture(*picture);
     state_.children.signatureVisible = true;
 }

@@ -15,16 +15,16 @@ const char kDefaultLogFile[] = "C:\\temp\\plenvox.txt";
 
 namespace {
 
-ControlError ErrorFor(int err) {
+ErrorNumber ErrorFor(int err) {
     switch (err) {
         case ENOENT:
         case ENOTDIR:
-            return {76, "Path not found"};
+            return kErrPathNotFound;
         case EACCES:
         case EPERM:
-            return {75, "Path/File access error"};
+            return kErrPathFileAccess;
         default:
-            return {57, "Device I/O error"};
+            return kErrDeviceIo;
     }
 }
 
@@ -46,24 +46,19 @@ bool TraceLog::WriteLog(const std::string& message, ControlError* error) {
     if (!enabled) return true;
     const std::string line = GeneralDateNow() + " - " + message;
     logText_ += line + "\r\n";
-    if (logFilePath.empty()) {
-        if (error) *error = {52, "Bad file name or number"};
-        return false;
-    }
-    const std::string path = orvo::paths::MapWindowsPath(logFilePath);
-    // A new trace file is the user's alone; a file the page names that
-    // exists already keeps the mode its owner gave it.
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (error) *error = ErrorFor(errno);
-        return false;
-    }
-    const std::string bytes = line + "\r\n";
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    int err = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok && error) *error = ErrorFor(err);
-    return ok;
+    return Reported(error, [&] {
+        if (logFilePath.empty()) Raise(kErrBadFileName);
+        const std::string path = orvo::paths::MapWindowsPath(logFilePath);
+        // A new trace file is the user's alone; a file the page names that
+        // exists already keeps the mode its owner gave it.
+        int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) Raise(ErrorFor(errno));
+        const std::string bytes = line + "\r\n";
+        bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        int err = errno;
+        ok = (::close(fd) == 0) && ok;
+        if (!ok) Raise(ErrorFor(err));
+    });
 }
 
 }  // namespace plenvo
