@@ -137,14 +137,16 @@ bool CImbrelDoc::StoreStream(ArchiveWriter& out) {
 
 namespace {
 
-// No page-count line of a document holds these, and no title a NUL (a title
-// is a file's name or what a container gave, so any other byte may be in
-// it): data that has them there is something else (a picture, random
-// bytes), not a document.
-bool HasControlBytes(const std::string& line) {
+// A page-count line is plain text (digits as written, whatever a hand may
+// have added), and no title holds a NUL (a title is a file's name or what a
+// container gave, so any other byte may be in it). Data whose first two
+// lines are not so is something else (a picture, random bytes), not a
+// document; what follows the count line does not decide it, as a count of
+// 0 or without digits opens with no page whatever follows.
+bool IsPlainText(const std::string& line) {
     for (unsigned char c : line)
-        if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
-    return false;
+        if ((c < 0x20 && c != '\t') || c > 0x7E) return false;
+    return true;
 }
 
 }  // namespace
@@ -163,11 +165,9 @@ bool CImbrelDoc::LoadStream(std::shared_ptr<const StoredBytes> bytes, std::strin
     std::string title, countLine;
     in.ReadLine(&title, kMaxTitleLength + 1);
     in.ReadLine(&countLine, kMaxTitleLength + 1);
-    int count = DecimalPrefix(countLine);
-    // A count without digits loads no page; with data after it, the data
-    // is no document, and opening it as an empty one would hide that.
+    const int count = DecimalPrefix(countLine);
     if (title.size() > kMaxTitleLength || countLine.size() > kMaxTitleLength ||
-        title.find('\0') != std::string::npos || HasControlBytes(countLine) || (count <= 0 && !in.AtEnd())) {
+        title.find('\0') != std::string::npos || !IsPlainText(countLine)) {
         WriteTrace("CImbrelDoc::Serialize - Exception: the data is not a document");
         if (error) *error = "not a document";
         return false;

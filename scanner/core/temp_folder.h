@@ -10,8 +10,9 @@ namespace imbrel {
 // plain name: no separator, no "..", no NUL.
 bool IsSafeFolderName(const std::string& name);
 
-// USERPROFILE/orvo/<host>/<ubl>/XTD when USERPROFILE is set and both names
-// are given (and safe); else <document folder>/XTD; else C:\Orvo\XTD.
+// <profile>/orvo/<host>/<ubl>/XTD when both names are given (and safe), the
+// profile being USERPROFILE or, unset, the home folder; else
+// <document folder>/XTD; else C:\Orvo\XTD.
 // Creates the levels and returns the XTD folder.
 std::string FindTempPath();
 

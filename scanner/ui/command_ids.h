@@ -4,21 +4,25 @@
 namespace imbrel {
 
 constexpr int kIdInitialScan = 103;     // posted once at start-up
-constexpr int kIdScan = 32773;          // File "Sca&n"
-constexpr int kIdSelectSource = 32774;  // File "Se&lect source"
-constexpr int kIdRotate = 32780;
-constexpr int kIdCrop = 32781;
-constexpr int kIdReduce = 32782;
-constexpr int kIdEnlarge = 32783;
-constexpr int kIdAdjust = 32784;
-constexpr int kIdDelete = 32785;
-constexpr int kIdFirstPage = 32786;
-constexpr int kIdNextPage = 32787;
-constexpr int kIdPrevPage = 32788;
-constexpr int kIdLastPage = 32789;
-constexpr int kIdOptions = 32790;
-constexpr int kIdToolbar = 32791;
-constexpr int kIdStatusBar = 32792;
-constexpr int kIdViewPdf = 32793;  // the toolbar's PDF button
+// The class library numbers these commands 0x8000 + n, above the 0x7FFF
+// that the toolkit allows for an id; here they keep n above a base of
+// their own, clear of the toolkit's ids.
+constexpr int kCommandBase = 0x7000;
+constexpr int kIdScan = kCommandBase + 5;          // File "Sca&n"
+constexpr int kIdSelectSource = kCommandBase + 6;  // File "Se&lect source"
+constexpr int kIdRotate = kCommandBase + 12;
+constexpr int kIdCrop = kCommandBase + 13;
+constexpr int kIdReduce = kCommandBase + 14;
+constexpr int kIdEnlarge = kCommandBase + 15;
+constexpr int kIdAdjust = kCommandBase + 16;
+constexpr int kIdDelete = kCommandBase + 17;
+constexpr int kIdFirstPage = kCommandBase + 18;
+constexpr int kIdNextPage = kCommandBase + 19;
+constexpr int kIdPrevPage = kCommandBase + 20;
+constexpr int kIdLastPage = kCommandBase + 21;
+constexpr int kIdOptions = kCommandBase + 22;
+constexpr int kIdToolbar = kCommandBase + 23;
+constexpr int kIdStatusBar = kCommandBase + 24;
+constexpr int kIdViewPdf = kCommandBase + 25;  // the toolbar's PDF button
 
 }  // namespace imbrel

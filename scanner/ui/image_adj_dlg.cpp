@@ -8,6 +8,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 #include "platform/msgbox.h"
 #include "scanner/core/image_adj_model.h"
 #include "scanner/core/imbrel_doc.h"
@@ -37,10 +39,22 @@ public:
             edits_[i] = new wxTextCtrl(this, editIds[i], std::to_string(values[i]));
             grid->Add(sliders_[i], 1, wxEXPAND);
             grid->Add(edits_[i]);
-            sliders_[i]->Bind(wxEVT_SLIDER, [this, i](wxCommandEvent&) {
-                sliderSync_ = false;  // the edit must not move its slider back
-                edits_[i]->SetValue(std::to_string(sliders_[i]->GetValue()));
-                sliderSync_ = true;
+            sliders_[i]->Bind(wxEVT_SLIDER, [this, i](wxCommandEvent&) { OnSliderMoved(i); });
+            // The page keys move by the page size; the toolkit's own handling
+            // would snap to the next tick mark instead.
+            sliders_[i]->Bind(wxEVT_KEY_DOWN, [this, i](wxKeyEvent& e) {
+                const int key = e.GetKeyCode();
+                const int pages = key == WXK_PAGEDOWN || key == WXK_NUMPAD_PAGEDOWN ? 1
+                                  : key == WXK_PAGEUP || key == WXK_NUMPAD_PAGEUP   ? -1
+                                                                                    : 0;
+                if (!pages || e.HasAnyModifiers()) {
+                    e.Skip();
+                    return;
+                }
+                wxSlider* slider = sliders_[i];
+                slider->SetValue(
+                    std::clamp(slider->GetValue() + pages * slider->GetPageSize(), slider->GetMin(), slider->GetMax()));
+                OnSliderMoved(i);
             });
             edits_[i]->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnEditChanged(); });
         }
@@ -100,6 +114,11 @@ public:
     bool ApplyToFuture() const { return future_->GetValue(); }
 
 private:
+    void OnSliderMoved(int i) {
+        sliderSync_ = false;  // the edit must not move its slider back
+        edits_[i]->SetValue(std::to_string(sliders_[i]->GetValue()));
+        sliderSync_ = true;
+    }
     void OnEditChanged() {
         Adjustments edited = model_.values;
         int* fields[3] = {&edited.brightness, &edited.contrast, &edited.sharpness};

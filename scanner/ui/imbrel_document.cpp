@@ -78,6 +78,9 @@ bool ImbrelDocument::OnSaveDocument(const wxString& filename) {
         orvo::msgbox::Show("Imbrel", error, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Error);
         return false;
     }
+    // A later Save writes this file again instead of asking for a name.
+    SetFilename(filename, true);
+    SetDocumentSaved(true);
     return true;
 }
 

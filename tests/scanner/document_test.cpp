@@ -223,6 +223,8 @@ TEST_F(Document, OddStreamsOpenAsTheyCan) {
         {"count with letters", "t\n3abc\n" + full + full + full, 3, 3},
         {"count without digits", "t\nabc\n" + full, 0, 0},
         {"negative count", "t\n-2\n" + full, 0, 0},
+        {"count of 0, then a blank line", "t\n0\n\n", 0, 0},
+        {"count of 0, then a page", "t\n0\n" + full, 0, 0},
         {"cut inside the third of five", "t\n5\n" + full + full + full.substr(0, 30), 5, 2},
         {"cut inside a header", "t\n2\n" + full.substr(0, 10), 2, 0},
         {"negative length", "t\n3\n" + full + Record(0, 0, 1, 100, 100, "").substr(0, 20) + Int32(-5) + full, 3, 1},
@@ -234,7 +236,7 @@ TEST_F(Document, OddStreamsOpenAsTheyCan) {
     };
     for (const auto& c : cases) {
         CImbrelDoc doc;
-        doc.LoadStream(c.stream);
+        EXPECT_TRUE(doc.LoadStream(c.stream)) << c.name;  // each of them is a document
         EXPECT_EQ(doc.pages.size(), c.pages) << c.name;
         size_t withImage = 0;
         for (const auto& p : doc.pages) withImage += p->HasImage();
@@ -283,12 +285,15 @@ TEST_F(Document, DataThatIsNoDocumentIsRefusedByNameAndKeptAsItIs) {
     const Case cases[] = {
         {"random bytes", random, false},
         {"a picture", png, false},
-        {"a count without digits, then data", "t\nabc\n" + Record(0, 0, 1, 100, 100, pnm), false},
         {"a title with a NUL byte", std::string("t\0\x02\n1\n", 7) + Record(0, 0, 1, 100, 100, pnm), false},
+        {"a count line with bytes beyond plain text", std::string("t\n1\xE9\n") + Record(0, 0, 1, 100, 100, pnm), false},
         {"a count line with control bytes", std::string("t\n1\x01\n", 5) + Record(0, 0, 1, 100, 100, pnm), false},
         // What the program itself may have written stays a document.
         {"no pages", "Untitled\n0\n", true},
         {"a count without digits, nothing after", "t\nabc\n", true},
+        {"a count without digits, then a page", "t\nabc\n" + Record(0, 0, 1, 100, 100, pnm), true},
+        {"a count of 0, then a blank line", "Untitled\n0\n\n", true},
+        {"a negative count, then a page", "t\n-1\n" + Record(0, 0, 1, 100, 100, pnm), true},
         {"a title with other control bytes", "\x1b[2J\x07W\n1\n" + Record(0, 0, 1, 100, 100, pnm), true},
         {"an empty file", "", true},
     };

@@ -44,11 +44,17 @@ TEST_F(ImbrelProgram, HelpIsPrintedWithoutADisplay) {
     EXPECT_EQ(orvo::test::RunProgram({"/usr/bin/env", "DISPLAY=", kImbrel, "--help"}, &out), 0);
     EXPECT_EQ(out.rfind("usage: imbrel", 0), 0u) << out;
     EXPECT_NE(out.find("-pt FILE PRINTER"), std::string::npos);
+    // An output that leaves a page out keeps the document.
+    EXPECT_NE(out.find("the opened document is deleted\n                       when the output holds every page\n"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(Trace(), "");
 }
 
 TEST_F(ImbrelProgram, StartsWithWindowAndInitialScan) {
     WriteConfig("logging=true\n");
+    const std::string notes = orvo::paths::Join(root, "debug.log");  // the toolkit's assertions land here
+    environment.push_back({"ORVO_DEBUG_OUTPUT", notes});
     ASSERT_TRUE(Start({"-c=1", "-s=2", "-d=100"}));
     std::string dialog = FindWindow("^Page Properties$");
     ASSERT_FALSE(dialog.empty()) << Trace();
@@ -61,6 +67,8 @@ TEST_F(ImbrelProgram, StartsWithWindowAndInitialScan) {
                              "CImbrelDoc::AcquireCallBack - creating new scanned bitmap\n",
                              "CImbrelDoc::OnScanPage - SUCCESS: 1\n"})
         EXPECT_NE(trace.find(line), std::string::npos) << line;
+    const std::string noted = orvo::test::FileExists(notes) ? orvo::test::ReadFile(notes) : "";
+    EXPECT_EQ(noted.find("wx assert"), std::string::npos) << noted;
 }
 
 TEST_F(ImbrelProgram, DeleteKeyAsksAndRescansWhenNoPageIsLeft) {
