@@ -209,7 +209,7 @@ FramesRound FramesOnce(long count, int payloadBytes) {
     const uint32_t id = EventTargetHandler::Register(&counter);
     const auto start = Clock::now();
     Message request(0, 250, "", "", "missing");
-    new ClientSocket(id, "", "", "127.0.0.2", std::to_string(port), request, "Bench", {}, {1201});
+    ClientSocket::Open(id, "", "", "127.0.0.2", std::to_string(port), request, "Bench", {}, {1201});
     while (!counter.closed && Seconds(start) < 120) {
         EventTargetHandler::DeliverPending();
         EventTargetHandler::WaitForPending(100);

@@ -43,7 +43,6 @@ constexpr int kReaderWaitMs = 250;
 constexpr size_t kWriteBatchBytes = 256 * 1024;
 constexpr int kReadFailureRetryMs = 100;
 constexpr int kReadFailureLimit = 200;
-constexpr int kWriterEndWaitMs = 5000;
 constexpr size_t kReadBuffer = 256 * 1024;
 // Connection threads are many and short-lived (two per file of an update):
 // they are kept for the next connection, with a small stack, where 8 MiB
@@ -100,11 +99,20 @@ std::string OldestLibraryError() {
 
 // The system's reason in the library's error queue (a refused or
 // unreachable connection, a name that does not resolve), which it empties;
-// else the library's own reason.
+// else the library's own reason. A resolver failure comes as the library's
+// "system lib" with the resolver's own words in the error's data.
 std::string TakeFailureReason() {
     std::string library;
-    for (unsigned long code = ERR_get_error(); code != 0; code = ERR_get_error()) {
+    const char* data = nullptr;
+    int flags = 0;
+    for (unsigned long code = ERR_get_error_all(nullptr, nullptr, nullptr, &data, &flags); code != 0;
+         code = ERR_get_error_all(nullptr, nullptr, nullptr, &data, &flags)) {
         if (ERR_SYSTEM_ERROR(code)) return std::error_code(ERR_GET_REASON(code), std::generic_category()).message();
+        if (ERR_GET_REASON(code) == ERR_R_SYS_LIB && data && *data && (flags & ERR_TXT_STRING)) {
+            std::string resolver = data;  // the text goes with the queue
+            ERR_clear_error();
+            return resolver;
+        }
         if (library.empty()) {
             if (const char* reason = ERR_reason_error_string(code)) library = reason;
         }
@@ -154,12 +162,15 @@ std::string ClientSocket::IdentityLine(const std::string& clientId, const std::s
     return clientId + " " + version + " protocol " + kProtocolVersion + "\r\n";
 }
 
-ClientSocket::ClientSocket(uint32_t targetId, const std::string& user, const std::string& password,
-                           const std::string& host, const std::string& portText, const Message& request,
-                           const std::string& name, const std::vector<std::string>& environment,
-                           const std::vector<int32_t>& awaitedCodes)
-    : ClientSocket(targetId, user, password, host, portText, request, name, environment, awaitedCodes,
-                   ConnectionLimits::Defaults()) {}
+const void* ClientSocket::Open(uint32_t targetId, const std::string& user, const std::string& password,
+                               const std::string& host, const std::string& portText, const Message& request,
+                               const std::string& name, const std::vector<std::string>& environment,
+                               const std::vector<int32_t>& awaitedCodes, const ConnectionLimits& limits) {
+    const std::shared_ptr<ClientSocket> socket(
+        new ClientSocket(targetId, user, password, host, portText, request, name, environment, awaitedCodes, limits));
+    socket->Start();
+    return socket.get();
+}
 
 ClientSocket::ClientSocket(uint32_t targetId, const std::string& user, const std::string& password,
                            const std::string& host, const std::string& portText, const Message& request,
@@ -188,7 +199,6 @@ ClientSocket::ClientSocket(uint32_t targetId, const std::string& user, const std
         requestString2_ = request.GetSessionString();
         requestPayload_ = request.GetPayloadText();
     }
-    Start();
 }
 
 ClientSocket::~ClientSocket() {
@@ -235,8 +245,7 @@ void ClientSocket::Start() {
             if (inet_pton(AF_INET, hostName_.c_str(), &numeric) == 1) BIO_set_conn_ip_family(connect_, BIO_FAMILY_IPV4);
         }
     }
-    liveThreads_ = 1;
-    (new Receiver(this))->Run();
+    Receiver::Start(shared_from_this());
 }
 
 void ClientSocket::Enqueue(const Message& message) {
@@ -345,43 +354,30 @@ void StartDetached(std::function<void()> body) {
 
 }  // namespace
 
-void ClientSocket::ThreadEnded() {
-    if (liveThreads_.fetch_sub(1) != 1) return;
-    // The last thread out: nothing touches the connection after this.
-    destroying_ = true;
-    delete this;
-}
-
 // ---- Receiver ----
 
-void ClientSocket::Receiver::Run() {
-    StartDetached([this] {
+void ClientSocket::Receiver::Start(std::shared_ptr<ClientSocket> socket) {
+    // The thread's share is moved out of the job as it runs, so the
+    // connection goes when the thread is done, not when the job is dropped.
+    StartDetached([socket = std::move(socket)]() mutable {
         BlockBrokenPipe();
-        Entry();
-        delete this;
+        Receiver(std::move(socket)).Run();
     });
 }
 
-ClientSocket::Receiver::~Receiver() {
-    ClientSocket* socket = socket_;
-    socket->readerEnded_ = true;
+void ClientSocket::Receiver::Run() {
+    Entry();
+    ClientSocket& socket = *socket_;
+    socket.readerEnded_ = true;
     {
-        std::lock_guard<std::mutex> hold(socket->queueLock_);
-        socket->writerStop_ = true;
+        std::lock_guard<std::mutex> hold(socket.queueLock_);
+        socket.writerStop_ = true;
     }
-    socket->queued_.notify_all();
-    // The writer never blocks and signals its end, so the connection's place
-    // is free at once; should it not end, it deletes the connection itself.
-    {
-        std::unique_lock<std::mutex> hold(socket->endLock_);
-        socket->writerGone_.wait_for(hold, std::chrono::milliseconds(kWriterEndWaitMs),
-                                     [socket] { return socket->writerEnded_.load(); });
-    }
-    socket->ThreadEnded();
+    socket.queued_.notify_all();
 }
 
 void ClientSocket::Receiver::Entry() {
-    ClientSocket* socket = socket_;
+    ClientSocket* socket = socket_.get();
     socket->progress_ = 5;
     if (!Connect()) {
         socket->connectState_ = -3;
@@ -395,14 +391,13 @@ void ClientSocket::Receiver::Entry() {
     // the first frame is read, so a keep-alive answer can never go first.
     socket->QueueOpeningMessages();
     socket->writerEnded_ = false;
-    socket->liveThreads_.fetch_add(1);
-    (new Sender(socket))->Run();
+    Sender::Start(socket_);
     socket->progress_ = 8;
     ReadFrames();
 }
 
 bool ClientSocket::Receiver::Connect() {
-    ClientSocket* socket = socket_;
+    ClientSocket* socket = socket_.get();
     if (!socket->connect_) {
         errorText_ = socket->addressProblem_;
         socket->SetEndReason(socket->addressProblem_);
@@ -455,7 +450,7 @@ bool ClientSocket::Receiver::Connect() {
 }
 
 bool ClientSocket::Receiver::ReadGreeting() {
-    ClientSocket* socket = socket_;
+    ClientSocket* socket = socket_.get();
     std::string line;
     int empty = 0;
     socket->greetingState_ = 1;
@@ -502,7 +497,7 @@ bool ClientSocket::Receiver::ReadGreeting() {
 }
 
 void ClientSocket::Receiver::ReadFrames() {
-    ClientSocket* socket = socket_;
+    ClientSocket* socket = socket_.get();
     socket->reading_ = true;
     socket->progress_ = 7;
     const ConnectionLimits& limits = socket->limits_;
@@ -585,7 +580,7 @@ void ClientSocket::Receiver::ReadFrames() {
 }
 
 bool ClientSocket::Receiver::Dispatch(HeldMessage message) {
-    ClientSocket* socket = socket_;
+    ClientSocket* socket = socket_.get();
     if (!message) return true;
     if (socket->encrypt_) message->DecryptPayload();
     const int32_t code = message->GetCode();
@@ -609,30 +604,24 @@ bool ClientSocket::Receiver::Dispatch(HeldMessage message) {
 
 // ---- Sender ----
 
-void ClientSocket::Sender::Run() {
-    StartDetached([this] {
+void ClientSocket::Sender::Start(std::shared_ptr<ClientSocket> socket) {
+    StartDetached([socket = std::move(socket)]() mutable {
         BlockBrokenPipe();
-        Entry();
-        delete this;
+        Sender(std::move(socket)).Run();
     });
 }
 
-ClientSocket::Sender::~Sender() {
-    ClientSocket* socket = socket_;
-    socket->progress_ = 11;
-    {
-        std::lock_guard<std::mutex> hold(socket->endLock_);
-        socket->writerEnded_ = true;
-    }
-    socket->writerGone_.notify_all();
-    socket->ThreadEnded();
+void ClientSocket::Sender::Run() {
+    Entry();
+    socket_->progress_ = 11;
+    socket_->writerEnded_ = true;
 }
 
 void ClientSocket::Sender::Entry() {
-    ClientSocket* socket = socket_;
+    ClientSocket* socket = socket_.get();
     socket->progress_ = 10;
     std::string frames;
-    while (!socket->writerStop_ && !socket->destroying_) {
+    while (!socket->writerStop_) {
         HeldMessage message = socket->TakeQueued(kWriterWaitMs);
         if (!message) continue;
         // What is queued together goes out in one write: small writes one
@@ -660,7 +649,7 @@ void ClientSocket::Sender::AppendFrame(const Message& message, std::string* fram
 }
 
 bool ClientSocket::Sender::WriteAll(const char* data, size_t size) {
-    ClientSocket* socket = socket_;
+    ClientSocket* socket = socket_.get();
     while (size > 0) {
         if (socket->writerStop_) return false;
         const int chunk = static_cast<int>(std::min<size_t>(size, INT_MAX));

@@ -5,16 +5,18 @@
 // passes every frame the host sends to one event target until a frame with an
 // awaited code arrives, the host closes the stream or reading fails. It runs
 // on two detached threads of its own (Receiver: connect, greeting, frames in;
-// Sender: frames out), reports only through EventTargetHandler and deletes
-// itself; nobody else deletes it. Every connection, even one whose address is
-// unusable, ends with EVT_CLIENT_SOCKET_CLOSED (after
-// EVT_CLIENT_SOCKET_CONNECT_FAILED when it never got through).
+// Sender: frames out), which alone own it, and reports only through
+// EventTargetHandler. Once the last of its threads is done it is freed and
+// its end posted: every connection, even one whose address is unusable, ends
+// with EVT_CLIENT_SOCKET_CLOSED (after EVT_CLIENT_SOCKET_CONNECT_FAILED when
+// it never got through).
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -53,24 +55,25 @@ struct ConnectionLimits {
     static ConnectionLimits Defaults();
 };
 
-class ClientSocket {
+class ClientSocket : public std::enable_shared_from_this<ClientSocket> {
 public:
     class Receiver;
     class Sender;
 
-    // Starts the connection at once. A login request code (55, 58, 64, 65)
+    // Starts a connection at once. A login request code (55, 58, 64, 65)
     // makes a login connection: encrypted payloads, the environment block,
     // and the request payload "user:password:<request payload text>:".
     // Any other code makes a file connection: plain payloads, no
     // environment, the request's session string as its string2. The caller
-    // keeps its request message.
-    ClientSocket(uint32_t targetId, const std::string& user, const std::string& password, const std::string& host,
-                 const std::string& portText, const Message& request, const std::string& name,
-                 const std::vector<std::string>& environment, const std::vector<int32_t>& awaitedCodes);
-    ClientSocket(uint32_t targetId, const std::string& user, const std::string& password, const std::string& host,
-                 const std::string& portText, const Message& request, const std::string& name,
-                 const std::vector<std::string>& environment, const std::vector<int32_t>& awaitedCodes,
-                 const ConnectionLimits& limits);
+    // keeps its request message. Answers the connection's mark, the
+    // producer of its message events: only to be compared, never used.
+    static const void* Open(uint32_t targetId, const std::string& user, const std::string& password,
+                            const std::string& host, const std::string& portText, const Message& request,
+                            const std::string& name, const std::vector<std::string>& environment,
+                            const std::vector<int32_t>& awaitedCodes,
+                            const ConnectionLimits& limits = ConnectionLimits::Defaults());
+
+    ~ClientSocket();
 
     // Why a connection ended: the integer of EVT_CLIENT_SOCKET_CLOSED.
     enum CloseReason {
@@ -103,14 +106,17 @@ public:
     // The identity line: client id, " ", version text, " protocol 0.21\r\n".
     static std::string IdentityLine(const std::string& clientId, const std::string& version);
 
-protected:
-    // Only the connection itself ends its life (see Receiver).
-    ~ClientSocket();
-
 private:
     friend class Receiver;
     friend class Sender;
 
+    ClientSocket(uint32_t targetId, const std::string& user, const std::string& password, const std::string& host,
+                 const std::string& portText, const Message& request, const std::string& name,
+                 const std::vector<std::string>& environment, const std::vector<int32_t>& awaitedCodes,
+                 const ConnectionLimits& limits);
+
+    // Checks the address and starts the receiver, which holds the
+    // connection from then on.
     void Start();
     void QueueOpeningMessages();
     void QueueEnvironmentBlock();
@@ -122,8 +128,6 @@ private:
     void SetEndReason(const std::string& reason);
     std::unique_ptr<ConnectionEnd> EndPayload() const;
     void RecordReadFailure(int stage, const std::string& text);
-    // Called by each thread as it ends; the last one deletes the connection.
-    void ThreadEnded();
 
     // identity
     uint32_t target_;
@@ -154,11 +158,8 @@ private:
     bio_st* writeBio_ = nullptr;
     int fd_ = -1;
     // threads
-    std::atomic<int> liveThreads_{0};
     std::atomic<bool> readerEnded_{false};
     std::atomic<bool> writerEnded_{true};  // true until a writer exists
-    std::mutex endLock_;
-    std::condition_variable writerGone_;   // the writer signals its end
     std::atomic<bool> readerStop_{false};
     std::atomic<bool> writerStop_{false};
     // outgoing queue
@@ -168,7 +169,6 @@ private:
     // switches
     bool encrypt_ = true;
     bool noEnvironment_ = false;
-    std::atomic<bool> destroying_{false};
     // diagnostics
     mutable std::mutex diagLock_;
     std::string lastError_;
@@ -186,40 +186,44 @@ private:
     std::atomic<int> failStage_{0};
 };
 
-// Connect, greeting, then the frame reader; deletes itself when done.
+// Connect, greeting, then the frame reader, on a thread that holds the
+// connection until it has told the writer to stop.
 class ClientSocket::Receiver {
 public:
-    explicit Receiver(ClientSocket* socket) : socket_(socket) {}
-    ~Receiver();
-    void Run();  // starts the detached thread
-    void Entry();
+    explicit Receiver(std::shared_ptr<ClientSocket> socket) : socket_(std::move(socket)) {}
+    // Starts the thread.
+    static void Start(std::shared_ptr<ClientSocket> socket);
 
 private:
+    void Run();
+    void Entry();
     bool Connect();
     bool ReadGreeting();
     void ReadFrames();
     // Dispatch of a complete message; false when reading must stop.
     bool Dispatch(HeldMessage message);
 
-    ClientSocket* socket_;
+    std::shared_ptr<ClientSocket> socket_;
     int failures_ = 0;
     std::string errorText_;
 };
 
-// Writes the queued messages as frames; deletes itself when done.
+// Writes the queued messages as frames, on a thread that holds the
+// connection until the receiver tells it to stop.
 class ClientSocket::Sender {
 public:
-    explicit Sender(ClientSocket* socket) : socket_(socket) {}
-    ~Sender();
-    void Run();
-    void Entry();
+    explicit Sender(std::shared_ptr<ClientSocket> socket) : socket_(std::move(socket)) {}
+    // Starts the thread.
+    static void Start(std::shared_ptr<ClientSocket> socket);
 
 private:
+    void Run();
+    void Entry();
     // Writes every byte, continuing partial writes; false when the
     // transport failed or the writer was told to stop.
     bool WriteAll(const char* data, size_t size);
     // The frame's bytes as they go on the wire.
     static void AppendFrame(const Message& message, std::string* frames);
 
-    ClientSocket* socket_;
+    std::shared_ptr<ClientSocket> socket_;
 };

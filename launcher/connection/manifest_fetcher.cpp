@@ -69,8 +69,8 @@ void ManifestFetcher::Fetch(const std::string& host, const std::string& user, co
     Message request(0, newPassword ? msgcode::kLoginChangePassword : msgcode::kLogin, "", "", RequestText(wr));
     ++live_;
     pending_ = true;
-    loginSocket_ = new ClientSocket(id_, user_, password_, host_, portText_, request, "Manifest Socket", {},
-                                    AwaitedCodes());
+    loginSocket_ = ClientSocket::Open(id_, user_, password_, host_, portText_, request, "Manifest Socket", {},
+                                      AwaitedCodes());
     // The manifest this login brings is checked against the cache at once.
     PrepareFileDigests();
 }
@@ -79,7 +79,7 @@ void ManifestFetcher::FetchManifest(const std::string& hostName) {
     Message request(0, msgcode::kFetch, "", "", hostName);
     request.SetSessionString(session_);
     ++live_;
-    new ClientSocket(id_, user_, password_, host_, portText_, request, "Resource Socket", {}, AwaitedCodes());
+    ClientSocket::Open(id_, user_, password_, host_, portText_, request, "Resource Socket", {}, AwaitedCodes());
 }
 
 void ManifestFetcher::Report(int code, const std::string& text) {

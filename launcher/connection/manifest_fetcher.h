@@ -86,9 +86,9 @@ private:
     std::string user_;
     std::string password_;
     std::string portText_;
-    // Only compared with event objects, never dereferenced: a connection
-    // deletes itself.
-    const ClientSocket* loginSocket_ = nullptr;
+    // Only compared with events' producers, never dereferenced: the
+    // connection's threads own it.
+    const void* loginSocket_ = nullptr;
     int live_ = 0;
     bool finished_ = false;
     bool pending_ = false;

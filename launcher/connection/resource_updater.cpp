@@ -445,9 +445,9 @@ void ResourceUpdater::OpenConnection(size_t index) {
     request.target = targets_.back().get();
     ++opened_;
     mostOpen_ = std::max(mostOpen_, ++openNow_);
-    // The connection deletes itself; its events name the target.
-    new ClientSocket(request.target->GetId(), user_, password_, host_, portText_, message, name, {}, kAwaitedCodes,
-                     limits);
+    // The connection is its threads' own; its events name the target.
+    ClientSocket::Open(request.target->GetId(), user_, password_, host_, portText_, message, name, {}, kAwaitedCodes,
+                       limits);
 }
 
 void ResourceUpdater::OnFetchMessage(FetchTarget* target, Event& event) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "launcher/app/connection_files.h"
@@ -22,8 +26,8 @@ protected:
     void Fetch(uint32_t target, const std::string& name, const std::vector<int32_t>& awaited = {251, 1201}) {
         Message request(0, 250, "", "", name);
         request.SetSessionString("SESSION-9");
-        new ClientSocket(target, "u", "p", host_.Address(), std::to_string(host_.Port()), request, "Test Socket", {},
-                         awaited);
+        ClientSocket::Open(target, "u", "p", host_.Address(), std::to_string(host_.Port()), request, "Test Socket", {},
+                           awaited);
     }
 
     bool HostClosed(int conn) {
@@ -104,26 +108,32 @@ TEST_F(ClientSocketTest, LargePayloadToASlowReaderArrivesWhole) {
     EXPECT_TRUE(collector.socketMessages.empty());
 }
 
-TEST_F(ClientSocketTest, UnusableAddressesStillReportFailureAndClose) {
+TEST_F(ClientSocketTest, UnusableAddressesStillReportFailureAndCloseSayingWhy) {
     ASSERT_TRUE(host_.Start("", orvo::test::MakeTempFolder("files")));
     const struct {
         const char* name;
         std::string host;
         std::string port;
+        std::string reason;
     } cases[] = {
-        {"empty host", "", std::to_string(host_.Port())},
-        {"host with its own port", host_.Address() + ":" + std::to_string(host_.Port()), "4000"},
-        {"no port", host_.Address(), "none"},
-        {"nothing listening", host_.Address(), std::to_string(link_test::UnusedPort())},
+        {"empty host", "", std::to_string(host_.Port()), "no host name"},
+        {"host with its own port", host_.Address() + ":" + std::to_string(host_.Port()), "4000",
+         "host text carries a port"},
+        {"no port", host_.Address(), "none", "port out of range"},
+        {"nothing listening", host_.Address(), std::to_string(link_test::UnusedPort()), std::strerror(ECONNREFUSED)},
+        // A name with an empty label is refused by the resolver itself,
+        // before any name server is asked.
+        {"name that does not resolve", "no..such..host", "4000", gai_strerror(EAI_NONAME)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         link_test::ReportCollector collector;
         Message request(0, 250, "", "", "x");
-        new ClientSocket(collector.Id(), "", "", c.host, c.port, request, "Bad", {}, {251});
+        ClientSocket::Open(collector.Id(), "", "", c.host, c.port, request, "Bad", {}, {251});
         ASSERT_TRUE(collector.WaitForClosed());
         EXPECT_EQ(collector.connectFailed, 1);
         EXPECT_EQ(collector.closed, 1);
+        EXPECT_EQ(collector.endReasons, std::vector<std::string>{c.reason});
     }
     EXPECT_FALSE(host_.WaitFor([](const RecordLine& l) { return l.event == "accept"; }, 0))
         << "none of them reached the host";
@@ -145,8 +155,8 @@ void FetchWithLimits(const link_test::TestHost& host, uint32_t target, const std
     limits.frames.streamCode = 251;
     limits.frames.streamBeside = beside;
     Message request(0, 250, "", "", name);
-    new ClientSocket(target, "u", "p", host.Address(), std::to_string(host.Port()), request, "Limited Socket", {},
-                     {251, 1201}, limits);
+    ClientSocket::Open(target, "u", "p", host.Address(), std::to_string(host.Port()), request, "Limited Socket", {},
+                       {251, 1201}, limits);
 }
 
 std::vector<std::string> Entries(const std::string& folder) {

@@ -15,6 +15,7 @@
 
 #include "launcher/app/event_target_handler.h"
 #include "launcher/app/events.h"
+#include "launcher/connection/client_socket.h"
 #include "launcher/connection/manifest_fetcher.h"
 #include "launcher/connection/message.h"
 #include "platform/crypto.h"
@@ -130,6 +131,9 @@ void ReportCollector::OnEvent(Event& event) {
     case EVT_CLIENT_SOCKET_CLOSED:
         ++closed;
         closeReasons.push_back(event.code);
+        if (const std::unique_ptr<ConnectionEnd> end = event.TakePayload<ConnectionEnd>()) {
+            endReasons.push_back(end->reason);
+        }
         break;
     case EVT_CLIENT_SOCKET_CONNECT_FAILED:
         ++connectFailed;

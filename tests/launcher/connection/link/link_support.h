@@ -82,6 +82,7 @@ public:
     std::vector<int> socketMessages;                   // codes of EVT_CLIENT_SOCKET_MESSAGE
     std::vector<SpoolPtr> spools;                      // files of the messages that streamed one
     std::vector<int> closeReasons;                     // the integer of each EVT_CLIENT_SOCKET_CLOSED
+    std::vector<std::string> endReasons;               // the reason text each of them carries
     int closed = 0;
     int connectFailed = 0;
 

@@ -99,8 +99,8 @@ TEST(MessageOwner, EveryPathOfAConnectionReleasesWhatItRead) {
         {
             const Message request(0, 250, "", "", "a.bin");
             link_test::ReportCollector collector;
-            new ClientSocket(c.handled ? collector.Id() : kNoEventTarget, "u", "p", host.Address(),
-                             std::to_string(host.Port()), request, "Owner Socket", {}, {251, 1201}, limits);
+            ClientSocket::Open(c.handled ? collector.Id() : kNoEventTarget, "u", "p", host.Address(),
+                               std::to_string(host.Port()), request, "Owner Socket", {}, {251, 1201}, limits);
             if (c.handled) {
                 ASSERT_TRUE(collector.WaitForClosed(30));
                 collector.spools.clear();
