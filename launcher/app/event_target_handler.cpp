@@ -2,11 +2,15 @@
 // worker that posts while the program exits finds it intact.
 #include "launcher/app/event_target_handler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -16,10 +20,18 @@ struct Pending {
     std::function<void()> call;  // set instead of an event
 };
 
+// A target being handed an event, and the thread that hands it.
+struct Delivery {
+    uint32_t target = 0;
+    std::thread::id thread;
+};
+
 struct Registry {
     std::mutex lock;
     std::condition_variable queued;
     std::map<uint32_t, EventTarget*> targets;
+    std::vector<Delivery> delivering;
+    std::condition_variable delivered;
     int64_t lastId = -1;
     std::deque<Pending> pending;
     std::function<void()> wakeUp;
@@ -58,8 +70,16 @@ uint32_t EventTargetHandler::Register(EventTarget* target) {
 
 void EventTargetHandler::Unregister(uint32_t id) {
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
+    std::unique_lock<std::mutex> guard(r.lock);
     r.targets.erase(id);
+    // A delivery to it on another thread may still be inside the target,
+    // which its owner frees once this returns: wait for that one to end.
+    // One on this thread is the caller itself (a handler unregistering).
+    const std::thread::id self = std::this_thread::get_id();
+    r.delivered.wait(guard, [&r, id, self] {
+        return std::none_of(r.delivering.begin(), r.delivering.end(),
+                            [id, self](const Delivery& d) { return d.target == id && d.thread != self; });
+    });
 }
 
 EventTarget* EventTargetHandler::Lookup(uint32_t id) {
@@ -94,6 +114,34 @@ bool EventTargetHandler::PostCall(uint32_t id, std::function<void()> call) {
     return Queue(id, std::move(item));
 }
 
+namespace {
+
+// Marks a delivery in progress for as long as it lives.
+class DeliveryMark {
+public:
+    DeliveryMark(Registry& r, uint32_t target) : r_(r), mark_{target, std::this_thread::get_id()} {
+        r_.delivering.push_back(mark_);  // under the registry's lock
+    }
+    ~DeliveryMark() {
+        {
+            std::lock_guard<std::mutex> guard(r_.lock);
+            const auto found = std::find_if(r_.delivering.rbegin(), r_.delivering.rend(), [this](const Delivery& d) {
+                return d.target == mark_.target && d.thread == mark_.thread;
+            });
+            if (found != r_.delivering.rend()) r_.delivering.erase(std::next(found).base());
+        }
+        r_.delivered.notify_all();
+    }
+    DeliveryMark(const DeliveryMark&) = delete;
+    DeliveryMark& operator=(const DeliveryMark&) = delete;
+
+private:
+    Registry& r_;
+    Delivery mark_;
+};
+
+}  // namespace
+
 size_t EventTargetHandler::DeliverPending() {
     Registry& r = TheRegistry();
     {
@@ -104,6 +152,7 @@ size_t EventTargetHandler::DeliverPending() {
     for (;;) {
         Pending item;
         EventTarget* target = nullptr;
+        std::optional<DeliveryMark> mark;
         {
             std::lock_guard<std::mutex> guard(r.lock);
             if (r.pending.empty()) break;
@@ -112,7 +161,10 @@ size_t EventTargetHandler::DeliverPending() {
             // Looked up again now: a target that unregistered since the post
             // receives nothing.
             const auto found = r.targets.find(item.target);
-            if (found != r.targets.end()) target = found->second;
+            if (found != r.targets.end()) {
+                target = found->second;
+                mark.emplace(r, item.target);
+            }
         }
         // Run with no lock held, so the handler may post or unregister.
         if (!target) continue;

@@ -17,6 +17,8 @@ class EventTargetHandler {
 public:
     // Ids count from 0 in each run and are never reused.
     static uint32_t Register(EventTarget* target);
+    // Once it returns the target is never called again, so its owner may
+    // free it: a delivery to it running on another thread is waited for.
     static void Unregister(uint32_t id);
     static EventTarget* Lookup(uint32_t id);
 

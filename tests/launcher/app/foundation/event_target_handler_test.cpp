@@ -185,6 +185,34 @@ TEST_F(EventTargetHandlerTest, TargetCanGoWhileThreadsPost) {
     EXPECT_EQ(delivered, 0u);
 }
 
+// A target unregisters on one thread while another is inside its handler:
+// Unregister returns only once that handler has, so the owner may free the
+// target at once.
+TEST_F(EventTargetHandlerTest, UnregisterWaitsForADeliveryInProgressOnAnotherThread) {
+    struct Slow : EventTarget {
+        std::atomic<bool> entered{false};
+        std::atomic<bool> unregistering{false};
+        std::atomic<bool> finished{false};
+        void OnEvent(Event&) override {
+            entered = true;
+            while (!unregistering.load()) std::this_thread::yield();
+            // Time for an Unregister that does not wait to return.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            finished = true;
+        }
+    };
+    auto target = std::make_unique<Slow>();
+    const uint32_t id = EventTargetHandler::Register(target.get());
+    EventTargetHandler::PostResult(id, EVT_MESSAGE, 1);
+    std::thread deliverer([] { EventTargetHandler::DeliverPending(); });
+    while (!target->entered.load()) std::this_thread::yield();
+    target->unregistering = true;
+    EventTargetHandler::Unregister(id);
+    EXPECT_TRUE(target->finished.load()) << "Unregister returned while the handler still ran";
+    target.reset();
+    deliverer.join();
+}
+
 // The one wake-up: the first post after a delivery began wakes the
 // delivering thread once; what follows rides on it until the next delivery.
 TEST_F(EventTargetHandlerTest, OneWakeUpForWhatIsQueuedBeforeTheNextDelivery) {
