@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -205,14 +206,24 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned
     return file.ok() && WriteAll(file.fd(), bytes) && file.Commit(mode);
 }
 
-int SweepAbandonedFiles(const std::string& folder, const std::string& prefix, int minAgeSeconds) {
+bool MatchesTempPattern(std::string_view name, std::string_view pattern) {
+    constexpr std::string_view kMark = "XXXXXX";
+    if (pattern.size() < kMark.size() || pattern.substr(pattern.size() - kMark.size()) != kMark) return false;
+    const size_t fixed = pattern.size() - kMark.size();
+    if (name.size() != pattern.size() || name.substr(0, fixed) != pattern.substr(0, fixed)) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(fixed), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+int SweepAbandonedFiles(const std::string& folder, const std::string& tempPattern, int minAgeSeconds) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return 0;
     const time_t now = time(nullptr);
     int removed = 0;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!MatchesTempPattern(name, tempPattern)) continue;
         const std::string path = Join(folder, name);
         struct stat named {};
         if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) continue;

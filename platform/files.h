@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace orvo::files {
 
@@ -77,11 +78,16 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, unsigned
 // The mode a new file gets: 0666 less the process's umask.
 unsigned NewFileMode();
 
-// Removes the regular files of `folder` whose names begin with `prefix`
-// that no process holds (an AtomicFile whose process died) and that were
-// last written at least `minAgeSeconds` ago (a file just made is locked a
-// moment later). Answers how many went.
-int SweepAbandonedFiles(const std::string& folder, const std::string& prefix, int minAgeSeconds = 10);
+// Whether `name` is one mkostemp makes from `pattern`: the pattern with its
+// closing "XXXXXX" as six letters or digits.
+bool MatchesTempPattern(std::string_view name, std::string_view pattern);
+
+// Removes the regular files of `folder` that AtomicFile makes from
+// `tempPattern` (see MatchesTempPattern; any other name stays, however
+// alike), that no process holds (an AtomicFile whose process died) and that
+// were last written at least `minAgeSeconds` ago (a file just made is
+// locked a moment later). Answers how many went.
+int SweepAbandonedFiles(const std::string& folder, const std::string& tempPattern, int minAgeSeconds = 10);
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadFile(const std::string& path, std::string* bytes);

@@ -84,6 +84,9 @@ void PayloadSpool::Finish() {
     fd_ = -1;
 }
 
+// A spool is written while its bytes arrive, its destination decided only
+// once its digest is known, and it is put in place without a sync, as any
+// cache file (see update_file_writer.cpp): not an orvo::files::AtomicFile.
 bool PayloadSpool::Commit(const std::string& target, unsigned mode) {
     if (!finished_ || !IsOk() || path_.empty()) return false;
     if (chmod(path_.c_str(), mode) != 0) return false;

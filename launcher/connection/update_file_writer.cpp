@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -18,6 +20,12 @@ namespace {
 
 constexpr const char* kTempMark = ".part-";
 
+// Not orvo::files::AtomicFile, which syncs the file and its folder at each
+// commit: an update puts thousands of files in place, and a sync for each
+// would cost more than the update itself. A cache file is worth no sync:
+// every update checks the cache against the manifest's digests, so one that
+// a crash left short is fetched again. The name carries the run's pid (see
+// IsDeadRunsTemp), and the folder is made only when missing.
 class TempFile {
 public:
     explicit TempFile(const std::string& target) { fd_ = CreateTempBeside(target, &path_); }
@@ -64,18 +72,26 @@ int CreateTempBeside(const std::string& target, std::string* tempPath) {
 
 namespace {
 
-// A temporary file of this writer whose run has ended: its name carries the
-// pid of a process that no longer exists (or no pid, from older runs).
-bool IsDeadRunsTemp(const char* name) {
-    if (name[0] != '.') return false;
-    const char* mark = std::strstr(name, kTempMark);
-    if (!mark) return false;
-    const char* digits = mark + std::strlen(kTempMark);
-    char* end = nullptr;
-    const long pid = std::strtol(digits, &end, 10);
-    if (end == digits || *end != '-' || pid <= 0) return std::strlen(digits) == 6;  // the older form
+// A temporary file of this writer whose run has ended: exactly the name
+// CreateTempBeside makes (".<name>.part-<pid>-XXXXXX"), with the pid of a
+// process that no longer exists, or the one older versions made without a
+// pid (".<name>.part-XXXXXX"). A name merely alike is someone else's.
+bool IsDeadRunsTemp(std::string_view name) {
+    const size_t mark = name.rfind(kTempMark);
+    // A dot, then a name of at least one character.
+    if (mark == std::string_view::npos || mark < 2 || name[0] != '.') return false;
+    const std::string_view tail = name.substr(mark + std::strlen(kTempMark));
+    if (orvo::files::MatchesTempPattern(tail, "XXXXXX")) return true;  // the older form
+    const size_t dash = tail.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 9 || tail[0] == '0') return false;
+    if (!std::all_of(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(dash),
+                     [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    if (!orvo::files::MatchesTempPattern(tail.substr(dash + 1), "XXXXXX")) return false;
+    const int pid = std::stoi(std::string(tail.substr(0, dash)));
     if (pid == getpid()) return false;
-    return !orvo::process::IsRunning(static_cast<int>(pid));
+    return !orvo::process::IsRunning(pid);
 }
 
 }  // namespace

@@ -359,7 +359,7 @@ bool CImbrelDoc::WriteDocumentFile(const std::string& path, DocumentForm form, s
     // temporary files; no process holds them any more.
     const std::string target = orvo::files::WriteTarget(path);
     orvo::files::SweepAbandonedFiles(orvo::files::FolderOf(target),
-                                     "." + target.substr(target.find_last_of('/') + 1) + ".tmp-");
+                                     "." + target.substr(target.find_last_of('/') + 1) + ".tmp-XXXXXX");
     return true;
 }
 

@@ -96,27 +96,30 @@ TEST(AtomicFiles, TheTemporaryFileIsPrivateUntilItIsWhole) {
     EXPECT_EQ(listing, "shared.txt\n");
 }
 
-TEST(AtomicFiles, ASweepTakesOnlyAbandonedOldFiles) {
+TEST(AtomicFiles, ASweepTakesOnlyAbandonedOldFilesOfExactlyItsShape) {
     const std::string folder = orvo::test::MakeTempFolder("sweep");
     // Abandoned: nobody holds it, written long ago.
-    orvo::test::WriteFile(folder + "/.part-abandoned", "x");
-    Age(folder + "/.part-abandoned", 3600);
+    orvo::test::WriteFile(folder + "/.part-Ab12Cd", "x");
+    Age(folder + "/.part-Ab12Cd", 3600);
     // Just made: its writer may not hold it yet.
-    orvo::test::WriteFile(folder + "/.part-young", "x");
-    // Other names, and a link, stay whatever their age.
-    orvo::test::WriteFile(folder + "/other", "x");
-    Age(folder + "/other", 3600);
-    ASSERT_EQ(symlink("other", (folder + "/.part-link").c_str()), 0);
+    orvo::test::WriteFile(folder + "/.part-Yo12Ng", "x");
+    // Other names, however alike, and a link, stay whatever their age.
+    const char* alike[] = {"other", ".part-notes", ".part-Ab12Cd.bak", ".part-Ab12C_", ".part-Ab12Cde", "x.part-Ab12Cd"};
+    for (const char* name : alike) {
+        orvo::test::WriteFile(folder + "/" + name, "the user's");
+        Age(folder + "/" + name, 3600);
+    }
+    ASSERT_EQ(symlink("other", (folder + "/.part-Li12Nk").c_str()), 0);
     // A live write: old, but held.
     files::AtomicFile live(folder + "/target", ".part-XXXXXX");
     ASSERT_TRUE(live.ok());
     Age(live.TempPath(), 3600);
 
-    EXPECT_EQ(files::SweepAbandonedFiles(folder, ".part-"), 1);
-    EXPECT_FALSE(orvo::test::FileExists(folder + "/.part-abandoned"));
-    EXPECT_TRUE(orvo::test::FileExists(folder + "/.part-young"));
-    EXPECT_TRUE(orvo::test::FileExists(folder + "/other"));
-    EXPECT_TRUE(files::Exists(folder + "/.part-link"));
+    EXPECT_EQ(files::SweepAbandonedFiles(folder, ".part-XXXXXX"), 1);
+    EXPECT_FALSE(orvo::test::FileExists(folder + "/.part-Ab12Cd"));
+    EXPECT_TRUE(orvo::test::FileExists(folder + "/.part-Yo12Ng"));
+    for (const char* name : alike) EXPECT_TRUE(orvo::test::FileExists(folder + "/" + name)) << name;
+    EXPECT_TRUE(files::Exists(folder + "/.part-Li12Nk"));
     EXPECT_TRUE(orvo::test::FileExists(live.TempPath()));
     ASSERT_TRUE(files::WriteAll(live.fd(), "whole"));
     EXPECT_TRUE(live.Commit());

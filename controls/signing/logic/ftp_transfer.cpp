@@ -197,9 +197,8 @@ FtpResult FtpGet(const FtpOptions& options, const std::string& remoteName, const
     FtpResult result;
     std::unique_ptr<CURL, EasyDeleter> easy = Open(options, remoteName, &result);
     if (!easy) return result;
-    const std::string folder = orvo::files::FolderOf(localPath);
-    orvo::files::SweepAbandonedFiles(folder, kFtpTempPrefix);
-    orvo::files::AtomicFile file(localPath, std::string(kFtpTempPrefix) + "XXXXXX");
+    const std::string tempPattern = std::string(kFtpTempPrefix) + "XXXXXX";
+    orvo::files::AtomicFile file(localPath, tempPattern);
     if (!file.ok()) {
         result.error = "cannot write beside " + localPath + ": " + std::strerror(errno);
         return result;
@@ -212,6 +211,11 @@ FtpResult FtpGet(const FtpOptions& options, const std::string& remoteName, const
     if (result.outcome == FtpOutcome::Done && (download.failed || !file.Commit())) {
         result.outcome = FtpOutcome::TransferFailed;
         result.error = "cannot put the fetched file in place: " + std::string(std::strerror(errno));
+    }
+    // Fetches into this folder that were killed left their temporary
+    // files; a fetch that got through clears them away.
+    if (result.outcome == FtpOutcome::Done) {
+        orvo::files::SweepAbandonedFiles(orvo::files::FolderOf(localPath), tempPattern);
     }
     return result;  // an uncommitted temporary file goes with `file`
 }

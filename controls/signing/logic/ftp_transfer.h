@@ -43,8 +43,8 @@ struct FtpResult {
 // name, no change of folder). A fetch lands under a private temporary name
 // ".ftp-XXXXXX" beside `localPath`, synced and renamed over it only when
 // the transfer is whole, so a failed fetch never leaves half a file; such
-// names that a killed fetch left behind are swept by the next fetch into
-// the same folder. `localPath` must not be a symbolic link.
+// names (that exact shape only) that a killed fetch left behind are swept
+// by the next fetch into the same folder that gets through. `localPath` must not be a symbolic link.
 extern const char kFtpTempPrefix[];  // ".ftp-"
 
 FtpResult FtpGet(const FtpOptions& options, const std::string& remoteName, const std::string& localPath);

@@ -182,19 +182,30 @@ void Age(const std::string& path, int seconds) {
     ASSERT_EQ(utimes(path.c_str(), times), 0);
 }
 
-// What a killed fetch left goes with the next fetch into the folder; what a
-// live one holds stays.
-TEST_F(FtpTransfer, AFetchSweepsTheLeftoversOfKilledOnes) {
-    WriteFile(work + "/.ftp-Ab12Cd", "half of a killed fetch");
-    Age(work + "/.ftp-Ab12Cd", 3600);
+// What a killed fetch left goes with the next fetch into the folder that
+// gets through; what a live one holds, a user's own file of a like name,
+// and everything when the fetch fails, stay.
+TEST_F(FtpTransfer, AFetchSweepsTheLeftoversOfKilledOnesOnly) {
+    const char* users[] = {".ftp-notes", ".ftp-Ab12Cd.txt", ".ftp-settings"};
+    for (const char* name : {".ftp-Ab12Cd", users[0], users[1], users[2]}) {
+        WriteFile(work + "/" + name, "old");
+        Age(work + "/" + name, 3600);
+    }
     orvo::files::AtomicFile live(work + "/other.rtf", ".ftp-XXXXXX");
     ASSERT_TRUE(live.ok());
     Age(live.TempPath(), 3600);
+
+    FtpOptions unreachable = options;
+    unreachable.port = 1;  // nothing listens there
+    EXPECT_NE(FtpGet(unreachable, "a.rtf", work + "/a.rtf").outcome, FtpOutcome::Done);
+    EXPECT_TRUE(FileExists(work + "/.ftp-Ab12Cd")) << "a failed fetch sweeps nothing";
+
     WriteFile(server.Folder() + "/a.rtf", "fetched");
     ASSERT_EQ(FtpGet(options, "a.rtf", work + "/a.rtf").outcome, FtpOutcome::Done);
     EXPECT_EQ(ReadFile(work + "/a.rtf"), "fetched");
     EXPECT_FALSE(FileExists(work + "/.ftp-Ab12Cd"));
     EXPECT_TRUE(FileExists(live.TempPath()));
+    for (const char* name : users) EXPECT_TRUE(FileExists(work + "/" + name)) << name;
 }
 
 }  // namespace

@@ -76,13 +76,23 @@ TEST_F(PayloadSpoolTest, LeftoversOfDeadRunsAreRemovedAndLiveRunsKeepTheirs) {
     orvo::test::WriteFile(folder_ + "/.b.dll.part-XyZ123", "older form");
     orvo::test::WriteFile(folder_ + "/.c.dll.part-" + live + "-Ab12Cd", "this run");
     orvo::test::WriteFile(folder_ + "/c.dll", "a cache file");
-    orvo::test::WriteFile(folder_ + "/notes.part-1-2", "not hidden: not ours");
+    // Names merely alike are not this writer's, whatever they carry.
+    const std::string alike[] = {
+        "notes.part-1-2",                           // not hidden
+        ".notes.part-backups",                      // neither a pid nor six
+        ".notes.part-" + dead + "-Ab12Cd.old",      // more after the six
+        ".notes.part-" + dead + "-Ab12C",           // five
+        ".notes.part-" + dead + "-Ab12C_",          // not a letter or digit
+        ".part-" + dead + "-Ab12Cd",                // no name before the mark
+        ".notes.part-x" + dead + "-Ab12Cd",         // no pid
+    };
+    for (const std::string& name : alike) orvo::test::WriteFile(folder_ + "/" + name, "the user's");
     EXPECT_EQ(RemoveLeftoverTemps(folder_), 2u);
     EXPECT_FALSE(FileExists(folder_ + "/sub/deeper/.a.dll.part-" + dead + "-Ab12Cd"));
     EXPECT_FALSE(FileExists(folder_ + "/.b.dll.part-XyZ123"));
     EXPECT_TRUE(FileExists(folder_ + "/.c.dll.part-" + live + "-Ab12Cd"));
     EXPECT_TRUE(FileExists(folder_ + "/c.dll"));
-    EXPECT_TRUE(FileExists(folder_ + "/notes.part-1-2"));
+    for (const std::string& name : alike) EXPECT_TRUE(FileExists(folder_ + "/" + name)) << name;
 }
 
 }  // namespace
