@@ -1,4 +1,6 @@
-# Every outside library comes from Debian's packages (scripts/setup installs them).
+# Every outside library comes from Debian's packages (scripts/setup installs them),
+# each found here once and REQUIRED, so a missing one stops the configuration
+# with its name rather than a build at its link.
 # Their headers are included as system headers so -Wall -Wextra speaks only of ours.
 
 find_package(Threads REQUIRED)
@@ -6,12 +8,21 @@ find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
 find_package(PkgConfig REQUIRED)
 find_package(GTest REQUIRED)
+find_package(CURL REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
+find_package(X11 REQUIRED)
 
 pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
-find_library(HPDF_LIBRARY hpdf)
-find_path(HPDF_INCLUDE_DIR hpdf.h)
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(GSF REQUIRED IMPORTED_TARGET libgsf-1)
+pkg_check_modules(LEPTONICA REQUIRED IMPORTED_TARGET lept)
+pkg_check_modules(SANE REQUIRED IMPORTED_TARGET sane-backends)
+pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
+find_library(HPDF_LIBRARY hpdf REQUIRED)
+find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)
 
 # wxWidgets as an imported target with system includes.
 add_library(orvo_wx INTERFACE)
@@ -25,11 +36,9 @@ target_include_directories(orvo_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_D
 # Iterative parsing keeps a hostile nesting depth off the stack.
 target_compile_definitions(orvo_rapidjson INTERFACE RAPIDJSON_HAS_STDSTRING=1)
 
-if(HPDF_LIBRARY AND HPDF_INCLUDE_DIR)
-  add_library(orvo_hpdf INTERFACE)
-  target_include_directories(orvo_hpdf SYSTEM INTERFACE ${HPDF_INCLUDE_DIR})
-  target_link_libraries(orvo_hpdf INTERFACE ${HPDF_LIBRARY})
-endif()
+add_library(orvo_hpdf INTERFACE)
+target_include_directories(orvo_hpdf SYSTEM INTERFACE ${HPDF_INCLUDE_DIR})
+target_link_libraries(orvo_hpdf INTERFACE ${HPDF_LIBRARY})
 
 # Printing: libcups has no pkg-config file on Debian, CMake's own module finds it.
 find_package(Cups REQUIRED)
