@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "pdfhost_runner.h"
@@ -156,20 +157,21 @@ TEST_F(PadSigning, SignedFileIsWholeAndValidatesUntilABytesChanges) {
     EXPECT_TRUE(unsigned_.Has("signatures 0 valid 0")) << unsigned_.Text();
 }
 
-TEST_F(PadSigning, InkShowsInsideTheField) {
-    const std::string out = folder_ + "/signed.pdf";
-    ASSERT_EQ(Sign("", MakePdf(folder_, 0), out).status, 0);
+// Dark pixels of page 1 (rendered at 72 dpi) inside the field at 72 72 272
+// 132 and below the page's line of text outside it; -1 when it cannot be drawn.
+std::pair<int, int> InkOnPage(const std::string& pdf, const std::string& folder) {
     std::string ignored;
-    ASSERT_EQ(RunProgram({"pdftoppm", "-r", "72", "-gray", "-f", "1", "-l", "1", out, folder_ + "/page"}, &ignored), 0);
-    const std::string pgm = ReadFile(folder_ + "/page-1.pgm");
+    if (RunProgram({"pdftoppm", "-r", "72", "-gray", "-f", "1", "-l", "1", pdf, folder + "/page"}, &ignored) != 0) {
+        return {-1, -1};
+    }
+    const std::string pgm = ReadFile(folder + "/page-1.pgm");
     std::istringstream header(pgm);
     std::string magic;
     int width = 0, height = 0, maxValue = 0;
     header >> magic >> width >> height >> maxValue;
     header.get();
     const std::string pixels = pgm.substr(static_cast<size_t>(header.tellg()));
-    ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * height);
-    // The field is 72..272 by 72..132 points from the bottom left.
+    if (pixels.size() != static_cast<size_t>(width) * height) return {-1, -1};
     int inside = 0, nearby = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -180,6 +182,13 @@ TEST_F(PadSigning, InkShowsInsideTheField) {
             else if (belowText) ++nearby;
         }
     }
+    return {inside, nearby};
+}
+
+TEST_F(PadSigning, InkShowsInsideTheField) {
+    const std::string out = folder_ + "/signed.pdf";
+    ASSERT_EQ(Sign("", MakePdf(folder_, 0), out).status, 0);
+    const auto [inside, nearby] = InkOnPage(out, folder_);
     EXPECT_GT(inside, 20);
     EXPECT_EQ(nearby, 0);
 }
@@ -396,26 +405,278 @@ TEST_F(PadSigning, SecondSignatureKeepsTheFirst) {
 
         std::string check;
         EXPECT_EQ(RunProgram({"qpdf", "--check", twice}, &check), 0) << in << "\n" << check;
+        std::string drawn;
+        EXPECT_EQ(RunProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=nullpage", twice}, &drawn), 0)
+            << drawn;
+        EXPECT_EQ(drawn.find("rror"), std::string::npos) << in << "\n" << drawn;
         std::string listed;
         RunProgram({"pdfsig", twice}, &listed);
         EXPECT_NE(listed.find("Signature #1:\n  - Signature Field Name: Signature1"), std::string::npos) << listed;
         EXPECT_NE(listed.find("Signature #2:\n  - Signature Field Name: Second"), std::string::npos) << listed;
 
+        // The first signature vouches for the first revision only.
         const HostRun valid = Validate("", twice);
-        EXPECT_EQ(valid.status, 0) << valid.Text();
+        EXPECT_EQ(valid.status, 4) << valid.Text();
         const auto firstRanges = valid.Starting("signature Signature1 ranges ");
         ASSERT_EQ(firstRanges.size(), 1u) << valid.Text();
         EXPECT_NE(firstRanges[0].find(" earlier revision"), std::string::npos) << firstRanges[0];
-        EXPECT_TRUE(valid.Has("signature Signature1 valid")) << valid.Text();
+        EXPECT_TRUE(valid.Has("signature Signature1 valid, not the whole file: " +
+                              std::to_string(both.size() - first.size()) + " bytes are outside what it signed"))
+            << valid.Text();
         EXPECT_TRUE(valid.Has("signature Second valid")) << valid.Text();
-        EXPECT_TRUE(valid.Has("signatures 2 valid 2")) << valid.Text();
+        EXPECT_TRUE(valid.Has("signatures 2 valid 2 not the whole file 1")) << valid.Text();
     }
+}
+
+// An update appended to a signed file: `object` (its text, numbered `id`)
+// replaces the object of that number.
+std::string AppendUpdate(const std::string& bytes, int id, const std::string& object) {
+    const size_t startxref = bytes.rfind("startxref");
+    const long long previous = std::atoll(bytes.c_str() + startxref + 9);
+    const size_t sizeAt = bytes.rfind("/Size ");
+    const long long size = std::atoll(bytes.c_str() + sizeAt + 6);
+    std::string update = std::to_string(id) + " 0 obj\n" + object + "\nendobj\n";
+    const size_t xref = bytes.size() + update.size();
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", bytes.size());
+    update += "xref\n" + std::to_string(id) + " 1\n" + entry + "trailer\n<< /Size " + std::to_string(size) +
+              " /Root 1 0 R /Prev " + std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) +
+              "\n%%EOF\n";
+    return bytes + update;
+}
+
+// What a valid signature says is only as much as it knows: a file changed
+// after signing by an appended update keeps a valid signature, but never
+// the status of a file signed whole.
+TEST_F(PadSigning, FileChangedAfterSigningDoesNotValidateWhole) {
+    const std::string out = folder_ + "/signed.pdf";
+    ASSERT_EQ(Sign("", MakePdf(folder_, 0), out).status, 0);
+    const std::string bytes = ReadFile(out);
+    const std::string content = "BT /F1 24 Tf 72 700 Td (Contract void) Tj ET";
+    const struct {
+        const char* name;
+        std::string changed;
+    } cases[] = {
+        {"page content replaced",
+         AppendUpdate(bytes, 4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                                    "\nendstream")},
+        {"bytes appended", bytes + "% a comment after the end\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string changed = folder_ + "/changed.pdf";
+        WriteFile(changed, c.changed);
+        const HostRun valid = Validate("", changed);
+        EXPECT_EQ(valid.status, 4) << valid.Text();
+        EXPECT_TRUE(valid.Has("signature Signature1 valid, not the whole file: " +
+                              std::to_string(c.changed.size() - bytes.size()) + " bytes are outside what it signed"))
+            << valid.Text();
+        EXPECT_TRUE(valid.Has("signatures 1 valid 1 not the whole file 1")) << valid.Text();
+    }
+}
+
+// A form that refers to one signature field many times holds one signature.
+TEST_F(PadSigning, FieldReferredToManyTimesCountsOnce) {
+    for (const size_t references : {2, 200000}) {
+        SCOPED_TRACE(references);
+        std::string pdf = pdfhost::SamplePdfWithField("Signature1");
+        std::string list;
+        for (size_t i = 0; i < references; ++i) list += "6 0 R ";
+        const size_t fields = pdf.find("/Fields [6 0 R]");
+        ASSERT_NE(fields, std::string::npos);
+        pdf.replace(fields, 15, "/Fields [" + list + "]");
+        const std::string in = folder_ + "/many.pdf";
+        const std::string repaired = folder_ + "/many-repaired.pdf";
+        WriteFile(in, pdf);
+        // qpdf writes it with its offsets mended, and says it had to (3).
+        ASSERT_EQ(RunProgram({"qpdf", in, repaired}), 3);
+        const std::string out = folder_ + "/signed.pdf";
+        const HostRun sign = Sign("", repaired, out);
+        ASSERT_EQ(sign.status, 0) << sign.Text();
+        const HostRun valid = Validate("", out);
+        EXPECT_EQ(valid.status, 0) << valid.Text();
+        EXPECT_TRUE(valid.Has("signatures 1 valid 1")) << valid.Text();
+        EXPECT_EQ(valid.Starting("validate ").size(), 1u) << valid.Text();
+    }
+}
+
+// The handler fills the result record of a validation it is asked for
+// directly: what it says comes after the call.
+TEST_F(PadSigning, ValidateCallSaysTheRecordItFilled) {
+    const std::string out = folder_ + "/signed.pdf";
+    const HostRun sign = Sign("", MakePdf(folder_, 0), out);
+    ASSERT_EQ(sign.status, 0) << sign.Text();
+    const auto ranges = sign.Starting("byte range 0 ");
+    ASSERT_EQ(ranges.size(), 1u) << sign.Text();
+    long long first = 0, second = 0, length = 0;
+    std::sscanf(ranges[0].c_str(), "byte range 0 %lld %lld %lld", &first, &second, &length);
+    const std::string bytes = ReadFile(out);
+    const std::string covered = folder_ + "/covered";
+    WriteFile(covered, bytes.substr(0, first) + bytes.substr(second, length));
+    std::string sum;
+    ASSERT_EQ(RunProgram({"sha1sum", covered}, &sum), 0);
+    std::string value = bytes.substr(first + 1, second - first - 2);
+    const size_t declared = 4 + std::stoul(value.substr(4, 4), nullptr, 16);
+    value.resize(declared * 2);
+    const HostRun run = RunHost(LoadAndInit("", TablesPath("full")) + "call 76 default record digest=" +
+                                sum.substr(0, 40) + " value=" + value + "\nunload\n");
+    ASSERT_EQ(run.status, 0) << run.Text();
+    ASSERT_EQ(run.CallAnswers().size(), 1u) << run.Text();
+    EXPECT_EQ(run.CallAnswers()[0], "1 result digest=7 id=4 trustFlags=65535") << run.Text();
+}
+
+// Page objects 1 to 5 as the samples have them, the catalog and the page
+// given their extra keys, followed by `more`.
+std::string PdfWithForm(const std::string& catalogExtra, const std::string& pageExtra,
+                        const std::vector<std::string>& more) {
+    const std::string content = "BT /F1 24 Tf 72 700 Td (Contract) Tj ET";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> " +
+            pageExtra + " >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    objects.insert(objects.end(), more.begin(), more.end());
+    return pdfhost::AssemblePdf(objects);
+}
+
+// Ghostscript reads every page without an error.
+bool GhostscriptOpens(const std::string& pdf) {
+    std::string said;
+    return RunProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=nullpage", pdf}, &said) == 0 &&
+           said.find("rror") == std::string::npos;
+}
+
+struct ReaderCase {
+    const char* name;
+    std::string field;  // the field signed, by its full name
+    bool fieldShowsInk;  // other ink than the signature's below the page's text
+    bool ghostscriptOpensInput;
+    bool pdfsigSeesValue;  // poppler finds no value on a field whose widget is a kid
+    std::function<std::string(const std::string& folder)> make;  // the input's path
+};
+
+class ReadersOpenSignedFiles : public PadSigning, public ::testing::WithParamInterface<ReaderCase> {};
+
+// Every file signed opens in qpdf, poppler and Ghostscript without repair,
+// shows the signature where its field is and validates, whatever form its
+// input's cross-references took and wherever its header began.
+TEST_P(ReadersOpenSignedFiles, SignedFileOpensEverywhere) {
+    const ReaderCase& c = GetParam();
+    const std::string in = c.make(folder_);
+    const std::string out = folder_ + "/signed.pdf";
+    const HostRun sign = RunPdfhost({"sign", PluginPath(""), TablesPath("full"), in, out, "--field", c.field});
+    ASSERT_EQ(sign.status, 0) << sign.Text();
+
+    std::string check;
+    EXPECT_EQ(RunProgram({"qpdf", "--check", out}, &check), 0) << check;
+    // pdfsig finds the signature and the ranges over the whole file (it
+    // calls no value but a PKCS#7 one "total", whatever it covers).
+    std::string listed;
+    EXPECT_EQ(RunProgram({"pdfsig", out}, &listed), 0) << listed;
+    EXPECT_NE(listed.find("Signature Field Name: " + c.field), std::string::npos) << listed;
+    const auto ranges = sign.Starting("byte range 0 ");
+    ASSERT_EQ(ranges.size(), 1u) << sign.Text();
+    long long first = 0, second = 0, length = 0;
+    std::sscanf(ranges[0].c_str(), "byte range 0 %lld %lld %lld", &first, &second, &length);
+    EXPECT_EQ(second + length, static_cast<long long>(ReadFile(out).size()));
+    EXPECT_EQ(listed.find("Signed Ranges: [0 - " + std::to_string(first) + "], [" + std::to_string(second) + " - " +
+                          std::to_string(second + length) + "]") != std::string::npos,
+              c.pdfsigSeesValue)
+        << listed;
+    // Ghostscript opens the signed file as it opens the input (it opens
+    // no file whose cross-reference stream follows bytes before the header).
+    EXPECT_EQ(GhostscriptOpens(in), c.ghostscriptOpensInput);
+    EXPECT_EQ(GhostscriptOpens(out), c.ghostscriptOpensInput);
+
+    const auto [inside, nearby] = InkOnPage(out, folder_);
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(nearby > 0, c.fieldShowsInk) << nearby;
+    const HostRun valid = Validate("", out);
+    EXPECT_EQ(valid.status, 0) << valid.Text();
+    EXPECT_TRUE(valid.Has("signature " + c.field + " valid")) << valid.Text();
+    EXPECT_TRUE(valid.Has("signatures 1 valid 1")) << valid.Text();
+}
+
+std::string Classic(const std::string& folder) { return MakePdf(folder, 0); }
+
+std::string Streams(const std::string& folder) {
+    const std::string packed = folder + "/packed.pdf";
+    return RunProgram({"qpdf", "--object-streams=generate", MakePdf(folder, 0), packed}) == 0 ? packed : "";
+}
+
+// Bytes before the header, which readers skip: the file's offsets count from "%PDF-".
+std::function<std::string(const std::string&)> Prefixed(std::function<std::string(const std::string&)> make) {
+    return [make](const std::string& folder) {
+        const std::string path = folder + "/prefixed.pdf";
+        WriteFile(path, "Received by the scanning desk\r\n" + ReadFile(make(folder)));
+        return path;
+    };
+}
+
+std::string Written(const std::string& folder, const std::string& pdf) {
+    const std::string path = folder + "/form.pdf";
+    WriteFile(path, pdf);
+    return path;
+}
+
+// A signature field whose widget is a kid of its own.
+std::string WidgetKid(const std::string& folder) {
+    return Written(folder, PdfWithForm("/AcroForm << /Fields [6 0 R] >>", "/Annots [7 0 R]",
+                                       {"<< /FT /Sig /T (Signature1) /Kids [7 0 R] >>",
+                                        "<< /Type /Annot /Subtype /Widget /F 4 /Rect [72 72 272 132] /P 3 0 R "
+                                        "/Parent 6 0 R >>"}));
+}
+
+// A signature field (its own widget) under a parent field.
+std::string UnderParent(const std::string& folder) {
+    return Written(folder, PdfWithForm("/AcroForm << /Fields [6 0 R] >>", "/Annots [7 0 R]",
+                                       {"<< /T (Form) /Kids [7 0 R] >>",
+                                        "<< /FT /Sig /T (Signature1) /Parent 6 0 R /Type /Annot /Subtype /Widget "
+                                        "/F 4 /Rect [72 72 272 132] /P 3 0 R >>"}));
+}
+
+// A form whose text field has no appearance yet: readers are asked to make them.
+std::string NeedsAppearances(const std::string& folder) {
+    return Written(folder,
+                   PdfWithForm("/AcroForm << /Fields [6 0 R 7 0 R] /NeedAppearances true /DA (/F1 0 Tf 0 g) "
+                               "/DR << /Font << /F1 5 0 R >> >> >>",
+                               "/Annots [6 0 R 7 0 R]",
+                               {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V (Jane Roe) /F 4 "
+                                "/Rect [72 300 272 330] /P 3 0 R /DA (/F1 12 Tf 0 g) >>",
+                                "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signature1) /F 4 "
+                                "/Rect [72 72 272 132] /P 3 0 R >>"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ReadersOpenSignedFiles,
+    ::testing::Values(ReaderCase{"classic", "Signature1", false, true, true, Classic},
+                      ReaderCase{"streams", "Signature1", false, true, true, Streams},
+                      ReaderCase{"prefixed", "Signature1", false, true, true, Prefixed(Classic)},
+                      ReaderCase{"prefixed_streams", "Signature1", false, false, true, Prefixed(Streams)},
+                      ReaderCase{"widget_kid", "Signature1", false, true, false, WidgetKid},
+                      ReaderCase{"field_under_parent", "Form.Signature1", false, true, true, UnderParent},
+                      ReaderCase{"needs_appearances", "Signature1", true, true, true, NeedsAppearances}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The file's offset of object `id` in its cross-reference table made to
+// point into the header: the object is met only when it is read.
+std::string MisplacedObject(int id) {
+    std::string pdf = pdfhost::SamplePdf(0);
+    const size_t table = pdf.find("xref\n0 ");
+    const size_t entry = pdf.find("0000000000 65535 f \n", table) + 20 * id;
+    pdf.replace(entry, 10, "0000000009");
+    return pdf;
 }
 
 // An update is built on the file's own cross-references: a file qpdf had to
 // repair, or one it cannot write into without its keys, is not signed. Nor
-// is one whose damage qpdf meets only when an object is first used.
-TEST_F(PadSigning, DamagedOrEncryptedFileIsNotSigned) {
+// is one whose damage qpdf meets only when an object is first used, nor one
+// whose field could not show a signature: each is refused before the person
+// is asked to sign.
+TEST_F(PadSigning, FileThatCannotTakeASignatureIsRefusedBeforeTheCapture) {
     std::string damaged = pdfhost::SamplePdf(0);
     const size_t offset = damaged.rfind("startxref\n") + 10;
     damaged.replace(offset, damaged.find('\n', offset) - offset, "9");  // into the header
@@ -428,6 +689,16 @@ TEST_F(PadSigning, DamagedOrEncryptedFileIsNotSigned) {
     const std::string pageLoop = folder_ + "/page-loop.pdf";
     WriteFile(pageLoop, pdfhost::AssemblePdf({"<< /Type /Catalog /Pages 2 0 R >>",
                                               "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}));
+    const std::string badPage = folder_ + "/bad-page.pdf";
+    WriteFile(badPage, MisplacedObject(3));
+    const std::string badFont = folder_ + "/bad-font.pdf";
+    WriteFile(badFont, MisplacedObject(5));
+    const std::string noRect = folder_ + "/no-rect.pdf";
+    std::string withoutRect = pdfhost::SamplePdfWithField("Signature1");
+    withoutRect.replace(withoutRect.find("/Rect [72 72 272 132]"), 21, "/Rect 5" + std::string(14, ' '));
+    WriteFile(noRect, withoutRect);
+    const std::string turned = folder_ + "/turned.pdf";
+    WriteFile(turned, pdfhost::SamplePdf(45));
     const struct {
         std::string in;
         std::string said;  // how the line that says why begins
@@ -436,16 +707,45 @@ TEST_F(PadSigning, DamagedOrEncryptedFileIsNotSigned) {
         {encrypted, "sign: " + encrypted + " cannot take a signature: the file is encrypted"},
         {noCatalog, "sign: cannot read " + noCatalog + ": " + noCatalog + ": unable to find /Root dictionary"},
         {pageLoop, "sign: cannot read " + pageLoop + ": " + pageLoop + " (object 2 0): Loop detected in /Pages"},
+        {badPage, "sign: " + badPage + " cannot take a signature: the file is damaged"},
+        {badFont, "sign: " + badFont + " cannot take a signature: the file is damaged"},
+        {noRect, "sign: field Signature1 has no /Rect of four numbers making an area: it cannot show a signature"},
+        {turned, "sign: " + turned + " cannot take a signature: page 1 turns by 45 degrees, and only multiples of "
+                 "90 are valid"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
+        WriteFile(record_, "");
         const std::string out = folder_ + "/signed.pdf";
         const HostRun sign = Sign("", c.in, out);
         EXPECT_EQ(sign.status, 2) << sign.Text();
         EXPECT_FALSE(sign.Starting(c.said).empty()) << sign.Text();
+        EXPECT_FALSE(InOrder(Record(), {"capture created"})) << Joined(Record());
         EXPECT_FALSE(FileExists(out));
         EXPECT_EQ(Leftovers(folder_), "");
     }
+}
+
+// A capture that gave no signature has nothing to sign with: no file.
+TEST_F(PadSigning, EmptySignatureIsNotWritten) {
+    Script("capture = accept\nsignature = \n");
+    const std::string out = folder_ + "/signed.pdf";
+    const HostRun sign = Sign("", MakePdf(folder_, 0), out);
+    EXPECT_EQ(sign.status, 2) << sign.Text();
+    EXPECT_TRUE(sign.Has("sign: the capture gave no signature: nothing is signed")) << sign.Text();
+    EXPECT_FALSE(FileExists(out));
+    EXPECT_EQ(Leftovers(folder_), "");
+}
+
+// A script names a field with blanks between quotes.
+TEST_F(PadSigning, ScriptNamesAFieldWithBlanks) {
+    const std::string in = folder_ + "/named.pdf";
+    WriteFile(in, pdfhost::SamplePdfWithField("Signature of the patient"));
+    const HostRun run = RunHost(LoadAndInit("", TablesPath("full")) + "pdf " + in +
+                                "\ncall 60 default record field=\"Signature of the patient\"  # the patient's\n"
+                                "unload\n");
+    ASSERT_EQ(run.status, 0) << run.Text();
+    EXPECT_TRUE(InOrder(Record(), {"capture call 9 BSTR \"Signature of the patient\""})) << Joined(Record());
 }
 
 TEST_F(PadSigning, FieldThatHoldsASignatureIsRefused) {

@@ -31,11 +31,11 @@ struct UpdateSection {
 
 class IncrementalUpdate {
 public:
-    // Nothing, with the reason, when the file cannot take an update: it is
-    // encrypted, or qpdf had to repair it (its cross-references are not to
-    // be built on).
-    static std::unique_ptr<IncrementalUpdate> Begin(QPDF& pdf, int64_t fileSize, const std::string& tail,
-                                                    std::string* why);
+    // Nothing, with the reason, when the file (open as `fd`, `fileSize`
+    // bytes) cannot take an update: it is encrypted, or qpdf had to repair
+    // it (its cross-references are not to be built on), or reading every
+    // object and the page tree met damage.
+    static std::unique_ptr<IncrementalUpdate> Begin(QPDF& pdf, int fd, int64_t fileSize, std::string* why);
 
     // An object of the file whose content was changed. A direct object
     // belongs to the indirect object that holds it: name that one.
@@ -45,17 +45,28 @@ public:
 
     // False, with the reason, when qpdf found damage while the change was made.
     bool StillSound(std::string* why) const;
+    // The update, its cross-references in the form the file's last section
+    // has: a table, or a cross-reference stream (which readers of such a
+    // file may need: a table cannot point back to a stream for all of them).
     UpdateSection Write();
 
 private:
-    IncrementalUpdate(QPDF& pdf, int64_t fileSize, int64_t previous, bool endsWithNewline);
+    struct Origin {
+        int64_t header = 0;        // bytes before "%PDF-": the file's offsets count from there, as qpdf reads them
+        int64_t previous = 0;      // the last section's offset, as the file says it
+        bool previousIsStream = false;
+        bool endsWithNewline = true;
+    };
+    IncrementalUpdate(QPDF& pdf, int64_t fileSize, const Origin& origin);
     std::string ObjectText(QPDFObjectHandle object);
     void FindNew(QPDFObjectHandle object, std::set<QPDFObjGen>* queued, std::vector<QPDFObjectHandle>* order);
+    void WriteTable(const std::map<int, std::pair<int, int64_t>>& entries, int size, std::string* out) const;
+    void WriteStream(std::map<int, std::pair<int, int64_t>> entries, int size, int64_t at, std::string* out) const;
+    QPDFObjectHandle TrailerKeys(int size) const;
 
     QPDF& pdf_;
     int64_t fileSize_;
-    int64_t previous_;
-    bool endsWithNewline_ = true;
+    Origin origin_;
     std::set<int> original_;
     std::map<QPDFObjGen, QPDFObjectHandle> changed_;
     std::map<QPDFObjGen, std::string> appended_;

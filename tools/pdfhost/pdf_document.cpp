@@ -30,13 +30,18 @@ QPDFObjectHandle Document::Page(int page) {
     return pages[page - 1].getObjectHandle();
 }
 
-int Document::PageRotation(int page) {
+int Document::PageTurn(int page) {
     QPDFObjectHandle object = Page(page);
     if (object.isNull()) return 0;
     QPDFObjectHandle rotate = QPDFPageObjectHelper(object).getAttribute("/Rotate", false);
     if (!rotate.isInteger()) return 0;
     const long long degrees = rotate.getIntValue() % 360;
     return static_cast<int>(degrees < 0 ? degrees + 360 : degrees);
+}
+
+int Document::PageRotation(int page) {
+    const int turn = PageTurn(page);
+    return turn % 90 == 0 ? turn : 0;
 }
 
 PvCosObj Document::Hand(QPDFObjectHandle object) {

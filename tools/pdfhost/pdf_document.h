@@ -21,8 +21,11 @@ public:
 
     QPDF& Pdf() { return *pdf_; }
     int PageCount();
-    // Degrees, 0 to 270, inherited from the page tree like any viewer does.
+    // Degrees, 0 to 270, inherited from the page tree like any viewer does;
+    // a turn that is no multiple of 90 is invalid and counts as 0.
     int PageRotation(int page);
+    // The page's /Rotate as the file holds it (inherited), 0 to 359.
+    int PageTurn(int page);
     QPDFObjectHandle Page(int page);
 
     PvCosObj Hand(QPDFObjectHandle object);

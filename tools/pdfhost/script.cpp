@@ -1,6 +1,7 @@
 #include "tools/pdfhost/script.h"
 
-#include <sstream>
+#include <cctype>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,41 @@ struct Interpreter {
     }
 };
 
+// The words of a line, split at blanks and ended by "#"; a double-quoted
+// part keeps its blanks and "#" (field="Signature 1"), and in it \" and \\ stand for " and \.
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char ch = line[i];
+        if (quoted) {
+            if (ch == '"') {
+                quoted = false;
+            } else if (ch == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                word += line[++i];
+            } else {
+                word += ch;
+            }
+        } else if (ch == '#') {
+            break;  // a comment to the line's end
+        } else if (ch == '"') {
+            quoted = inWord = true;
+        } else if (std::isspace(static_cast<unsigned char>(ch))) {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += ch;
+            inWord = true;
+        }
+    }
+    if (quoted) throw std::invalid_argument("a quote is not closed");
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
 }  // namespace
 
 int RunScript(std::istream& in) {
@@ -95,13 +131,11 @@ int RunScript(std::istream& in) {
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
-        if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string command;
-        if (!(words >> command)) continue;
-        std::vector<std::string> args;
-        for (std::string word; words >> word;) args.push_back(word);
         try {
+            std::vector<std::string> args = Words(line);
+            if (args.empty()) continue;
+            const std::string command = args.front();
+            args.erase(args.begin());
             interpreter.Run(command, args);
         } catch (const std::exception& e) {
             Viewer::Instance().Say("error: line " + std::to_string(number) + ": " + e.what());

@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <sstream>
 
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "platform/com/class_registration.h"
 #include "platform/files.h"
 #include "platform/pdfviewer/params.h"
 #include "tools/pdfhost/file_digest.h"
+#include "tools/pdfhost/form_fields.h"
 #include "tools/pdfhost/handler_slots.h"
 #include "tools/pdfhost/incremental_update.h"
 #include "tools/pdfhost/say_format.h"
@@ -52,16 +55,12 @@ const PvCabinetRec::Entry* CabinetEntry(PvCabinet cabinet, const std::string& ke
     return found == cabinet->entries.end() ? nullptr : &found->second;
 }
 
-QPDFObjectHandle FindSignatureField(QPDFObjectHandle fields, const std::string& name) {
-    if (!fields.isArray()) return QPDFObjectHandle::newNull();
-    for (int i = 0; i < fields.getArrayNItems(); ++i) {
-        QPDFObjectHandle field = fields.getArrayItem(i);
-        if (field.isDictionary() && field.getKey("/T").isString() && field.getKey("/T").getUTF8Value() == name &&
-            field.getKey("/FT").isName() && field.getKey("/FT").getName() == "/Sig") {
-            return field;
-        }
+// The unsigned field of that full name, if the form has one.
+std::optional<SignatureField> FindSignatureField(QPDF& pdf, const std::string& name) {
+    for (SignatureField& field : SignatureFields(pdf)) {
+        if (field.named && field.name == name) return field;
     }
-    return QPDFObjectHandle::newNull();
+    return std::nullopt;
 }
 
 // Says which of the controls a capture needs is not registered, and how to.
@@ -76,16 +75,45 @@ void SayMissingControls() {
     }
 }
 
-std::string FileTail(int fd, int64_t size) {
-    const int64_t length = std::min<int64_t>(size, 1024);
-    std::string tail(static_cast<size_t>(length), '\0');
-    if (pread(fd, tail.data(), tail.size(), size - length) != length) return "";
-    return tail;
+// The indirect object a change to `object` is written with: the object
+// itself, or the one that holds it directly.
+QPDFObjectHandle Holder(QPDFObjectHandle object, QPDFObjectHandle owner) {
+    return object.isIndirect() ? object : owner;
+}
+
+// A reader that honours /NeedAppearances draws every field anew, and draws a
+// signature field as nothing: the other fields get their appearances now
+// and the flag goes, so every reader shows what was there and the signature.
+void SettleAppearances(QPDF& pdf, QPDFObjectHandle form, QPDFObjectHandle formOwner, IncrementalUpdate& update) {
+    QPDFObjectHandle need = form.getKey("/NeedAppearances");
+    if (!need.isBool() || !need.getBoolValue()) return;
+    QPDFAcroFormDocumentHelper helper(pdf);
+    helper.generateAppearancesIfNeeded();
+    helper.setNeedAppearances(false);
+    update.Changed(formOwner);
+    for (QPDFFormFieldObjectHelper& field : helper.getFormFields()) {
+        QPDFObjectHandle object = field.getObjectHandle();
+        update.Changed(object);
+        for (QPDFAnnotationObjectHelper& widget : helper.getAnnotationsForField(field)) {
+            update.Changed(Holder(widget.getObjectHandle(), object));
+        }
+    }
+}
+
+// Where a field shows: its widget's /Rect, four numbers making an area.
+std::optional<QPDFObjectHandle::Rectangle> FieldBox(QPDFObjectHandle widget) {
+    QPDFObjectHandle rect = widget.getKey("/Rect");
+    if (!rect.isRectangle()) return std::nullopt;
+    const QPDFObjectHandle::Rectangle box = rect.getArrayAsRectangle();
+    if (box.llx == box.urx || box.lly == box.ury) return std::nullopt;
+    return box;
 }
 
 // The field to sign: the named signature field, or a new one on the page.
-// Every object it changes is told to the update.
-QPDFObjectHandle PrepareField(Document& doc, const SignOptions& options, IncrementalUpdate& update) {
+// Every object it changes is told to the update. Nothing, with the reason,
+// when the named field cannot take a signature.
+std::optional<SignatureField> PrepareField(Document& doc, const SignOptions& options, IncrementalUpdate& update,
+                                           std::string* why) {
     Viewer& viewer = Viewer::Instance();
     QPDF& pdf = doc.Pdf();
     QPDFObjectHandle root = pdf.getRoot();
@@ -96,7 +124,7 @@ QPDFObjectHandle PrepareField(Document& doc, const SignOptions& options, Increme
         update.Changed(root);
     }
     // A direct form belongs to the catalog, direct fields to the form.
-    QPDFObjectHandle formOwner = form.isIndirect() ? form : root;
+    QPDFObjectHandle formOwner = Holder(form, root);
     if (!form.getKey("/Fields").isArray()) {
         form.replaceKey("/Fields", QPDFObjectHandle::newArray());
         update.Changed(formOwner);
@@ -105,13 +133,22 @@ QPDFObjectHandle PrepareField(Document& doc, const SignOptions& options, Increme
         form.replaceKey("/SigFlags", QPDFObjectHandle::newInteger(3));
         update.Changed(formOwner);
     }
+    SettleAppearances(pdf, form, formOwner, update);
     QPDFObjectHandle fields = form.getKey("/Fields");
-    QPDFObjectHandle field =
-        options.unnamed ? QPDFObjectHandle::newNull() : FindSignatureField(fields, options.field);
-    if (!field.isNull()) {
-        update.Changed(field.isIndirect() ? field : fields.isIndirect() ? fields : formOwner);
+    if (auto found = options.unnamed ? std::nullopt : FindSignatureField(pdf, options.field)) {
+        if (found->field.getKey("/V").isDictionary()) {
+            *why = "field " + options.field + " already holds a signature; sign another field (--field NAME)";
+            return std::nullopt;
+        }
+        if (!FieldBox(found->widget)) {
+            *why = "field " + options.field + " has no /Rect of four numbers making an area: it cannot show a signature";
+            return std::nullopt;
+        }
+        // A direct field belongs to the form's list; a direct widget to its field.
+        update.Changed(Holder(found->field, Holder(fields, formOwner)));
+        update.Changed(Holder(found->widget, Holder(found->field, Holder(fields, formOwner))));
         viewer.Say("field " + options.field + " taken");
-        return field;
+        return found;
     }
     QPDFObjectHandle page = doc.Page(options.page);
     QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
@@ -123,15 +160,15 @@ QPDFObjectHandle PrepareField(Document& doc, const SignOptions& options, Increme
     dict.replaceKey("/Rect", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
                                  options.rect[0], options.rect[1], options.rect[2], options.rect[3])));
     dict.replaceKey("/P", page);
-    field = pdf.makeIndirectObject(dict);
+    QPDFObjectHandle field = pdf.makeIndirectObject(dict);
     if (!page.getKey("/Annots").isArray()) page.replaceKey("/Annots", QPDFObjectHandle::newArray());
     QPDFObjectHandle annots = page.getKey("/Annots");
     annots.appendItem(field);
-    update.Changed(annots.isIndirect() ? annots : page);
+    update.Changed(Holder(annots, page));
     fields.appendItem(field);
-    update.Changed(fields.isIndirect() ? fields : formOwner);
+    update.Changed(Holder(fields, formOwner));
     viewer.Say("field " + options.field + " added");
-    return field;
+    return SignatureField{field, field, options.field, !options.unnamed};
 }
 
 // The appearance: the handwritten signature over the whole field.
@@ -187,7 +224,10 @@ int SignOpenedFile(const std::string& in, const std::string& out, const SignOpti
     viewer.SetDocument(std::move(document));
     Document& doc = *viewer.Doc();
     QPDF& pdf = doc.Pdf();
-    auto update = IncrementalUpdate::Begin(pdf, inSize, FileTail(inFd, inSize), &error);
+    // Everything that can refuse the file is done before the person is
+    // asked to sign: qpdf reads objects when first used, so every object is
+    // read now and any damage shows here, not after the capture.
+    auto update = IncrementalUpdate::Begin(pdf, inFd, inSize, &error);
     if (!update) {
         viewer.Say("sign: " + in + " cannot take a signature: " + error);
         return 2;
@@ -196,9 +236,11 @@ int SignOpenedFile(const std::string& in, const std::string& out, const SignOpti
         viewer.Say("sign: no page " + std::to_string(options.page));
         return 2;
     }
-    viewer.SetActivePage(options.page);
-    viewer.Say("view page " + std::to_string(options.page) + " rotation " +
-               std::to_string(doc.PageRotation(options.page)));
+    if (const auto turn = doc.PageTurn(options.page); turn % 90 != 0) {
+        viewer.Say("sign: " + in + " cannot take a signature: page " + std::to_string(options.page) + " turns by " +
+                   std::to_string(turn) + " degrees, and only multiples of 90 are valid");
+        return 2;
+    }
 
     auto acquire = SlotProc<PvSessionAcquireProc>(kPvSlotSessionAcquire);
     auto properties = SlotProc<PvSignaturePropertiesProc>(kPvSlotSignatureProperties);
@@ -210,14 +252,23 @@ int SignOpenedFile(const std::string& in, const std::string& out, const SignOpti
         return 2;
     }
 
-    QPDFObjectHandle field = PrepareField(doc, options, *update);
-    if (field.getKey("/V").isDictionary()) {
-        viewer.Say("sign: field " + options.field + " already holds a signature; sign another field (--field NAME)");
+    const auto prepared = PrepareField(doc, options, *update, &error);
+    if (!prepared) {
+        viewer.Say("sign: " + error);
         return 2;
     }
-    const QPDFObjectHandle::Rectangle box = field.getKey("/Rect").getArrayAsRectangle();
+    if (!update->StillSound(&error)) {
+        viewer.Say("sign: " + in + " cannot take a signature: " + error);
+        return 2;
+    }
+    QPDFObjectHandle field = prepared->field;
+    QPDFObjectHandle widget = prepared->widget;
+    const QPDFObjectHandle::Rectangle box = *FieldBox(widget);
     const double width = std::abs(box.urx - box.llx);
     const double height = std::abs(box.ury - box.lly);
+    viewer.SetActivePage(options.page);
+    viewer.Say("view page " + std::to_string(options.page) + " rotation " +
+               std::to_string(doc.PageRotation(options.page)));
 
     viewer.Say("acquire " + std::to_string(acquire(nullptr, doc.Handle(), kSignOperation, nullptr, nullptr, 1)));
 
@@ -261,11 +312,16 @@ int SignOpenedFile(const std::string& in, const std::string& out, const SignOpti
                    " (a signature string of at most 131070 hexadecimal characters)");
         return 2;
     }
+    // A value's header alone holds no signature: it would never validate.
+    if (sizeQuery.valueSize <= 4) {
+        viewer.Say("sign: the capture gave no signature: nothing is signed");
+        return 2;
+    }
     const size_t reserved = static_cast<size_t>(sizeQuery.valueSize);
 
     QPDFObjectHandle appearances = QPDFObjectHandle::newDictionary();
     appearances.replaceKey("/N", MakeAppearance(pdf, image, width, height));
-    field.replaceKey("/AP", appearances);
+    widget.replaceKey("/AP", appearances);
 
     const char* handlerName = viewer.AtomString(atomProperty(nullptr, "DigSigHandlerName"));
     QPDFObjectHandle signature = QPDFObjectHandle::newDictionary();

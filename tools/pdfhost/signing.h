@@ -21,10 +21,13 @@ int SignFile(const std::string& in, const std::string& out, const SignOptions& o
 
 // ValidateFile's exit statuses.
 enum ValidateStatus {
-    kValidateAllValid = 0,  // every signature of the file validates
+    kValidateAllValid = 0,  // every signature of the file validates and covers the whole file
     kValidateNotValid = 1,  // at least one does not (changed bytes, a lying byte range, a foreign value)
     kValidateFailed = 2,    // the file cannot be read, or there is no handler
     kValidateUnsigned = 3,  // the file holds no signature
+    // Every signature validates, but some covers only part of the file (the
+    // file was changed after it was signed, if only by a later signature).
+    kValidateNotWholeFile = 4,
 };
 // Says each signature's outcome and returns a ValidateStatus.
 int ValidateFile(const std::string& path);

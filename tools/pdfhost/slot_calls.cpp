@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/pdfviewer/params.h"
+#include "tools/pdfhost/form_fields.h"
 #include "tools/pdfhost/say_format.h"
 #include "tools/pdfhost/viewer.h"
 
@@ -102,10 +103,8 @@ std::string CallProperties(PvSignaturePropertiesProc proc, PvEngine engine,
     PvCosObj field = orvo::pdfviewer::kNullCos;
     if (const std::string name = Field(*fields, "field", ""); !name.empty()) {
         if (!doc) throw std::invalid_argument("field= needs an open document");
-        QPDFObjectHandle fieldList = doc->Pdf().getRoot().getKey("/AcroForm").getKey("/Fields");
-        for (int i = 0; fieldList.isArray() && i < fieldList.getArrayNItems(); ++i) {
-            QPDFObjectHandle item = fieldList.getArrayItem(i);
-            if (item.getKey("/T").isString() && item.getKey("/T").getUTF8Value() == name) field = doc->Hand(item);
+        for (const SignatureField& found : SignatureFields(doc->Pdf())) {
+            if (found.named && found.name == name) field = doc->Hand(found.field);
         }
         if (orvo::pdfviewer::IsNullCos(field)) throw std::invalid_argument("no field " + name);
     }
@@ -158,7 +157,9 @@ std::string CallValidate(PvValidateProc proc, PvEngine engine,
                             reinterpret_cast<const uint8_t*>(digest.data()),
                             value.empty() ? nullptr : reinterpret_cast<const uint8_t*>(value.data()),
                             static_cast<int32_t>(value.size()), 0, 0, 0, result};
-    const std::string said = std::to_string(proc(engine, &params)) + Cabinet("result", result);
+    // The call fills the record: describe it only once the call returned.
+    const int32_t answer = proc(engine, &params);
+    const std::string said = std::to_string(answer) + Cabinet("result", result);
     viewer.DestroyCabinet(result);
     return said;
 }

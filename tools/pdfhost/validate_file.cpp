@@ -7,6 +7,7 @@
 #include "platform/pdfviewer/params.h"
 #include "tools/pdfhost/byte_range.h"
 #include "tools/pdfhost/file_digest.h"
+#include "tools/pdfhost/form_fields.h"
 #include "tools/pdfhost/handler_slots.h"
 #include "tools/pdfhost/say_format.h"
 #include "tools/pdfhost/signing.h"
@@ -94,17 +95,14 @@ int ValidateOpenedFile(const std::string& path) {
         viewer.Say("validate: no handler");
         return kValidateFailed;
     }
-    QPDFObjectHandle fields = doc.Pdf().getRoot().getKey("/AcroForm").getKey("/Fields");
     int found = 0;
     int valid = 0;
-    for (int i = 0; fields.isArray() && i < fields.getArrayNItems(); ++i) {
-        QPDFObjectHandle field = fields.getArrayItem(i);
-        QPDFObjectHandle signature = field.getKey("/V");
-        if (!field.getKey("/FT").isName() || field.getKey("/FT").getName() != "/Sig" || !signature.isDictionary()) {
-            continue;
-        }
+    int notWhole = 0;
+    for (SignatureField& field : SignatureFields(doc.Pdf())) {
+        QPDFObjectHandle signature = field.field.getKey("/V");
+        if (!signature.isDictionary()) continue;
         ++found;
-        const std::string name = field.getKey("/T").isString() ? field.getKey("/T").getUTF8Value() : "?";
+        const std::string name = field.named ? field.name : "?";
         const auto range = ReadByteRange(signature.getKey("/ByteRange"), size, &error);
         if (!range) {
             viewer.Say("signature " + name + " not valid: " + error);
@@ -112,9 +110,10 @@ int ValidateOpenedFile(const std::string& path) {
         }
         const bool valueBetween = range->GapStart() < range->start2 && BytesAt(fd, range->GapStart(), 1) == "<" &&
                                   BytesAt(fd, range->start2 - 1, 1) == ">";
+        const std::string coverage = Coverage(fd, *range, size);
         viewer.Say("signature " + name + " ranges " + std::to_string(range->length1) + " " +
-                   std::to_string(range->start2) + " " + std::to_string(range->length2) + " " +
-                   Coverage(fd, *range, size) + (valueBetween ? "" : ", the gap holds no value"));
+                   std::to_string(range->start2) + " " + std::to_string(range->length2) + " " + coverage +
+                   (valueBetween ? "" : ", the gap holds no value"));
         Sha1 sha1;
         if (!AddFileBytes(fd, range->start1, range->length1, &sha1) ||
             !AddFileBytes(fd, range->start2, range->length2, &sha1)) {
@@ -162,12 +161,26 @@ int ValidateOpenedFile(const std::string& path) {
             }
         }
         viewer.DestroyCabinet(result);
-        viewer.Say("signature " + name + (isValid ? " valid" : " not valid"));
-        if (isValid) ++valid;
+        if (!isValid) {
+            viewer.Say("signature " + name + " not valid");
+            continue;
+        }
+        ++valid;
+        // Valid says only that the covered bytes are unchanged: whatever
+        // lies outside them (an update appended later) is not vouched for.
+        if (coverage == "whole file") {
+            viewer.Say("signature " + name + " valid");
+        } else {
+            ++notWhole;
+            viewer.Say("signature " + name + " valid, not the whole file: " +
+                       std::to_string(size - range->End() + range->start1) + " bytes are outside what it signed");
+        }
     }
-    viewer.Say("signatures " + std::to_string(found) + " valid " + std::to_string(valid));
+    viewer.Say("signatures " + std::to_string(found) + " valid " + std::to_string(valid) +
+               (notWhole ? " not the whole file " + std::to_string(notWhole) : ""));
     if (found == 0) return kValidateUnsigned;
-    return valid == found ? kValidateAllValid : kValidateNotValid;
+    if (valid != found) return kValidateNotValid;
+    return notWhole ? kValidateNotWholeFile : kValidateAllValid;
 }
 
 }  // namespace
