@@ -1,21 +1,19 @@
 // Signing and validating PDF files through the stand-in viewer and the pad
-// stand-in, each beside the program that does the same work:
-//   sign      an appended update: copy and digest the file, write the update
-//             beside   qpdf IN OUT (qpdf's whole rewrite of the same file)
+// stand-in, each against programs that do the same work, whole process
+// against whole process (start, loading and work alike):
+//   sign      copy the file, digest it, write the update
+//             against  cp IN OUT followed by sha1sum IN (the same-work floor)
 //   validate  digest the signed bytes and ask the handler
-//             beside   sha1sum of the signed file
-// Rounds are taken in turn (ours, theirs, ours, ...). Each program is timed
-// as a whole process; for pdfhost also its work alone as it measures it
-// (PDFHOST_TIMES): the viewer runs already when a person signs, so loading
-// it, the plug-in and the controls is no part of the wait. The controls'
-// module is preloaded for that (LD_PRELOAD): its first load pulls in the
-// toolkit's libraries, a cost a viewer pays once a session, not per file. The goals hold the work against
-// the peer's whole process (whose start is a millisecond). The report gives
-// per size the medians, the spread (lowest and highest), the rounds' ratios
-// (median, lowest-highest), and the peak memory of the signing process against the file's size.
-//   pdfsign_bench [--sizes 1,20,100] [--rounds 5] [--folder DIR]
-// on a display (xvfb-run -a): signing shows the capture window, and without
-// one every signing run fails.
+//             against  pdfsig FILE (which digests them too); sha1sum FILE beside it
+// Each process is measured by its CPU time (user and system, from the
+// kernel's account) and its wall time. Rounds are taken in turn (ours,
+// theirs, ours, ...); a round's ratio compares the pair it ran. The report
+// gives per size the medians with the spread (lowest-highest), the rounds'
+// ratios, and beside them, labelled, pdfhost's own figure for its work after
+// it was loaded (PDFHOST_TIMES), which no goal is held against.
+// Goals, on the CPU ratios: validate <= 1.5 x pdfsig, sign <= 1.3 x the floor
+// at 20 MB and above (at 1 MB both sides are mostly process start), the
+// signing process's peak memory below the file's size + 64 MB.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -24,9 +22,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,19 +39,29 @@ extern char** environ;
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: pdfsign_bench [--sizes 1,20,100] [--rounds 5] [--folder DIR]\n"
+    "Signs and validates sample PDFs of each size (MB) through pdfhost and the pad stand-in, against\n"
+    "cp + sha1sum (signing) and pdfsig (validating), whole process against whole process.\n"
+    "DIR (default /tmp) must exist; the work files go into a folder made in it and removed after.\n"
+    "Exit status 0 every goal met, 1 some goal missed, 2 the benchmark could not run.\n";
+
 std::string Bin() { return ORVO_BIN_DIR; }
 std::string Lib() { return ORVO_LIB_DIR; }
 std::string Source() { return ORVO_SOURCE_DIR; }
 
 struct Run {
-    double seconds = -1;  // -1 when the program failed
-    double work = -1;     // what pdfhost said it took, -1 when it said nothing
+    double wall = -1;  // -1 when the program failed
+    double cpu = -1;
+    double work = -1;  // what pdfhost said its work took, -1 when it said nothing
     long peakKb = 0;
 };
 
-// Runs argv with its output in `said` (dropped without one); its time, the
-// work time it says and its peak resident memory.
-Run Timed(std::vector<std::string> args, const std::string& said = "", const std::string& preload = "") {
+double Seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; }
+
+// Runs argv with its output in `said` (dropped without one): its wall and
+// CPU time, the work time it says and its peak resident memory.
+Run Timed(std::vector<std::string> args, const std::string& said = "") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, said.empty() ? "/dev/null" : said.c_str(),
@@ -63,20 +73,17 @@ Run Timed(std::vector<std::string> args, const std::string& said = "", const std
     Run run;
     pid_t pid = -1;
     const auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
-    if (!preload.empty()) environment.push_back("LD_PRELOAD=" + preload);
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return run;
     int status = 0;
     struct rusage usage {};
     if (wait4(pid, &status, 0, &usage) != pid) return run;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) run.seconds = seconds;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        run.wall = wall;
+        run.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    }
     run.peakKb = usage.ru_maxrss;
     std::string out;
     if (!said.empty() && orvo::files::ReadFile(said, &out)) {
@@ -84,6 +91,16 @@ Run Timed(std::vector<std::string> args, const std::string& said = "", const std
         if (at != std::string::npos) run.work = std::strtod(out.c_str() + at + 6, nullptr);
     }
     return run;
+}
+
+// Two processes one after the other, as one side.
+Run Sum(const Run& a, const Run& b) {
+    Run sum;
+    if (a.wall < 0 || b.wall < 0) return sum;
+    sum.wall = a.wall + b.wall;
+    sum.cpu = a.cpu + b.cpu;
+    sum.peakKb = std::max(a.peakKb, b.peakKb);
+    return sum;
 }
 
 // Writes the sample file from a child process: the benchmark's own memory
@@ -102,42 +119,61 @@ bool WriteSample(const std::string& path, size_t megabytes, size_t* size) {
     return true;
 }
 
+// One side's rounds.
 struct Series {
-    std::vector<double> seconds;
+    std::vector<double> wall, cpu, work;
     long peakKb = 0;
     bool failed = false;
 
-    void Add(double value, long peak = 0) {
-        if (value < 0) failed = true;
-        seconds.push_back(value);
-        peakKb = std::max(peakKb, peak);
+    void Add(const Run& run) {
+        failed = failed || run.wall < 0;
+        wall.push_back(run.wall);
+        cpu.push_back(run.cpu);
+        work.push_back(run.work);
+        peakKb = std::max(peakKb, run.peakKb);
     }
-    std::string Text() const { return orvo::bench::Text(orvo::bench::SpreadOf(seconds), "%.4f") + " s"; }
 };
 
-// The rounds' ratios ours / theirs: median and spread (lowest-highest).
-orvo::bench::Spread Ratio(const Series& ours, const Series& theirs) {
-    return orvo::bench::SpreadOf(orvo::bench::RoundRatios(ours.seconds, theirs.seconds));
+std::string Figures(const std::vector<double>& seconds) {
+    return orvo::bench::Text(orvo::bench::SpreadOf(seconds), "%.4f") + " s";
 }
 
-// True when the goal is met.
-bool PrintRow(const char* what, const Series& work, const Series& process, const char* peer, const Series& theirs,
-              double goal) {
-    const bool met = !work.failed && !process.failed && !theirs.failed && Ratio(work, theirs).median <= goal;
-    std::printf("  %-9s work %s, process %s; %s %s\n", what, work.Text().c_str(), process.Text().c_str(), peer,
-                theirs.Text().c_str());
-    std::printf("  %-9s ratio work %s, process %s; goal work <= %.1f x %s: %s\n", "",
-                orvo::bench::Text(Ratio(work, theirs), "%.3f").c_str(),
-                orvo::bench::Text(Ratio(process, theirs), "%.3f").c_str(), goal, peer,
-                work.failed || process.failed || theirs.failed ? "FAILED RUNS" : met ? "met" : "missed");
+orvo::bench::Spread Ratio(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    return orvo::bench::SpreadOf(orvo::bench::RoundRatios(ours, theirs));
+}
+
+std::string RatioText(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    return orvo::bench::Text(Ratio(ours, theirs), "%.3f");
+}
+
+// Prints one comparison; true when its goal (0: none) is met on the CPU ratio.
+bool PrintRow(const char* what, const Series& ours, const char* peer, const Series& theirs, double goal) {
+    std::printf("  %-9s pdfhost  cpu %s, wall %s\n", what, Figures(ours.cpu).c_str(), Figures(ours.wall).c_str());
+    std::printf("  %-9s %-8s cpu %s, wall %s\n", "", peer, Figures(theirs.cpu).c_str(), Figures(theirs.wall).c_str());
+    const bool failed = ours.failed || theirs.failed;
+    const bool met = !failed && (goal <= 0 || Ratio(ours.cpu, theirs.cpu).median <= goal);
+    std::printf("  %-9s ratio to %s: cpu %s, wall %s", "", peer, RatioText(ours.cpu, theirs.cpu).c_str(),
+                RatioText(ours.wall, theirs.wall).c_str());
+    if (failed) {
+        std::printf("; FAILED RUNS\n");
+    } else if (goal > 0) {
+        std::printf("; goal cpu <= %.1f: %s\n", goal, met ? "met" : "missed");
+    } else {
+        std::printf("\n");
+    }
     return met;
 }
 
-std::vector<size_t> ParseSizes(const std::string& text) {
-    std::vector<size_t> sizes;
+bool ParseSizes(const std::string& text, std::vector<size_t>* sizes) {
+    sizes->clear();
     std::stringstream list(text);
-    for (std::string item; std::getline(list, item, ',');) sizes.push_back(std::strtoul(item.c_str(), nullptr, 10));
-    return sizes;
+    for (std::string item; std::getline(list, item, ',');) {
+        char* end = nullptr;
+        const unsigned long size = std::strtoul(item.c_str(), &end, 10);
+        if (item.empty() || *end || size == 0) return false;
+        sizes->push_back(size);
+    }
+    return !sizes->empty();
 }
 
 }  // namespace
@@ -146,66 +182,93 @@ int main(int argc, char** argv) {
     std::vector<size_t> sizes = {1, 20, 100};
     int rounds = 5;
     std::string folder = "/tmp";
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--sizes") {
-            sizes = ParseSizes(argv[i + 1]);
-        } else if (option == "--rounds") {
-            rounds = std::max(1, std::atoi(argv[i + 1]));
-        } else if (option == "--folder") {
+        if (option == "--help" || option == "-h") {
+            std::printf("%s", kUsage);
+            return 0;
+        }
+        bool ok = i + 1 < argc;
+        if (ok && option == "--sizes") {
+            ok = ParseSizes(argv[i + 1], &sizes);
+        } else if (ok && option == "--rounds") {
+            rounds = std::atoi(argv[i + 1]);
+            ok = rounds > 0;
+        } else if (ok && option == "--folder") {
             folder = argv[i + 1];
         } else {
-            std::fprintf(stderr, "usage: pdfsign_bench [--sizes 1,20,100] [--rounds 5] [--folder DIR]\n");
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "%s", kUsage);
             return 2;
         }
+        ++i;
     }
     std::string root = folder + "/pdfsign-bench-XXXXXX";
-    if (!mkdtemp(root.data())) return 1;
+    if (!mkdtemp(root.data())) {
+        std::fprintf(stderr, "pdfsign_bench: cannot make a work folder in %s: %s\n", folder.c_str(),
+                     std::strerror(errno));
+        return 2;
+    }
     setenv("ORVO_ROOT", root.c_str(), 1);
     setenv("HOME", root.c_str(), 1);
     orvo::files::WriteFileAtomic(root + "/register.script", "register " + Lib() + "/padcontrol.so\n");
     orvo::files::WriteFileAtomic(root + "/pad.script", "capture = accept\nstrokes = 100,100 400,500 800,100\n");
     setenv("ORVO_PAD_SCRIPT", (root + "/pad.script").c_str(), 1);
-    if (Timed({Bin() + "/comhost", root + "/register.script"}).seconds < 0) return 1;
+    auto finish = [&](int status) {
+        Timed({"rm", "-rf", root});
+        return status;
+    };
+    if (Timed({Bin() + "/comhost", root + "/register.script"}).wall < 0) {
+        std::fprintf(stderr, "pdfsign_bench: cannot register %s/padcontrol.so with %s/comhost\n", Lib().c_str(),
+                     Bin().c_str());
+        return finish(2);
+    }
     const std::string plugin = Lib() + "/PenvossPlus.so";
     const std::string tables = Source() + "/tools/pdfhost/tables/full.tables";
 
     setenv("PDFHOST_TIMES", "1", 1);
     const std::string said = root + "/said.txt";
-    const std::string controls = Lib() + "/padcontrol.so";
-    std::printf("pdfsign_bench: %d rounds, medians with the lowest-highest in brackets\n", rounds);
+    std::printf("pdfsign_bench: %d rounds, load %s; medians with the lowest-highest in brackets\n", rounds,
+                orvo::bench::LoadAverage().c_str());
     bool allMet = true;
     for (size_t megabytes : sizes) {
         const std::string in = root + "/in.pdf";
         size_t size = 0;
-        if (!WriteSample(in, megabytes, &size)) return 1;
+        if (!WriteSample(in, megabytes, &size)) {
+            std::fprintf(stderr, "pdfsign_bench: cannot write a sample of %zu MB in %s\n", megabytes, root.c_str());
+            return finish(2);
+        }
         const std::string signedPdf = root + "/signed.pdf";
-        Series signWork, sign, qpdf, validateWork, validate, sha1sum;
+        const std::string copied = root + "/copied.pdf";
+        Series sign, floor, validate, pdfsig, sha1sum;
         for (int round = 0; round < rounds; ++round) {
-            const Run signed_ = Timed({Bin() + "/pdfhost", "sign", plugin, tables, in, signedPdf}, said, controls);
-            sign.Add(signed_.seconds, signed_.peakKb);
-            signWork.Add(signed_.work);
-            const Run rewritten = Timed({"qpdf", in, root + "/rewritten.pdf"});
-            qpdf.Add(rewritten.seconds, rewritten.peakKb);
-            const Run validated = Timed({Bin() + "/pdfhost", "validate", plugin, tables, signedPdf}, said, controls);
-            validate.Add(validated.seconds);
-            validateWork.Add(validated.work);
-            sha1sum.Add(Timed({"sha1sum", signedPdf}).seconds);
+            sign.Add(Timed({Bin() + "/pdfhost", "sign", plugin, tables, in, signedPdf}, said));
+            floor.Add(Sum(Timed({"cp", in, copied}), Timed({"sha1sum", in})));
+            std::remove(copied.c_str());
+            validate.Add(Timed({Bin() + "/pdfhost", "validate", plugin, tables, signedPdf}, said));
+            pdfsig.Add(Timed({"pdfsig", signedPdf}));
+            sha1sum.Add(Timed({"sha1sum", signedPdf}));
         }
         const double fileMb = static_cast<double>(size) / (1 << 20);
         const double peakMb = static_cast<double>(sign.peakKb) / 1024;
         std::printf("PDF of %.1f MB\n", fileMb);
-        const bool signMet = PrintRow("sign", signWork, sign, "qpdf in out", qpdf, 0.3);
-        const bool validateMet = PrintRow("validate", validateWork, validate, "sha1sum", sha1sum, 1.5);
+        const bool signJudged = megabytes >= 20;
+        const bool signMet = PrintRow("sign", sign, "cp+sha1", floor, signJudged ? 1.3 : 0);
+        std::printf("  %-9s in process (pdfhost's work after loading, no goal): wall %s, ratio to cp+sha1 wall %s\n",
+                    "", Figures(sign.work).c_str(), RatioText(sign.work, floor.wall).c_str());
+        const bool validateMet = PrintRow("validate", validate, "pdfsig", pdfsig, 1.5);
+        PrintRow("", validate, "sha1sum", sha1sum, 0);
+        std::printf("  %-9s in process (pdfhost's work after loading, no goal): wall %s, ratio to sha1sum wall %s\n",
+                    "", Figures(validate.work).c_str(), RatioText(validate.work, sha1sum.wall).c_str());
         const bool memoryMet = peakMb < fileMb + 64;
-        std::printf("  sign peak memory %.1f MB (qpdf in out %.1f MB); goal < file + 64 MB = %.1f MB: %s\n", peakMb,
-                    static_cast<double>(qpdf.peakKb) / 1024, fileMb + 64, memoryMet ? "met" : "missed");
+        std::printf("  sign peak memory %.1f MB; goal < file + 64 MB = %.1f MB: %s\n", peakMb, fileMb + 64,
+                    memoryMet ? "met" : "missed");
         allMet = allMet && signMet && validateMet && memoryMet;
         std::remove(in.c_str());
         std::remove(signedPdf.c_str());
-        std::remove((root + "/rewritten.pdf").c_str());
     }
-    Timed({"rm", "-rf", root});
     std::printf("%s\n", allMet ? "every goal met" : "some goal missed");
-    return 0;
+    return finish(allMet ? 0 : 1);
 }

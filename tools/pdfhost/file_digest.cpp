@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <vector>
 
@@ -19,6 +21,20 @@ ssize_t ReadAt(int fd, void* buffer, size_t size, int64_t offset) {
         const ssize_t n = pread(fd, buffer, size, offset);
         if (n >= 0 || errno != EINTR) return n;
     }
+}
+
+bool CopyThroughBuffer(int from, int to, int64_t length, Sha1* digest) {
+    std::vector<char> buffer(kBlock);
+    int64_t offset = 0;
+    while (offset < length) {
+        const ssize_t n = ReadAt(from, buffer.data(), static_cast<size_t>(std::min<int64_t>(length - offset, kBlock)),
+                                 offset);
+        if (n <= 0) return false;
+        digest->Add(buffer.data(), static_cast<size_t>(n));
+        if (!orvo::files::WriteAll(to, buffer.data(), static_cast<size_t>(n))) return false;
+        offset += n;
+    }
+    return true;
 }
 
 }  // namespace
@@ -49,17 +65,21 @@ bool AddFileBytes(int fd, int64_t offset, int64_t length, Sha1* digest) {
 }
 
 bool CopyAndDigest(int from, int to, int64_t length, Sha1* digest) {
-    std::vector<char> buffer(kBlock);
-    int64_t offset = 0;
-    while (offset < length) {
-        const ssize_t n = ReadAt(from, buffer.data(), static_cast<size_t>(std::min<int64_t>(length - offset, kBlock)),
-                                 offset);
-        if (n <= 0) return false;
-        digest->Add(buffer.data(), static_cast<size_t>(n));
-        if (!orvo::files::WriteAll(to, buffer.data(), static_cast<size_t>(n))) return false;
-        offset += n;
+    // The kernel copies without passing the bytes through this process (as
+    // cp does); the copy is then read back once for the digest. Where it
+    // cannot (another file system, an old kernel), the bytes go through a
+    // buffer and the digest on the way.
+    loff_t in = 0;
+    while (in < length) {
+        const ssize_t n = copy_file_range(from, &in, to, nullptr, static_cast<size_t>(length - in), 0);
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (in == 0 && n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            return CopyThroughBuffer(from, to, length, digest);
+        }
+        return false;
     }
-    return true;
+    return AddFileBytes(to, 0, length, digest);
 }
 
 }  // namespace pdfhost

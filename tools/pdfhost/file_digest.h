@@ -28,8 +28,10 @@ private:
 // Adds `length` bytes of `fd` from `offset`; false when they cannot all be read.
 bool AddFileBytes(int fd, int64_t offset, int64_t length, Sha1* digest);
 
-// Copies the first `length` bytes of `from` to `to` (at their current
-// positions) and adds them to the digest on the way.
+// Copies the first `length` bytes of `from` to the start of `to` (a new,
+// empty file open for reading and writing, left positioned after them) and
+// adds the bytes `to` then holds to the digest: what is digested is what
+// was written.
 bool CopyAndDigest(int from, int to, int64_t length, Sha1* digest);
 
 }  // namespace pdfhost
