@@ -432,5 +432,14 @@ TEST_F(EmbeddedProgram, ActivatesInPlaceInTheContainersWindowUntilTheCancelComma
         EXPECT_NE(trace.find(line), std::string::npos) << line;
 }
 
+TEST(ContainerProgram, HelpPrintsTheUsageAndTheCommands) {
+    std::string out;
+    EXPECT_EQ(orvo::test::RunProgram({"/usr/bin/env", "DISPLAY=", std::string(ORVO_BIN_DIR) + "/ibdcontainer", "--help"},
+                                     &out),
+              0);
+    EXPECT_EQ(out.rfind("usage: ibdcontainer [--window] SCRIPT|-\n", 0), 0u) << out;
+    EXPECT_NE(out.find("  activate "), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace imbrel

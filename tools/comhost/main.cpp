@@ -15,10 +15,29 @@
 #include "tools/comhost/script_runner.h"
 #include "tools/comhost/window_mode.h"
 
+namespace {
+
+const char kUsage[] =
+    "usage: comhost [--window] SCRIPT|-\n"
+    "Runs a container script, one command a line (a file, or \"-\" for standard\n"
+    "input), against the controls of the control layer; prints one line per\n"
+    "command and one per event.\n"
+    "  --window   the control in a real window (needs a display)\n"
+    "Exit status: 0 every line ran, 1 a line could not be understood, 2 a bad\n"
+    "command line or, with --window, no display.\n"
+    "ORVO_COMHOST_TRUST=1 scripts every object, also those not safe for scripting.\n"
+    "The commands and value forms: tools/comhost/README.md.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
     const bool windowed = argc == 3 && std::string(argv[1]) == "--window";
     if (argc != 2 && !windowed) {
-        std::cerr << "usage: comhost [--window] SCRIPT|-\n";
+        std::cerr << kUsage;
         return 2;
     }
     // The container's clock only moves when the script says "advance", so

@@ -326,6 +326,14 @@ void ScriptRunner::Release() {
     object_.reset();
 }
 
+bool ScriptRunner::RefusedForScripting(const std::string& command, const std::string& id, com::HResult created) {
+    // A page's container scripts only what says it is safe for that.
+    if (!com::Succeeded(created) || ScriptingAllowed(id, object_.get())) return false;
+    object_.reset();
+    Print(command + " " + id + " " + ResultText(com::kFail) + " not safe for scripting");
+    return true;
+}
+
 bool ScriptRunner::Run(std::istream& script) {
     script_ = &script;
     number_ = 0;
@@ -485,12 +493,7 @@ bool ScriptRunner::RunCommand(const std::string& line, int number) {
         if (t.size() != 2) return error("usage: create CLSID-OR-PROGID");
         Release();
         com::HResult hr = com::CreateObject(t[1], &object_);
-        if (com::Succeeded(hr) && !ScriptingAllowed(t[1], object_.get())) {
-            // A page's container scripts only what says it is safe for that.
-            object_.reset();
-            Print("create " + t[1] + " " + ResultText(com::kFail) + " not safe for scripting");
-            return true;
-        }
+        if (RefusedForScripting(command, t[1], hr)) return true;
         Print("create " + t[1] + " " + ResultText(hr));
         if (com::Control* control = AsControl()) {
             sink_ = std::make_shared<Sink>(this);
@@ -503,6 +506,7 @@ bool ScriptRunner::RunCommand(const std::string& line, int number) {
         if (t.size() < 2) return error("usage: create-local PROGRAM [ARG...]");
         Release();
         com::HResult hr = com::CreateLocalServerObject(std::vector<std::string>(t.begin() + 1, t.end()), "", &object_);
+        if (RefusedForScripting(command, t[1], hr)) return true;
         Print("create-local " + t[1] + " " + ResultText(hr));
         return true;
     }

@@ -95,6 +95,9 @@ private:
     bool ParseValue(const std::string& token, orvo::com::Variant* value, orvo::com::Variant* refTarget);
     bool ResolveId(const std::string& name, orvo::com::DispId* id, orvo::com::HResult* hr);
     void Release();
+    // After a create: an object not safe for untrusted callers is released
+    // and the command prints why (true); `create` and `create-local` alike.
+    bool RefusedForScripting(const std::string& command, const std::string& id, orvo::com::HResult created);
     orvo::com::Control* AsControl() const;
     bool RunCommand(const std::string& line, int number);
     // The placement commands; false when `command` is not one of them.

@@ -1,35 +1,5 @@
 // The container stand-in's commands: one line each, one answer line each.
-//
-//   create [PROGID-OR-CLSID]   a new embedded object (default "Imbrel.Document"),
-//                              served by a process of its own; later lines act on it
-//   pid                        the serving process's id
-//   initnew | insert FILE      an empty document | a document file's pages
-//   load STORAGE | save STORAGE   the object's storage (a compound file, stream "Contents")
-//   dirty                      whether the document changed since load or save
-//   extent [ASPECT]            the size in 0.01 mm (aspect 1, the content, by default)
-//   draw FILE [ASPECT]         the object's picture, written to FILE
-//   close                      closes the document and lets the object go
-// With a window (--window; the object sits in the container's window):
-//   activate                   activates the object in place, as a double
-//                              click on it does
-//   click X Y [double]         real pointer input at X, Y of the window
-//                              (below its menu bar, as screenshots show it);
-//                              a double click on the object activates it in
-//                              place, a click beside it ends that
-//   drag X Y TOX TOY           presses the left button at X, Y, moves to
-//                              TOX, TOY and lets go (the resize bar's handles)
-//   key NAME                   a real key press (PgDn, PgUp, Home, End, Left,
-//                              Right, Up, Down, Escape, Return, Delete, a
-//                              letter or digit), after "ctrl+", "shift+" or
-//                              "alt+" for keys held with it
-//   menu                       the container's menu bar: "menu 4|5 CAPTIONS"
-//   command ID                 chooses the server's menu entry ID
-//   inplace                    whether the object is active in place
-//   screenshot FILE.png        what the screen shows of the window
-//   pause MS                   lets the windows run for MS milliseconds
-// Answers: "ok", "pid N", "dirty true|false", "extent CX CY",
-// "picture BYTES", "menu N CAPTION|...", "inplace true|false",
-// "error TEXT". Blank lines and "#" lines are skipped.
+// Their list is the usage text `ibdcontainer --help` prints (main.cpp).
 #pragma once
 
 #include <cstdint>

@@ -24,7 +24,9 @@ std::optional<std::string> SideFileName(const std::string& fileName, const std::
 }
 
 std::string ReadUserAction(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never through a link, as the write refuses one: it would hand the page
+    // the first line of whatever file the link points at.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return {};
     char buffer[200];
     size_t have = 0;

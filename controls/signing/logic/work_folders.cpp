@@ -142,13 +142,14 @@ bool WorkFolderFiles::Purge(const std::string& folder, bool byAge, std::time_t n
         if (!entry) break;
         const std::string name = entry->d_name;
         if (!IsPurgeCandidate(name)) continue;
-        // Only regular files: never a link, never a folder.
+        // Never a link (nor what it names). A folder is not emptied: its
+        // delete fails below and is reported like any other.
         struct stat st {};
         if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (byAge) status_->Report("ERROR: Purge error, could retrieve file status for file :" + name);
             continue;
         }
-        if (!S_ISREG(st.st_mode)) continue;
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
         if (byAge) {
             // No settable creation time here: a file's age is its last change.
             const long long hours = (static_cast<long long>(now) - st.st_mtime) / 3600;

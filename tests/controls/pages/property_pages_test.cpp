@@ -26,7 +26,7 @@ const PageCase kControls[] = {
     {"Lanvik", "Lanvik.so", "LANVIK.LanvikCtrl.1", "Lanvik Control Properties",
      "TODO: Place controls to manipulate properties of Lanvik Control on this dialog."},
     {"Nimbrex", "Nimbrex.so", "NIMBREX.NimbrexCtrl.1", "Nimbrex Control Properties",
-     "TODO: Place controls to manipulate properties of Nimbrex Control on this dialog."},
+     "Nimbrex Control has no settings to change here: the page or program that holds it sets them."},
 };
 
 class PropertyPages : public ::testing::TestWithParam<PageCase> {

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 #include "controls/signing/logic/side_files.h"
 #include "controls/signing/logic/word_generation.h"
 #include "support/test_env.h"
@@ -47,6 +49,10 @@ TEST(SideFiles, UserActionIsTheFirstLine) {
         EXPECT_EQ(ReadUserAction(folder + "/A.TMP"), action) << text;
     }
     EXPECT_EQ(ReadUserAction(folder + "/MISSING.TMP"), "");
+    // A results file that is a link is not read: its target's first line is not the user's action.
+    orvo::test::WriteFile(folder + "/secret", "PASSWORD=x\n");
+    ASSERT_EQ(::symlink((folder + "/secret").c_str(), (folder + "/B.TMP").c_str()), 0);
+    EXPECT_EQ(ReadUserAction(folder + "/B.TMP"), "");
     EXPECT_EQ(ResultsFileText("Title, with comma", "Y"), "Title, with comma\r\nY\r\n");
     EXPECT_EQ(ToolbarCode("", "VIEW"), "4");
     EXPECT_EQ(ToolbarCode("", "view"), "Y");

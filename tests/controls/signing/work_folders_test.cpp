@@ -133,18 +133,30 @@ TEST_F(WorkFolders, PurgeRefusesOtherFoldersAndReportsFailedDeletes) {
     for (const char* folder : {"C:\\Temp", "/x/temp", "/x/Temp", "/x\\temp"}) EXPECT_TRUE(WorkFolderFiles::IsPurgeFolder(folder));
     for (const char* folder : {"/x/TEMP", "/x/tmp", "/x/temp/", "temp", "/x/mytemp"}) EXPECT_FALSE(WorkFolderFiles::IsPurgeFolder(folder));
 
-    // Only regular files go: a folder and links among the candidates stay,
-    // and so does what the links name.
-    status.texts.clear();
+    // Only regular files go: links among the candidates stay, and so does
+    // what they name; a folder among them stays whole, and its failed delete
+    // is reported (by age only once the folder is old enough).
     const std::string elsewhere = orvo::test::MakeTempFolder("elsewhere");
     WriteFile(elsewhere + "/Aimportant.rtf", "keep");
     ASSERT_EQ(mkdir((temp + "/Adir").c_str(), 0755), 0);
+    WriteFile(temp + "/Adir/Ainside.rtf", "keep");
     ASSERT_EQ(symlink((elsewhere + "/Aimportant.rtf").c_str(), (temp + "/Alink.rtf").c_str()), 0);
     ASSERT_EQ(symlink(elsewhere.c_str(), (temp + "/x.log").c_str()), 0);
+    status.texts.clear();
+    WriteFile(temp + "/Ab.rtf", "x");
+    EXPECT_TRUE(purge.PurgeTempFiles(temp, std::time(nullptr)));
+    EXPECT_TRUE(status.texts.empty());
+    Age(temp + "/Adir", "3 days ago");
+    Age(temp + "/Ab.rtf", "3 days ago");
+    EXPECT_TRUE(purge.PurgeTempFiles(temp, std::time(nullptr)));
+    EXPECT_EQ(status.texts, (Texts{"ERROR:Purge error, could not delete file:\n" + temp + "/Adir",
+                                   "NOTICE: Purged 1 files..."}));
+    status.texts.clear();
     WriteFile(temp + "/Ab.rtf", "x");
     EXPECT_TRUE(purge.PurgeTempFilesNow(temp));
-    EXPECT_EQ(status.texts, (Texts{"NOTICE: Purged 1 files..."}));
-    EXPECT_TRUE(orvo::files::IsFolder(temp + "/Adir", false));
+    EXPECT_EQ(status.texts, (Texts{"ERROR:PurgeNow error, could not delete file:\n" + temp + "/Adir",
+                                   "NOTICE: Purged 1 files..."}));
+    EXPECT_EQ(ReadFile(temp + "/Adir/Ainside.rtf"), "keep");
     EXPECT_TRUE(orvo::files::Exists(temp + "/Alink.rtf"));
     EXPECT_TRUE(orvo::files::Exists(temp + "/x.log"));
     EXPECT_EQ(ReadFile(elsewhere + "/Aimportant.rtf"), "keep");

@@ -27,6 +27,13 @@ void ExpectInOrder(const orvo::test::ComhostRun& run, const std::vector<std::str
                                    << "\n" << run.output;
 }
 
+TEST(ComhostCommands, HelpPrintsTheUsage) {
+    std::string out;
+    EXPECT_EQ(orvo::test::RunProgram({std::string(ORVO_BIN_DIR) + "/comhost", "--help"}, &out), 0);
+    EXPECT_EQ(out.rfind("usage: comhost [--window] SCRIPT|-\n", 0), 0u) << out;
+    EXPECT_NE(out.find("tools/comhost/README.md"), std::string::npos) << out;
+}
+
 TEST(ComhostCommands, TheClockMovesOnlyWhenTheScriptAdvancesIt) {
     orvo::test::ResetTestEnvironment();
     auto run = orvo::test::RunComhostScript(WithControl({
@@ -252,6 +259,15 @@ TEST(ComhostSafety, AControlNotSafeForScriptingIsRefusedUnlessTrusted) {
     const auto marked = orvo::test::RunComhostScript(script, false, false);
     EXPECT_TRUE(marked.Has("create OrvoTest.WindowedControl.1 0x00000000")) << marked.output;
     EXPECT_TRUE(marked.Has("get Clicks = I4 0")) << marked.output;
+
+    // An object of a program of its own is asked the same: the test server
+    // says nothing for its safety and has no registered class.
+    const std::vector<std::string> local = {"create-local " + kServer, "call Echo 5"};
+    const auto localRefused = orvo::test::RunComhostScript(local, false, false);
+    EXPECT_TRUE(localRefused.Has("create-local " + kServer + " 0x80004005 not safe for scripting"))
+        << localRefused.output;
+    EXPECT_FALSE(localRefused.Has("call Echo = I4 5")) << localRefused.output;
+    EXPECT_TRUE(orvo::test::RunComhostScript(local).Has("call Echo = I4 5"));
 }
 
 }  // namespace
