@@ -13,7 +13,9 @@
 namespace pdfhost {
 namespace {
 
-constexpr size_t kBlock = 1 << 20;
+// Small enough to stay in the cache and to cost few page faults on first
+// touch, large enough that a read costs little beside the digest.
+constexpr size_t kBlock = 128 << 10;
 
 // Reads up to `size` bytes at `offset`; the count read, -1 on an error.
 ssize_t ReadAt(int fd, void* buffer, size_t size, int64_t offset) {

@@ -30,13 +30,13 @@ struct Walk {
         // field's widgets.
         QPDFObjectHandle kids = node.getKey("/Kids");
         std::vector<QPDFObjectHandle> fields;
-        QPDFObjectHandle widget;
+        QPDFObjectHandle widget = QPDFObjectHandle::newNull();
         for (int i = 0; kids.isArray() && i < kids.getArrayNItems(); ++i) {
             QPDFObjectHandle kid = kids.getArrayItem(i);
             if (!kid.isDictionary()) continue;
             if (kid.hasKey("/T")) {
                 fields.push_back(kid);
-            } else if (widget.isNull() || !widget.isDictionary()) {
+            } else if (!widget.isDictionary()) {
                 widget = kid;
             }
         }
