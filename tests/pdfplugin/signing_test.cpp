@@ -10,6 +10,7 @@
 #include "pdfhost_runner.h"
 #include "platform/com/variant.h"
 #include "platform/files.h"
+#include "platform/pad_ids.h"
 #include "platform/private_profile.h"
 #include "support/test_env.h"
 #include "tools/pdfhost/sample_pdf.h"
@@ -847,7 +848,7 @@ TEST(PadControlsMissing, SignSaysWhatToRegister) {
     setenv("ORVO_ROOT", before.c_str(), 1);
     EXPECT_EQ(sign.status, 1) << sign.Text();
     EXPECT_TRUE(sign.Has("cancelled")) << sign.Text();
-    for (const char* clsid : {"{25E66C88-398D-11D4-AA01-002078115A4C}", "{69A40DA3-4D42-11D0-86B0-0000C025864A}"}) {
+    for (const char* clsid : {orvo::pad::kCaptureClassId, orvo::pad::kPadClassId}) {
         bool said = false;
         for (const std::string& line : sign.Starting("sign: the ")) {
             said = said || (line.find(clsid) != std::string::npos && line.find("register") != std::string::npos &&

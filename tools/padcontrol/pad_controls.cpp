@@ -20,8 +20,7 @@ using orvo::com::Invocation;
 using orvo::com::VarType;
 using orvo::com::Variant;
 
-const char kPadClassId[] = "{69A40DA3-4D42-11D0-86B0-0000C025864A}";
-const char kCaptureClassId[] = "{25E66C88-398D-11D4-AA01-002078115A4C}";
+namespace pad = orvo::pad;
 
 namespace {
 
@@ -114,39 +113,39 @@ PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad") 
     refusalsLeft_ = std::atoi(script_.Get("refuse-capture").value_or("0").c_str());
     Record("pad created");
     orvo::com::MemberInfo notify, penDown;
-    notify.id = kPadNotify;
+    notify.id = pad::kEventNotify;
     notify.name = "PadNotify";
-    penDown.id = kPadPenDown;
+    penDown.id = pad::kEventPenDown;
     penDown.name = "PenDown";
     Events().SetEvents({notify, penDown});
-    StoredProperty(2, "ImageWidth", VarType::I4);
-    StoredProperty(3, "ImageHeight", VarType::I4);
-    StoredProperty(4, "ImagePenWidth", VarType::I2);
-    StoredProperty(17, "SigCompressionMode", VarType::I2);
-    StoredProperty(26, "DisplayMode", VarType::I2);
+    StoredProperty(pad::kImageWidth, "ImageWidth", VarType::I4);
+    StoredProperty(pad::kImageHeight, "ImageHeight", VarType::I4);
+    StoredProperty(pad::kImagePenWidth, "ImagePenWidth", VarType::I2);
+    StoredProperty(pad::kSigCompressionMode, "SigCompressionMode", VarType::I2);
+    StoredProperty(pad::kDisplayMode, "DisplayMode", VarType::I2);
     Property(
-        27, "EncryptionMode", VarType::I2, [this] { return Variant::I2(encryptionMode_); },
+        pad::kEncryptionMode, "EncryptionMode", VarType::I2, [this] { return Variant::I2(encryptionMode_); },
         [this](const Variant& value) { encryptionMode_ = value.i2(); });
     Property(
-        28, "TabletState", VarType::I2, [this] { return Variant::I2(tabletState_); },
+        pad::kTabletState, "TabletState", VarType::I2, [this] { return Variant::I2(tabletState_); },
         [this](const Variant& value) { PutTabletState(value.i2()); });
-    StoredProperty(29, "ImageRotation", VarType::I2);
-    StoredProperty(30, "JustifyX", VarType::I2);
-    StoredProperty(31, "JustifyY", VarType::I2);
-    StoredProperty(32, "JustifyMode", VarType::I2);
-    StoredProperty(35, "ImageFormat", VarType::I2);
+    StoredProperty(pad::kImageRotation, "ImageRotation", VarType::I2);
+    StoredProperty(pad::kJustifyX, "JustifyX", VarType::I2);
+    StoredProperty(pad::kJustifyY, "JustifyY", VarType::I2);
+    StoredProperty(pad::kJustifyMode, "JustifyMode", VarType::I2);
+    StoredProperty(pad::kImageFormat, "ImageFormat", VarType::I2);
     Property(
-        49, "SignatureText", VarType::BStr, [this] { return Variant::BStr(GetSignature()); },
+        pad::kSignatureText, "SignatureText", VarType::BStr, [this] { return Variant::BStr(GetSignature()); },
         [this](const Variant& value) { PutSignature(value.bstr()); });
-    StoredProperty(50, "DisplayTarget", VarType::I2);
-    StoredProperty(51, "TabletComTest", VarType::Bool);
-    StoredProperty(54, "PadSetting", VarType::Bool);
-    StoredProperty(55, "ImageSetting", VarType::Bool);
+    StoredProperty(pad::kDisplay50, "DisplayTarget", VarType::I2);
+    StoredProperty(pad::kTabletComTest, "TabletComTest", VarType::Bool);
+    StoredProperty(pad::kPadSetting54, "PadSetting", VarType::Bool);
+    StoredProperty(pad::kImageSetting, "ImageSetting", VarType::Bool);
     Property(
-        57, "Key", VarType::BStr, [this] { return Variant::BStr(key_); },
+        pad::kKey, "Key", VarType::BStr, [this] { return Variant::BStr(key_); },
         [this](const Variant& value) { PutKey(value.bstr()); }, true);
-    StoredProperty(60, "DisplayWindow", VarType::I2);
-    Method(67, "ClearTablet", {}, VarType::Empty, [this](Invocation&) {
+    StoredProperty(pad::kDisplay60, "DisplayWindow", VarType::I2);
+    Method(pad::kClearTablet, "ClearTablet", {}, VarType::Empty, [this](Invocation&) {
         strokes_.clear();
         hotSpots_.clear();
         lastTouch_.reset();
@@ -156,40 +155,40 @@ PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad") 
         opened_ = true;
         return Variant();
     });
-    Method(70, "KeyCheck", {}, VarType::I2, [this](Invocation&) { return Variant::I2(opened_ ? 1 : 0); });
-    Method(71, "WriteImageFile", {VarType::BStr}, VarType::Empty, [this](Invocation& call) {
+    Method(pad::kKeyCheck, "KeyCheck", {}, VarType::I2, [this](Invocation&) { return Variant::I2(opened_ ? 1 : 0); });
+    Method(pad::kWriteImageFile, "WriteImageFile", {VarType::BStr}, VarType::Empty, [this](Invocation& call) {
         WritePrivateFile(orvo::paths::MapWindowsPath(call.Arg(0).bstr()), Bmp(Draw(strokes_, CurrentLayout())));
         return Variant();
     });
-    Method(92, "PadText", {}, VarType::BStr,
+    Method(pad::kPadText, "PadText", {}, VarType::BStr,
            [this](Invocation&) { return Variant::BStr(script_.Get("pad-text").value_or("")); });
     Method(
-        97, "GetImage", {VarType::BStr}, VarType::Empty,
+        pad::kGetImage, "GetImage", {VarType::BStr}, VarType::Empty,
         [this](Invocation& call) {
             const Raster raster = Draw(opened_ ? strokes_ : Strokes{}, CurrentLayout());
-            if (std::string* target = call.RefString(0)) *target = Short(35, 2) == 2 ? Pgm(raster) : Bmp(raster);
+            if (std::string* target = call.RefString(0)) *target = Short(pad::kImageFormat, 2) == 2 ? Pgm(raster) : Bmp(raster);
             return Variant();
         },
         true);
-    Method(100, "SetSigWindow", {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
+    Method(pad::kSetSigWindow, "SetSigWindow", {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
            [this](Invocation& call) {
                const SigWindow window{call.Arg(1).i2(), call.Arg(2).i2(), call.Arg(3).i2(), call.Arg(4).i2()};
                if (window.width > 0 && window.height > 0) sigWindow_ = window;
                if (surface_) surface_->Refresh();
                return Variant();
            });
-    Method(101, "LCDSetWindow", {VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
+    Method(pad::kLCDSetWindow, "LCDSetWindow", {VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
            [](Invocation&) { return Variant(); });
-    Method(104, "LcdBitmap",
+    Method(pad::kLcdBitmap, "LcdBitmap",
            {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I4},
            VarType::Empty, [this](Invocation& call) {
                lcdBackground_ = call.Arg(6).i4() == kLcdBackgroundHandle;
                if (surface_) surface_->Refresh();
                return Variant();
            });
-    Method(105, "LcdRefresh", {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
+    Method(pad::kLcdRefresh, "LcdRefresh", {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
            [](Invocation&) { return Variant(); });
-    Method(106, "KeyPadAddHotSpot",
+    Method(pad::kKeyPadAddHotSpot, "KeyPadAddHotSpot",
            {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
            [this](Invocation& call) {
                hotSpots_[call.Arg(0).i2()] = {call.Arg(2).i2(), call.Arg(3).i2(), call.Arg(4).i2(), call.Arg(5).i2()};
@@ -197,7 +196,7 @@ PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad") 
                return Variant();
            });
     // Above 0 when the last touch lies on the key's hot spot.
-    Method(107, "HotSpotTest", {VarType::I2}, VarType::I2, [this](Invocation& call) {
+    Method(pad::kHotSpotTest, "HotSpotTest", {VarType::I2}, VarType::I2, [this](Invocation& call) {
         auto spot = hotSpots_.find(call.Arg(0).i2());
         if (spot == hotSpots_.end() || !lastTouch_) return Variant::I2(0);
         const HotSpot& h = spot->second;
@@ -205,25 +204,25 @@ PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad") 
                             lastTouch_->y < h.y + h.height;
         return Variant::I2(inside ? 1 : 0);
     });
-    Method(113, "Capture", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
+    Method(pad::kCapture, "Capture", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
     Property(
-        115, "ModelNumber", VarType::I4,
+        pad::kModelNumber, "ModelNumber", VarType::I4,
         [this] {
             // The window a person signs in is the 4x3 pad's LCD; scripts name their model.
             return Variant::I4(std::atoi(script_.Get("model").value_or(script_.present ? "11" : "8").c_str()));
         },
         [](const Variant&) {});
-    Method(116, "PenWidthFactor", {VarType::R8, VarType::R8, VarType::R8}, VarType::Empty,
+    Method(pad::kPenWidthFactor, "PenWidthFactor", {VarType::R8, VarType::R8, VarType::R8}, VarType::Empty,
            [](Invocation&) { return Variant(); });
-    Method(119, "Reset", {}, VarType::Empty, [](Invocation&) { return Variant(); });
-    Method(120, "SetLogging", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
-    StoredProperty(121, "SetEventEnableMask", VarType::I2);
-    Method(137, "PenWidthSize", {VarType::I2, VarType::I4, VarType::I4}, VarType::Empty,
+    Method(pad::kReset, "Reset", {}, VarType::Empty, [](Invocation&) { return Variant(); });
+    Method(pad::kLogging, "SetLogging", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
+    StoredProperty(pad::kSetEventEnableMask, "SetEventEnableMask", VarType::I2);
+    Method(pad::kPenWidthSize, "PenWidthSize", {VarType::I2, VarType::I4, VarType::I4}, VarType::Empty,
            [](Invocation&) { return Variant(); });
     Property(
-        139, "TabletConnectQuery", VarType::Bool,
+        pad::kTabletConnectQuery, "TabletConnectQuery", VarType::Bool,
         [this] { return Variant::Bool(script_.Get("connected").value_or("1") != "0"); }, [](const Variant&) {});
-    Method(149, "SetPadOption", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
+    Method(pad::kPadSetting149, "SetPadOption", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
     ScheduleScriptedEvents();
     if (!script_.present) {
         if (makeSurface) surface_ = makeSurface(this);
@@ -278,7 +277,7 @@ Strokes PadControl::LcdInk() const {
 // com test reach it ("comtest = 1").
 bool PadControl::Present() const {
     if (script_.Get("connected").value_or("1") != "0") return true;
-    return stored_.count(51) && stored_.at(51).IsTrue() && script_.Get("comtest").value_or("0") == "1";
+    return stored_.count(pad::kTabletComTest) && stored_.at(pad::kTabletComTest).IsTrue() && script_.Get("comtest").value_or("0") == "1";
 }
 
 // Capture starts only on a present pad, after the refusals the script asks for.
@@ -299,18 +298,18 @@ void PadControl::PutTabletState(int16_t state) {
 
 void PadControl::Touch(int x, int y) {
     lastTouch_ = Point{x, y};
-    FireEvent(kPadPenDown, {});
+    FireEvent(pad::kEventPenDown, {});
     if (surface_) surface_->Refresh();
 }
 
 void PadControl::AddStroke(const Stroke& stroke) {
     lastTouch_.reset();
     if (Capturing() && !stroke.empty()) strokes_.push_back(stroke);
-    FireEvent(kPadPenDown, {});
+    FireEvent(pad::kEventPenDown, {});
     if (surface_) surface_->Refresh();
 }
 
-void PadControl::Notify() { FireEvent(kPadNotify, {}); }
+void PadControl::Notify() { FireEvent(pad::kEventNotify, {}); }
 
 // "events = T what; T what; ..." at T ms after the pad was made, on the
 // container's clock; "notify-every = N" raises the first event every N ms.
@@ -350,7 +349,7 @@ void PadControl::RunScriptedEvent(const std::string& event) {
 }
 
 const std::string& PadControl::ClassId() const {
-    static const std::string id = kPadClassId;
+    static const std::string id = pad::kPadClassId;
     return id;
 }
 
@@ -371,13 +370,13 @@ Layout PadControl::CurrentLayout() const {
         }
         return static_cast<int>(value.i4());
     };
-    layout.width = std::clamp(longValue(2, 400), 1, 8000);
-    layout.height = std::clamp(longValue(3, 120), 1, 8000);
-    layout.penWidth = std::clamp<int>(Short(4, 1), 1, 64);
-    layout.justifyMode = Short(32, 0);
-    layout.justifyX = std::max<int>(Short(30, 0), 0);
-    layout.justifyY = std::max<int>(Short(31, 0), 0);
-    layout.rotation = Short(29, 0);
+    layout.width = std::clamp(longValue(pad::kImageWidth, 400), 1, 8000);
+    layout.height = std::clamp(longValue(pad::kImageHeight, 120), 1, 8000);
+    layout.penWidth = std::clamp<int>(Short(pad::kImagePenWidth, 1), 1, 64);
+    layout.justifyMode = Short(pad::kJustifyMode, 0);
+    layout.justifyX = std::max<int>(Short(pad::kJustifyX, 0), 0);
+    layout.justifyY = std::max<int>(Short(pad::kJustifyY, 0), 0);
+    layout.rotation = Short(pad::kImageRotation, 0);
     return layout;
 }
 
@@ -417,27 +416,27 @@ CaptureControl::CaptureControl(CaptureViewFactory makeView)
     : RecordingControl("capture"), makeView_(std::move(makeView)) {
     script_ = LoadPadScript();
     Record("capture created");
-    Method(9, "SetFieldName", {VarType::BStr}, VarType::Empty, [this](Invocation& call) {
+    Method(pad::capture::kSetFieldName, "SetFieldName", {VarType::BStr}, VarType::Empty, [this](Invocation& call) {
         fieldName_ = call.Arg(0).bstr();
         return Variant();
     });
-    Method(4, "Capture", {}, VarType::Bool, [this](Invocation&) {
+    Method(pad::capture::kRun, "Capture", {}, VarType::Bool, [this](Invocation&) {
         if (!script_.present) return Variant::Bool(CaptureByPerson());
         return Variant::Bool(script_.Get("capture").value_or("accept") == "accept");
     });
-    Method(3, "Signature", {}, VarType::BStr, [this](Invocation&) {
+    Method(pad::capture::kSignature, "Signature", {}, VarType::BStr, [this](Invocation&) {
         if (captured_) return Variant::BStr(ClearText(ToPadUnits(captured_->strokes, captured_->areaWidth,
                                                                  captured_->areaHeight)));
         if (auto literal = script_.Get("signature")) return Variant::BStr(*literal);
         const auto strokes = ParseStrokeList(script_.Get("strokes").value_or(""));
         return Variant::BStr(ClearText(strokes.value_or(Strokes{})));
     });
-    Method(5, "Reason", {}, VarType::BStr, [this](Invocation&) {
+    Method(pad::capture::kReason, "Reason", {}, VarType::BStr, [this](Invocation&) {
         if (captured_) return Variant::BStr(captured_->reason);
         return Variant::BStr(script_.Get("reason").value_or(""));
     });
     // The window asks for no further text.
-    Method(8, "FurtherText", {}, VarType::BStr, [this](Invocation&) {
+    Method(pad::capture::kFurtherText, "FurtherText", {}, VarType::BStr, [this](Invocation&) {
         if (captured_) return Variant::BStr("");
         return Variant::BStr(script_.Get("text").value_or(""));
     });
@@ -455,7 +454,7 @@ bool CaptureControl::CaptureByPerson() {
 }
 
 const std::string& CaptureControl::ClassId() const {
-    static const std::string id = kCaptureClassId;
+    static const std::string id = pad::kCaptureClassId;
     return id;
 }
 

@@ -7,15 +7,13 @@
 #include <string>
 
 #include "platform/com/control.h"
+#include "platform/pad_ids.h"
 #include "tools/padcontrol/capture_view.h"
 #include "tools/padcontrol/pad_ink.h"
 #include "tools/padcontrol/pad_script.h"
 #include "tools/padcontrol/pad_surface.h"
 
 namespace padcontrol {
-
-extern const char kPadClassId[];
-extern const char kCaptureClassId[];
 
 // A control whose members record each call as "NAME KIND ID ARGS -> RESULT".
 class RecordingControl : public orvo::com::Control {
@@ -39,9 +37,6 @@ protected:
 private:
     std::string recordName_;
 };
-
-// Events of the pad: its first event (no arguments) and a pen touch.
-enum PadEvent : orvo::com::DispId { kPadNotify = 1, kPadPenDown = 2 };
 
 // Without a script the pad shows its surface (from `makeSurface`) and
 // raises its first event every 500 ms; with one it shows nothing.

@@ -26,7 +26,7 @@ orvo::com::Module& PadModule() {
             info.typeLibVersion = "1.0";
             return info;
         };
-        created->AddClass(registration(kPadClassId, "PadStandIn.Pad.1", "Signature pad stand-in"),
+        created->AddClass(registration(orvo::pad::kPadClassId, "PadStandIn.Pad.1", "Signature pad stand-in"),
                           []() -> std::shared_ptr<orvo::com::DispatchObject> {
                               static int made = 0;
                               const PadScript script = LoadPadScript();
@@ -39,7 +39,7 @@ orvo::com::Module& PadModule() {
                               ++made;
                               return std::make_shared<PadControl>(MakePadWindow);
                           });
-        created->AddClass(registration(kCaptureClassId, "PadStandIn.Capture.1", "Signature capture stand-in"),
+        created->AddClass(registration(orvo::pad::kCaptureClassId, "PadStandIn.Capture.1", "Signature capture stand-in"),
                           []() -> std::shared_ptr<orvo::com::DispatchObject> {
                               if (LoadPadScript().Refuses("capture")) return nullptr;
                               return std::make_shared<CaptureControl>(MakeCaptureWindow);

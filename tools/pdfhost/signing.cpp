@@ -15,6 +15,7 @@
 
 #include "platform/com/class_registration.h"
 #include "platform/files.h"
+#include "platform/pad_ids.h"
 #include "platform/pdfviewer/params.h"
 #include "tools/pdfhost/file_digest.h"
 #include "tools/pdfhost/form_fields.h"
@@ -37,8 +38,8 @@ constexpr struct {
     const char* what;
     const char* clsid;
 } kControls[] = {
-    {"signature capture control", "{25E66C88-398D-11D4-AA01-002078115A4C}"},
-    {"signature pad control", "{69A40DA3-4D42-11D0-86B0-0000C025864A}"},
+    {"signature capture control", orvo::pad::kCaptureClassId},
+    {"signature pad control", orvo::pad::kPadClassId},
 };
 
 std::string Now() {

@@ -8,8 +8,6 @@ namespace plenvo {
 using orvo::com::DispId;
 using orvo::com::Variant;
 
-const char kPadClassId[] = "{69A40DA3-4D42-11D0-86B0-0000C025864A}";
-
 namespace {
 
 class PadSink : public orvo::com::EventSink {
@@ -28,7 +26,7 @@ private:
 
 void PadLink::Create(EventHandler onEvent) {
     Release();
-    if (orvo::com::CreateObject(kPadClassId, &object_) != orvo::com::kOk) object_.reset();
+    if (orvo::com::CreateObject(orvo::pad::kPadClassId, &object_) != orvo::com::kOk) object_.reset();
     if (auto* control = dynamic_cast<orvo::com::Control*>(object_.get())) {
         sink_ = std::make_shared<PadSink>(std::move(onEvent));
         control->Events().Advise(sink_, &cookie_);

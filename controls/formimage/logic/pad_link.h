@@ -13,49 +13,12 @@
 #include "controls/formimage/logic/control_error.h"
 #include "platform/com/connection_point.h"
 #include "platform/com/dispatch.h"
+#include "platform/pad_ids.h"
 
 namespace plenvo {
 
-extern const char kPadClassId[];
-
-// The pad's dispatch ids the control uses.
-namespace padid {
-enum : orvo::com::DispId {
-    kImageWidth = 2,
-    kImageHeight = 3,
-    kSigCompressionMode = 17,
-    kDisplayMode = 26,
-    kEncryptionMode = 27,
-    kTabletState = 28,
-    kJustifyX = 30,
-    kJustifyY = 31,
-    kJustifyMode = 32,
-    kSignatureText = 49,
-    kDisplay50 = 50,
-    kTabletComTest = 51,
-    kPadSetting54 = 54,
-    kDisplay60 = 60,
-    kClearTablet = 67,
-    kWriteImageFile = 71,
-    kSetSigWindow = 100,
-    kLCDSetWindow = 101,
-    kLcdBitmap = 104,
-    kLcdRefresh = 105,
-    kKeyPadAddHotSpot = 106,
-    kHotSpotTest = 107,
-    kCapture = 113,
-    kModelNumber = 115,
-    kPenWidthFactor = 116,
-    kReset = 119,
-    kLogging = 120,
-    kSetEventEnableMask = 121,
-    kPenWidthSize = 137,
-    kTabletConnectQuery = 139,
-    kPadSetting149 = 149,
-};
-// Its events: the first (icon alternation) and pen-down.
-enum : orvo::com::DispId { kEventNotify = 1, kEventPenDown = 2 };
-}  // namespace padid
+// The pad's dispatch ids, by the names every caller of the pad uses.
+namespace padid = orvo::pad;
 
 class PadLink {
 public:

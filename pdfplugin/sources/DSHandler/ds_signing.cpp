@@ -14,26 +14,12 @@
 #include "pdfplugin/sources/DSHandler/pdf_text.h"
 #include "pdfplugin/sources/DSHandler/signing_profile.h"
 #include "pdfplugin/sources/plugin_state.h"
+#include "platform/pad_ids.h"
 
 namespace penvoss {
 namespace {
 
-// Pad dispatch ids.
-enum PadId : orvo::com::DispId {
-    kImageWidth = 2,
-    kImageHeight = 3,
-    kPenWidth = 4,
-    kCompressionMode = 17,
-    kEncryptionMode = 27,
-    kRotation = 29,
-    kJustifyX = 30,
-    kJustifyY = 31,
-    kJustifyMode = 32,
-    kImageFormat = 35,
-    kSignature = 49,
-    kImageSetting = 55,
-    kKey = 57,
-};
+using namespace orvo::pad;
 
 char* ViewerCopy(const std::string& text) {
     auto* memory = static_cast<char*>(State().support->Malloc(text.size() + 1));
@@ -91,10 +77,10 @@ bool MakeAppearanceImage(DSHandlerEngine* engine, CQuillet& pad, const PvSigReco
     const PluginState& state = State();
     int rotation = 0;
     if (PvDocView view = state.view->ActiveDocView()) rotation = state.view->ViewPageRotation(view);
-    if (rotation != 0) pad.PutShort(kRotation, rotation);
+    if (rotation != 0) pad.PutShort(kImageRotation, rotation);
     pad.PutLong(kImageWidth, orvo::pdfviewer::FixedToInt(signature.width));
     pad.PutLong(kImageHeight, orvo::pdfviewer::FixedToInt(signature.height));
-    pad.PutShort(kPenWidth, settings.pdfPenWidth);
+    pad.PutShort(kImagePenWidth, settings.pdfPenWidth);
     pad.PutShort(kJustifyMode, settings.justifyMode);
     pad.PutShort(kJustifyX, settings.justifyX);
     pad.PutShort(kJustifyY, settings.justifyY);
@@ -112,7 +98,7 @@ bool MakeAppearanceImage(DSHandlerEngine* engine, CQuillet& pad, const PvSigReco
                          across ? signature.width : signature.height};
     if (rotation != 0) {
         pad.PutBool(kImageSetting, false);
-        pad.PutShort(kRotation, 0);
+        pad.PutShort(kImageRotation, 0);
     }
     return true;
 }
@@ -122,12 +108,12 @@ bool LoadSignature(DSHandlerEngine* engine, const std::string& signatureString, 
     if (!pad) return false;
     const PadSettings settings = ReadPadSettings();
     pad->PutShort(kEncryptionMode, 0);
-    pad->PutString(kSignature, signatureString);
+    pad->PutString(kSignatureText, signatureString);
     pad->PutShort(kEncryptionMode, 1);
     pad->PutString(kKey, PadDefaultKey());
-    pad->PutShort(kCompressionMode, settings.compressionMode);
+    pad->PutShort(kSigCompressionMode, settings.compressionMode);
 
-    const std::string sealed = pad->GetString(kSignature);
+    const std::string sealed = pad->GetString(kSignatureText);
     FreeSignatureString(engine);
     engine->signatureString = ViewerCopy(sealed);
     engine->signatureLength = static_cast<int32_t>(sealed.size());
@@ -202,12 +188,12 @@ int32_t CbSignatureValue(PvEngine handle, PvSigValueParams* params) noexcept {
             if (!pad) throw HandlerError("pad control unavailable");
             pad->PutString(kKey, PadDefaultKey());
             pad->PutShort(kEncryptionMode, 1);
-            pad->PutShort(kCompressionMode, 1);
-            pad->PutString(kSignature, std::string(engine->signatureString ? engine->signatureString : "",
+            pad->PutShort(kSigCompressionMode, 1);
+            pad->PutString(kSignatureText, std::string(engine->signatureString ? engine->signatureString : "",
                                                    static_cast<size_t>(engine->signatureLength)));
             FreeSignatureString(engine);
             pad->PutString(kKey, DocumentKey(params->digest));
-            const std::string rekeyed = pad->GetString(kSignature);
+            const std::string rekeyed = pad->GetString(kSignatureText);
             pad->KeyCheck();
             auto* value = static_cast<uint8_t*>(State().support->Malloc(static_cast<size_t>(n) + 4));
             if (!value) throw HandlerError("out of viewer memory");
@@ -239,8 +225,8 @@ int32_t CbValidate(PvEngine handle, PvValidateParams* params) noexcept {
         if (!pad) return 1;
         pad->PutString(kKey, DocumentKey(params->digest));
         pad->PutShort(kEncryptionMode, 1);
-        pad->PutShort(kCompressionMode, 1);
-        pad->PutString(kSignature, HexEncode(params->value + 4, static_cast<size_t>(params->valueSize - 4)));
+        pad->PutShort(kSigCompressionMode, 1);
+        pad->PutString(kSignatureText, HexEncode(params->value + 4, static_cast<size_t>(params->valueSize - 4)));
         const bool valid = pad->KeyCheck() != 0;
         pad.reset();
         if (valid) {

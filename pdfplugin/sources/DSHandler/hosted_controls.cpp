@@ -5,11 +5,6 @@
 
 namespace penvoss {
 
-namespace {
-constexpr char kCaptureClassId[] = "{25E66C88-398D-11D4-AA01-002078115A4C}";
-constexpr char kPadClassId[] = "{69A40DA3-4D42-11D0-86B0-0000C025864A}";
-}  // namespace
-
 std::unique_ptr<HostedControl> HostedControl::Create(const std::string& clsid) {
     std::shared_ptr<orvo::com::DispatchObject> object;
     if (orvo::com::CreateObject(clsid, &object) != orvo::com::kOk || !object) return nullptr;
@@ -36,7 +31,7 @@ orvo::com::Variant HostedControl::Call(orvo::com::DispId id, std::vector<orvo::c
 }
 
 std::unique_ptr<CPenvossPdf> CPenvossPdf::Create() {
-    auto control = HostedControl::Create(kCaptureClassId);
+    auto control = HostedControl::Create(orvo::pad::kCaptureClassId);
     if (!control) return nullptr;
     auto wrapper = std::make_unique<CPenvossPdf>();
     wrapper->control_ = std::move(control);
@@ -44,7 +39,7 @@ std::unique_ptr<CPenvossPdf> CPenvossPdf::Create() {
 }
 
 std::unique_ptr<CQuillet> CQuillet::Create() {
-    auto control = HostedControl::Create(kPadClassId);
+    auto control = HostedControl::Create(orvo::pad::kPadClassId);
     if (!control) return nullptr;
     auto wrapper = std::make_unique<CQuillet>();
     wrapper->control_ = std::move(control);
@@ -53,7 +48,7 @@ std::unique_ptr<CQuillet> CQuillet::Create() {
 
 std::string CQuillet::Image() {
     std::string bytes;
-    control_->Call(97, {orvo::com::Variant::ByRefBStr(&bytes)});
+    control_->Call(orvo::pad::kGetImage, {orvo::com::Variant::ByRefBStr(&bytes)});
     return bytes;
 }
 

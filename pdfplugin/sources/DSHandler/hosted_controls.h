@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "platform/com/dispatch.h"
+#include "platform/pad_ids.h"
 
 namespace penvoss {
+
+namespace pad = orvo::pad;
 
 class HostedControl {
 public:
@@ -30,11 +33,11 @@ private:
 class CPenvossPdf {
 public:
     static std::unique_ptr<CPenvossPdf> Create();
-    void SetFieldName(const std::string& name) { control_->Call(9, {orvo::com::Variant::BStr(name)}); }
-    bool RunCapture() { return control_->Call(4).IsTrue(); }
-    std::string Signature() { return control_->Call(3).bstr(); }
-    std::string Reason() { return control_->Call(5).bstr(); }
-    std::string FurtherText() { return control_->Call(8).bstr(); }
+    void SetFieldName(const std::string& name) { control_->Call(pad::capture::kSetFieldName, {orvo::com::Variant::BStr(name)}); }
+    bool RunCapture() { return control_->Call(pad::capture::kRun).IsTrue(); }
+    std::string Signature() { return control_->Call(pad::capture::kSignature).bstr(); }
+    std::string Reason() { return control_->Call(pad::capture::kReason).bstr(); }
+    std::string FurtherText() { return control_->Call(pad::capture::kFurtherText).bstr(); }
 
 private:
     std::unique_ptr<HostedControl> control_;
@@ -49,8 +52,8 @@ public:
     void PutBool(orvo::com::DispId id, bool value) { control_->Put(id, orvo::com::Variant::Bool(value)); }
     void PutString(orvo::com::DispId id, const std::string& text) { control_->Put(id, orvo::com::Variant::BStr(text)); }
     std::string GetString(orvo::com::DispId id) { return control_->Get(id).bstr(); }
-    int KeyCheck() { return control_->Call(70).i2(); }
-    std::string PadText() { return control_->Call(92).bstr(); }
+    int KeyCheck() { return control_->Call(pad::kKeyCheck).i2(); }
+    std::string PadText() { return control_->Call(pad::kPadText).bstr(); }
     std::string Image();
 
 private:
