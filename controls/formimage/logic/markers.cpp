@@ -1,5 +1,6 @@
 #include "controls/formimage/logic/markers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "controls/formimage/logic/twips.h"
@@ -10,8 +11,23 @@ namespace {
 
 constexpr int32_t kWhite = 0xFFFFFF;
 constexpr int32_t kBlack = 0;
+// The widest pen and the largest label a page can show, in pixels.
+constexpr int kWidestPen = Picture::kMaxSide;
+constexpr double kLargestLabelPoints = Picture::kMaxSide / kPixelsPerPoint;
 
-int32_t Whole(double value) { return static_cast<int32_t>(RoundHalfEven(value)); }
+int32_t Shown(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, -Markers::kFarthest, Markers::kFarthest));
+}
+
+// Rounded, and held within what a page can show (a NaN counts as 0).
+double ShownDouble(double value) {
+    if (std::isnan(value)) return 0;
+    return std::clamp(RoundHalfEven(value), double{-Markers::kFarthest}, double{Markers::kFarthest});
+}
+
+int32_t Whole(double value) { return static_cast<int32_t>(ShownDouble(value)); }
+
+Point ShownPoint(int32_t x, int32_t y) { return Point{Shown(x), Shown(y)}; }
 
 }  // namespace
 
@@ -59,25 +75,26 @@ void Markers::DrawMarker() {
             break;
         case kShapeCircle:
             canvas_->SetDrawWidth(s_->LineDrawWidth);
-            s_->CircleRadius = s_->SizeMultiplier * s_->CurrentSize;
+            s_->CircleRadius = Shown(int64_t{s_->SizeMultiplier} * s_->CurrentSize);
             canvas_->SetFillColor(s_->CurrentColor);
             canvas_->Circle(mousePos_.x, mousePos_.y, s_->CircleRadius, s_->CurrentColor);
             record = true;
             break;
         case kShapeSquare: {
             canvas_->SetDrawWidth(s_->LineDrawWidth);
-            double side = RoundHalfEven(s_->SizeMultiplier * s_->SquareMod * s_->CurrentSize);
+            double side = ShownDouble(s_->SizeMultiplier * s_->SquareMod * s_->CurrentSize);
             int32_t left = Whole(mousePos_.x - side / 2);
             int32_t top = Whole(mousePos_.y - side / 2);
             int32_t whole = Whole(side);
-            canvas_->Box(left, top, left + whole, top + whole, s_->CurrentColor, s_->CurrentFill);
+            canvas_->Box(left, top, Shown(int64_t{left} + whole), Shown(int64_t{top} + whole), s_->CurrentColor,
+                         s_->CurrentFill);
             record = true;
             break;
         }
         case kShapeLine: {
             if (!s_->DrawLabelOnLine) labelWanted = false;
             double half = RoundHalfEven(s_->CurrentSize / 2.0);
-            canvas_->SetDrawWidth(half >= 1 ? static_cast<int>(half) : s_->CurrentSize);
+            canvas_->SetDrawWidth(half >= 1 ? static_cast<int>(std::min<double>(half, kWidestPen)) : s_->CurrentSize);
             canvas_->SetFillColor(s_->CurrentColor);
             canvas_->SetForeColor(s_->CurrentColor);
             if (lineStart_ == Point{}) {
@@ -113,7 +130,7 @@ void Markers::DrawLabel() {
     std::string text = s_->CurrentLabel;
     if (text == "AZ") text = std::string(1, nextLetter_);
     else if (text == "19") text = nextNumber_;
-    canvas_->SetFont("Arial", s_->CurrentSize * 2.0);
+    canvas_->SetFont("Arial", std::clamp(s_->CurrentSize * 2.0, -kLargestLabelPoints, kLargestLabelPoints));
     int32_t width = canvas_->TextWidth(text);
     int32_t height = canvas_->TextHeight(text);
     canvas_->Print(Whole(mousePos_.x - width / 2.0 + kTwipsPerPixel), Whole(mousePos_.y - height / 2.0), text);
@@ -149,10 +166,10 @@ void Markers::SetMarkers(const std::string& text) {
         s_->CurrentFill = read.fill;
         s_->CurrentLabel = read.label;
         if (read.shape == kShapeLine) {
-            lineStart_ = Point{read.x1, read.y1};
-            mousePos_ = Point{read.x2, read.y2};
+            lineStart_ = ShownPoint(read.x1, read.y1);
+            mousePos_ = ShownPoint(read.x2, read.y2);
         } else {
-            mousePos_ = Point{read.x1, read.y1};
+            mousePos_ = ShownPoint(read.x1, read.y1);
         }
         if (read.shape == kShapeNone) s_->CurrentFill = false;
         DrawMarker();

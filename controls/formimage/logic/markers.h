@@ -9,6 +9,7 @@
 
 #include "controls/formimage/logic/marker_text.h"
 #include "controls/formimage/logic/page_canvas.h"
+#include "controls/formimage/logic/twips.h"
 
 namespace plenvo {
 
@@ -71,6 +72,13 @@ public:
     const std::string& NextAutoNumber() const { return nextNumber_; }
     bool DoubleClicked() const { return doubleClicked_; }
     void SetDoubleClicked(bool value) { doubleClicked_ = value; }
+
+    // The farthest from the page's corner, in twips, a figure's position or
+    // size is taken: four of the largest picture's sides. A value beyond it
+    // (from a script or a marker text) is drawn and recorded at this limit,
+    // so no sum of positions and sizes leaves 32 bits and no figure costs
+    // more to draw than one a page can show.
+    static constexpr int32_t kFarthest = 4 * Picture::kMaxSide * kTwipsPerPixel;
 
     static char AfterLetter(char letter);
     static std::string AfterNumber(const std::string& number);

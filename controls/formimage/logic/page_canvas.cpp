@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "controls/formimage/logic/twips.h"
@@ -28,6 +30,13 @@ private:
 };
 
 double Px(int32_t twips) { return TwipsToPixels(twips); }
+
+// A measure in pixels as twips; a long label in a large font stays within 32 bits.
+int32_t Twips(double pixels) {
+    const double twips = std::round(pixels * kTwipsPerPixel);
+    if (std::isnan(twips)) return 0;
+    return static_cast<int32_t>(std::clamp<double>(twips, INT32_MIN, INT32_MAX));
+}
 
 std::string Quote(const std::string& text) {
     std::string out = "\"";
@@ -147,7 +156,7 @@ int32_t PageCanvas::TextWidth(const std::string& text) const {
     SelectFont(pen.get(), fontName_, fontPoints_);
     cairo_text_extents_t extents;
     cairo_text_extents(pen.get(), text.c_str(), &extents);
-    return static_cast<int32_t>(std::lround(extents.x_advance * kTwipsPerPixel));
+    return Twips(extents.x_advance);
 }
 
 int32_t PageCanvas::TextHeight(const std::string&) const {
@@ -155,7 +164,7 @@ int32_t PageCanvas::TextHeight(const std::string&) const {
     SelectFont(pen.get(), fontName_, fontPoints_);
     cairo_font_extents_t font;
     cairo_font_extents(pen.get(), &font);
-    return static_cast<int32_t>(std::lround((font.ascent + font.descent) * kTwipsPerPixel));
+    return Twips(font.ascent + font.descent);
 }
 
 }  // namespace plenvo

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include "controls/formimage/logic/markers.h"
 #include "controls/formimage/logic/menus.h"
 
@@ -125,8 +128,29 @@ INSTANTIATE_TEST_SUITE_P(
                 "10,20:-1,-1:4:2:255:False:XY|40,50:-1,-1:4:2:255:False:XY|", 4, "box -35,-25-115,125 color=255"},
         SetCase{"FillTextIgnoresCase", "5,5:-1,-1:4:1:0:tRuE:|", "5,5:-1,-1:4:1:0:True:|", 3, "circle 5,5"},
         SetCase{"FractionsRoundHalfEven", "2.5,3.5:-1,-1:4:1:0:True:|", "2,4:-1,-1:4:1:0:True:|", 3, "circle 2,4"},
-        SetCase{"UnknownShapeDrawsNothing", "5,5:-1,-1:4:7:0:True:|", "", 2, ""}),
+        SetCase{"UnknownShapeDrawsNothing", "5,5:-1,-1:4:7:0:True:|", "", 2, ""},
+        // Positions and sizes no page can show are held at the page's limit.
+        SetCase{"HugeCircle", "2147483647,-2147483648:-1,-1:2147483647:1:0:True:AZ|",
+                "1200000,-1200000:-1,-1:2147483647:1:0:True:AZ|", 3, "circle 1200000,-1200000 r=1200000"},
+        SetCase{"HugeSquare", "-2147483648,2147483647:-1,-1:2147483647:2:0:True:|",
+                "-1200000,1200000:-1,-1:2147483647:2:0:True:|", 3, "box -1200000,600000-0,1200000"},
+        SetCase{"HugeLine", "2147483647,2147483647:-2147483648,0:2147483647:3:0:True:|",
+                "1200000,1200000:-1200000,0:2147483647:3:0:True:|", 3, "line 1200000,1200000--1200000,0 color=0 width=20000"}),
     [](const ::testing::TestParamInfo<SetCase>& info) { return std::string(info.param.name); });
+
+TEST(Markers, ScriptValuesBeyondThePageAreHeldAtItsLimit) {
+    Fixture f;
+    f.settings.SizeMultiplier = 32767;
+    f.settings.CurrentSize = INT32_MAX;
+    f.settings.CurrentLabel = "AZ";
+    f.ClickAt(1e12, -1e12);
+    EXPECT_EQ(f.settings.CircleRadius, Markers::kFarthest);
+    EXPECT_EQ(f.settings.MarkerString, "1200000,-1200000:-1,-1:2147483647:1:0:True:AZ|");
+    f.settings.CurrentShape = kShapeSquare;
+    f.settings.SquareMod = std::nan("");
+    f.ClickAt(-1e300, 5);
+    EXPECT_TRUE(RecordHas(f.canvas, "box -1200000,5--1200000,5")) << f.canvas.Record().back();
+}
 
 TEST(Markers, EmptyTextChangesNothing) {
     Fixture f;
