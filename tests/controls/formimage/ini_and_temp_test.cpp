@@ -25,12 +25,12 @@ TEST_F(IniTest, ValuesReadBackThroughThePlatformFunctions) {
     EXPECT_EQ(ini.Value(), "");
     ini.defaultText = "none";
     EXPECT_EQ(ini.Value(), "none");
-    std::string value("Sig\0Lite", 8);
+    std::string value("Velpad\0Nine", 11);
     ini.SetValue(&value);
-    EXPECT_EQ(value, "SigLite");
+    EXPECT_EQ(value, "VelpadNine");
     EXPECT_TRUE(ini.Success());
-    EXPECT_EQ(orvo::ini::ReadProfileString("pad", "model", "", ini.path), "SigLite");
-    EXPECT_EQ(ini.Value(), "SigLite");
+    EXPECT_EQ(orvo::ini::ReadProfileString("pad", "model", "", ini.path), "VelpadNine");
+    EXPECT_EQ(ini.Value(), "VelpadNine");
     std::string longValue(300, 'x');
     ini.SetValue(&longValue);
     EXPECT_EQ(ini.Value(), std::string(254, 'x'));
