@@ -78,7 +78,8 @@ private:
             dc.DrawText(label, spot.x + (spot.width - extent.x) / 2, spot.y + (spot.height - extent.y) / 2);
         }
         const SigWindow window = pad_->SignatureWindow();
-        if (pad_->Capturing()) {
+        // The host's background picture carries its own signing line.
+        if (pad_->Capturing() && !pad_->LcdBackground()) {
             dc.SetPen(wxPen(wxColour(90, 90, 90), 1, wxPENSTYLE_DOT));
             const int line = window.y + window.height * 3 / 4;
             dc.DrawLine(window.x + 4, line, window.x + window.width - 4, line);

@@ -53,6 +53,19 @@ int DarkPixels(const Picture& shot, wxRect area) {
     return dark;
 }
 
+// Pixels drawn on the pad's green-grey LCD.
+int DrawnPixels(const Picture& shot, wxRect area) {
+    int drawn = 0;
+    for (int y = area.GetTop(); y <= area.GetBottom(); ++y) {
+        for (int x = area.GetLeft(); x <= area.GetRight(); ++x) {
+            const uint32_t p = shot.Pixel(x, y);
+            drawn += std::abs(static_cast<int>((p >> 16) & 0xFF) - 200) + std::abs(static_cast<int>((p >> 8) & 0xFF) - 214) +
+                         std::abs(static_cast<int>(p & 0xFF) - 190) > 90;
+        }
+    }
+    return drawn;
+}
+
 // "" when more than `least` of what `count` counted, else how many there were.
 std::string MoreThan(const char* what, int count, int least) {
     return count > least ? "" : std::string(what) + ": " + std::to_string(count) + "; ";
@@ -181,9 +194,14 @@ TEST_F(InkWindowTest, PersonSignsOnThePadWindowAndTouchesAccept) {
     // nothing dark in the signing window yet.
     EXPECT_TRUE(Shows("pad-lcd.png", nullptr, [&](const Picture& lcd) {
         const int ink = DarkPixels(lcd, wxRect(x + 20, y + 120, 440, 60));
+        // One signing line across the window (a line is two rows at this
+        // scale), between the rules at LCD rows 47 and 110.
+        int ruled = 0;
+        for (int row = y + 2 * 48; row < y + 2 * 109; ++row) ruled += DrawnPixels(lcd, wxRect(x + 40, row, 400, 1)) > 100;
         return MoreThan("dark pixels of ACCEPT", DarkPixels(lcd, wxRect(x + 10, y + 20, 160, 60)), 100) +
                MoreThan("dark pixels of CANCEL", DarkPixels(lcd, wxRect(x + 270, y + 20, 160, 60)), 100) +
-               (ink < 5 ? "" : "dark pixels in the signing window: " + std::to_string(ink));
+               (ink < 5 ? "" : "dark pixels in the signing window: " + std::to_string(ink)) +
+               (ruled == 2 ? "" : "rows of signing lines: " + std::to_string(ruled));
     }));
     auto move = [&](int lcdX, int lcdY) {
         auto args = at(lcdX, lcdY);
