@@ -143,12 +143,14 @@ TEST(Markers, ScriptValuesBeyondThePageAreHeldAtItsLimit) {
     f.settings.SizeMultiplier = 32767;
     f.settings.CurrentSize = INT32_MAX;
     f.settings.CurrentLabel = "AZ";
-    f.ClickAt(1e12, -1e12);
+    f.markers.MouseMove(1e12, -1e12);
+    f.markers.Click();
     EXPECT_EQ(f.settings.CircleRadius, Markers::kFarthest);
     EXPECT_EQ(f.settings.MarkerString, "1200000,-1200000:-1,-1:2147483647:1:0:True:AZ|");
     f.settings.CurrentShape = kShapeSquare;
     f.settings.SquareMod = std::nan("");
-    f.ClickAt(-1e300, 5);
+    f.markers.MouseMove(-1e300, 5);
+    f.markers.Click();
     EXPECT_TRUE(RecordHas(f.canvas, "box -1200000,5--1200000,5")) << f.canvas.Record().back();
 }
 
