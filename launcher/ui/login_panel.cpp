@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kLabelBorder = 5;
 constexpr int kButtonBorder = 5;
+constexpr int kFieldPadding = 24;  // a text field's frame and margins
 const wxSize kButtonSize(110, 28);
 
 void ShowText(wxTextCtrl* control, const TextField& field) {
@@ -95,12 +96,13 @@ LoginPanel::~LoginPanel() {
     if (popup_) popup_->Destroy();
 }
 
-void LoginPanel::AddRow(wxSizer* grid, wxStaticText* label, wxWindow* control, wxSizer* controlSizer) {
+void LoginPanel::AddRow(wxSizer* grid, wxStaticText* label, wxWindow* control, wxWindow* beside) {
     grid->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxALL, kLabelBorder);
-    if (controlSizer) {
-        grid->Add(controlSizer, 1, wxEXPAND | wxALL, kLabelBorder);
+    grid->Add(control, 1, wxEXPAND | wxALL, kLabelBorder);
+    if (beside) {
+        grid->Add(beside, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     } else {
-        grid->Add(control, 1, wxEXPAND | wxALL, kLabelBorder);
+        grid->AddSpacer(0);
     }
 }
 
@@ -110,27 +112,27 @@ void LoginPanel::BuildControls() {
     sessionLabel_ = label(_("Session:"));
     session_ = new wxComboBox(this, ID_SESSION, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                               wxCB_DROPDOWN);
-    session_->SetToolTip(_("Create a unique name for this session"));
+    tips_.Set(session_, _("Create a unique name for this session"));
     default_ = new wxCheckBox(this, ID_DEFAULT, _(" Default"));
 
     wxStaticText* hostLabel = label(_("Host:"));
     host_ = new wxTextCtrl(this, ID_HOST);
-    host_->SetToolTip(_("Enter the host name or ip address for this session"));
+    tips_.Set(host_, _("Enter the host name or ip address for this session"));
 
     remoteHostLabel_ = label(_("Remote Host:                 "));
     remoteHost_ = new wxComboBox(this, ID_REMOTE_HOST, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                                  wxCB_READONLY);
-    remoteHost_->SetToolTip(_("Select the Remote Server"));
+    tips_.Set(remoteHost_, _("Select the Remote Server"));
 
     wxStaticText* userLabel = label(_("User:"));
     user_ = new wxTextCtrl(this, ID_USER);
-    user_->SetToolTip(_("Enter the user name for this session"));
+    tips_.Set(user_, _("Enter the user name for this session"));
 
     wxStaticText* passwordLabel = label(_("Password:                      "));
     password_ = new wxTextCtrl(this, ID_PASSWORD, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
-    password_->SetToolTip(_("Enter your password"));
+    tips_.Set(password_, _("Enter your password"));
     remember_ = new wxCheckBox(this, ID_REMEMBER, _(" Remember"));
-    remember_->SetToolTip(_("You must click Save to store the password!"));
+    tips_.Set(remember_, _("You must click Save to store the password!"));
 
     newPasswordLabel_ = label(_("New Password:"));
     newPassword_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -141,31 +143,31 @@ void LoginPanel::BuildControls() {
     applicationLabel_ = label(_("Application:"));
     application_ = new wxComboBox(this, ID_APPLICATION, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                                   wxCB_READONLY);
-    application_->SetToolTip(_("Select the application to run"));
+    tips_.Set(application_, _("Select the application to run"));
 
     wrLabel_ = label(_("WR #:"));
     wr_ = new wxTextCtrl(this, wxID_ANY);
-    wr_->SetToolTip(_("(Advanced) Work Request Number"));
+    tips_.Set(wr_, _("(Advanced) Work Request Number"));
     wr_->SetHelpText(_("(Advanced) Work Request Number"));
 
     programLabel_ = label(_("Program:"));
     program_ = new wxTextCtrl(this, ID_PROGRAM, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE);
-    program_->SetToolTip(_("(Advanced) Enter a program to run"));
+    tips_.Set(program_, _("(Advanced) Enter a program to run"));
     program_->SetHelpText(_("(Advanced) Enter a program to run"));
 
-    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    // Default and Remember stand in a column of their own beside the
+    // fields, so the Password field is as wide as the others and shows what
+    // it holds.
+    auto* grid = new wxFlexGridSizer(3, 0, 0);
     grid->AddGrowableCol(1);
-    auto* sessionSizer = new wxBoxSizer(wxHORIZONTAL);
-    sessionSizer->Add(session_, 1, wxALIGN_CENTER_VERTICAL);
-    sessionSizer->Add(default_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
-    AddRow(grid, sessionLabel_, session_, sessionSizer);
+    // Room for a host name or a password of twenty characters, where the
+    // toolkit's least would cut a remembered password off.
+    host_->SetMinSize(wxSize(host_->GetTextExtent(wxString(20, '0')).x + kFieldPadding, -1));
+    AddRow(grid, sessionLabel_, session_, default_);
     AddRow(grid, hostLabel, host_);
     AddRow(grid, remoteHostLabel_, remoteHost_);
     AddRow(grid, userLabel, user_);
-    auto* passwordSizer = new wxBoxSizer(wxHORIZONTAL);
-    passwordSizer->Add(password_, 1, wxALIGN_CENTER_VERTICAL);
-    passwordSizer->Add(remember_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
-    AddRow(grid, passwordLabel, password_, passwordSizer);
+    AddRow(grid, passwordLabel, password_, remember_);
     AddRow(grid, newPasswordLabel_, newPassword_);
     AddRow(grid, newPasswordAgainLabel_, newPasswordAgain_);
     AddRow(grid, applicationLabel_, application_);
@@ -185,9 +187,9 @@ void LoginPanel::BuildControls() {
     connect_ = button(ID_CONNECT, _("Connect"));
     connect_->SetDefault();
     save_ = button(ID_SAVE, _("Save"));
-    save_->SetToolTip(_("Save this session (passwords will not be saved)"));
+    tips_.Set(save_, _("Save this session (passwords will not be saved)"));
     delete_ = button(ID_DELETE, _("Delete"));
-    delete_->SetToolTip(_("Delete this saved session"));
+    tips_.Set(delete_, _("Delete this saved session"));
     button(ID_CHANGE_PASSWORD, _("Change Password"));
     about_ = button(ID_ABOUT, _("About"));
     buttons->Add(5, 5);
@@ -316,7 +318,7 @@ void LoginPanel::ShowState() {
     connect_->Enable(s.connectEnabled);
     save_->Enable(s.saveEnabled);
     delete_->Enable(s.deleteEnabled);
-    about_->SetToolTip(orvo::ui::ToWx(s.aboutTooltip));
+    tips_.Set(about_, orvo::ui::ToWx(s.aboutTooltip));
 
     if (relayout) Layout();
     if (road_) road_->KeepChildrenDisabled();
@@ -330,8 +332,8 @@ void LoginPanel::FitFrame() {
     Layout();
     wxWindow* frame = GetParent();
     if (!frame || !GetSizer()) return;
-    const wxSize minimum = GetSizer()->GetMinSize();
-    frame->SetSize(minimum.x + 20, minimum.y + 60);
+    // The frame's inside is the form, no more: the status bar lies below it.
+    frame->SetClientSize(GetSizer()->GetMinSize());
     frame->Refresh();
 }
 

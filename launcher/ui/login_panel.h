@@ -13,6 +13,7 @@
 #include "launcher/app/events.h"
 #include "launcher/app/login_form_model.h"
 #include "launcher/ui/event_pump.h"
+#include "launcher/ui/pointer_tips.h"
 
 class RunnerOptions;
 class wxButton;
@@ -59,7 +60,9 @@ protected:
 private:
     void BuildControls();
     void BindEvents();
-    void AddRow(wxSizer* grid, wxStaticText* label, wxWindow* control, wxSizer* controlSizer = nullptr);
+    // A row of the form's grid: label, control, and beside it the control's
+    // check box (or nothing), so that every field has the same width.
+    void AddRow(wxSizer* grid, wxStaticText* label, wxWindow* control, wxWindow* beside = nullptr);
 
     // Runs a model call with the controls' own events muted while they are
     // brought up to date, so nothing echoes back into the model.
@@ -101,6 +104,8 @@ private:
     wxButton* save_ = nullptr;
     wxButton* delete_ = nullptr;
     wxButton* about_ = nullptr;
+
+    PointerTips tips_;
 
     wxPopupWindow* popup_ = nullptr;
     std::unique_ptr<wxTimer> popupTimer_;

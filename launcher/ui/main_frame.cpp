@@ -31,9 +31,9 @@ MainFrame::MainFrame(RunnerOptions& options)
     SetSizer(sizer);
 
     auto* statusBar = new wxStatusBar(this, wxID_ANY, wxSTB_DEFAULT_STYLE, "statusBar");
-    const int widths[] = {-3, -1};
-    statusBar->SetFieldsCount(2, widths);
+    statusBar->SetFieldsCount(2);
     SetStatusBar(statusBar);
+    ShowStatus(0, std::string());
 
     SetIcon(LoadAppIcon());
     if (options_.IsSharedConfig()) SetTitle(kSharedTitle);
@@ -58,10 +58,10 @@ void MainFrame::OnEvent(Event& event) {
     if (event.kind != EVT_LOG_STATUS) return;
     switch (event.code) {
         case 1:
-            if (GetStatusBar()) SetStatusText(orvo::ui::ToWx(event.text), 0);
+            ShowStatus(0, event.text);
             break;
         case 2:
-            if (GetStatusBar()) SetStatusText(orvo::ui::ToWx(event.text), 1);
+            ShowStatus(1, event.text);
             break;
         case 3:
             if (loginPanel_) loginPanel_->ShowPopup(event.text, kStatusPopupMs);
@@ -69,6 +69,16 @@ void MainFrame::OnEvent(Event& event) {
         default:
             break;
     }
+}
+
+void MainFrame::ShowStatus(int field, const std::string& text) {
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar) return;
+    bar->SetStatusText(orvo::ui::ToWx(text), field);
+    // The right field takes a quarter of the bar only while it has a text:
+    // the left one (an error with the address it tried) is then seen whole.
+    const int widths[] = {-3, bar->GetStatusText(1).empty() ? 0 : -1};
+    bar->SetStatusWidths(2, widths);
 }
 
 void MainFrame::OnSize(wxSizeEvent& event) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <wx/frame.h>
 
@@ -31,6 +32,8 @@ public:
 private:
     // EVT_LOG_STATUS: 1 and 2 the status fields, 3 a popup on the form.
     void OnEvent(Event& event) override;
+    // Sets the text of status field 0 or 1.
+    void ShowStatus(int field, const std::string& text);
     void OnSize(wxSizeEvent& event);
     void OnMaximize(wxMaximizeEvent& event);
 

@@ -9,6 +9,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -30,6 +31,7 @@
 namespace {
 
 using orvo::uitest::Click;
+using orvo::uitest::MovePointerOver;
 using orvo::uitest::PumpUntil;
 using orvo::uitest::TypeInto;
 
@@ -84,10 +86,18 @@ TEST_F(LoginPanelTest, ControlsCarryTheirIdsAndTooltips) {
         {ID_EXIT, nullptr},
         {ID_DEFAULT, nullptr},
     };
+    // A form that opens under the resting pointer shows no tip before the
+    // pointer moves; then every control has its own.
+    for (const auto& c : cases) {
+        wxWindow* window = frame_->FindWindow(c.id);
+        ASSERT_NE(window, nullptr) << c.id;
+        EXPECT_EQ(window->GetToolTip(), nullptr) << c.id;
+    }
+    MovePointerOver(frame_->GetLoginPanel());
+    ASSERT_TRUE(PumpUntil([this] { return frame_->FindWindow(ID_SESSION)->GetToolTip() != nullptr; }));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         wxWindow* window = frame_->FindWindow(c.id);
-        ASSERT_NE(window, nullptr);
         if (c.tooltip) {
             EXPECT_EQ(window->GetToolTipText(), c.tooltip);
         }
@@ -111,6 +121,22 @@ TEST_F(LoginPanelTest, ControlsCarryTheirIdsAndTooltips) {
     ASSERT_EQ(session->GetCount(), 2u);
     EXPECT_EQ(session->GetString(0), "Clinic");
     EXPECT_FALSE(Control<wxComboBox>(ID_REMOTE_HOST)->IsShown());
+}
+
+// Every field is as wide as the others and wide enough for a remembered
+// password, and the frame holds the form with no empty band below it.
+TEST_F(LoginPanelTest, TheFormShowsWhatItHoldsAndFillsItsFrame) {
+    WriteSessions({kLab}, "Lab");
+    options_->SetSavePassword(true);
+    Open();
+    auto* password = Control<wxTextCtrl>(ID_PASSWORD);
+    ASSERT_TRUE(Control<wxCheckBox>(ID_REMEMBER)->IsShown());
+    for (int id : {ID_SESSION, ID_HOST, ID_USER, ID_APPLICATION}) {
+        EXPECT_EQ(password->GetSize().x, frame_->FindWindow(id)->GetSize().x) << id;
+    }
+    EXPECT_GE(password->GetClientSize().x, password->GetTextExtent(wxString(16, '0')).x);
+    LoginPanel* panel = frame_->GetLoginPanel();
+    EXPECT_LE(frame_->GetClientSize().y - panel->GetSizer()->GetMinSize().y, 2);
 }
 
 TEST_F(LoginPanelTest, TypingLocalhostSwitchesToTheRemoteHostList) {

@@ -28,7 +28,7 @@ TEST_F(MainFrameTest, StatusEventsReachTheirPlace) {
     EXPECT_EQ(bar->GetName(), "statusBar");
     ASSERT_EQ(bar->GetFieldsCount(), 2);
     EXPECT_EQ(bar->GetStatusWidth(0), -3);
-    EXPECT_EQ(bar->GetStatusWidth(1), -1);
+    EXPECT_EQ(bar->GetStatusWidth(1), 0) << "the right field takes room only with a text";
 
     const struct {
         int code;
@@ -51,8 +51,23 @@ TEST_F(MainFrameTest, StatusEventsReachTheirPlace) {
         EXPECT_EQ(bar->GetStatusText(1), c.right);
         EXPECT_EQ(frame_->GetLoginPanel()->HasPopup(), c.popup);
     }
+    EXPECT_EQ(bar->GetStatusWidth(1), -1);
     // The popup closes on its own.
     EXPECT_TRUE(PumpUntil([this] { return !frame_->GetLoginPanel()->HasPopup(); }));
+}
+
+// A login's error, with the address it tried, is seen whole in the status bar.
+TEST_F(MainFrameTest, AStatusErrorIsShownWhole) {
+    Open();
+    wxStatusBar* bar = frame_->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    const std::string text = "Failed to connect to remote host. 127.0.0.2:4000: Connection refused";
+    ASSERT_TRUE(EventTargetHandler::PostResult(frame_->GetEventTargetId(), EVT_LOG_STATUS, 1, text));
+    ASSERT_TRUE(PumpUntil([&] { return bar->GetStatusText(0) == text; }));
+    orvo::uitest::Pump();
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(0, field));
+    EXPECT_GE(field.width, bar->GetTextExtent(text).x + 2 * bar->GetBorderX());
 }
 
 TEST_F(MainFrameTest, TitleNamesTheSharedConfiguration) {

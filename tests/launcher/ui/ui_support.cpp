@@ -42,6 +42,15 @@ void Pump() { orvo::test::PumpEvents(3); }
 
 bool PumpUntil(const std::function<bool()>& done) { return orvo::test::PumpUntil(done); }
 
+void MovePointerOver(wxWindow* window) {
+    wxUIActionSimulator sim;
+    const wxRect rect = window->GetScreenRect();
+    sim.MouseMove(rect.GetLeft() + rect.GetWidth() / 3, rect.GetTop() + rect.GetHeight() / 3);
+    Pump();
+    sim.MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
+    Pump();
+}
+
 void Click(wxWindow* window) {
     wxUIActionSimulator sim;
     const wxRect rect = window->GetScreenRect();

@@ -24,6 +24,9 @@ bool HaveDisplay();
 bool PumpUntil(const std::function<bool()>& done);
 void Pump();
 
+// Moves the pointer onto the window (twice, so it moves even when it was
+// there already).
+void MovePointerOver(wxWindow* window);
 // Moves the pointer to the middle of the window and clicks it.
 void Click(wxWindow* window);
 // Clicks into the field, selects what it holds and types `text` over it.
