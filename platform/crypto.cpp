@@ -14,10 +14,15 @@ bool LoadDefaultProviders() {
     static std::once_flag once;
     static bool loaded = false;
     std::call_once(once, [] {
-        // Providers stay loaded for the life of the process.
+        // What the library sets up stays for the life of the process: its
+        // clean-up at exit would only delay the exit.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
         OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
         OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
         loaded = legacy != nullptr && standard != nullptr;
+        // The first fetch builds the library's tables of algorithm names
+        // (milliseconds): here, rather than inside the first login.
+        if (loaded) EVP_CIPHER_free(EVP_CIPHER_fetch(nullptr, "BF-CBC", nullptr));
     });
     return loaded;
 }

@@ -10,9 +10,10 @@ struct ossl_lib_ctx_st;
 
 namespace orvo::crypto {
 
-// Loads "legacy" and "default" into the process's default library context.
-// Once only; call before any thread starts (a program's start-up). Returns
-// false when either provider cannot be loaded.
+// Loads "legacy" and "default" into the process's default library context,
+// once; a call while another thread loads waits for it, so code that needs
+// the ciphers may call it before use. Returns false when either provider
+// cannot be loaded.
 bool LoadDefaultProviders();
 
 // A private library context with both providers, for code living in someone

@@ -18,10 +18,12 @@
 // usable cores x the library's MD5 rate on one core; the update's check
 // hashes several files side by side per core and can go below it), and where
 // the update's whole-process time went, step by step: its start (spawn to
-// main: loading, linking, static set-up), the cryptographic library's set-up,
-// the login with the manifest, the manifest's parse with the digests of the
-// cache, the runner configuration's fetch, the verification, its report, and
-// its exit (to the end of the parent's wait). --table runs the sizes
+// main: loading, linking, static set-up), its own set-up (reading the
+// expected manifest; the cryptographic library's set-up runs beside the
+// login), the login with the manifest, the manifest's parse with the digests
+// of the cache, the runner configuration's fetch, the verification, its
+// report, and its exit (to the end of the parent's wait), each with its share
+// of the whole. --table runs the sizes
 // 200 files / 50 MB, 2,000 / 500 MB, 20,000 / 200 MB, 5 x 1 GB and
 // 16 x 300 MB one after the other (needs about 15 GB of free disk; each
 // case removes its files before the next). The machine's load shows in
@@ -307,13 +309,21 @@ struct Rounds {
 };
 
 // Where an update's whole-process time went: per step the median and the
-// lowest-highest seconds over the rounds.
+// lowest-highest seconds over the rounds, and the median's share of the
+// median whole.
 void PrintPhases(const char* label, const std::vector<std::vector<double>>& runs) {
     if (runs.empty()) return;
-    std::printf("  %s update, seconds per step (median lowest-highest):", label);
     std::vector<std::string> names{"start"};
     names.insert(names.end(), std::begin(kPhases), std::end(kPhases));
     names.push_back("exit");
+    std::vector<double> wholes;
+    for (const auto& run : runs) {
+        double whole = 0;
+        for (double step : run) whole += step;
+        wholes.push_back(whole);
+    }
+    const double whole = Median(wholes);
+    std::printf("  %s update, whole %.4f s; per step median s (lowest-highest) share:\n", label, whole);
     for (size_t p = 0; p < names.size(); ++p) {
         std::vector<double> values;
         for (const auto& run : runs) {
@@ -321,9 +331,10 @@ void PrintPhases(const char* label, const std::vector<std::vector<double>>& runs
         }
         if (values.empty()) continue;
         const auto [low, high] = std::minmax_element(values.begin(), values.end());
-        std::printf("%s %s %.4f %.4f-%.4f", p ? "," : "", names[p].c_str(), Median(values), *low, *high);
+        const double median = Median(values);
+        std::printf("    %-18s %.4f (%.4f-%.4f) %3.0f%%\n", names[p].c_str(), median, *low, *high,
+                    whole > 0 ? 100.0 * median / whole : 0.0);
     }
-    std::printf("\n");
 }
 
 struct Row {

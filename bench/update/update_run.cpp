@@ -92,11 +92,17 @@ int RunUpdate(const UpdateRunOptions& options) {
 namespace {
 
 int Update(const UpdateRunOptions& options, double* seconds, std::vector<Clock::time_point>* marks) {
-    // As kelvor does when it starts: the host link's cipher needs them.
-    if (!orvo::crypto::LoadDefaultProviders()) return 1;
-    marks->push_back(Clock::now());
+    // kelvor sets up the cryptographic library while it starts, long before
+    // a login; here it runs beside the login's connect and greeting, which
+    // need no cipher (the connection waits for it before its first).
+    std::thread crypto([] { orvo::crypto::LoadDefaultProviders(); });
     std::string expected;
-    if (!orvo::files::ReadFile(options.manifestFile, &expected)) return 1;
+    const bool read = orvo::files::ReadFile(options.manifestFile, &expected);
+    marks->push_back(Clock::now());
+    if (!read) {
+        crypto.join();
+        return 1;
+    }
     RunnerOptions runOptions;
     runOptions.SetPort(options.port);
     Reports reports;
@@ -109,6 +115,8 @@ int Update(const UpdateRunOptions& options, double* seconds, std::vector<Clock::
                                        ManifestFetcher::kConnectFailed, ManifestFetcher::kPasswordExpired,
                                        ManifestFetcher::kManifestMissing, ManifestFetcher::kDone},
                                       0);
+    crypto.join();  // long done
+    if (!orvo::crypto::LoadDefaultProviders()) return 1;
     if (login != ManifestFetcher::kManifest || reports.manifest != expected) {
         std::fprintf(stderr, "the manifest did not come as served\n");
         return 1;

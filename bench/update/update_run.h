@@ -29,7 +29,7 @@ struct UpdateRunOptions {
 // The steps of one run, in order, each ending at a moment the child writes
 // down as nanoseconds of the shared monotonic clock; the parent adds the
 // start (from its spawn to main) and the exit (to the end of its wait).
-inline constexpr const char* kPhases[] = {"crypto set-up", "login + manifest", "parse + digests", "configuration",
+inline constexpr const char* kPhases[] = {"set-up", "login + manifest", "parse + digests", "configuration",
                                           "verification", "report"};
 inline constexpr size_t kPhaseCount = sizeof kPhases / sizeof kPhases[0];
 

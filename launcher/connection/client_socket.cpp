@@ -26,6 +26,7 @@
 #include "launcher/app/event_target_handler.h"
 #include "launcher/app/events.h"
 #include "launcher/connection/client_environment.h"
+#include "platform/crypto.h"
 #include "platform/debug_output.h"
 #include "platform/identity.h"
 #include "platform/reused_threads.h"
@@ -390,6 +391,9 @@ void ClientSocket::Receiver::Entry() {
     // The opening messages are queued before the writer starts and before
     // the first frame is read, so a keep-alive answer can never go first.
     socket->QueueOpeningMessages();
+    // A login's payloads go through the cipher, whose set-up may still be
+    // running on another thread (beside this connect and greeting).
+    if (socket->encrypt_) orvo::crypto::LoadDefaultProviders();
     socket->writerEnded_ = false;
     Sender::Start(socket_);
     socket->progress_ = 8;

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <immintrin.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "launcher/connection/md5.h"
 
@@ -364,15 +366,25 @@ void Release(Lane& lane) {
     lane.offset = lane.end = 0;
 }
 
+constexpr size_t kArenaBytes = (kLanes + 1) * kLaneRoom;
+
+struct ArenaUnmap {
+    void operator()(unsigned char* bytes) const { ::munmap(bytes, kArenaBytes); }
+};
+
 // The lanes' buffers and what an empty lane digests meanwhile (and throws
 // away), kept for the thread's next files: hashing threads are kept
 // threads, and fresh buffers would be mapped and faulted in again at every
-// check. Every page is touched at once, so none faults in while hashing.
+// check. The kernel fills in every page at once, zeroed, when it maps them
+// (one call, where touching them would take a fault per page, and faults
+// of several threads at once wait on each other), so none faults in while
+// hashing.
 unsigned char* Arena() {
-    thread_local const std::unique_ptr<unsigned char[]> arena = [] {
-        std::unique_ptr<unsigned char[]> bytes(new unsigned char[(kLanes + 1) * kLaneRoom]);
-        std::memset(bytes.get(), 0, (kLanes + 1) * kLaneRoom);
-        return bytes;
+    thread_local const std::unique_ptr<unsigned char, ArenaUnmap> arena = [] {
+        void* mapped = ::mmap(nullptr, kArenaBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                              -1, 0);
+        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        return std::unique_ptr<unsigned char, ArenaUnmap>(static_cast<unsigned char*>(mapped));
     }();
     return arena.get();
 }
