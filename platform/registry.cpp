@@ -532,6 +532,9 @@ bool SetValue(Hive hive, const std::string& key, const std::string& name, const 
     auto found = std::find_if(record.values.begin(), record.values.end(),
                               [&](const ValueEntry& e) { return EqualsNoCase(e.name, name); });
     if (found != record.values.end()) {
+        // Programs write the same values at every start: an unchanged value
+        // costs no write (and no wait for the disk).
+        if (found->value.type == stored.type && found->value.data == stored.data) return true;
         found->value = stored;  // the value keeps the spelling it was created with
     } else {
         record.values.push_back({name, stored});

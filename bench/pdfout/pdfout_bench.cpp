@@ -22,7 +22,7 @@
 #include "bench/imbrel_common/bench_support.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/image/image_codec.h"
-#include "scanner/output/document_pages.h"
+#include "scanner/runs/document_pages.h"
 #include "scanner/output/pdf_output.h"
 
 namespace {

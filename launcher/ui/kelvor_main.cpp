@@ -1,7 +1,6 @@
 // kelvor's entry point: the toolkit's checks of its build options, then MainApp.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "launcher/ui/main_app.h"
 #include "platform/com/file_version.h"
 #include "platform/crypto.h"
+#include "platform/display.h"
 
 // The launcher control starts this program only when its file version is 2 or later.
 ORVO_FILE_VERSION(3, 2002, 2056, 0)
@@ -18,14 +18,6 @@ ORVO_FILE_VERSION(3, 2002, 2056, 0)
 wxIMPLEMENT_APP_NO_MAIN(MainApp);
 
 namespace {
-
-bool HaveDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    return false;
-}
 
 // Without a display the toolkit cannot start, yet a run that ends during the
 // command line ("--createsession" without its select flag, a usage error)
@@ -46,6 +38,6 @@ int RunWithoutDisplay(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!HaveDisplay()) return RunWithoutDisplay(std::vector<std::string>(argv + 1, argv + argc));
+    if (!orvo::display::Named()) return RunWithoutDisplay(std::vector<std::string>(argv + 1, argv + argc));
     return wxEntry(argc, argv);
 }

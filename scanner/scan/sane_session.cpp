@@ -1,6 +1,5 @@
 #include "scanner/scan/sane_session.h"
 
-#include <sane/sane.h>
 #include <sane/saneopts.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 
 #include "scanner/core/imbrel_app.h"
 #include "scanner/image/image_codec.h"
+#include "scanner/scan/sane_library.h"
 
 namespace imbrel {
 
@@ -27,7 +27,7 @@ std::mutex saneMutex;
 
 const SANE_Option_Descriptor* FindOption(SANE_Handle handle, const char* name, SANE_Int* index) {
     for (SANE_Int i = 1;; ++i) {
-        const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle, i);
+        const SANE_Option_Descriptor* d = Sane()->get_option_descriptor(handle, i);
         if (!d) return nullptr;
         if (d->name && std::strcmp(d->name, name) == 0) {
             *index = i;
@@ -43,7 +43,7 @@ bool SetWord(SANE_Handle handle, const char* name, SANE_Word value, bool fixed) 
     SANE_Word word = value;
     if (d->type == SANE_TYPE_FIXED && !fixed) word = SANE_FIX(value);
     if (d->type == SANE_TYPE_INT && fixed) word = SANE_UNFIX(value);
-    return sane_control_option(handle, index, SANE_ACTION_SET_VALUE, &word, nullptr) == SANE_STATUS_GOOD;
+    return Sane()->control_option(handle, index, SANE_ACTION_SET_VALUE, &word, nullptr) == SANE_STATUS_GOOD;
 }
 
 // A frame edge in fixed-point millimetres, rounded up to the device's step
@@ -79,7 +79,7 @@ bool SetString(SANE_Handle handle, const char* name, const std::string& value) {
     if (!d || !SANE_OPTION_IS_SETTABLE(d->cap) || d->type != SANE_TYPE_STRING) return false;
     std::vector<char> buffer(std::max<size_t>(d->size, value.size() + 1), '\0');
     std::memcpy(buffer.data(), value.c_str(), value.size());
-    return sane_control_option(handle, index, SANE_ACTION_SET_VALUE, buffer.data(), nullptr) == SANE_STATUS_GOOD;
+    return Sane()->control_option(handle, index, SANE_ACTION_SET_VALUE, buffer.data(), nullptr) == SANE_STATUS_GOOD;
 }
 
 bool ContainsNoCase(const std::string& text, const char* part) {
@@ -107,7 +107,7 @@ int AcquireFailure(SANE_Status status) { return -100 - static_cast<int>(status);
 // Reads one frame after a successful sane_start into a page.
 SANE_Status ReadFrame(SANE_Handle handle, PageImage* out) {
     SANE_Parameters p;
-    SANE_Status status = sane_get_parameters(handle, &p);
+    SANE_Status status = Sane()->get_parameters(handle, &p);
     if (status != SANE_STATUS_GOOD) return status;
     const bool rgb = p.format == SANE_FRAME_RGB;
     if ((p.format != SANE_FRAME_GRAY && !rgb) || p.pixels_per_line <= 0 || p.bytes_per_line <= 0 ||
@@ -121,7 +121,7 @@ SANE_Status ReadFrame(SANE_Handle handle, PageImage* out) {
     std::vector<SANE_Byte> buffer(65536);
     for (;;) {
         SANE_Int got = 0;
-        status = sane_read(handle, buffer.data(), static_cast<SANE_Int>(buffer.size()), &got);
+        status = Sane()->read(handle, buffer.data(), static_cast<SANE_Int>(buffer.size()), &got);
         if (status == SANE_STATUS_EOF) break;
         if (status != SANE_STATUS_GOOD) return status;
         data.append(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(got));
@@ -162,12 +162,13 @@ SANE_Status ReadFrame(SANE_Handle handle, PageImage* out) {
 SaneSession::SaneSession() : impl_(std::make_unique<Impl>()) {
     saneMutex.lock();
     SANE_Int version = 0;
-    impl_->initialised = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
+    // Without the library there is no scanner; nothing else is called then.
+    impl_->initialised = Sane() && Sane()->init(&version, nullptr) == SANE_STATUS_GOOD;
 }
 
 SaneSession::~SaneSession() {
     CloseSession();
-    if (impl_->initialised) sane_exit();
+    if (impl_->initialised) Sane()->exit();
     saneMutex.unlock();
 }
 
@@ -175,7 +176,7 @@ std::vector<std::pair<std::string, std::string>> SaneSession::DeviceList() {
     std::vector<std::pair<std::string, std::string>> list;
     if (!impl_->initialised) return list;
     const SANE_Device** devices = nullptr;
-    if (sane_get_devices(&devices, SANE_TRUE) != SANE_STATUS_GOOD || !devices) return list;
+    if (Sane()->get_devices(&devices, SANE_TRUE) != SANE_STATUS_GOOD || !devices) return list;
     for (const SANE_Device** d = devices; *d; ++d)
         list.emplace_back((*d)->name ? (*d)->name : "",
                           std::string((*d)->vendor ? (*d)->vendor : "") + " " + ((*d)->model ? (*d)->model : ""));
@@ -206,7 +207,7 @@ bool SaneSession::SetProperties(const ScanProperties& properties) {
     std::string name = devices.front().first;
     for (const auto& d : devices)
         if (d.first == properties.source) name = d.first;
-    if (sane_open(name.c_str(), &impl_->handle) != SANE_STATUS_GOOD) {
+    if (Sane()->open(name.c_str(), &impl_->handle) != SANE_STATUS_GOOD) {
         impl_->handle = nullptr;
         return false;
     }
@@ -249,7 +250,7 @@ int SaneSession::Acquire(bool /*showDriverUi: SANE devices have no dialog of the
     int images = 0;
     int result = kAcquireSuccess;
     for (;;) {
-        SANE_Status status = sane_start(h);
+        SANE_Status status = Sane()->start(h);
         if (status == SANE_STATUS_NO_DOCS && impl_->properties.feeder && images > 0) break;  // feeder empty
         if (status == SANE_STATUS_CANCELLED) {
             result = kAcquireCancelled;
@@ -274,13 +275,13 @@ int SaneSession::Acquire(bool /*showDriverUi: SANE devices have no dialog of the
         if (!perImage(std::move(image))) break;
         if (!impl_->properties.feeder) break;  // a flatbed gives one image per scan
     }
-    sane_cancel(h);
+    Sane()->cancel(h);
     return result;
 }
 
 void SaneSession::CloseSession() {
     if (impl_->handle) {
-        sane_close(impl_->handle);
+        Sane()->close(impl_->handle);
         impl_->handle = nullptr;
     }
 }

@@ -4,7 +4,7 @@
 
 #include "platform/paths.h"
 #include "scanner/core/app_startup.h"
-#include "scanner/output/windowless_start.h"
+#include "scanner/runs/windowless_start.h"
 #include "scanner/server/document_server.h"
 #include "scanner/server/in_place_ui.h"
 #include "scanner/ui/in_place_frame.h"

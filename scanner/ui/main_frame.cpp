@@ -130,12 +130,12 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     Bind(wxEVT_MENU, [manager](wxCommandEvent&) {
         if (auto* doc = CurrentDocument(manager)) doc->OnFileSelect();
     }, kIdSelectSource);
-    // "Select source" only while a scanner can be used; asking SANE takes a
-    // moment, so it is asked when the window is made and when a menu opens.
-    scannerAvailable_ = SaneSession().IsAvailable();
+    // "Select source" only while a scanner can be used. Asking SANE loads it
+    // and takes a moment: it is asked when the menu that holds the command
+    // opens (before the menu's items are updated), not at start.
     Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
         e.Skip();
-        scannerAvailable_ = SaneSession().IsAvailable();
+        if (e.GetMenu() && e.GetMenu()->FindItem(kIdSelectSource)) scannerAvailable_ = SaneSession().IsAvailable();
     });
     Bind(wxEVT_UPDATE_UI, [this, manager](wxUpdateUIEvent& e) {
         e.Enable(CurrentDocument(manager) && scannerAvailable_);

@@ -12,6 +12,7 @@
 #include "scanner/core/page_prop_model.h"
 #include "scanner/core/profile.h"
 #include "scanner/core/scan_command.h"
+#include "scanner/scan/sane_library.h"
 #include "scanner/scan/sane_session.h"
 #include "support/test_env.h"
 
@@ -62,7 +63,7 @@ TEST(PageProperties, SizeLabel) {
 void KeepTestBackendLoaded() {
     static const bool loaded = [] {
         Dl_info info{};
-        if (!dladdr(reinterpret_cast<void*>(&sane_init), &info) || !info.dli_fname) return false;
+        if (!Sane() || !dladdr(reinterpret_cast<void*>(Sane()->init), &info) || !info.dli_fname) return false;
         auto backend = std::filesystem::path(info.dli_fname).parent_path() / "sane" / "libsane-test.so.1";
         return dlopen(backend.c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
     }();

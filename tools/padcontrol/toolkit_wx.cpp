@@ -4,8 +4,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include <cstdlib>
-
+#include "platform/display.h"
 #include "tools/padcontrol/capture_window.h"
 
 namespace padcontrol {
@@ -18,9 +17,7 @@ public:
 
 bool StartToolkit() {
     if (wxAppConsole* existing = wxAppConsole::GetInstance()) return existing->IsGUI();
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland)) return false;
+    if (!orvo::display::Named()) return false;
     static int argc = 1;
     static char name[] = "padcontrol";
     static char* argv[] = {name, nullptr};

@@ -1,8 +1,8 @@
-#include "scanner/output/program_output.h"
+#include "scanner/runs/program_output.h"
 
 #include "platform/print/printers.h"
 #include "scanner/core/imbrel_app.h"
-#include "scanner/output/document_pages.h"
+#include "scanner/runs/document_pages.h"
 #include "scanner/core/profile.h"
 #include "scanner/core/temp_folder.h"
 #include "scanner/output/unattended.h"

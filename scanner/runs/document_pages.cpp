@@ -1,4 +1,4 @@
-#include "scanner/output/document_pages.h"
+#include "scanner/runs/document_pages.h"
 
 #include <fcntl.h>
 #include <unistd.h>

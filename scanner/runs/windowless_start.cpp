@@ -1,11 +1,11 @@
-#include "scanner/output/windowless_start.h"
+#include "scanner/runs/windowless_start.h"
 
+#include "platform/display.h"
 #include "platform/msgbox.h"
 #include "scanner/core/app_startup.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"
-#include "scanner/output/program_output.h"
-#include "scanner/output/screen_width.h"
+#include "scanner/runs/program_output.h"
 
 namespace imbrel {
 
@@ -16,6 +16,10 @@ void ShowError(const std::string& text) {
     if (!TheApp().Logging())
         orvo::msgbox::Show("Imbrel", text, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Error);
 }
+
+// One screen pixel on paper is the printable width divided by the screen's
+// width; without a display to ask, a common screen's.
+int ScreenWidth() { return orvo::display::ScreenWidth().value_or(1280); }
 
 // The shell command's document: the named file, or a new one.
 bool OpenCommandDocument(const CScanCmdInfo& info, CImbrelDoc& doc) {
@@ -50,12 +54,12 @@ int RunWindowlessStart(const std::vector<std::string>& args, const std::string& 
         if (!OpenCommandDocument(info, doc)) return false;
         if (!TheApp().outputFile.empty()) {
             // As the view's first update would, and the run ends whatever came of it.
-            RunUnattendedOutput(doc, ReadPrintSelection(), DisplayScreenWidth());
+            RunUnattendedOutput(doc, ReadPrintSelection(), ScreenWidth());
             done = true;
         } else if (info.shellCommand == ShellCommand::FilePrint || info.shellCommand == ShellCommand::FilePrintTo) {
             std::string error;
             done = PrintForShell(doc, info.shellCommand == ShellCommand::FilePrintTo ? info.printerName : "",
-                                 DisplayScreenWidth(), &error) > 0;
+                                 ScreenWidth(), &error) > 0;
             if (!done) ShowError(error);
         }
         return false;  // no main window: the start ends here

@@ -2,7 +2,7 @@
 
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"
-#include "scanner/output/program_output.h"
+#include "scanner/runs/program_output.h"
 #include "support/pdf_tools.h"
 #include "support/print_scheduler.h"
 #include "support/test_env.h"

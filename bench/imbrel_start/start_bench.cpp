@@ -1,0 +1,168 @@
+// Start to the first window shown: imbrel with a new document beside the
+// toolkit's least program that shows a frame. Each run is a fresh process;
+// its time ends when the X server maps its first top-level window (seen
+// from here, so both sides are timed the same way). The sides take turns.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/support/samples.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+    double seconds = -1;
+    size_t libraries = 0;  // shared objects mapped when the window came
+};
+
+// The process's window: GTK names the pid on its top-level windows.
+bool WindowOfProcess(Display* display, Window window, pid_t pid) {
+    const Atom property = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                                         &after, &data) == Success;
+    const bool ours = read && data && count == 1 && format == 32 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
+    if (data) XFree(data);
+    return ours;
+}
+
+size_t LibrariesOf(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> names;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t slash = line.find('/');
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos) names.insert(line.substr(slash));
+    }
+    return names.size();
+}
+
+Run Once(Display* display, const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) envText.push_back(*e);
+    envText.insert(envText.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> args, env;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : envText) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+
+    XSync(display, True);  // nothing of an earlier run is left to read
+    Run run;
+    pid_t pid = 0;
+    const Clock::time_point start = Clock::now();
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), env.data()) != 0) return run;
+    const int fd = ConnectionNumber(display);
+    while (run.seconds < 0 && Clock::now() - start < std::chrono::seconds(60)) {
+        if (!XPending(display)) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(fd, &readable);
+            timeval wait{0, 100000};
+            select(fd + 1, &readable, nullptr, nullptr, &wait);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == MapNotify && WindowOfProcess(display, event.xmap.window, pid)) {
+            run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            run.libraries = LibrariesOf(pid);
+        }
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int samples = 15;
+    const std::string bin = ORVO_BIN_DIR;
+    std::string ours = bin + "/imbrel", peer = bin + "/imbrel_start_trivial_frame";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc) {
+            samples = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--ours") == 0 && i + 1 < argc) {
+            ours = argv[++i];
+        } else if (std::strcmp(argv[i], "--peer") == 0 && i + 1 < argc) {
+            peer = argv[++i];
+        } else {
+            samples = 0;
+            break;
+        }
+    }
+    if (samples <= 0) {
+        std::fprintf(stderr,
+                     "usage: %s [--samples N] [--ours PROGRAM] [--peer PROGRAM]\n"
+                     "Times imbrel (a new document) and a trivial toolkit frame from the process's start to its\n"
+                     "first window being mapped, in turns, and prints the medians, spreads and their ratio.\n"
+                     "--ours and --peer put other programs in their places (another build, say).\n"
+                     "Needs a display (xvfb-run -a).\n",
+                     argv[0]);
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "%s: no display (run under xvfb-run -a)\n", argv[0]);
+        return 1;
+    }
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+
+    // imbrel keeps its registry, trace and profile under a root of its own here.
+    char folderTemplate[] = "/tmp/imbrel-start-XXXXXX";
+    const std::string folder = mkdtemp(folderTemplate) ? folderTemplate : "";
+    const std::vector<std::string> env = {"ORVO_ROOT=" + folder, "ORVO_MSGBOX_LOG=" + folder + "/boxes.log",
+                                          "ORVO_MSGBOX_ANSWERS=cancel"};
+    struct Side {
+        const char* name;
+        std::vector<std::string> argv;
+        std::vector<double> seconds;
+        size_t libraries = 0;
+    };
+    Side sides[2] = {{"imbrel", {ours}, {}, 0}, {"trivial frame", {peer}, {}, 0}};
+    for (int round = 0; round < samples; ++round) {
+        for (int k = 0; k < 2; ++k) {
+            Side& side = sides[(round + k) % 2];
+            const Run run = Once(display, side.argv, env);
+            if (run.seconds < 0) {
+                std::fprintf(stderr, "%s showed no window within 60 s\n", side.name);
+                return 1;
+            }
+            side.seconds.push_back(run.seconds);
+            side.libraries = run.libraries;
+        }
+    }
+    XCloseDisplay(display);
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+
+    std::printf("start to the first window shown, %d rounds (load %s)\n", samples, orvo::bench::LoadAverage().c_str());
+    for (const Side& side : sides)
+        std::printf("  %-14s %s s, %zu shared libraries mapped at that moment\n", side.name,
+                    orvo::bench::Text(orvo::bench::SpreadOf(side.seconds), "%.3f").c_str(), side.libraries);
+    std::printf("  imbrel / trivial frame, round by round: %s (goal 1.2)\n",
+                orvo::bench::Text(orvo::bench::SpreadOf(orvo::bench::RoundRatios(sides[0].seconds, sides[1].seconds)))
+                    .c_str());
+    return 0;
+}
