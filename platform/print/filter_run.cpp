@@ -1,6 +1,5 @@
 #include "platform/print/filter_run.h"
 
-#include <cups/cups.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
+#include "platform/print/cups_library.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/temp_files.h"
@@ -29,10 +29,11 @@ std::string FilterRunner() {
 // The queue's driver description as the scheduler serves it, in a temp
 // file; empty when the queue has none (a driverless printer).
 std::string FetchDriverDescription(const std::string& queue) {
+    if (!Cups()) return "";
     std::string path = temp::TempFolder() + "orvo-ppd-XXXXXX";
     int fd = mkstemp(path.data());
     if (fd < 0) return "";
-    http_status_t status = cupsGetFd(CUPS_HTTP_DEFAULT, ("/printers/" + queue + ".ppd").c_str(), fd);
+    http_status_t status = Cups()->cupsGetFd(CUPS_HTTP_DEFAULT, ("/printers/" + queue + ".ppd").c_str(), fd);
     close(fd);
     if (status != HTTP_STATUS_OK) {
         unlink(path.c_str());

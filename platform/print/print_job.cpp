@@ -1,7 +1,6 @@
 #include "platform/print/print_job.h"
 
 #include <cairo-pdf.h>
-#include <cups/cups.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/print/cups_library.h"
 #include "platform/print/filter_run.h"
 #include "platform/temp_files.h"
 
@@ -84,14 +84,14 @@ int PrintJob::Submit(const std::string& title, const std::string& outputFile) {
         return 0;
     }
     int result = 0;
-    if (outputFile.empty()) {
+    if (outputFile.empty() && Cups()) {
         cups_option_t* options = nullptr;
         int count = 0;
-        if (!printer_.paper.name.empty()) count = cupsAddOption("media", printer_.paper.name.c_str(), count, &options);
+        if (!printer_.paper.name.empty()) count = Cups()->cupsAddOption("media", printer_.paper.name.c_str(), count, &options);
         std::string queue = printer_.name.substr(0, printer_.name.find('/'));
-        result = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), spool_.c_str(), title.c_str(), count, options);
-        cupsFreeOptions(count, options);
-    } else {
+        result = Cups()->cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), spool_.c_str(), title.c_str(), count, options);
+        Cups()->cupsFreeOptions(count, options);
+    } else if (!outputFile.empty()) {
         result = RunPrinterFilters(printer_, spool_, title, outputFile) ? 1 : 0;
     }
     Cancel();

@@ -1,8 +1,8 @@
 #include "platform/print/printers.h"
 
-#include <cups/cups.h>
-
 #include <cstring>
+
+#include "platform/print/cups_library.h"
 
 namespace orvo::print {
 
@@ -11,22 +11,22 @@ namespace {
 constexpr double kPointsPerHundredthMm = 72.0 / 2540.0;
 
 std::string Option(const cups_dest_t* dest, const char* name) {
-    const char* value = cupsGetOption(name, dest->num_options, dest->options);
+    const char* value = Cups()->cupsGetOption(name, dest->num_options, dest->options);
     return value ? value : "";
 }
 
 // Paper and resolution from the destination's defaults; what the scheduler
 // does not say keeps the Letter / 300 dpi defaults of `Printer`.
 void ReadDetails(cups_dest_t* dest, Printer* printer) {
-    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+    cups_dinfo_t* info = Cups()->cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
     if (!info) return;
     // libcups's own default-media call answers Letter for a queue whose
     // default is another paper; the destination's "media" default is right.
     cups_size_t size{};
-    ipp_attribute_t* media = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media");
-    const char* mediaName = media ? ippGetString(media, 0, nullptr) : nullptr;
-    bool known = mediaName && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, mediaName, 0, &size);
-    if (!known) known = cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size);
+    ipp_attribute_t* media = Cups()->cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media");
+    const char* mediaName = media ? Cups()->ippGetString(media, 0, nullptr) : nullptr;
+    bool known = mediaName && Cups()->cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, mediaName, 0, &size);
+    if (!known) known = Cups()->cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size);
     if (known && size.width > 0 && size.length > 0) {
         printer->paper.name = size.media;
         printer->paper.width = size.width * kPointsPerHundredthMm;
@@ -36,11 +36,11 @@ void ReadDetails(cups_dest_t* dest, Printer* printer) {
         printer->paper.top = size.top * kPointsPerHundredthMm;
         printer->paper.bottom = size.bottom * kPointsPerHundredthMm;
     }
-    ipp_attribute_t* resolution = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution");
-    if (resolution && ippGetValueTag(resolution) == IPP_TAG_RESOLUTION) {
+    ipp_attribute_t* resolution = Cups()->cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution");
+    if (resolution && Cups()->ippGetValueTag(resolution) == IPP_TAG_RESOLUTION) {
         ipp_res_t units = IPP_RES_PER_INCH;
         int y = 0;
-        int x = ippGetResolution(resolution, 0, &y, &units);
+        int x = Cups()->ippGetResolution(resolution, 0, &y, &units);
         if (units == IPP_RES_PER_CM) {
             x = static_cast<int>(x * 2.54 + 0.5);
             y = static_cast<int>(y * 2.54 + 0.5);
@@ -50,7 +50,7 @@ void ReadDetails(cups_dest_t* dest, Printer* printer) {
             printer->dpiY = y;
         }
     }
-    cupsFreeDestInfo(info);
+    Cups()->cupsFreeDestInfo(info);
 }
 
 Printer FromDest(cups_dest_t* dest) {
@@ -68,15 +68,16 @@ Printer FromDest(cups_dest_t* dest) {
 
 std::vector<Printer> ListPrinters() {
     std::vector<Printer> printers;
+    if (!Cups()) return printers;
     cups_dest_t* dests = nullptr;
-    int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    int count = Cups()->cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     for (int i = 0; i < count; ++i) printers.push_back(FromDest(&dests[i]));
-    cupsFreeDests(count, dests);
+    Cups()->cupsFreeDests(count, dests);
     return printers;
 }
 
 bool FindPrinter(const std::string& name, Printer* printer) {
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    if (name.empty() || name.find('\0') != std::string::npos || !Cups()) return false;
     std::string queue = name;
     std::string instance;
     if (size_t slash = name.find('/'); slash != std::string::npos) {
@@ -85,21 +86,24 @@ bool FindPrinter(const std::string& name, Printer* printer) {
         if (queue.empty() || instance.empty()) return false;
     }
     cups_dest_t* dest =
-        cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str());
+        Cups()->cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str());
     if (!dest) return false;
     *printer = FromDest(dest);
-    cupsFreeDests(1, dest);
+    Cups()->cupsFreeDests(1, dest);
     return true;
 }
 
 bool DefaultPrinter(Printer* printer) {
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (!Cups()) return false;
+    cups_dest_t* dest = Cups()->cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
     if (!dest) return false;
     *printer = FromDest(dest);
-    cupsFreeDests(1, dest);
+    Cups()->cupsFreeDests(1, dest);
     return true;
 }
 
-void ResetServer() { cupsSetServer(nullptr); }
+void ResetServer() {
+    if (Cups()) Cups()->cupsSetServer(nullptr);
+}
 
 }  // namespace orvo::print

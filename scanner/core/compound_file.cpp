@@ -1,7 +1,5 @@
 #include "scanner/core/compound_file.h"
 
-#include <gsf/gsf.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,16 +7,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "scanner/core/gsf_library.h"
+
 namespace imbrel {
 
 const char kCompoundSignature[8] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};
 
 namespace {
-
-void EnsureGsf() {
-    static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
-}
 
 template <typename T>
 struct Unref {
@@ -45,7 +40,7 @@ namespace {
 class CompoundStream : public StoredBytes {
 public:
     CompoundStream(GsfInput* file, GsfInfile* infile, GsfInput* stream)
-        : file_(file), infile_(infile), stream_(stream), size_(static_cast<uint64_t>(gsf_input_size(stream))) {}
+        : file_(file), infile_(infile), stream_(stream), size_(static_cast<uint64_t>(Gsf()->gsf_input_size(stream))) {}
     ~CompoundStream() override {
         g_object_unref(stream_);
         g_object_unref(infile_);
@@ -57,9 +52,9 @@ public:
         if (offset > size_) return false;
         if (length > size_ - offset) length = static_cast<size_t>(size_ - offset);
         std::lock_guard lock(mutex_);
-        if (gsf_input_seek(stream_, static_cast<gsf_off_t>(offset), G_SEEK_SET)) return false;
+        if (Gsf()->gsf_input_seek(stream_, static_cast<gsf_off_t>(offset), G_SEEK_SET)) return false;
         out->resize(length);
-        if (length > 0 && !gsf_input_read(stream_, length, reinterpret_cast<guint8*>(out->data()))) {
+        if (length > 0 && !Gsf()->gsf_input_read(stream_, length, reinterpret_cast<guint8*>(out->data()))) {
             out->clear();
             return false;
         }
@@ -77,7 +72,11 @@ private:
 }  // namespace
 
 std::shared_ptr<const StoredBytes> OpenCompoundStream(int fd, const std::string& name, std::string* error) {
-    EnsureGsf();
+    if (!Gsf()) {
+        close(fd);
+        SetError(error, "the compound-file library (libgsf) cannot be loaded");
+        return nullptr;
+    }
     FILE* file = fdopen(fd, "rb");
     if (!file) {
         close(fd);
@@ -86,25 +85,25 @@ std::shared_ptr<const StoredBytes> OpenCompoundStream(int fd, const std::string&
     }
     struct stat st {};
     fstat(fd, &st);
-    Unref<GsfInput> input{gsf_input_stdio_new_FILE("document", file, FALSE)};
+    Unref<GsfInput> input{Gsf()->gsf_input_stdio_new_FILE("document", file, FALSE)};
     if (!input.object) {
         fclose(file);
         SetError(error, "cannot read the file");
         return nullptr;
     }
     GError* gerror = nullptr;
-    Unref<GsfInfile> infile{gsf_infile_msole_new(input.object, &gerror)};
+    Unref<GsfInfile> infile{Gsf()->gsf_infile_msole_new(input.object, &gerror)};
     if (!infile.object) {
         SetError(error, gerror ? gerror->message : "not a compound file");
         if (gerror) g_error_free(gerror);
         return nullptr;
     }
-    Unref<GsfInput> child{gsf_infile_child_by_name(infile.object, name.c_str())};
+    Unref<GsfInput> child{Gsf()->gsf_infile_child_by_name(infile.object, name.c_str())};
     if (!child.object) {
         SetError(error, "the compound file has no stream " + name);
         return nullptr;
     }
-    gsf_off_t size = gsf_input_size(child.object);
+    gsf_off_t size = Gsf()->gsf_input_size(child.object);
     if (size < 0 || size > st.st_size) {
         SetError(error, "the stream " + name + " is damaged");
         return nullptr;
@@ -117,34 +116,34 @@ std::shared_ptr<const StoredBytes> OpenCompoundStream(int fd, const std::string&
 }
 
 bool WriteCompoundFile(int fd, const std::string& name, const std::function<bool(ArchiveWriter&)>& write) {
-    EnsureGsf();
+    if (!Gsf()) return false;
     const int own = dup(fd);
     FILE* file = own >= 0 ? fdopen(own, "wb") : nullptr;
     if (!file) {
         if (own >= 0) close(own);
         return false;
     }
-    Unref<GsfOutput> sink{gsf_output_stdio_new_FILE("document", file, FALSE)};
+    Unref<GsfOutput> sink{Gsf()->gsf_output_stdio_new_FILE("document", file, FALSE)};
     if (!sink.object) {
         fclose(file);
         return false;
     }
     bool ok = false;
     {
-        Unref<GsfOutfile> outfile{gsf_outfile_msole_new(sink.object)};
-        Unref<GsfOutput> child{outfile.object ? gsf_outfile_new_child(outfile.object, name.c_str(), FALSE) : nullptr};
+        Unref<GsfOutfile> outfile{Gsf()->gsf_outfile_msole_new(sink.object)};
+        Unref<GsfOutput> child{outfile.object ? Gsf()->gsf_outfile_new_child(outfile.object, name.c_str(), FALSE) : nullptr};
         if (child.object) {
             ArchiveWriter out([&](const char* data, size_t size) {
-                return gsf_output_write(child.object, size, reinterpret_cast<const guint8*>(data)) != FALSE;
+                return Gsf()->gsf_output_write(child.object, size, reinterpret_cast<const guint8*>(data)) != FALSE;
             });
             ok = write(out);
-            ok = gsf_output_close(child.object) && ok;
-            ok = gsf_output_close(GSF_OUTPUT(outfile.object)) && ok;
+            ok = Gsf()->gsf_output_close(child.object) && ok;
+            ok = Gsf()->gsf_output_close(reinterpret_cast<GsfOutput*>(outfile.object)) && ok;
         }
     }
     // The compound file closes its sink when it is closed itself; this
     // flushes and closes the stdio stream when it did not get that far.
-    if (!gsf_output_is_closed(sink.object)) ok = gsf_output_close(sink.object) && ok;
+    if (!Gsf()->gsf_output_is_closed(sink.object)) ok = Gsf()->gsf_output_close(sink.object) && ok;
     return ok;
 }
 

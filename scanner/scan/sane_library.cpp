@@ -1,45 +1,23 @@
 #include "scanner/scan/sane_library.h"
 
-#include <dlfcn.h>
-
-#include <atomic>
+#include "platform/loaded_library.h"
 
 namespace imbrel {
 
 namespace {
 
-std::atomic<bool> g_loaded{false};
-
-template <typename Function>
-bool Bind(void* library, const char* name, Function* entry) {
-    *entry = reinterpret_cast<Function>(::dlsym(library, name));
-    return *entry != nullptr;
-}
-
-const SaneLibrary* Load() {
-    // Kept for the life of the process: backends keep state in it.
-    void* library = ::dlopen("libsane.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return nullptr;
-    g_loaded = true;
-    static SaneLibrary sane;
-    const bool bound = Bind(library, "sane_init", &sane.init) && Bind(library, "sane_exit", &sane.exit) &&
-                       Bind(library, "sane_get_devices", &sane.get_devices) && Bind(library, "sane_open", &sane.open) &&
-                       Bind(library, "sane_close", &sane.close) &&
-                       Bind(library, "sane_get_option_descriptor", &sane.get_option_descriptor) &&
-                       Bind(library, "sane_control_option", &sane.control_option) &&
-                       Bind(library, "sane_start", &sane.start) &&
-                       Bind(library, "sane_get_parameters", &sane.get_parameters) &&
-                       Bind(library, "sane_read", &sane.read) && Bind(library, "sane_cancel", &sane.cancel);
-    return bound ? &sane : nullptr;
+bool BindSane(void* so, SaneLibrary* sane) {
+    using orvo::library::Bind;
+    return Bind(so, "sane_init", &sane->init) && Bind(so, "sane_exit", &sane->exit) &&
+           Bind(so, "sane_get_devices", &sane->get_devices) && Bind(so, "sane_open", &sane->open) &&
+           Bind(so, "sane_close", &sane->close) && Bind(so, "sane_get_option_descriptor", &sane->get_option_descriptor) &&
+           Bind(so, "sane_control_option", &sane->control_option) && Bind(so, "sane_start", &sane->start) &&
+           Bind(so, "sane_get_parameters", &sane->get_parameters) && Bind(so, "sane_read", &sane->read) &&
+           Bind(so, "sane_cancel", &sane->cancel);
 }
 
 }  // namespace
 
-const SaneLibrary* Sane() {
-    static const SaneLibrary* const loaded = Load();
-    return loaded;
-}
-
-bool SaneLoaded() { return g_loaded; }
+const SaneLibrary* Sane() { return orvo::library::TableOnce<SaneLibrary>("libsane.so.1", BindSane); }
 
 }  // namespace imbrel

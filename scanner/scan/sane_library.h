@@ -26,7 +26,4 @@ struct SaneLibrary {
 // it cannot be loaded or lacks an entry point, which counts as no scanner.
 const SaneLibrary* Sane();
 
-// Whether this process has loaded it so far.
-bool SaneLoaded();
-
 }  // namespace imbrel

@@ -2,11 +2,14 @@
 // selection dragged with the mouse, crop, zoom bounds, autoscroll and the
 // frame's placement, checked on screenshots and in the saved document.
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "imbrel_program_fixture.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/core/profile.h"
+#include "support/screen_wait.h"
 
 namespace {
 
@@ -271,6 +274,26 @@ TEST_F(ImbrelView, FrameReopensWhereItWasClosed) {
     main = FindWindow("Page 1 of 1");
     ASSERT_FALSE(main.empty());
     EXPECT_EQ(GeometryWhen(main, {150, 120, 700, 500}), (Geometry{150, 120, 700, 500}));
+}
+
+// What only scanning, printing and compound files need is loaded when a
+// command first asks for it: a flat document opens without any of it.
+TEST_F(ImbrelView, ScanningPrintingAndCompoundFileLibrariesWaitUntilAskedFor) {
+    MakeDocument({PatternPage(200, 100, 4)});  // a page: no scan at start
+    ASSERT_TRUE(Start({document}));
+    const std::string main = FindWindow("Page 1 of 1");
+    ASSERT_FALSE(main.empty()) << Trace();
+    auto mapped = [this](const char* library) {
+        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+        std::stringstream text;
+        text << maps.rdbuf();
+        return text.str().find(library) != std::string::npos;
+    };
+    for (const char* library : {"libsane.so", "libcups.so", "libgsf-1.so"}) EXPECT_FALSE(mapped(library)) << library;
+    // The File menu asks SANE whether "Select source" can be offered.
+    Keys(main, {"alt+f"});
+    EXPECT_TRUE(orvo::test::SeenWithin([&] { return mapped("libsane.so") ? "" : "SANE is not loaded"; }, 30000));
+    Keys(main, {"Escape"});
 }
 
 }  // namespace
