@@ -15,6 +15,7 @@
 namespace imbrel {
 
 struct SaneSession::Impl {
+    bool started = false;
     bool initialised = false;
     SANE_Handle handle = nullptr;
     ScanProperties properties;
@@ -159,22 +160,32 @@ SANE_Status ReadFrame(SANE_Handle handle, PageImage* out) {
 
 }  // namespace
 
-SaneSession::SaneSession() : impl_(std::make_unique<Impl>()) {
-    saneMutex.lock();
-    SANE_Int version = 0;
-    // Without the library there is no scanner; nothing else is called then.
-    impl_->initialised = Sane() && Sane()->init(&version, nullptr) == SANE_STATUS_GOOD;
-}
+SaneSession::SaneSession() : impl_(std::make_unique<Impl>()) {}
 
 SaneSession::~SaneSession() {
+    if (!impl_->started) return;
     CloseSession();
     if (impl_->initialised) Sane()->exit();
     saneMutex.unlock();
 }
 
+bool SaneSession::Initialised() {
+    // SANE is loaded and started by the session's first question, not when
+    // the session is made: a scan command that finds nothing to scan (the
+    // one at start-up with a document open) loads none of it.
+    if (!impl_->started) {
+        saneMutex.lock();
+        impl_->started = true;
+        SANE_Int version = 0;
+        // Without the library there is no scanner; nothing else is called then.
+        impl_->initialised = Sane() && Sane()->init(&version, nullptr) == SANE_STATUS_GOOD;
+    }
+    return impl_->initialised;
+}
+
 std::vector<std::pair<std::string, std::string>> SaneSession::DeviceList() {
     std::vector<std::pair<std::string, std::string>> list;
-    if (!impl_->initialised) return list;
+    if (!Initialised()) return list;
     const SANE_Device** devices = nullptr;
     if (Sane()->get_devices(&devices, SANE_TRUE) != SANE_STATUS_GOOD || !devices) return list;
     for (const SANE_Device** d = devices; *d; ++d)
@@ -187,7 +198,7 @@ bool SaneSession::IsAvailable() { return !DeviceList().empty(); }
 
 bool SaneSession::EnumSources(std::vector<std::string>* names, int* result) {
     names->clear();
-    if (!impl_->initialised) {
+    if (!Initialised()) {
         *result = 0;
         return false;
     }

@@ -1,6 +1,6 @@
-// The scanner session over SANE. The library is initialised when the
-// session is made and left when it is destroyed, so a session reads the
-// SANE configuration (SANE_CONFIG_DIR) of its time.
+// The scanner session over SANE. The library is initialised by the
+// session's first call and left when it is destroyed, so a session reads
+// the SANE configuration (SANE_CONFIG_DIR) of its time.
 #pragma once
 
 #include <memory>
@@ -26,6 +26,8 @@ public:
     std::vector<std::pair<std::string, std::string>> DeviceList();
 
 private:
+    bool Initialised();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
