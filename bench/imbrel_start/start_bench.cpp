@@ -16,7 +16,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,8 @@ using Clock = std::chrono::steady_clock;
 
 struct Run {
     double seconds = -1;
-    size_t libraries = 0;  // shared objects mapped when the window came
+    double cpuSeconds = 0;  // the process's CPU time (all threads) until then
+    size_t libraries = 0;   // shared objects mapped when the window came
 };
 
 // The process's window: GTK names the pid on its top-level windows.
@@ -45,6 +48,21 @@ bool WindowOfProcess(Display* display, Window window, pid_t pid) {
     const bool ours = read && data && count == 1 && format == 32 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
     if (data) XFree(data);
     return ours;
+}
+
+double CpuSecondsOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');  // the name may hold blanks
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stoull(field);
+        if (i == 15) system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 size_t LibrariesOf(pid_t pid) {
@@ -87,6 +105,7 @@ Run Once(Display* display, const std::vector<std::string>& argv, const std::vect
         XNextEvent(display, &event);
         if (event.type == MapNotify && WindowOfProcess(display, event.xmap.window, pid)) {
             run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            run.cpuSeconds = CpuSecondsOf(pid);
             run.libraries = LibrariesOf(pid);
         }
     }
@@ -101,8 +120,11 @@ int main(int argc, char** argv) {
     int samples = 15;
     const std::string bin = ORVO_BIN_DIR;
     std::string ours = bin + "/imbrel", peer = bin + "/imbrel_start_trivial_frame";
+    bool help = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            help = true;
+        } else if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc) {
             samples = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--ours") == 0 && i + 1 < argc) {
             ours = argv[++i];
@@ -113,15 +135,16 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (samples <= 0) {
-        std::fprintf(stderr,
+    if (help || samples <= 0) {
+        std::fprintf(help ? stdout : stderr,
                      "usage: %s [--samples N] [--ours PROGRAM] [--peer PROGRAM]\n"
                      "Times imbrel (a new document) and a trivial toolkit frame from the process's start to its\n"
-                     "first window being mapped, in turns, and prints the medians, spreads and their ratio.\n"
+                     "first window being mapped, in turns, and prints the medians, spreads and their ratios\n"
+                     "(wall time, and the CPU time the process used until then, in clock ticks).\n"
                      "--ours and --peer put other programs in their places (another build, say).\n"
                      "Needs a display (xvfb-run -a).\n",
                      argv[0]);
-        return 2;
+        return help ? 0 : 2;
     }
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
@@ -139,9 +162,10 @@ int main(int argc, char** argv) {
         const char* name;
         std::vector<std::string> argv;
         std::vector<double> seconds;
+        std::vector<double> cpuSeconds;
         size_t libraries = 0;
     };
-    Side sides[2] = {{"imbrel", {ours}, {}, 0}, {"trivial frame", {peer}, {}, 0}};
+    Side sides[2] = {{"imbrel", {ours}, {}, {}, 0}, {"trivial frame", {peer}, {}, {}, 0}};
     for (int round = 0; round < samples; ++round) {
         for (int k = 0; k < 2; ++k) {
             Side& side = sides[(round + k) % 2];
@@ -151,6 +175,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
             side.seconds.push_back(run.seconds);
+            side.cpuSeconds.push_back(run.cpuSeconds);
             side.libraries = run.libraries;
         }
     }
@@ -158,11 +183,15 @@ int main(int argc, char** argv) {
     if (!folder.empty()) std::filesystem::remove_all(folder);
 
     std::printf("start to the first window shown, %d rounds (load %s)\n", samples, orvo::bench::LoadAverage().c_str());
+    using orvo::bench::RoundRatios;
+    using orvo::bench::SpreadOf;
+    using orvo::bench::Text;
     for (const Side& side : sides)
-        std::printf("  %-14s %s s, %zu shared libraries mapped at that moment\n", side.name,
-                    orvo::bench::Text(orvo::bench::SpreadOf(side.seconds), "%.3f").c_str(), side.libraries);
-    std::printf("  imbrel / trivial frame, round by round: %s (goal 1.2)\n",
-                orvo::bench::Text(orvo::bench::SpreadOf(orvo::bench::RoundRatios(sides[0].seconds, sides[1].seconds)))
-                    .c_str());
+        std::printf("  %-14s wall %s s, CPU %s s, %zu shared libraries mapped at that moment\n", side.name,
+                    Text(SpreadOf(side.seconds), "%.3f").c_str(), Text(SpreadOf(side.cpuSeconds), "%.2f").c_str(),
+                    side.libraries);
+    std::printf("  imbrel / trivial frame, round by round: wall %s, CPU %s (goal 1.2)\n",
+                Text(SpreadOf(RoundRatios(sides[0].seconds, sides[1].seconds))).c_str(),
+                Text(SpreadOf(RoundRatios(sides[0].cpuSeconds, sides[1].cpuSeconds))).c_str());
     return 0;
 }
