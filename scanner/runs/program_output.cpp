@@ -1,5 +1,6 @@
 #include "scanner/runs/program_output.h"
 
+#include "platform/display.h"
 #include "platform/print/printers.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/runs/document_pages.h"
@@ -8,6 +9,8 @@
 #include "scanner/output/unattended.h"
 
 namespace imbrel {
+
+int ScreenWidth() { return orvo::display::ScreenWidth().value_or(1280); }
 
 ViewPdfResult OnViewPdf(CImbrelDoc& doc) {
     WriteTrace("CImbrelView::OnViewPDF");

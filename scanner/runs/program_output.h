@@ -8,6 +8,11 @@
 
 namespace imbrel {
 
+// The screen's width in pixels, as the platform reads it (1280 without a
+// display): one screen pixel on paper is the printable width divided by
+// it, in a run with a window or without.
+int ScreenWidth();
+
 // OnViewPDF: the document as a PDF in the temporary folder, opened.
 ViewPdfResult OnViewPdf(CImbrelDoc& doc);
 

@@ -1,6 +1,5 @@
 #include "scanner/runs/windowless_start.h"
 
-#include "platform/display.h"
 #include "platform/msgbox.h"
 #include "scanner/core/app_startup.h"
 #include "scanner/core/imbrel_app.h"
@@ -16,10 +15,6 @@ void ShowError(const std::string& text) {
     if (!TheApp().Logging())
         orvo::msgbox::Show("Imbrel", text, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Error);
 }
-
-// One screen pixel on paper is the printable width divided by the screen's
-// width; without a display to ask, a common screen's.
-int ScreenWidth() { return orvo::display::ScreenWidth().value_or(1280); }
 
 // The shell command's document: the named file, or a new one.
 bool OpenCommandDocument(const CScanCmdInfo& info, CImbrelDoc& doc) {

@@ -3,7 +3,6 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
-#include <wx/settings.h>
 
 #include <algorithm>
 
@@ -40,11 +39,6 @@ void NoPrinter() {
 }
 
 }  // namespace
-
-int ScreenWidth() {
-    int width = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
-    return width > 0 ? width : 1;
-}
 
 ViewOutput::ViewOutput(wxEvtHandler& commands, std::function<wxWindow*()> owner, CImbrelDoc& doc)
     : owner_(std::move(owner)), doc_(doc), printSelection_(ReadPrintSelection()) {

@@ -12,10 +12,6 @@
 
 namespace imbrel {
 
-// The screen's width in pixels: one screen pixel on paper is the printable
-// width divided by this.
-int ScreenWidth();
-
 class ViewOutput {
 public:
     // Binds the commands on `commands`; dialogs belong to what `owner` answers.
