@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -279,6 +280,61 @@ bool ReadFile(const std::string& path, std::string* bytes) {
     collected.resize(filled);  // a file that shrank meanwhile
     if (ok && bytes) *bytes = std::move(collected);
     return ok;
+}
+
+namespace {
+
+// Reads up to `size` bytes at `target`; false on a read error.
+bool ReadUpTo(int fd, char* target, size_t size, size_t* got) {
+    *got = 0;
+    while (*got < size) {
+        const ssize_t n = read(fd, target + *got, size - *got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        *got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+BoundedRead ReadFileWithin(const std::string& path, size_t limit, std::string* bytes, size_t headBytes,
+                           const std::function<bool(std::string_view)>& head) {
+    // Non-blocking, so opening a pipe with no writer returns at once.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return BoundedRead::Missing;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return BoundedRead::NotRegular;
+    }
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    std::string collected;
+    size_t filled = 0;
+    BoundedRead status = BoundedRead::Ok;
+    if (head) {
+        collected.resize(static_cast<size_t>(std::min<uint64_t>(headBytes, size)));
+        if (!ReadUpTo(fd, collected.data(), collected.size(), &filled)) status = BoundedRead::Failed;
+        else if (!head(std::string_view(collected.data(), filled))) status = BoundedRead::Refused;
+    }
+    if (status == BoundedRead::Ok && size > limit) status = BoundedRead::TooLarge;
+    if (status == BoundedRead::Ok) {
+        // The file's size now; one byte more shows that it grew past the limit.
+        collected.resize(static_cast<size_t>(std::max<uint64_t>(size, filled)) + 1);
+        size_t got = 0;
+        if (!ReadUpTo(fd, collected.data() + filled, collected.size() - filled, &got)) status = BoundedRead::Failed;
+        filled += got;
+        if (status == BoundedRead::Ok && filled > limit) status = BoundedRead::TooLarge;
+    }
+    close(fd);
+    if (status != BoundedRead::Ok) return status;
+    // A file that grew but stays within the limit is read to what was there.
+    collected.resize(filled);
+    if (bytes) *bytes = std::move(collected);
+    return status;
 }
 
 }  // namespace orvo::files

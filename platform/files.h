@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -91,5 +92,22 @@ int SweepAbandonedFiles(const std::string& folder, const std::string& tempPatter
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadFile(const std::string& path, std::string* bytes);
+
+enum class BoundedRead {
+    Ok,
+    Missing,     // cannot be opened
+    NotRegular,  // a folder, a pipe, a device: refused before a byte is read
+    Refused,     // its first bytes were not what the caller reads
+    TooLarge,    // more than the limit
+    Failed,      // a read error
+};
+
+// Reads a regular file of at most `limit` bytes, for files named from
+// outside: a pipe cannot block the reader, a device cannot feed it for
+// ever, and a file whose size is over the limit is refused unread. When
+// `head` is given it sees the first `headBytes` (the whole of a shorter
+// file) and may refuse the file before the rest is read.
+BoundedRead ReadFileWithin(const std::string& path, size_t limit, std::string* bytes, size_t headBytes = 0,
+                           const std::function<bool(std::string_view)>& head = nullptr);
 
 }  // namespace orvo::files

@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -26,12 +28,28 @@ std::string PercentDecoded(const std::string& text) {
     return out;
 }
 
+struct Body {
+    std::string* bytes;
+    size_t limit;
+    bool over = false;
+};
+
+// A body past the stated size ends the transfer (curl takes the short count
+// as a write error).
 size_t Collect(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+    auto* body = static_cast<Body*>(target);
+    const size_t n = size * count;
+    if (n > body->limit - body->bytes->size()) {
+        body->over = true;
+        return 0;
+    }
+    body->bytes->append(data, n);
+    return n;
 }
 
-DataResult FetchHttp(const std::string& url) {
+std::string OverLimit(size_t limit) { return "larger than " + std::to_string(limit) + " bytes"; }
+
+DataResult FetchHttp(const std::string& url, size_t limit) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     DataResult result;
@@ -47,13 +65,19 @@ DataResult FetchHttp(const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+    Body body{&result.bytes, limit};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.bytes);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    // A length the server states beyond the limit ends the transfer at once.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<size_t>(limit, INT64_MAX)));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
     CURLcode code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     curl_easy_cleanup(curl);
-    if (code != CURLE_OK) {
+    if (body.over || code == CURLE_FILESIZE_EXCEEDED) {
+        result.error = OverLimit(limit);
+        result.bytes.clear();
+    } else if (code != CURLE_OK) {
         result.error = message[0] ? message : curl_easy_strerror(code);
         result.bytes.clear();
     } else if (result.status < 200 || result.status > 299) {
@@ -88,20 +112,33 @@ std::string LocalPathOfUrl(const std::string& url) {
     return paths::MapWindowsPath(url);
 }
 
-DataResult DataPath::Fetch(const std::string& url) {
-    if (text::StartsWithNoCase(url, "http://") || text::StartsWithNoCase(url, "https://")) return FetchHttp(url);
+DataResult DataPath::Fetch(const std::string& url, size_t limit) {
+    if (text::StartsWithNoCase(url, "http://") || text::StartsWithNoCase(url, "https://")) {
+        return FetchHttp(url, limit);
+    }
     DataResult result;
     std::string path = LocalPathOfUrl(url);
     if (path.empty()) {
         result.error = "unsupported address";
-    } else if (!files::IsRegularFile(path)) {
-        result.error = "no such file";
-    } else if (!files::ReadFile(path, &result.bytes)) {
-        result.error = "cannot read";
-        result.bytes.clear();
-    } else {
-        result.ok = true;
+        return result;
     }
+    switch (files::ReadFileWithin(path, limit, &result.bytes)) {
+        case files::BoundedRead::Ok:
+            result.ok = true;
+            break;
+        case files::BoundedRead::Missing:
+        case files::BoundedRead::NotRegular:
+            result.error = "no such file";
+            break;
+        case files::BoundedRead::TooLarge:
+            result.error = OverLimit(limit);
+            break;
+        case files::BoundedRead::Refused:
+        case files::BoundedRead::Failed:
+            result.error = "cannot read";
+            break;
+    }
+    if (!result.ok) result.bytes.clear();
     return result;
 }
 
@@ -117,12 +154,12 @@ DataPath::~DataPath() {
     for (std::thread& worker : workers) worker.join();
 }
 
-void DataPath::Read(const std::string& url, std::function<void(const DataResult&)> done) {
+void DataPath::Read(const std::string& url, size_t limit, std::function<void(const DataResult&)> done) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::shared_ptr<bool> alive = alive_;
     EventLoop* loop = &loop_;
-    workers_.emplace_back([url, done = std::move(done), alive, loop] {
-        auto result = std::make_shared<DataResult>(Fetch(url));
+    workers_.emplace_back([url, limit, done = std::move(done), alive, loop] {
+        auto result = std::make_shared<DataResult>(Fetch(url, limit));
         loop->Post([result, done, alive] {
             if (*alive) done(*result);
         });

@@ -34,10 +34,13 @@ public:
     DataPath(const DataPath&) = delete;
     DataPath& operator=(const DataPath&) = delete;
 
-    void Read(const std::string& url, std::function<void(const DataResult&)> done);
+    // Reads at most `limit` bytes: a longer body or file, or one that never
+    // ends, is a failure ("larger than N bytes") and its bytes are dropped.
+    // Only regular files are read (no pipe or device).
+    void Read(const std::string& url, size_t limit, std::function<void(const DataResult&)> done);
 
     // The work itself, synchronously (workers and tests).
-    static DataResult Fetch(const std::string& url);
+    static DataResult Fetch(const std::string& url, size_t limit);
 
 private:
     EventLoop& loop_;

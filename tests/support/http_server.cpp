@@ -11,13 +11,14 @@ namespace orvo::test {
 
 namespace {
 
-void SendAll(int fd, const std::string& data) {
+bool SendAll(int fd, const std::string& data) {
     size_t sent = 0;
     while (sent < data.size()) {
         ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
+        if (n <= 0) return false;
         sent += static_cast<size_t>(n);
     }
+    return true;
 }
 
 }  // namespace
@@ -85,9 +86,15 @@ void LoopbackHttpServer::Serve(int client) {
     }
     if (reply.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + (reply.status == 200 ? " OK" : " Failed") +
-                       "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+                       (reply.endless ? "" : "\r\nContent-Length: " + std::to_string(reply.body.size())) +
+                       "\r\nConnection: close\r\n\r\n";
     SendAll(client, head);
-    SendAll(client, reply.closeMidBody ? reply.body.substr(0, reply.body.size() / 2) : reply.body);
+    if (reply.endless) {
+        while (!reply.body.empty() && SendAll(client, reply.body)) {
+        }
+    } else {
+        SendAll(client, reply.closeMidBody ? reply.body.substr(0, reply.body.size() / 2) : reply.body);
+    }
     ++served_;
     close(client);
 }

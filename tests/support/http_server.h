@@ -1,6 +1,7 @@
 // A small HTTP server on loopback for tests of code that downloads: each
-// path answers as the test routes it (a body with a status, a delay, or a
-// connection closed halfway through the body); other paths answer 404.
+// path answers as the test routes it (a body with a status, a delay, a
+// connection closed halfway through the body, or a body without end);
+// other paths answer 404.
 // Every connection is served on a thread of its own; the destructor stops
 // the server and waits for them.
 #pragma once
@@ -21,6 +22,7 @@ public:
         std::string body;
         int delayMs = 0;            // before the reply
         bool closeMidBody = false;  // announce the whole length, send half, close
+        bool endless = false;       // no length: the body over and over until the client goes
     };
 
     LoopbackHttpServer();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -177,6 +178,17 @@ TEST(DataPathReads, EveryReadCompletesOnceOnTheLoop) {
     orvo::test::WriteFile(drivePath, "drive bytes");
     orvo::test::LoopbackHttpServer server;
     server.Route("/ok", {200, "page", 0, false});
+    // Reads stop at their stated size: a body that never ends, a length
+    // beyond it, a large file; pipes and devices are not read at all.
+    constexpr size_t kLimit = 1 << 20;
+    server.Route("/endless", {200, std::string(65536, 'x'), 0, false, true});
+    server.Route("/long", {200, std::string(kLimit + 1, 'x'), 0, false});
+    server.Route("/exact", {200, std::string(kLimit, 'x'), 0, false});
+    const std::string sparse = orvo::test::TestRoot() + "/sparse.jpg";
+    orvo::test::WriteFile(sparse, "");
+    ASSERT_EQ(truncate(sparse.c_str(), off_t{6} << 30), 0);
+    const std::string fifo = orvo::test::TestRoot() + "/fifo.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const int closedPort = orvo::test::FreeLoopbackPort();
     ASSERT_GT(closedPort, 0);
     const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/x";
@@ -199,6 +211,12 @@ TEST(DataPathReads, EveryReadCompletesOnceOnTheLoop) {
         {"file://LOCALHOST" + orvo::test::TestRoot() + "/page%20one.jpg", true, "jpeg bytes"},
         {"file://localhost.example" + orvo::test::TestRoot() + "/page%20one.jpg", false, ""},
         {"ftp://127.0.0.1/x", false, ""},
+        {server.Url("/endless"), false, ""},
+        {server.Url("/long"), false, ""},
+        {server.Url("/exact"), true, std::string(kLimit, 'x')},
+        {sparse, false, ""},
+        {fifo, false, ""},
+        {"file:///dev/zero", false, ""},
     };
     EventLoop loop(true);
     std::vector<int> calls(std::size(cases), 0);
@@ -206,7 +224,7 @@ TEST(DataPathReads, EveryReadCompletesOnceOnTheLoop) {
     {
         DataPath path(loop);
         for (size_t i = 0; i < std::size(cases); ++i) {
-            path.Read(cases[i].url, [&, i](const DataResult& result) {
+            path.Read(cases[i].url, kLimit, [&, i](const DataResult& result) {
                 ++calls[i];
                 results[i] = result;
             });
@@ -222,9 +240,12 @@ TEST(DataPathReads, EveryReadCompletesOnceOnTheLoop) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(calls[i], 1) << cases[i].url;
         EXPECT_EQ(results[i].ok, cases[i].ok) << cases[i].url << " " << results[i].error;
-        EXPECT_EQ(results[i].bytes, cases[i].bytes) << cases[i].url;
+        EXPECT_TRUE(results[i].bytes == cases[i].bytes) << cases[i].url << ": " << results[i].bytes.size() << " bytes";
         if (!cases[i].ok) {
             EXPECT_FALSE(results[i].error.empty()) << cases[i].url;
+        }
+        if (cases[i].url == server.Url("/endless") || cases[i].url == server.Url("/long") || cases[i].url == sparse) {
+            EXPECT_EQ(results[i].error, "larger than 1048576 bytes") << cases[i].url;
         }
     }
 }
@@ -235,7 +256,7 @@ TEST(DataPathReads, CompletionsOfAPathThatWentAwayAreDropped) {
     int calls = 0;
     {
         DataPath path(loop);
-        path.Read(orvo::test::TestRoot() + "/nothing", [&](const DataResult&) { ++calls; });
+        path.Read(orvo::test::TestRoot() + "/nothing", 1, [&](const DataResult&) { ++calls; });
     }
     loop.RunPending();
     EXPECT_EQ(calls, 0);
