@@ -384,7 +384,7 @@ void PlenvoCtrl::ReadThroughDataPath(const std::string& url) {
     if (!dataPath_) dataPath_ = std::make_unique<orvo::com::DataPath>(orvo::com::ContainerLoop());
     const uint64_t number = ++pageRead_;
     // The data path drops completions once it is gone, so `this` outlives them.
-    dataPath_->Read(url, [this, number](const orvo::com::DataResult& result) {
+    dataPath_->Read(url, kMaxPictureBytes, [this, number](const orvo::com::DataResult& result) {
         if (number != pageRead_) return;
         std::optional<Picture> picture;
         if (result.ok) picture = PictureFromBytes(result.bytes);

@@ -21,6 +21,15 @@ struct ErrorManager {
 
 void OnError(j_common_ptr info) { longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
 
+// A progressive picture is refined scan by scan over the whole picture, so
+// a file that repeats a scan costs the work of a picture for each one.
+// Encoders write about ten; a file with more than this is refused.
+constexpr int kMostScans = 100;
+
+void OnProgress(j_common_ptr info) {
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMostScans) OnError(info);
+}
+
 // Warnings are not shown; the one that says the data ended early makes the
 // picture a damaged one rather than a page with a grey tail.
 void OnMessage(j_common_ptr info, int level) {
@@ -35,6 +44,8 @@ public:
         errors_.base.error_exit = OnError;
         errors_.base.emit_message = OnMessage;
         jpeg_create_decompress(&info_);
+        progress_.progress_monitor = OnProgress;
+        info_.progress = &progress_;
     }
     ~Reader() { jpeg_destroy_decompress(&info_); }
     Reader(const Reader&) = delete;
@@ -86,6 +97,7 @@ private:
 
     jpeg_decompress_struct info_{};
     ErrorManager errors_{};
+    jpeg_progress_mgr progress_{};
 };
 
 }  // namespace

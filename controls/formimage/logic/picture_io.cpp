@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "controls/formimage/logic/picture_readers.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace plenvo {
@@ -14,13 +15,24 @@ bool Starts(std::string_view bytes, const char* magic) {
     return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
 }
 
+using Decoder = Decoded (*)(std::string_view);
+
+// The reader of the format the first bytes name; null for none read here.
+Decoder DecoderFor(std::string_view bytes) {
+    if (Starts(bytes, "\xFF\xD8\xFF")) return DecodeJpeg;
+    if (Starts(bytes, "\x89PNG\r\n\x1A\n")) return DecodePng;
+    if (Starts(bytes, "BM")) return DecodeBmp;
+    if (Starts(bytes, "GIF8")) return DecodeGif;
+    if (Starts(bytes, "P4") || Starts(bytes, "P5") || Starts(bytes, "P6")) return DecodePnm;
+    return nullptr;
+}
+
+// Enough of a file to know its format.
+constexpr size_t kMagicBytes = 8;
+
 Decoded Decode(std::string_view bytes) {
-    if (Starts(bytes, "\xFF\xD8\xFF")) return DecodeJpeg(bytes);
-    if (Starts(bytes, "\x89PNG\r\n\x1A\n")) return DecodePng(bytes);
-    if (Starts(bytes, "BM")) return DecodeBmp(bytes);
-    if (Starts(bytes, "GIF8")) return DecodeGif(bytes);
-    if (Starts(bytes, "P4") || Starts(bytes, "P5") || Starts(bytes, "P6")) return DecodePnm(bytes);
-    return Malformed();
+    const Decoder decoder = DecoderFor(bytes);
+    return decoder ? decoder(bytes) : Malformed();
 }
 
 void Report(PictureProblem found, const std::string& text, std::string* reason, PictureProblem* problem) {
@@ -31,10 +43,30 @@ void Report(PictureProblem found, const std::string& text, std::string* reason, 
 }  // namespace
 
 std::optional<Picture> LoadPictureFile(const std::string& file, std::string* reason, PictureProblem* problem) {
+    using orvo::files::BoundedRead;
     std::string bytes;
-    if (file.empty() || !orvo::paths::ReadFile(orvo::paths::MapWindowsPath(file), &bytes)) {
-        Report(PictureProblem::NotFound, "File not found: " + file, reason, problem);
-        return std::nullopt;
+    const BoundedRead read =
+        file.empty() ? BoundedRead::Missing
+                     : orvo::files::ReadFileWithin(orvo::paths::MapWindowsPath(file), kMaxPictureBytes, &bytes,
+                                                   kMagicBytes, [](std::string_view head) { return DecoderFor(head) != nullptr; });
+    switch (read) {
+        case BoundedRead::Ok:
+            break;
+        case BoundedRead::Missing:
+        case BoundedRead::Failed:
+            Report(PictureProblem::NotFound, "File not found: " + file, reason, problem);
+            return std::nullopt;
+        case BoundedRead::NotRegular:
+            Report(PictureProblem::NotAPicture, "Invalid picture: not a regular file: " + file, reason, problem);
+            return std::nullopt;
+        case BoundedRead::Refused:
+            Report(PictureProblem::NotAPicture, "Invalid picture: " + file, reason, problem);
+            return std::nullopt;
+        case BoundedRead::TooLarge:
+            Report(PictureProblem::TooLarge,
+                   "Invalid picture: more than " + std::to_string(kMaxPictureBytes) + " bytes: " + file, reason,
+                   problem);
+            return std::nullopt;
     }
     std::string why;
     auto picture = PictureFromBytes(bytes, &why, problem);

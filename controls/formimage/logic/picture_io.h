@@ -12,6 +12,10 @@
 
 namespace plenvo {
 
+// The most bytes a picture file or download may have: the largest picture
+// uncompressed at four bytes a pixel, and room for its headers and tables.
+inline constexpr size_t kMaxPictureBytes = static_cast<size_t>(Picture::kMaxPixels) * 4 + (size_t{1} << 20);
+
 enum class PictureProblem {
     None,
     NotFound,     // the file cannot be read
@@ -21,7 +25,9 @@ enum class PictureProblem {
 
 // A picture from the file (a Windows or local path); nullopt with the
 // problem and a reason ("File not found: ...", "Invalid picture: ...")
-// when the file cannot be read or is not an image.
+// when the file cannot be read or is not an image. Only a regular file is
+// read, its first bytes are looked at before the rest, and no more than
+// kMaxPictureBytes are read.
 std::optional<Picture> LoadPictureFile(const std::string& file, std::string* reason = nullptr,
                                        PictureProblem* problem = nullptr);
 

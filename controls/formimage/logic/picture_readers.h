@@ -1,8 +1,7 @@
-// The image formats the control reads, each without the toolkit: JPEG
-// (libjpeg-turbo), PNG (libpng), and the plain ones it reads itself (BMP,
-// GIF, binary PNM). Each reader takes the size from the image's header, checks
-// it with Picture::SizeAccepted before it allocates any pixels, and decodes
-// straight into the picture's rows.
+// The image formats the control reads, each through a library and without
+// the toolkit: JPEG (libjpeg-turbo), PNG (libpng), GIF (giflib), BMP and PNM
+// (Leptonica). Each reader takes the size from the image's header and
+// checks it with Picture::SizeAccepted before any pixels are decoded.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +25,10 @@ struct Decoded {
 
 Decoded DecodeJpeg(std::string_view bytes);
 Decoded DecodePng(std::string_view bytes);
-// Uncompressed bitmaps of 1, 4, 8, 24 and 32 bits (and 16 and 32 bits with
-// colour masks), bottom-up or top-down; compressed ones are refused.
+// Uncompressed bitmaps as Leptonica reads them (1, 2, 4, 8, 24 and 32 bits,
+// bottom-up or top-down); compressed ones and colour masks are refused.
 Decoded DecodeBmp(std::string_view bytes);
-// P5 (gray) and P6 (colour) with a largest value up to 255, P4 (bits).
+// PNM pages, binary and plain, as Leptonica reads them.
 Decoded DecodePnm(std::string_view bytes);
 // The first image, on the file's logical screen.
 Decoded DecodeGif(std::string_view bytes);

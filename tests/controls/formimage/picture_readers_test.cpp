@@ -3,6 +3,8 @@
 // more pixels than a picture may have, refused before anything is made.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -96,7 +98,6 @@ TEST(PictureReaders, ReadEveryFormatAnotherEncoderWrites) {
     const std::string folder = MakeTempFolder();
     const FormatCase cases[] = {
         {"Bmp24", kColour, {"BMP3:out"}, 0},
-        {"Bmp32", kColour, {"-define", "bmp:format=bmp4", "-alpha", "on", "BMP:out"}, 0},
         {"Bmp8Palette", kColour, {"-type", "Palette", "BMP3:out"}, 0},
         {"Bmp1", kBits, {"-type", "Bilevel", "BMP3:out"}, 0},
         {"PngRgb", kColour, {"PNG24:out"}, 0},
@@ -176,27 +177,30 @@ TEST(PictureReaders, LargeGifsComeBackExactly) {
     }
 }
 
-// Bitmaps no converter here writes: rows stored top-down, and 16-bit
-// pixels with colour masks (5-6-5).
-TEST(PictureReaders, TopDownAndMaskedBitmaps) {
-    std::string topDown;
+// Bitmaps no converter here writes: rows stored top-down, and 32-bit
+// pixels (blue, green, red, unused); pixels with colour masks are refused.
+TEST(PictureReaders, TopDownAnd32BitBitmaps) {
+    std::string topDown, wide;
     for (const auto& row : kColour) {
         for (uint32_t p : row) topDown += {char(p & 0xFF), char((p >> 8) & 0xFF), char(p >> 16)};
     }
-    auto picture = PictureFromBytes(Bmp(4, -2, 24, 0, "", topDown));
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->Pixel(0, 0), 0xFF0000u);
-    EXPECT_EQ(picture->Pixel(3, 1), 0x00FFFFu);
-
     // Bottom-up: the stored first row is the picture's last.
+    for (int y = 1; y >= 0; --y) {
+        for (uint32_t p : kColour[y]) wide += {char(p & 0xFF), char((p >> 8) & 0xFF), char(p >> 16), '\0'};
+    }
+    for (const std::string& bitmap : {Bmp(4, -2, 24, 0, "", topDown), Bmp(4, 2, 32, 0, "", wide)}) {
+        auto picture = PictureFromBytes(bitmap);
+        ASSERT_TRUE(picture);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(picture->Pixel(x, y), kColour[y][x]) << x << "," << y;
+        }
+    }
+
     const std::string masks = Le32(0xF800) + Le32(0x07E0) + Le32(0x001F);
     const std::string rows = Le16(0x001F) + Le16(0x07E0) + Le16(0xF800) + Le16(0xFFFF);
-    picture = PictureFromBytes(Bmp(2, 2, 16, 3, masks, rows));
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->Pixel(0, 1), 0x0000FFu);
-    EXPECT_EQ(picture->Pixel(1, 1), 0x00FF00u);
-    EXPECT_EQ(picture->Pixel(0, 0), 0xFF0000u);
-    EXPECT_EQ(picture->Pixel(1, 0), 0xFFFFFFu);
+    PictureProblem problem = PictureProblem::None;
+    EXPECT_FALSE(PictureFromBytes(Bmp(2, 2, 16, 3, masks, rows), nullptr, &problem));
+    EXPECT_EQ(problem, PictureProblem::NotAPicture);
 }
 
 long PeakKilobytes() {
@@ -233,7 +237,7 @@ TEST(PictureReaders, HostileAndDamagedFilesAreRefusedBeforeAnythingIsAllocated) 
         {"BmpWithoutItsRows", bmp24.substr(0, bmp24.size() - 301), PictureProblem::NotAPicture, ""},
         {"BmpRunLength", Bmp(4, 4, 8, 1, std::string(1024, '\0'), std::string(64, '\0')),
          PictureProblem::NotAPicture, ""},
-        {"BmpPaletteBeyondTheFile", Bmp(4, 4, 8, 0, "", std::string(16, '\0')), PictureProblem::NotAPicture, ""},
+        {"BmpRowsBeyondTheFile", Bmp(4, 4, 8, 0, "", std::string(15, '\0')), PictureProblem::NotAPicture, ""},
         {"JpegCutShort", jpeg.substr(0, jpeg.size() / 2), PictureProblem::NotAPicture, ""},
         {"PngCutShort", png.substr(0, png.size() - 20), PictureProblem::NotAPicture, ""},
         {"PnmWithoutItsRows", "P6\n100 100\n255\n" + std::string(100, '\0'), PictureProblem::NotAPicture, ""},
@@ -256,6 +260,74 @@ TEST(PictureReaders, HostileAndDamagedFilesAreRefusedBeforeAnythingIsAllocated) 
     }
     // The largest of them would need gigabytes; nothing near that was taken
     // (the one real PNG is 18 MB before it is packed).
+    EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
+}
+
+// The work follows what a picture shows: a progressive JPEG whose last
+// scan comes again and again is refused, and a GIF image beyond the cap is
+// refused whatever the size of its screen.
+TEST(PictureReaders, WorkIsBoundedLikeMemory) {
+    const std::string folder = MakeTempFolder();
+    WriteFile(folder + "/page.ppm", Ppm(kColour));
+    ASSERT_EQ(RunProgram({"convert", folder + "/page.ppm", "-interlace", "JPEG", folder + "/page.jpg"}), 0);
+    const std::string jpeg = ReadFile(folder + "/page.jpg");
+    ASSERT_TRUE(PictureFromBytes(jpeg));
+    const size_t lastScan = jpeg.rfind("\xFF\xDA");
+    const size_t end = jpeg.rfind("\xFF\xD9");
+    ASSERT_LT(lastScan, end);
+    std::string repeated = jpeg.substr(0, end);
+    for (int i = 0; i < 200; ++i) repeated += jpeg.substr(lastScan, end - lastScan);
+    repeated += "\xFF\xD9";
+    PictureProblem problem = PictureProblem::None;
+    EXPECT_FALSE(PictureFromBytes(repeated, nullptr, &problem));
+    EXPECT_EQ(problem, PictureProblem::NotAPicture);
+
+    // One 65535 x 65535 image on a 1 x 1 screen.
+    const std::string gif = "GIF89a" + Le16(1) + Le16(1) + std::string("\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 9) +
+                            "," + Le16(0) + Le16(0) + Le16(65535) + Le16(65535) + std::string("\x00\x02\x02\x4C\x01\x00;", 8);
+    std::string reason;
+    EXPECT_FALSE(PictureFromBytes(gif, &reason, &problem));
+    EXPECT_EQ(problem, PictureProblem::TooLarge);
+    EXPECT_NE(reason.find("65535 x 65535"), std::string::npos) << reason;
+}
+
+struct FileCase {
+    const char* name;
+    std::string path;
+    PictureProblem problem;
+};
+
+// A file a page names is looked at before it is read: what is not a
+// regular file (a device, a pipe, a folder) is refused unread, a file whose
+// first bytes are no picture is read no further, and one over the limit is
+// refused from its size.
+TEST(PictureReaders, FilesAreLookedAtBeforeTheyAreRead) {
+    const std::string folder = MakeTempFolder();
+    const std::string fifo = folder + "/page.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string jpeg;
+    ASSERT_EQ(EncodeJpeg(Picture(8, 8, 0x336699), 90, &jpeg), kJpegOk);
+    const std::string hugeJpeg = folder + "/huge.jpg", hugeBlank = folder + "/blank.jpg";
+    WriteFile(hugeJpeg, jpeg);
+    WriteFile(hugeBlank, "");
+    for (const std::string& sparse : {hugeJpeg, hugeBlank}) ASSERT_EQ(truncate(sparse.c_str(), off_t{6} << 30), 0);
+    WriteFile(folder + "/small.jpg", jpeg);
+    const FileCase cases[] = {
+        {"Device", "/dev/zero", PictureProblem::NotAPicture},
+        {"Pipe", fifo, PictureProblem::NotAPicture},
+        {"Folder", folder, PictureProblem::NotAPicture},
+        {"SixGigabytesOfNothing", hugeBlank, PictureProblem::NotAPicture},
+        {"SixGigabytesBehindAPicture", hugeJpeg, PictureProblem::TooLarge},
+        {"Missing", folder + "/none.jpg", PictureProblem::NotFound},
+        {"Picture", folder + "/small.jpg", PictureProblem::None},
+    };
+    const long before = PeakKilobytes();
+    for (const FileCase& c : cases) {
+        PictureProblem problem = PictureProblem::None;
+        std::string reason;
+        EXPECT_EQ(LoadPictureFile(c.path, &reason, &problem).has_value(), c.problem == PictureProblem::None) << c.name;
+        EXPECT_EQ(problem, c.problem) << c.name << ": " << reason;
+    }
     EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
 }
 
