@@ -13,7 +13,8 @@
 // as median with minimum and maximum; the peak memory (the largest resident
 // size; the two programs of the pipe count together); and the ratios ours /
 // theirs of each round, median with lowest-highest, with the peak against
-// the decoded page (3 bytes a pixel). Goal: CPU ratio at most 1.5, peak at
+// the decoded page (3 bytes a pixel). Each side is measured from a helper
+// process of its own (see Side). Goal: CPU ratio at most 1.5, peak at
 // most 3 x the decoded page. Last, SetMarkers with 250 000 and 1 000 000
 // empty pieces N times each, whose times must grow as the pieces do (4 x),
 // not as their square.
@@ -169,6 +170,39 @@ Run Theirs(const std::string& page, const std::string& out, const std::string& f
     return run;
 }
 
+// A child's peak resident size counts what it held before its exec, and a
+// child spawned from this program holds this program's pages until then
+// (the decoded page, the markers). Each side therefore runs from a helper,
+// this program started afresh with `--side`, whose children start small;
+// the helper prints its side's figures for this process to read.
+Run Side(const std::string& self, const std::vector<std::string>& args) {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return Run{0, 0, 0, false};
+    std::vector<std::string> command{self, "--side"};
+    command.insert(command.end(), args.begin(), args.end());
+    const pid_t helper = Spawn(command, -1, pipeEnds[1]);
+    close(pipeEnds[1]);
+    std::string line;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) line.append(buffer, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    Run helperRun;
+    Collect({helper}, &helperRun);
+    Run run;
+    int ok = 0;
+    if (std::sscanf(line.c_str(), "%lf %lf %ld %d", &run.cpu, &run.wall, &run.peakKiB, &ok) != 4) ok = 0;
+    run.ok = helperRun.ok && ok == 1;
+    return run;
+}
+
+// The helper's side: "ours PAGE OUT MARKERS" or "theirs PAGE OUT FOLDER".
+int RunSide(const std::string& self, char** args) {
+    const std::string side = args[0];
+    const Run run = side == "ours" ? Ours(self, args[1], args[2], std::atoi(args[3])) : Theirs(args[1], args[2], args[3]);
+    std::printf("%.6f %.6f %ld %d\n", run.cpu, run.wall, run.peakKiB, run.ok ? 1 : 0);
+    return 0;
+}
+
 using orvo::bench::Spread;
 using orvo::bench::SpreadOf;
 
@@ -200,6 +234,9 @@ double TimeSetMarkers(size_t pieces) {
 int main(int argc, char** argv) {
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--run") == 0) {
         return RunOurSide(argv[2], argv[3], std::atoi(argv[4]), argc == 6);
+    }
+    if (argc == 6 && std::strcmp(argv[1], "--side") == 0) {
+        return RunSide(std::filesystem::read_symlink("/proc/self/exe"), argv + 2);
     }
     int samples = 5, markers = 500;
     for (int i = 1; i < argc; ++i) {
@@ -243,8 +280,8 @@ int main(int argc, char** argv) {
 
     std::vector<Run> ours, theirs;
     for (int i = 0; i < samples; ++i) {
-        ours.push_back(Ours(self, page, folder + "/ours.jpg", markers));
-        theirs.push_back(Theirs(page, folder + "/theirs.jpg", folder));
+        ours.push_back(Side(self, {"ours", page, folder + "/ours.jpg", std::to_string(markers)}));
+        theirs.push_back(Side(self, {"theirs", page, folder + "/theirs.jpg", folder}));
         if (!ours.back().ok || !theirs.back().ok) {
             std::fprintf(stderr, "a run failed (%s)\n", ours.back().ok ? "theirs" : "ours");
             return 1;
