@@ -117,6 +117,12 @@ bool MakeDocument(const std::string& folder, int pages, std::string* document, s
         .ok;
 }
 
+namespace {
+
+double SecondsOf(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+}  // namespace
+
 Figures InChild(const std::function<int()>& work) {
     Figures f;
     std::fflush(nullptr);
@@ -127,6 +133,9 @@ Figures InChild(const std::function<int()>& work) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // wait4 counts the child and the children it waited for (a shell's
+    // pipeline); its peak is the largest of them.
+    f.cpuSeconds = SecondsOf(usage.ru_utime) + SecondsOf(usage.ru_stime);
     f.peakKiB = usage.ru_maxrss;
     f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return f;
@@ -139,9 +148,51 @@ Figures Shell(const std::string& command) {
     });
 }
 
+Figures Run(const std::vector<std::string>& argv) {
+    return InChild([&] {
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        return 127;
+    });
+}
+
+std::string SelfPath() {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+bool HelpAsked(int argc, char** argv, const char* usage, int* pages, int* samples) {
+    std::vector<int> numbers;
+    bool wrong = false;
+    for (int i = 1; i < argc; ++i) {
+        char* end = nullptr;
+        const long n = std::strtol(argv[i], &end, 10);
+        if (!*argv[i] || *end || n <= 0 || n > 100000 || numbers.size() == 2) {
+            wrong = true;
+            break;
+        }
+        numbers.push_back(static_cast<int>(n));
+    }
+    if (wrong) {
+        std::fputs(usage, stdout);
+        return true;
+    }
+    if (numbers.size() > 0) *pages = numbers[0];
+    if (numbers.size() > 1) *samples = numbers[1];
+    return false;
+}
+
 std::vector<double> Side::Seconds() const {
     std::vector<double> seconds;
     for (const Figures& f : samples) seconds.push_back(f.seconds);
+    return seconds;
+}
+
+std::vector<double> Side::CpuSeconds() const {
+    std::vector<double> seconds;
+    for (const Figures& f : samples) seconds.push_back(f.cpuSeconds);
     return seconds;
 }
 
@@ -188,15 +239,31 @@ std::string RatioText(const Side& ours, const Side& theirs) {
     return orvo::bench::Text(orvo::bench::SpreadOf(orvo::bench::RoundRatios(ours.Seconds(), theirs.Seconds())));
 }
 
+std::string CpuRatioText(const Side& ours, const Side& theirs) {
+    return orvo::bench::Text(
+        orvo::bench::SpreadOf(orvo::bench::RoundRatios(ours.CpuSeconds(), theirs.CpuSeconds())));
+}
+
 void PrintSides(const std::vector<Side>& sides) {
     if (sides.empty()) return;
-    std::printf("%-44s %9s %19s %10s %18s\n", "", "median s", "min..max s", "peak MiB", "ratio (spread)");
+    std::printf("%-46s %21s %21s %8s %17s %17s\n", "", "wall s: median (min-max)", "CPU s: median (min-max)",
+                "peak MiB", "wall ratio", "CPU ratio");
     for (const Side& s : sides) {
-        std::printf("%-44s %9.2f %8.2f..%-8.2f %10.0f %18s%s\n", s.name.c_str(), s.Median(), s.Min(), s.Max(),
-                    s.PeakKiB() / 1024.0, RatioText(sides[0], s).c_str(), s.Ok() ? "" : "  (FAILED)");
+        const orvo::bench::Spread cpu = orvo::bench::SpreadOf(s.CpuSeconds());
+        char wall[64], cpuText[64];
+        std::snprintf(wall, sizeof wall, "%.2f (%.2f-%.2f)", s.Median(), s.Min(), s.Max());
+        std::snprintf(cpuText, sizeof cpuText, "%.2f (%.2f-%.2f)", cpu.median, cpu.low, cpu.high);
+        std::printf("%-46s %21s %21s %8.0f %17s %17s%s\n", s.name.c_str(), wall, cpuText, s.PeakKiB() / 1024.0,
+                    RatioText(sides[0], s).c_str(), CpuRatioText(sides[0], s).c_str(), s.Ok() ? "" : "  (FAILED)");
     }
-    std::printf("ratio: the first line's time / this line's, round by round: median (lowest-highest); "
-                "below 1: the first is faster\n");
+    std::printf("ratio: the first line's seconds / this line's, round by round: median (lowest-highest); "
+                "below 1: the first is faster\nload average (1, 5, 15 min): %s\n",
+                orvo::bench::LoadAverage().c_str());
+}
+
+void PrintGoal(const Side& ours, const Side& peer, double goal) {
+    std::printf("%s / %s: wall %s, CPU %s (goal: at most %.1f)\n", ours.name.c_str(), peer.name.c_str(),
+                RatioText(ours, peer).c_str(), CpuRatioText(ours, peer).c_str(), goal);
 }
 
 std::string Quote(const std::string& text) {

@@ -23,7 +23,8 @@ void RemoveFolder(const std::string& folder);
 bool MakeDocument(const std::string& folder, int pages, std::string* document, std::vector<std::string>* pageJpegs);
 
 struct Figures {
-    double seconds = 0;
+    double seconds = 0;     // wall
+    double cpuSeconds = 0;  // user and system, of every thread and child
     long peakKiB = 0;
     bool ok = false;
 };
@@ -32,12 +33,22 @@ struct Figures {
 Figures InChild(const std::function<int()>& work);
 // A shell command line as a child.
 Figures Shell(const std::string& command);
+// A program as a whole process of its own (no shell between).
+Figures Run(const std::vector<std::string>& argv);
+// This program's own file, to run one side's work as a whole process
+// the way the peer's program runs.
+std::string SelfPath();
+
+// True, with the usage printed, when the words ask for it (--help, -h)
+// or are not `[pages] [samples]` (numbers above 0): the caller ends then.
+bool HelpAsked(int argc, char** argv, const char* usage, int* pages, int* samples);
 
 // Several samples of one side: the median and the spread.
 struct Side {
     std::string name;
     std::vector<Figures> samples;
     std::vector<double> Seconds() const;
+    std::vector<double> CpuSeconds() const;
     double Median() const;
     double Min() const;
     double Max() const;
@@ -56,12 +67,18 @@ struct Work {
 // figures saw the same machine; a side with fewer samples drops out early.
 std::vector<Side> SampleInTurn(const std::vector<Work>& work);
 
-// ours / theirs of every round both took part in: "median (low-high)".
+// ours / theirs of every round both took part in: "median (low-high)",
+// of wall time or of CPU time.
 std::string RatioText(const Side& ours, const Side& theirs);
+std::string CpuRatioText(const Side& ours, const Side& theirs);
 
-// One line per side: median seconds with min..max, peak memory, and the
-// first side's seconds over this one's, round by round: median (low-high).
+// One line per side: median wall and CPU seconds with their min-max, peak
+// memory, and the first side's wall and CPU seconds over this one's,
+// round by round: median (low-high); then the machine's load.
 void PrintSides(const std::vector<Side>& sides);
+
+// "NAME / PEER: wall R (lo-hi), CPU R (lo-hi) (goal: at most GOAL)"
+void PrintGoal(const Side& ours, const Side& peer, double goal);
 
 // Single-quoted for the shell.
 std::string Quote(const std::string& text);

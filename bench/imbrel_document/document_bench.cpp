@@ -1,13 +1,18 @@
 // Opening and saving an imbrel document of colour A4 pages scanned at
-// 200 dpi, in both forms, each sample in a child process of its own so that
-// its peak memory is its own. Beside it, on the same pixels: tiffcp copying
-// a multi-page TIFF whose pages are JPEG of the same quality (the same
-// work: a multi-page document read and written whole; tiffcp encodes every
-// page again, as imbrel does when a stamp is given), and ImageMagick's
-// convert doing the same a page at a time. The program's peak memory is also measured for a
-// quarter of the pages: it must not grow with them.
+// 200 dpi, each side a whole process of its own (this program started
+// again for imbrel's work), so that its CPU time and peak memory are its
+// own. The peers do the same work on the same pages:
+//   an unchanged document opened and saved (its pages written as they
+//     were read) beside cp of the file;
+//   a save with a stamp (every page decoded, stamped and encoded again)
+//     beside tiffcp -c jpeg:80 re-encoding a multi-page TIFF whose pages
+//     are JPEG of the same quality;
+//   ImageMagick's convert re-encoding that TIFF a page at a time, once.
+// The program's peak memory is also measured for a quarter of the pages:
+// it must not grow with them.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,9 +25,16 @@ namespace {
 
 using namespace imbrel_bench;
 
+constexpr const char* kUsage =
+    "usage: imbrel_document_bench [PAGES [SAMPLES]]\n"
+    "  Opens and saves a document of PAGES colour A4 pages (default 200), SAMPLES times\n"
+    "  (default 3): unchanged beside cp of the file, and with a stamp (every page encoded\n"
+    "  again) beside tiffcp -c jpeg:80 of the same pages; prints wall and CPU seconds with\n"
+    "  their spread, peak memory and the ratios.\n";
+
 // With `stamp`, every page is decoded, stamped and encoded again, as a run
 // with "t=" saves; without, unchanged pages are written as they were read.
-int OpenAndSave(const std::string& from, const std::string& to, imbrel::DocumentForm form, bool stamp = false) {
+int OpenAndSave(const std::string& from, const std::string& to, imbrel::DocumentForm form, bool stamp) {
     if (stamp) imbrel::TheApp().stampText = "Bench";
     imbrel::CImbrelDoc doc;
     if (!doc.OnOpenDocument(from)) return 1;
@@ -33,8 +45,16 @@ int OpenAndSave(const std::string& from, const std::string& to, imbrel::Document
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int pages = argc > 1 ? std::atoi(argv[1]) : 200;
-    const int samples = argc > 2 ? std::atoi(argv[2]) : 3;
+    // imbrel's side, run by this program as a process of its own:
+    //   --work-save FROM TO flat|compound [stamp]
+    if (argc >= 5 && std::strcmp(argv[1], "--work-save") == 0) {
+        const auto form = std::strcmp(argv[4], "compound") == 0 ? imbrel::DocumentForm::Compound
+                                                                 : imbrel::DocumentForm::Flat;
+        return OpenAndSave(argv[2], argv[3], form, argc > 5 && std::strcmp(argv[5], "stamp") == 0);
+    }
+    int pages = 200, samples = 3;
+    if (HelpAsked(argc, argv, kUsage, &pages, &samples)) return 0;
+    const std::string self = SelfPath();
     const std::string folder = MakeFolder("imbrel-document-bench");
     const std::string quarterFolder = folder + "/quarter";
     if (folder.empty() || system(("mkdir -p " + Quote(quarterFolder)).c_str()) != 0) return 1;
@@ -61,26 +81,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the TIFF could not be made (tiffcp: libtiff-tools)\n");
         return 1;
     }
-    std::printf("%d colour A4 pages at 200 dpi (%dx%d), JPEG of quality %s; %d samples each\n\n", pages, kA4Width,
-                kA4Height, quality.c_str(), samples);
+    std::printf("%d colour A4 pages at 200 dpi (%dx%d), JPEG of quality %s; %d samples each; every side a whole "
+                "process\n\n",
+                pages, kA4Width, kA4Height, quality.c_str(), samples);
 
     const std::vector<Side> sides = SampleInTurn({
         {"imbrel: open the .ibd and save it (flat)", samples,
-         [&] {
-             return InChild([&] { return OpenAndSave(document, folder + "/copy.ibd", imbrel::DocumentForm::Flat); });
-         }},
-        {"tiffcp of the same pages", samples,
-         [&] { return Shell("tiffcp " + Quote(tiff) + " " + Quote(folder + "/copy.tif")); }},
+         [&] { return Run({self, "--work-save", document, folder + "/copy.ibd", "flat"}); }},
+        {"cp of the .ibd", samples, [&] { return Run({"cp", document, folder + "/cp.ibd"}); }},
+        {"imbrel: the same with a stamp (every page again)", samples,
+         [&] { return Run({self, "--work-save", document, folder + "/stamped.ibd", "flat", "stamp"}); }},
+        {"tiffcp -c jpeg:" + quality + " of the same pages", samples,
+         [&] { return Run({"tiffcp", "-c", "jpeg:" + quality, tiff, folder + "/copy.tif"}); }},
         {"imbrel: open the .ibd and save it (compound)", samples,
-         [&] {
-             return InChild(
-                 [&] { return OpenAndSave(document, folder + "/copy-compound.ibd", imbrel::DocumentForm::Compound); });
-         }},
-        {"imbrel: the same, every page encoded again", samples,
-         [&] {
-             return InChild(
-                 [&] { return OpenAndSave(document, folder + "/stamped.ibd", imbrel::DocumentForm::Flat, true); });
-         }},
+         [&] { return Run({self, "--work-save", document, folder + "/copy-compound.ibd", "compound"}); }},
         // One convert of the whole TIFF needs more pixel cache than
         // ImageMagick's resource policy allows here: a page at a time
         // instead. Minutes a sample: one is enough to place it.
@@ -93,13 +107,13 @@ int main(int argc, char** argv) {
     });
     PrintSides(sides);
     const Side quarter = Sample("imbrel, a quarter of the pages", samples, [&] {
-        return InChild(
-            [&] { return OpenAndSave(quarterDocument, quarterFolder + "/copy.ibd", imbrel::DocumentForm::Flat); });
+        return Run({self, "--work-save", quarterDocument, quarterFolder + "/copy.ibd", "flat", "stamp"});
     });
-    std::printf("\npeak memory of imbrel: %.0f MiB for %d pages, %.0f MiB for %d (goal: not growing with the pages)\n",
-                sides[0].PeakKiB() / 1024.0, pages, quarter.PeakKiB() / 1024.0, std::max(pages / 4, 1));
-    std::printf("imbrel / tiffcp: %s (goal: at most 1.5); with every page encoded again: %s\n",
-                RatioText(sides[0], sides[1]).c_str(), RatioText(sides[3], sides[1]).c_str());
+    std::printf("\npeak memory of imbrel with the stamp: %.0f MiB for %d pages, %.0f MiB for %d (goal: not growing "
+                "with the pages)\n",
+                sides[2].PeakKiB() / 1024.0, pages, quarter.PeakKiB() / 1024.0, std::max(pages / 4, 1));
+    PrintGoal(sides[0], sides[1], 2.5);
+    PrintGoal(sides[2], sides[3], 2.0);
     RemoveFolder(folder);
-    return sides[0].Ok() && quarter.Ok() ? 0 : 1;
+    return sides[0].Ok() && sides[2].Ok() && quarter.Ok() ? 0 : 1;
 }

@@ -106,6 +106,25 @@ void ArchiveWriter::WriteBytes(const std::string& bytes) {
     SpillWhenFull();
 }
 
+bool ArchiveWriter::WriteStored(const StoredBytes& source, uint64_t offset, uint64_t length) {
+    if (fd_ >= 0 && source.FileDescriptor() >= 0) {
+        if (Flush() && !CopyFileBytes(source.FileDescriptor(), offset, length, fd_)) failed_ = true;
+        return !failed_;
+    }
+    constexpr uint64_t kBlock = 1 << 20;
+    std::string block;
+    for (uint64_t done = 0; done < length;) {
+        const size_t n = static_cast<size_t>(std::min(kBlock, length - done));
+        if (!source.Read(offset + done, n, &block) || block.size() != n) {
+            failed_ = true;
+            return false;
+        }
+        WriteBytes(block);
+        done += n;
+    }
+    return !failed_;
+}
+
 void ArchiveWriter::SpillWhenFull() {
     if (sink_ && bytes_.size() >= kReadAhead) Flush();
 }

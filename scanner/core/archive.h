@@ -59,10 +59,16 @@ public:
 
     ArchiveWriter() = default;  // keeps every byte: Bytes()
     explicit ArchiveWriter(Sink sink) : sink_(std::move(sink)) {}
+    // The sink appends to the file `fd`: bytes that lie in another file
+    // are copied into it in the kernel, without passing through here.
+    ArchiveWriter(Sink sink, int fd) : sink_(std::move(sink)), fd_(fd) {}
 
     void WriteLine(const std::string& text);  // text and a line feed
     void WriteInt32(int32_t value);
     void WriteBytes(const std::string& bytes);
+    // `length` bytes of `source` from `offset`; false (and Fail) when they
+    // could not be read or written.
+    bool WriteStored(const StoredBytes& source, uint64_t offset, uint64_t length);
     const std::string& Bytes() const { return bytes_; }
     // Hands on what is held; false once the sink has failed.
     bool Flush();
@@ -73,6 +79,7 @@ private:
     void SpillWhenFull();
 
     Sink sink_;
+    int fd_ = -1;
     std::string bytes_;
     bool failed_ = false;
 };

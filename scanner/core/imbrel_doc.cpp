@@ -59,9 +59,10 @@ void SizeResults::WaitIdle() {
 
 int32_t CalcCompressedSize(const PageContent& content, int displayScale, int sharpness, int brightness,
                            int contrast) {
-    SharedImage image = content.Image();
+    PageImage image = content.Copy();
     std::string encoded;
-    if (!image || !EncodeStored(PrepareStoredImage(*image, displayScale, sharpness, brightness, contrast), &encoded))
+    if (image.IsEmpty() ||
+        !EncodeStored(PrepareStoredImage(std::move(image), displayScale, sharpness, brightness, contrast), &encoded))
         return 0;
     return static_cast<int32_t>(encoded.size());
 }
@@ -348,7 +349,8 @@ bool CImbrelDoc::WriteDocumentFile(const std::string& path, DocumentForm form, s
             return false;
         }
     } else if (ok) {
-        ArchiveWriter out([&](const char* data, size_t size) { return orvo::files::WriteAll(file.fd(), data, size); });
+        ArchiveWriter out([&](const char* data, size_t size) { return orvo::files::WriteAll(file.fd(), data, size); },
+                          file.fd());
         ok = storeStream(out);
     }
     if (!ok || !file.Commit()) {

@@ -57,16 +57,7 @@ bool PageContent::ReadStoredBytes(std::string* bytes) const {
 }
 
 bool PageContent::CopyStoredBytes(ArchiveWriter& out) const {
-    if (!source_) return false;
-    constexpr uint32_t kBlock = 1 << 20;
-    std::string block;
-    for (uint32_t done = 0; done < length_;) {
-        const uint32_t n = std::min(kBlock, length_ - done);
-        if (!source_->Read(offset_ + done, n, &block) || block.size() != n) return false;
-        out.WriteBytes(block);
-        done += n;
-    }
-    return true;
+    return source_ && out.WriteStored(*source_, offset_, length_);
 }
 
 }  // namespace imbrel

@@ -65,19 +65,23 @@ CScannedBitmap::CScannedBitmap(const CScannedBitmap& source)
     WriteTrace("CScannedBitmap::CScannedBitmap - CScannedBitmap imgsrc");
 }
 
-PageImage PrepareStoredImage(const PageImage& source, int displayScale, int sharpness, int brightness,
-                             int contrast) {
-    PageImage copy = source;
-    if (displayScale != 100 && !copy.IsEmpty()) {
-        // 64-bit products: a wide page at a large scale must not wrap.
-        int w = static_cast<int>(static_cast<long long>(copy.Width()) * displayScale / 100);
-        int h = static_cast<int>(static_cast<long long>(copy.Height()) * displayScale / 100);
-        copy = Resize(copy, w, h);
-    }
-    if (sharpness != 0) copy = Sharpen(copy, sharpness);
-    if (brightness != 0) copy = ChangeIntensity(copy, brightness);
-    if (contrast != 0) copy = ChangeContrast(copy, contrast);
-    return copy;
+namespace {
+
+PageImage Scaled(const PageImage& image, int displayScale) {
+    // 64-bit products: a wide page at a large scale must not wrap.
+    int w = static_cast<int>(static_cast<long long>(image.Width()) * displayScale / 100);
+    int h = static_cast<int>(static_cast<long long>(image.Height()) * displayScale / 100);
+    return Resize(image, w, h);
+}
+
+}  // namespace
+
+PageImage PrepareStoredImage(PageImage image, int displayScale, int sharpness, int brightness, int contrast) {
+    if (displayScale != 100 && !image.IsEmpty()) image = Scaled(image, displayScale);
+    if (sharpness != 0) image = Sharpen(std::move(image), sharpness);
+    if (brightness != 0) image = ChangeIntensity(std::move(image), brightness);
+    if (contrast != 0) image = ChangeContrast(std::move(image), contrast);
+    return image;
 }
 
 CScannedBitmap::StoredImage CScannedBitmap::PrepareStore() const {
@@ -93,20 +97,38 @@ CScannedBitmap::StoredImage CScannedBitmap::PrepareStore() const {
         return stored;
     }
     std::string why;
-    SharedImage image = content.Image(&why);
-    if (!image) {
+    auto keepAsRead = [&] {
         if (content.StoredLength() > 0) {
             stored.asRead = true;
             WriteTraceF("CScannedBitmap::Serialize - Exception: %s; the image is kept as it was read", why.c_str());
         }
         return stored;
+    };
+    if (unchanged) {
+        // Held pixels that nothing changes are encoded as they are.
+        SharedImage image = content.Image(&why);
+        if (!image) return keepAsRead();
+        stored.encoded = EncodeStored(*image, &stored.bytes);
+        if (!stored.encoded) stored.bytes.clear();
+        return stored;
     }
-    PageImage copy = PrepareStoredImage(*image, displayScale, sharpness, brightness, contrast);
+    // A stored image is decoded afresh and changed in place. Held pixels
+    // are shared: scaling makes a new image anyway, else they are copied once.
+    PageImage image;
+    int scale = displayScale;
+    if (content.StoredLength() > 0) {
+        image = content.Copy(&why);
+    } else if (SharedImage held = content.Image(&why)) {
+        image = scale != 100 ? Scaled(*held, scale) : *held;
+        scale = 100;
+    }
+    if (image.IsEmpty()) return keepAsRead();
+    image = PrepareStoredImage(std::move(image), scale, sharpness, brightness, contrast);
     if (!app.stampText.empty()) {
         stored.stamp = StampTimeText() + " " + app.stampText;
-        copy = DrawStampText(copy, stored.stamp, app.stampTransparent != 0);
+        image = DrawStampText(std::move(image), stored.stamp, app.stampTransparent != 0);
     }
-    stored.encoded = EncodeStored(copy, &stored.bytes);
+    stored.encoded = EncodeStored(image, &stored.bytes);
     if (!stored.encoded) stored.bytes.clear();
     return stored;
 }

@@ -80,8 +80,7 @@ private:
 
 // The image as storing encodes it: scaled by the display scale, then
 // sharpened, brightened and contrasted (each only when not 0).
-PageImage PrepareStoredImage(const PageImage& image, int displayScale, int sharpness, int brightness,
-                             int contrast);
+PageImage PrepareStoredImage(PageImage image, int displayScale, int sharpness, int brightness, int contrast);
 
 // "%m/%d/%Y %H:%M" of the local time; tests replace the clock.
 using StampClock = std::function<std::string()>;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -39,6 +40,7 @@ public:
     }
     ~FileBytes() override { close(fd_); }
     uint64_t Size() const override { return size_; }
+    int FileDescriptor() const override { return fd_; }
     bool Read(uint64_t offset, size_t length, std::string* out) const override {
         out->clear();
         if (offset > size_) return false;
@@ -91,6 +93,40 @@ bool CopyRange(int in, int out, off_t size) {
 }
 
 }  // namespace
+
+bool CopyFileBytes(int in, uint64_t offset, uint64_t length, int out) {
+    off_t from = static_cast<off_t>(offset);
+    uint64_t left = length;
+    while (left > 0) {
+        ssize_t n = copy_file_range(in, &from, out, nullptr, static_cast<size_t>(left), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) break;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;  // the file ends before the range does
+            return false;
+        }
+        left -= static_cast<uint64_t>(n);
+    }
+    char buffer[1 << 16];
+    while (left > 0) {
+        ssize_t n = pread(in, buffer, static_cast<size_t>(std::min<uint64_t>(left, sizeof buffer)), from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        for (ssize_t written = 0; written < n;) {
+            ssize_t w = write(out, buffer + written, static_cast<size_t>(n - written));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            written += w;
+        }
+        from += n;
+        left -= static_cast<uint64_t>(n);
+    }
+    return true;
+}
 
 std::shared_ptr<const StoredBytes> BytesInMemory(std::string bytes) {
     return std::make_shared<MemoryBytes>(std::move(bytes));

@@ -17,7 +17,15 @@ public:
     // Up to `length` bytes from `offset` into *out (fewer at the end).
     // False when the bytes cannot be read. Safe from any thread.
     virtual bool Read(uint64_t offset, size_t length, std::string* out) const = 0;
+    // The file whose bytes these are, at the same offsets; -1 when they
+    // are not one file's (memory, a compound file's stream).
+    virtual int FileDescriptor() const { return -1; }
 };
+
+// `length` bytes at `offset` of the file `in` appended at the current
+// position of `out`, in the kernel where the file systems allow it. False
+// (errno set) when they could not all be copied.
+bool CopyFileBytes(int in, uint64_t offset, uint64_t length, int out);
 
 std::shared_ptr<const StoredBytes> BytesInMemory(std::string bytes);
 

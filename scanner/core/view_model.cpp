@@ -1,5 +1,7 @@
 #include "scanner/core/view_model.h"
 
+#include <utility>
+
 #include <algorithm>
 
 #include "scanner/core/imbrel_app.h"
@@ -50,9 +52,9 @@ bool CImbrelViewModel::LoadPage(bool force, int index) {
     display_ = page->content.Copy(&why);
     if (display_.IsEmpty() && page->HasImage())
         WriteTraceF("CImbrelView::LoadPage - page %d is not shown: %s", pageIndex + 1, why.c_str());
-    if (page->sharpness) display_ = Sharpen(display_, page->sharpness);
-    if (page->brightness) display_ = ChangeIntensity(display_, page->brightness);
-    if (page->contrast) display_ = ChangeContrast(display_, page->contrast);
+    if (page->sharpness) display_ = Sharpen(std::move(display_), page->sharpness);
+    if (page->brightness) display_ = ChangeIntensity(std::move(display_), page->brightness);
+    if (page->contrast) display_ = ChangeContrast(std::move(display_), page->contrast);
     selection = page->selection;
     scale_ = page->displayScale;
     return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/paths.h"
+#include "scanner/image/jpeg_codec.h"
 #include "scanner/image/leptonica_setup.h"
 
 namespace imbrel {
@@ -78,11 +79,9 @@ bool EncodeJpeg(const PageImage& image, int quality, std::string* out) {
         if (!gray) return false;
         source = gray;
     }
-    l_uint8* data = nullptr;
-    size_t size = 0;
-    l_ok result = pixWriteMemJpeg(&data, &size, source, quality, 0);
+    const bool ok = EncodeJpegPix(source, quality, out);
     if (gray) pixDestroy(&gray);
-    return TakeBuffer(data, size, result, out);
+    return ok;
 }
 
 bool EncodePng(const PageImage& image, std::string* out) {
@@ -130,6 +129,21 @@ bool ReadImageHeader(const std::string& bytes, ImageHeader* header, std::string*
 
 bool DecodeImage(const std::string& bytes, PageImage* out, std::string* error) {
     out->Free();
+    if (DetectImageFormat(bytes) == ImageFormat::Jpeg) {
+        EnsureLeptonicaQuiet();
+        Pix* pix = nullptr;
+        std::string why;
+        const JpegDecode result = DecodeJpegPix(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                kMaxDecodedPixels, &pix, &why);
+        if (result == JpegDecode::Done) {
+            *out = PageImage(pix);
+            return true;
+        }
+        if (result == JpegDecode::Failed) {
+            SetError(error, why);
+            return false;
+        }
+    }
     ImageHeader header;
     if (!ReadImageHeader(bytes, &header, error)) return false;
     auto data = reinterpret_cast<const l_uint8*>(bytes.data());

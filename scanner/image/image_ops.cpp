@@ -20,14 +20,13 @@ PageImage Wrap(Pix* pix) {
 }
 
 // Applies a 256-entry table to every channel of an 8- or 24-bit page.
-PageImage MapLevels(const PageImage& image, const std::vector<int>& table) {
-    PageImage copy(image);
-    if (copy.IsEmpty() || copy.BitsPerPixel() == 1) return copy;
+PageImage MapLevels(PageImage image, const std::vector<int>& table) {
+    if (image.IsEmpty() || image.BitsPerPixel() == 1) return image;
     NUMA* na = numaCreate(256);
     for (int v : table) numaAddNumber(na, float(std::clamp(v, 0, 255)));
-    pixTRCMap(copy.Raw(), nullptr, na);
+    pixTRCMap(image.Raw(), nullptr, na);
     numaDestroy(&na);
-    return copy;
+    return image;
 }
 
 L_BMF* StampFont() {
@@ -85,8 +84,7 @@ PageImage Rotate90(const PageImage& image) {
     return Wrap(pixRotate90(image.Raw(), 1));
 }
 
-PageImage Sharpen(const PageImage& image, int value) {
-    PageImage out(image);
+PageImage Sharpen(PageImage out, int value) {
     value = std::clamp(value, -1000, 1000);
     if (out.IsEmpty() || value == 0 || out.BitsPerPixel() == 1) return out;
     const int w = out.Width(), h = out.Height();
@@ -94,8 +92,9 @@ PageImage Sharpen(const PageImage& image, int value) {
     for (int c = 0; c < channels; ++c) {
         const int shift = channels == 3 ? 16 - 8 * c : 0;
         std::vector<uint8_t> plane(size_t(w) * h);
+        // Taken before this channel changes: the others do not enter it.
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) plane[size_t(y) * w + x] = uint8_t(image.GetPixel(x, y) >> shift);
+            for (int x = 0; x < w; ++x) plane[size_t(y) * w + x] = uint8_t(out.GetPixel(x, y) >> shift);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 int v = plane[size_t(y) * w + x];
@@ -110,20 +109,20 @@ PageImage Sharpen(const PageImage& image, int value) {
     return out;
 }
 
-PageImage ChangeIntensity(const PageImage& image, int value) {
+PageImage ChangeIntensity(PageImage image, int value) {
     value = std::clamp(value, -1000, 1000);
     if (value == 0) return image;
     std::vector<int> table(256);
     for (int v = 0; v < 256; ++v) table[v] = v + 255 * value / 1000;
-    return MapLevels(image, table);
+    return MapLevels(std::move(image), table);
 }
 
-PageImage ChangeContrast(const PageImage& image, int value) {
+PageImage ChangeContrast(PageImage image, int value) {
     value = std::clamp(value, -1000, 1000);
     if (value == 0) return image;
     std::vector<int> table(256);
     for (int v = 0; v < 256; ++v) table[v] = 128 + (v - 128) * (1000 + value) / 1000;
-    return MapLevels(image, table);
+    return MapLevels(std::move(image), table);
 }
 
 int StampLineHeight() {
@@ -131,8 +130,7 @@ int StampLineHeight() {
     return font ? font->lineheight : 0;
 }
 
-PageImage DrawStampText(const PageImage& image, const std::string& text, bool transparent) {
-    PageImage out(image);
+PageImage DrawStampText(PageImage out, const std::string& text, bool transparent) {
     L_BMF* font = StampFont();
     if (out.IsEmpty() || text.empty() || !font) return out;
     const int lineHeight = font->lineheight;

@@ -2,6 +2,7 @@
 
 #include <leptonica/allheaders.h>
 
+#include <cstring>
 #include <utility>
 
 namespace imbrel {
@@ -10,7 +11,21 @@ PageImage::PageImage(Pix* pix) : pix_(pix) {}
 
 PageImage::~PageImage() { Free(); }
 
-PageImage::PageImage(const PageImage& other) : pix_(other.pix_ ? pixCopy(nullptr, other.pix_) : nullptr) {}
+namespace {
+
+// pixCopy clears the new page before copying over all of it.
+Pix* Duplicate(Pix* source) {
+    if (!source) return nullptr;
+    Pix* copy = pixCreateTemplateNoInit(source);
+    if (!copy) return nullptr;
+    std::memcpy(pixGetData(copy), pixGetData(source),
+                sizeof(l_uint32) * static_cast<size_t>(pixGetWpl(source)) * pixGetHeight(source));
+    return copy;
+}
+
+}  // namespace
+
+PageImage::PageImage(const PageImage& other) : pix_(Duplicate(other.pix_)) {}
 
 PageImage& PageImage::operator=(const PageImage& other) {
     if (this != &other) {

@@ -1,17 +1,10 @@
 #include "scanner/output/pdf_output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <mutex>
 #include <vector>
-
-#include <hpdf_objects.h>
-#include <hpdf_streams.h>
 
 #include "platform/files.h"
 #include "platform/ordered_work.h"
@@ -23,67 +16,6 @@ namespace {
 
 void IgnoreErrors(HPDF_STATUS, HPDF_STATUS, void*) {}
 
-// An image's JPEG read from its file only while the document is saved.
-// Freed with the document, it removes the file.
-struct JpegFile {
-    std::string path;
-    HPDF_UINT32 size = 0;
-    FILE* file = nullptr;
-};
-
-JpegFile* FileOf(HPDF_Stream stream) { return static_cast<JpegFile*>(stream->attr); }
-
-HPDF_STATUS SeekJpeg(HPDF_Stream stream, HPDF_INT pos, HPDF_WhenceMode mode) {
-    JpegFile* jpeg = FileOf(stream);
-    if (!jpeg->file) jpeg->file = std::fopen(jpeg->path.c_str(), "rbe");
-    if (!jpeg->file) return HPDF_FILE_IO_ERROR;
-    const int whence = mode == HPDF_SEEK_CUR ? SEEK_CUR : mode == HPDF_SEEK_END ? SEEK_END : SEEK_SET;
-    return std::fseek(jpeg->file, pos, whence) == 0 ? HPDF_OK : HPDF_FILE_IO_ERROR;
-}
-
-HPDF_STATUS ReadJpeg(HPDF_Stream stream, HPDF_BYTE* ptr, HPDF_UINT* size) {
-    JpegFile* jpeg = FileOf(stream);
-    if (!jpeg->file && SeekJpeg(stream, 0, HPDF_SEEK_SET) != HPDF_OK) return HPDF_FILE_IO_ERROR;
-    const HPDF_UINT wanted = *size;
-    *size = static_cast<HPDF_UINT>(std::fread(ptr, 1, wanted, jpeg->file));
-    if (*size == wanted) return HPDF_OK;
-    const bool atEnd = std::feof(jpeg->file);
-    std::fclose(jpeg->file);  // read through: nothing is held open between pages
-    jpeg->file = nullptr;
-    return atEnd ? HPDF_STREAM_EOF : HPDF_FILE_IO_ERROR;
-}
-
-HPDF_INT32 TellJpeg(HPDF_Stream stream) {
-    JpegFile* jpeg = FileOf(stream);
-    return jpeg->file ? static_cast<HPDF_INT32>(std::ftell(jpeg->file)) : 0;
-}
-
-HPDF_UINT32 SizeOfJpeg(HPDF_Stream stream) { return FileOf(stream)->size; }
-
-void FreeJpeg(HPDF_Stream stream) {
-    JpegFile* jpeg = FileOf(stream);
-    if (jpeg->file) std::fclose(jpeg->file);
-    std::remove(jpeg->path.c_str());
-    delete jpeg;
-}
-
-// Puts the file in place of the copy libharu keeps in memory. False (the
-// copy stays) when the file cannot be used.
-bool StreamFromFile(HPDF_Image image, const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || st.st_size <= 0 || st.st_size > 0x7FFFFFFF) return false;
-    auto* jpeg = new JpegFile{path, static_cast<HPDF_UINT32>(st.st_size), nullptr};
-    HPDF_Stream stream = HPDF_CallbackReader_New(image->mmgr, ReadJpeg, SeekJpeg, TellJpeg, SizeOfJpeg, jpeg);
-    if (!stream) {
-        delete jpeg;
-        return false;
-    }
-    stream->free_fn = FreeJpeg;
-    HPDF_Stream_Free(image->stream);
-    image->stream = stream;
-    return true;
-}
-
 // A page's JPEG as a worker made it.
 struct PreparedPage {
     std::string path;  // empty when no file could be made
@@ -93,7 +25,6 @@ struct PreparedPage {
 // One page, in order: a Letter portrait page and its image on it. True
 // when the image is on the page.
 bool AddPage(HPDF_Doc pdf, const PreparedPage& prepared, const TraceFn& trace) {
-    bool kept = false;
     bool placed = false;
     try {
         HPDF_Page page = HPDF_AddPage(pdf);
@@ -110,13 +41,13 @@ bool AddPage(HPDF_Doc pdf, const PreparedPage& prepared, const TraceFn& trace) {
                                            HPDF_Image_GetWidth(image), HPDF_Image_GetHeight(image));
             HPDF_Page_Concat(page, at.scale, 0, 0, at.scale, 0, 0);
             HPDF_Page_DrawImage(page, image, at.x, at.y, at.width, at.height);
-            kept = StreamFromFile(image, prepared.path);
             placed = true;
         }
     } catch (const std::exception& e) {
         trace(std::string("CImbrelView::MakePDF - ") + e.what());
     }
-    if (!kept && !prepared.path.empty()) std::remove(prepared.path.c_str());
+    // The document holds the JPEG it read: the file has done its part.
+    if (!prepared.path.empty()) std::remove(prepared.path.c_str());
     return placed;
 }
 

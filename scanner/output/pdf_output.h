@@ -27,9 +27,9 @@ HPDF_Doc NewPdfDocument();
 
 // Adds every page of the source (MakePDF): compression of all streams, the
 // outline page mode, each page's JPEG made in `folder`. The JPEGs of a
-// few pages are made at once (as many as the source allows), and each
-// stays in its file until the document is saved and freed: the document
-// holds only where they are, so its memory does not grow with its pages.
+// few pages are made at once (as many as the source allows); each file is
+// read once into the document, which keeps the JPEG until it is saved, and
+// removed after its page.
 // A JPEG that cannot be made or loaded leaves its page empty and the
 // document usable (libharu's error state is cleared). Returns the number
 // of pages with an image that were left empty that way.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/reused_threads.h"
@@ -73,9 +74,9 @@ bool DocumentPages::GetShownPage(int index, ShownPage* shown) {
     PageImage image = page->content.Copy(&why);
     if (image.IsEmpty() && page->HasImage())
         WriteTraceF("CImbrelView::OnPrint - page %d is left blank: %s", index + 1, why.c_str());
-    if (page->sharpness != 0) image = Sharpen(image, page->sharpness);
-    if (page->brightness != 0) image = ChangeIntensity(image, page->brightness);
-    if (page->contrast != 0) image = ChangeContrast(image, page->contrast);
+    if (page->sharpness != 0) image = Sharpen(std::move(image), page->sharpness);
+    if (page->brightness != 0) image = ChangeIntensity(std::move(image), page->brightness);
+    if (page->contrast != 0) image = ChangeContrast(std::move(image), page->contrast);
     ToShownPixels(image, shown);
     shown->scale = page->displayScale;
     shown->left = page->selection.left;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "scanner/image/image_codec.h"
@@ -20,6 +22,18 @@ PageImage Pattern(int w, int h, int bpp) {
             image.SetPixel(x, y, v);
         }
     return image;
+}
+
+// A small JPEG whose frame header promises 40000 x 40000 pixels.
+std::string GiantJpeg() {
+    std::string bytes;
+    EncodeJpeg(Pattern(16, 16, 8), 80, &bytes);
+    const size_t frame = bytes.find("\xFF\xC0");
+    if (frame == std::string::npos) return bytes;
+    // FF C0, length (2), precision (1), height (2), width (2).
+    bytes[frame + 5] = bytes[frame + 7] = static_cast<char>(40000 >> 8);
+    bytes[frame + 6] = bytes[frame + 8] = static_cast<char>(40000 & 0xFF);
+    return bytes;
 }
 
 TEST(PageImage, CreatesWhitePagesOfEachDepthAndRefusesOthers) {
@@ -86,6 +100,50 @@ TEST(ImageCodec, StoredEncodingKeepsSizeAndDepth) {
     }
 }
 
+// The page codec reads and writes JPEG itself; its bytes and pixels must
+// be those of Leptonica's own reader and writer, which made every stored page so far.
+TEST(ImageCodec, JpegIsLeptonicasJpeg) {
+    struct Case {
+        int bpp, quality, resolution;
+        const char* text;
+    };
+    const Case cases[] = {{24, 80, 0, nullptr}, {24, 95, 200, nullptr}, {8, 80, 300, "a comment"}, {8, 95, 0, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpp << " bits, quality " << c.quality);
+        PageImage image = Pattern(61, 45, c.bpp);  // rows that are no whole number of words
+        pixSetResolution(image.Raw(), c.resolution, c.resolution);
+        if (c.text) pixSetText(image.Raw(), c.text);
+        std::string ours;
+        ASSERT_TRUE(EncodeJpeg(image, c.quality, &ours));
+        l_uint8* data = nullptr;
+        size_t size = 0;
+        ASSERT_EQ(pixWriteMemJpeg(&data, &size, image.Raw(), c.quality, 0), 0);
+        const std::string theirs(reinterpret_cast<char*>(data), size);
+        std::free(data);
+        EXPECT_EQ(ours, theirs);
+
+        PageImage decoded;
+        ASSERT_TRUE(DecodeImage(ours, &decoded));
+        Pix* reference = pixReadMem(reinterpret_cast<const l_uint8*>(theirs.data()), theirs.size());
+        ASSERT_NE(reference, nullptr);
+        l_int32 same = 0;
+        pixEqual(decoded.Raw(), reference, &same);
+        EXPECT_TRUE(same);
+        EXPECT_EQ(pixGetXRes(decoded.Raw()), pixGetXRes(reference));
+        EXPECT_EQ(pixGetYRes(decoded.Raw()), pixGetYRes(reference));
+        EXPECT_STREQ(pixGetText(decoded.Raw()) ? pixGetText(decoded.Raw()) : "",
+                     pixGetText(reference) ? pixGetText(reference) : "");
+        pixDestroy(&reference);
+        // The same stored page written again gives the same bytes.
+        std::string again;
+        ASSERT_TRUE(EncodeJpeg(decoded, c.quality, &again));
+        std::string fromReference;
+        PageImage referenceImage(pixReadMem(reinterpret_cast<const l_uint8*>(theirs.data()), theirs.size()));
+        ASSERT_TRUE(EncodeJpeg(referenceImage, c.quality, &fromReference));
+        EXPECT_EQ(again, fromReference);
+    }
+}
+
 TEST(ImageCodec, ReadsHandMadeBinaryPnm) {
     PageImage image;
     // P4: 1 = black, rows padded to bytes (Leptonica wants at least 12 bytes).
@@ -114,6 +172,8 @@ TEST(ImageCodec, RefusesWhatItCannotOrShouldNotDecode) {
         {"truncated png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16)},
         {"giant pnm", "P5\n100000 100000\n255\n\x01"},
         {"pnm without pixels", "P5\n4 4\n255\n"},
+        {"jpeg without a frame", std::string("\xFF\xD8\xFF\xD9", 4)},
+        {"giant jpeg", GiantJpeg()},
     };
     for (const auto& c : cases) {
         PageImage image = PageImage::Create(2, 2, 8);
