@@ -13,8 +13,8 @@
 // as median with minimum and maximum; the peak memory (the largest resident
 // size; the two programs of the pipe count together); and the ratios ours /
 // theirs of each round, median with lowest-highest, with the peak against
-// the decoded page (3 bytes a pixel). Each side is measured from a helper
-// process of its own (see Side). Goal: CPU ratio at most 1.5, peak at
+// the decoded page (3 bytes a pixel); each process's own peak, read while
+// it runs (see Collect). Goal: CPU ratio at most 1.5, peak at
 // most 3 x the decoded page. Last, SetMarkers with 250 000 and 1 000 000
 // empty pieces N times each, whose times must grow as the pieces do (4 x),
 // not as their square.
@@ -124,18 +124,40 @@ pid_t Spawn(const std::vector<std::string>& args, int in, int out) {
     return pid;
 }
 
+// The peak resident size of the program a process runs now (its exec'd
+// image, not what it held before); 0 once it is gone.
+long OwnPeakKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
 // Waits for every one of `pids`; their CPU times add up, and so do their
-// peaks (they ran at the same time).
+// peaks (they ran at the same time). A peak is read from the process while
+// it runs, every millisecond: the rusage figure would also count the pages
+// it shared with this program until its exec. A process gone before it was
+// read falls back to that figure.
 void Collect(const std::vector<pid_t>& pids, Run* run) {
-    for (pid_t pid : pids) {
-        int status = 0;
-        rusage usage{};
-        if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            run->ok = false;
+    std::vector<long> peaks(pids.size(), 0);
+    std::vector<bool> done(pids.size(), false);
+    for (size_t left = pids.size(); left > 0;) {
+        for (size_t i = 0; i < pids.size(); ++i) {
+            if (done[i]) continue;
+            peaks[i] = std::max(peaks[i], pids[i] < 0 ? 0 : OwnPeakKiB(pids[i]));
+            int status = 0;
+            rusage usage{};
+            const pid_t waited = pids[i] < 0 ? -1 : wait4(pids[i], &status, WNOHANG, &usage);
+            if (waited == 0) continue;
+            done[i] = true;
+            --left;
+            if (waited != pids[i] || !WIFEXITED(status) || WEXITSTATUS(status) != 0) run->ok = false;
+            run->cpu += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                        usage.ru_stime.tv_usec / 1e6;
+            run->peakKiB += peaks[i] > 0 ? peaks[i] : usage.ru_maxrss;
         }
-        run->cpu += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                    usage.ru_stime.tv_usec / 1e6;
-        run->peakKiB += usage.ru_maxrss;
+        if (left > 0) usleep(1000);
     }
 }
 
@@ -170,11 +192,9 @@ Run Theirs(const std::string& page, const std::string& out, const std::string& f
     return run;
 }
 
-// A child's peak resident size counts what it held before its exec, and a
-// child spawned from this program holds this program's pages until then
-// (the decoded page, the markers). Each side therefore runs from a helper,
-// this program started afresh with `--side`, whose children start small;
-// the helper prints its side's figures for this process to read.
+// Each side runs from a helper, this program started afresh with `--side`,
+// so the sides do not run beside this program's own page and markers; the
+// helper prints its side's figures for this process to read.
 Run Side(const std::string& self, const std::vector<std::string>& args) {
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) return Run{0, 0, 0, false};
