@@ -9,7 +9,9 @@
 //     are JPEG of the same quality;
 //   ImageMagick's convert re-encoding that TIFF a page at a time, once.
 // The program's peak memory is also measured for a quarter of the pages:
-// it must not grow with them.
+// it must not grow with them. Last, a long colour scan from SANE's test
+// backend (its feeder, ten sheets a run) and its save: the peak memory of
+// all the pages, and of a quarter of them.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +19,12 @@
 #include <vector>
 
 #include "bench/imbrel_common/bench_support.h"
+#include "platform/files.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"
+#include "scanner/core/scan_command.h"
 #include "scanner/image/image_codec.h"
+#include "scanner/scan/sane_session.h"
 
 namespace {
 
@@ -42,6 +47,29 @@ int OpenAndSave(const std::string& from, const std::string& to, imbrel::Document
     return doc.OnSaveDocument(to) ? 0 : 1;
 }
 
+// Colour Letter pages at 200 dpi from SANE's test backend (the
+// configuration folder is SANE_CONFIG_DIR), the feeder run again until
+// `pages` are scanned, then the document saved.
+int ScanAndSave(int pages, const std::string& to) {
+    imbrel::SaneSession session;
+    imbrel::CImbrelDoc doc;
+    imbrel::ScanCommand scan(doc, session);
+    while (static_cast<int>(doc.pages.size()) < pages) {
+        const size_t before = doc.pages.size();
+        scan.OnScanPage([&](imbrel::PagePropModel& m) {
+            m.feeder = true;
+            m.pageNumber = static_cast<int>(doc.pages.size()) + 1;
+            m.resolution = 200;
+            m.pageSize = 0;
+            m.colour = 2;
+            return true;
+        });
+        if (doc.pages.size() == before) return 1;
+    }
+    doc.SizeWorkerResults()->WaitIdle();
+    return doc.OnSaveDocument(to) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +80,7 @@ int main(int argc, char** argv) {
                                                                  : imbrel::DocumentForm::Flat;
         return OpenAndSave(argv[2], argv[3], form, argc > 5 && std::strcmp(argv[5], "stamp") == 0);
     }
+    if (argc == 4 && std::strcmp(argv[1], "--work-scan") == 0) return ScanAndSave(std::atoi(argv[2]), argv[3]);
     int pages = 200, samples = 3;
     if (HelpAsked(argc, argv, kUsage, &pages, &samples)) return 0;
     const std::string self = SelfPath();
@@ -114,6 +143,24 @@ int main(int argc, char** argv) {
                 sides[2].PeakKiB() / 1024.0, pages, quarter.PeakKiB() / 1024.0, std::max(pages / 4, 1));
     PrintGoal(sides[0], sides[1], 2.5);
     PrintGoal(sides[2], sides[3], 2.0);
+
+    // The scan: SANE's test backend in colour, its page large enough for Letter.
+    const std::string sane = folder + "/sane.d";
+    if (system(("mkdir -p " + Quote(sane)).c_str()) == 0 &&
+        orvo::files::WriteFileAtomic(sane + "/dll.conf", "test\n") &&
+        orvo::files::WriteFileAtomic(sane + "/test.conf",
+                                     "number_of_devices 1\nmode Color\ntest-picture \"Color pattern\"\n"
+                                     "geometry_max 400.0\n")) {
+        setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
+        const Figures all = Run({self, "--work-scan", std::to_string(pages), folder + "/scanned.ibd"});
+        const Figures some =
+            Run({self, "--work-scan", std::to_string(std::max(pages / 4, 1)), folder + "/scanned-quarter.ibd"});
+        std::printf("a colour scan of %d Letter pages at 200 dpi from SANE's test backend, then saved: %.1f s wall, "
+                    "%.1f s CPU, peak %.0f MiB%s; %d pages: peak %.0f MiB (goal: within 300 MB, not growing with "
+                    "the pages)\n",
+                    pages, all.seconds, all.cpuSeconds, all.peakKiB / 1024.0, all.ok ? "" : " (FAILED)",
+                    std::max(pages / 4, 1), some.peakKiB / 1024.0);
+    }
     RemoveFolder(folder);
     return sides[0].Ok() && sides[2].Ok() && quarter.Ok() ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -396,6 +397,22 @@ void CImbrelDoc::ApplySizeResults() {
         if (page.sizeGeneration != result.generation) continue;  // a newer worker is on it
         page.compressedSize = result.size;
     }
+}
+
+void CImbrelDoc::SetPageImage(CScannedBitmap& page, PageImage image, bool lossless) {
+    const bool asSaved = !lossless && page.displayScale == 100 && page.sharpness == 0 && page.brightness == 0 &&
+                         page.contrast == 0 && TheApp().stampText.empty();
+    std::string bytes;
+    const bool encoded = asSaved || image.BitsPerPixel() == 1 ? EncodeStored(image, &bytes) : EncodePnm(image, &bytes);
+    if (!pageFile_) pageFile_ = PageFile::Create();
+    uint64_t offset = 0;
+    if (encoded && pageFile_ && bytes.size() <= static_cast<size_t>(INT32_MAX) && pageFile_->Append(bytes, &offset)) {
+        page.content = PageContent(pageFile_, offset, static_cast<uint32_t>(bytes.size()),
+                                   ImageHeader{image.Width(), image.Height()});
+        return;
+    }
+    WriteTrace("CImbrelDoc::SetPageImage - the page file cannot take the image; it is kept in memory");
+    page.SetImage(std::move(image));
 }
 
 void CImbrelDoc::InsertPage(std::unique_ptr<CScannedBitmap> page, int before) {

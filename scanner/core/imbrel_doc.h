@@ -128,6 +128,14 @@ public:
     void ApplySizeResults();
     const std::shared_ptr<SizeResults>& SizeWorkerResults() const { return sizeResults_; }
 
+    // Gives the page a new image (scanned, rotated, cropped): its pixels
+    // go to the document's page file, so that memory does not grow with
+    // the pages. Kept as the save would write them when nothing changes
+    // them there and `lossless` is not asked; otherwise without loss (1-bit
+    // pages as PNG, others as PNM). Held in memory when the file cannot
+    // take them.
+    void SetPageImage(CScannedBitmap& page, PageImage image, bool lossless);
+
     // Inserts a page before index `before` (append when out of range).
     void InsertPage(std::unique_ptr<CScannedBitmap> page, int before);
 
@@ -165,6 +173,7 @@ private:
     DocumentForm form_ = DocumentForm::Flat;
     std::string openNotice_;
     std::shared_ptr<SizeResults> sizeResults_ = std::make_shared<SizeResults>();
+    std::shared_ptr<PageFile> pageFile_;
 };
 
 // The stored size of an image with these values (the size worker's job);

@@ -86,9 +86,9 @@ void ScanCommand::OnInitalScan(const PagePropDialog& dialog) {
 bool ScanCommand::AcquireCallBack(PageImage&& image) {
     WriteTrace("CImbrelDoc::AcquireCallBack");
     WriteTrace("CImbrelDoc::AcquireCallBack - creating new scanned bitmap");
-    scanTarget_.SetImage(std::move(image));
     auto page = std::make_unique<CScannedBitmap>(scanTarget_);
     CScannedBitmap& added = *page;
+    doc_.SetPageImage(added, std::move(image), false);
     int index = insertBeforeId_ ? doc_.IndexOfPage(insertBeforeId_) : -1;
     doc_.InsertPage(std::move(page), index);
     doc_.StartSizeWorker(added);

@@ -128,6 +128,47 @@ bool CopyFileBytes(int in, uint64_t offset, uint64_t length, int out) {
     return true;
 }
 
+std::shared_ptr<PageFile> PageFile::Create() {
+    std::string path = orvo::temp::TempFolder() + "orvXXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return nullptr;
+    unlink(path.c_str());
+    return std::shared_ptr<PageFile>(new PageFile(fd));
+}
+
+PageFile::~PageFile() { close(fd_); }
+
+bool PageFile::Read(uint64_t offset, size_t length, std::string* out) const {
+    out->clear();
+    const uint64_t size = size_.load();
+    if (offset > size) return false;
+    if (length > size - offset) length = static_cast<size_t>(size - offset);
+    out->resize(length);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = pread(fd_, out->data() + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    out->resize(done);
+    return done == length;
+}
+
+bool PageFile::Append(const std::string& bytes, uint64_t* offset) {
+    const uint64_t at = size_.load();
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    *offset = at;
+    size_ = at + bytes.size();
+    return true;
+}
+
 std::shared_ptr<const StoredBytes> BytesInMemory(std::string bytes) {
     return std::make_shared<MemoryBytes>(std::move(bytes));
 }

@@ -4,6 +4,7 @@
 // lies and read it again when it is shown, printed or exported.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,28 @@ public:
 // position of `out`, in the kernel where the file systems allow it. False
 // (errno set) when they could not all be copied.
 bool CopyFileBytes(int in, uint64_t offset, uint64_t length, int out);
+
+// A private file in the temporary folder, already without a name, that
+// pages are appended to as they come (scanned, rotated, cropped): their
+// pixels then wait on disk, not in memory, until the document is saved.
+// Appends come from one thread; reads are safe from any.
+class PageFile : public StoredBytes {
+public:
+    // Null (errno set) when no such file can be made.
+    static std::shared_ptr<PageFile> Create();
+    ~PageFile() override;
+    uint64_t Size() const override { return size_.load(); }
+    bool Read(uint64_t offset, size_t length, std::string* out) const override;
+    int FileDescriptor() const override { return fd_; }
+    // Where the bytes now lie; false when they could not all be written
+    // (nothing of them counts then).
+    bool Append(const std::string& bytes, uint64_t* offset);
+
+private:
+    explicit PageFile(int fd) : fd_(fd) {}
+    int fd_;
+    std::atomic<uint64_t> size_{0};
+};
 
 std::shared_ptr<const StoredBytes> BytesInMemory(std::string bytes);
 

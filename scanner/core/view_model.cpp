@@ -93,7 +93,7 @@ void CImbrelViewModel::OnRotate() {
     if (!page) return;
     SharedImage image = page->content.Image();
     if (!image) return;
-    page->SetImage(Rotate90(*image));
+    doc_.SetPageImage(*page, Rotate90(*image), true);
     LoadPage(true);
     doc_.SetModifiedFlag(true);
 }
@@ -105,7 +105,7 @@ void CImbrelViewModel::OnCrop() {
     SharedImage image = page->content.Image();
     if (!image) return;
     PageRect r = CropRectInImage(selection, image->Height(), page->displayScale);
-    page->SetImage(Trim(*image, r.left, r.top, r.Width(), r.bottom - r.top));
+    doc_.SetPageImage(*page, Trim(*image, r.left, r.top, r.Width(), r.bottom - r.top), true);
     display_ = Trim(display_, r.left, r.top, r.Width(), r.bottom - r.top);
     page->selection = {};
     selection = {};

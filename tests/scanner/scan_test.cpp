@@ -223,7 +223,11 @@ TEST_F(ScanFixture, FeederAddsEverySheetInOrderBeforeThePageAsked) {
     ASSERT_EQ(doc.pages.size(), 12u);
     EXPECT_EQ(doc.pages[0]->type, 100);
     EXPECT_EQ(doc.pages[11]->type, 101);
-    for (int i = 1; i <= 10; ++i) EXPECT_EQ(doc.pages[i]->content.Copy().Width(), 500) << i;
+    for (int i = 1; i <= 10; ++i) {
+        EXPECT_EQ(doc.pages[i]->content.Copy().Width(), 500) << i;
+        // Each sheet went to the page file as it came, not held in memory.
+        EXPECT_GT(doc.pages[i]->content.StoredLength(), 0u) << i;
+    }
     EXPECT_EQ(doc.currentPage, 1);
     doc.SizeWorkerResults()->WaitIdle();
 }
