@@ -166,6 +166,8 @@ const char* IconName(Icon icon) {
     return "?";
 }
 
+}  // namespace
+
 const char* AnswerName(Answer answer) {
     switch (answer) {
         case Answer::Ok: return "ok";
@@ -178,8 +180,6 @@ const char* AnswerName(Answer answer) {
     }
     return "?";
 }
-
-}  // namespace
 
 Answer Show(const std::string& caption, const std::string& text, Buttons buttons, Icon icon) {
     Answer answer = ShowUnrecorded(caption, text, buttons, icon);

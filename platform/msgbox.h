@@ -33,6 +33,9 @@ Answer DefaultAnswer(Buttons buttons);
 // box does not offer, or an unknown word, counts as the default.
 void ResetScriptedAnswers();
 
+// The answer as scripts and records name it: "ok", "yes", "no", "cancel"...
+const char* AnswerName(Answer answer);
+
 Answer Show(const std::string& caption, const std::string& text, Buttons buttons = Buttons::Ok,
             Icon icon = Icon::Information);
 // Show without the ORVO_PROMPT_LOG record (see platform/prompts.h) that Show adds.

@@ -1,5 +1,7 @@
 #include "controls/formimage/plenvo_ctrl.h"
 
+#include <chrono>
+#include <thread>
 
 #include "controls/formimage/logic/jpeg_writer.h"
 #include "controls/formimage/logic/picture_io.h"
@@ -85,7 +87,7 @@ orvo::msgbox::Icon MessageIcon(int style) {
     }
 }
 
-PlenvoCtrl::PlenvoCtrl() : host_(&UnattendedHost()), markers_(&settings_, &canvas_, this) {
+PlenvoCtrl::PlenvoCtrl() : markers_(&settings_, &canvas_, this) {
     BuildEvents();
     BuildMembers();
     area_ = std::make_unique<SignatureEngine>(static_cast<SignatureOwner&>(*this), state_);
@@ -166,8 +168,8 @@ void PlenvoCtrl::BuildMembers() {
         int style = call.Arg(1).IsMissing() ? 0 : call.Arg(1).i2();
         if (style < 1) style = 0;
         std::string title = call.Arg(2).IsMissing() ? "" : call.Arg(2).bstr();
-        host_->MessageBox(title.empty() ? kDefaultCaption : title, call.Arg(0).bstr(), MessageButtons(style),
-                          MessageIcon(style));
+        orvo::msgbox::Show(title.empty() ? kDefaultCaption : title, call.Arg(0).bstr(), MessageButtons(style),
+                           MessageIcon(style));
         return kOk;
     });
     m.Method("Disable", [this](Invocation& call) {
@@ -185,7 +187,7 @@ void PlenvoCtrl::BuildMembers() {
         return kOk;
     });
     m.Method("ShowColor", [this](Invocation&) {
-        if (auto colour = host_->ChooseColour(settings_.CurrentColor)) settings_.CurrentColor = *colour;
+        if (auto colour = AskColour(settings_.CurrentColor)) settings_.CurrentColor = *colour;
         return kOk;
     });
     m.Method("CreateStrokeString", [this](Invocation& call) {
@@ -224,7 +226,7 @@ void PlenvoCtrl::BuildMembers() {
     });
     m.Method("SaveImageFile", [this](Invocation& call) {
         std::string target = call.Arg(0).IsMissing() ? "" : call.Arg(0).bstr();
-        if (target.empty()) target = host_->ChooseSaveFile().value_or("");
+        if (target.empty()) target = AskSaveFile().value_or("");
         // The canvas's pixels go to the encoder as they are: a bitmap copy
         // of a page would only cost its size once more.
         ControlError error;
@@ -283,7 +285,7 @@ void PlenvoCtrl::BuildMembers() {
     });
     m.Method("TempFile", [this](Invocation& call) {
         call.SetResult(Variant::BStr(TempFile(call.Arg(0).IsTrue(), OptionalText(call, 1), OptionalText(call, 2),
-                                              [this] { host_->YieldToEvents(); })));
+                                              [this] { YieldToEvents(); })));
         return kOk;
     });
     m.Method("QuilletSetAnnotation", [this](Invocation& call) {
@@ -322,8 +324,18 @@ int32_t PlenvoCtrl::HeightTwips() const { return canvas_.HeightTwips(); }
 
 void PlenvoCtrl::FollowCanvasSize() {
     if (state_.currentImage != kImageSignatureRequested && state_.currentImage != kImageSignatureOnPad) {
-        host_->SizeChanged(WidthTwips(), HeightTwips());
+        SizeChanged(WidthTwips(), HeightTwips());
     }
+}
+
+void PlenvoCtrl::SizeChanged(int32_t widthTwips, int32_t heightTwips) {
+    RequestSize(widthTwips / kTwipsPerPixel, heightTwips / kTwipsPerPixel);
+}
+
+// Runs what the container's loop has for us (a page read's completion); a
+// manual loop's clock stays where the container put it.
+void PlenvoCtrl::YieldToEvents() {
+    if (orvo::com::ContainerLoop().RunPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void PlenvoCtrl::Disable(ControlError* error) {
@@ -370,14 +382,15 @@ void PlenvoCtrl::SetImage(int32_t index) {
 
 void PlenvoCtrl::PutPictureFromUrl(const std::string& url) {
     pictureUrl_ = url;
-    if (host_->UserMode() && !url.empty()) {
+    if (AmbientUserMode() && !url.empty()) {
         pictureLoading_ = true;
         if (startRead_)
             startRead_(url, "PictureFromURL");
         else
             ReadThroughDataPath(url);
     }
-    host_->PropertyChanged("PictureFromURL");
+    DispId id = orvo::com::kDispIdUnknown;
+    if (GetIDsOfNames("PictureFromURL", &id) == kOk) PropertyChanged(id);
 }
 
 void PlenvoCtrl::ReadThroughDataPath(const std::string& url) {
@@ -409,12 +422,12 @@ void PlenvoCtrl::OnReadComplete(const std::string& propertyName, std::optional<P
 
 orvo::msgbox::Answer PlenvoCtrl::Ask(const std::string& caption, const std::string& text,
                                      orvo::msgbox::Buttons buttons, orvo::msgbox::Icon icon) {
-    return host_->MessageBox(caption.empty() ? kDefaultCaption : caption, text, buttons, icon);
+    return orvo::msgbox::Show(caption.empty() ? kDefaultCaption : caption, text, buttons, icon);
 }
 
 bool PlenvoCtrl::AskClearMarks() {
-    return host_->MessageBox("CLEAR", "Are you sure you wish to clear the marks?", orvo::msgbox::Buttons::YesNo,
-                             orvo::msgbox::Icon::None) == orvo::msgbox::Answer::Yes;
+    return orvo::msgbox::Show("CLEAR", "Are you sure you wish to clear the marks?", orvo::msgbox::Buttons::YesNo,
+                              orvo::msgbox::Icon::None) == orvo::msgbox::Answer::Yes;
 }
 
 void PlenvoCtrl::CanvasMouseMove(double x, double y) {

@@ -17,9 +17,10 @@
 #include "controls/formimage/logic/signature_engine.h"
 #include "controls/formimage/logic/signature_state.h"
 #include "controls/formimage/logic/trace_log.h"
-#include "controls/formimage/plenvo_host.h"
+#include "controls/formimage/plenvo_questions.h"
 #include "platform/com/control.h"
 #include "platform/com/type_library.h"
+#include "platform/msgbox.h"
 
 namespace orvo::com {
 class DataPath;
@@ -49,7 +50,6 @@ public:
     void OnSetClientSite() override;
     bool OnMouse(const orvo::com::MouseEvent& event) override;
 
-    void SetHost(ControlHost* host) { host_ = host ? host : &UnattendedHost(); }
     // Safe for scripting and initialising as long as the module's two
     // process-wide flags say so.
     orvo::com::ObjectSafety* Safety() override;
@@ -105,8 +105,8 @@ public:
 private:
     // MarkerHost
     void MarkerChanged() override { FireEvent(kEventMarkerChange, {}); }
-    void Repaint() override { host_->Repaint(); }
-    void YieldToEvents() override { host_->YieldToEvents(); }
+    void Repaint() override { InvalidateControl(); }
+    void YieldToEvents() override;
     bool AskClearMarks() override;
     // SignatureOwner
     void Trace(const std::string& line) override { trace_.WriteLog(line); }
@@ -115,17 +115,14 @@ private:
     void RaiseRequestClose() override { FireEvent(kEventRequestClose, {}); }
     orvo::msgbox::Answer Ask(const std::string& caption, const std::string& text, orvo::msgbox::Buttons buttons,
                              orvo::msgbox::Icon icon) override;
-    void SizeChanged(int32_t widthTwips, int32_t heightTwips) override { host_->SizeChanged(widthTwips, heightTwips); }
+    void SizeChanged(int32_t widthTwips, int32_t heightTwips) override;
     std::pair<int32_t, int32_t> SizeTwips() const override { return {WidthTwips(), HeightTwips()}; }
     std::string ReadModelSetting() override;
     void WriteModelSetting(const std::string& value) override { WriteSetting("WexmoorModel", value); }
-    std::optional<std::string> PadModelDialog(const std::string& stored) override {
-        return host_->PadModelDialog(stored);
-    }
+    std::optional<std::string> PadModelDialog(const std::string& stored) override { return AskPadModel(stored); }
     bool MarksDoubleClicked() const override { return markers_.DoubleClicked(); }
     void SetMarksDoubleClicked(bool value) override { markers_.SetDoubleClicked(value); }
 
-    class SiteHost;
     void ShowSiteMenu(bool signatureMenu, orvo::com::Point at);
     bool SignatureMouse(const orvo::com::MouseEvent& event);
     bool InkMouse(const orvo::com::MouseEvent& event);
@@ -143,7 +140,6 @@ private:
     // SendFileToHost and GetFileFromHost.
     bool CopyWithHost(orvo::com::Invocation& call, bool send);
 
-    ControlHost* host_;
     SignatureState state_;
     MarkerSettings settings_;
     PageCanvas canvas_;
@@ -167,7 +163,6 @@ private:
     uint64_t pageRead_ = 0;
     std::vector<std::string> memberProblems_;
     std::unique_ptr<SignatureEngine> area_;
-    std::shared_ptr<SiteHost> siteHost_;  // shared: destroyed where SiteHost is incomplete
     bool afterDoubleClick_ = false;
     bool inkHover_ = false;     // the site's pointer is over the ink surface
     bool pressedBeside_ = false;  // a button went down beside the ink surface

@@ -1,6 +1,8 @@
 // SendFileToHost and GetFileFromHost.
 #include "controls/formimage/logic/host_copy.h"
 #include "controls/formimage/plenvo_ctrl.h"
+#include "platform/msgbox.h"
+#include "platform/prompts.h"
 
 namespace plenvo {
 
@@ -15,7 +17,7 @@ bool PlenvoCtrl::CopyWithHost(orvo::com::Invocation& call, bool send) {
     const std::string prefix = std::string("Plenvo Control ") + (send ? "SendFileToHost" : "GetFileFromHost") +
                                " Error: ";
     auto refuse = [&](const std::string& reason) {
-        host_->MessageBox(kDefaultCaption, prefix + reason, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::None);
+        orvo::msgbox::Show(kDefaultCaption, prefix + reason, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::None);
         return false;
     };
     for (size_t i = 0; i < 5; ++i) {
@@ -23,7 +25,7 @@ bool PlenvoCtrl::CopyWithHost(orvo::com::Invocation& call, bool send) {
     }
     if (const std::string refused = RefusedHostCopy(request); !refused.empty()) return refuse(refused);
     const std::string command = PscpCommand(installPath_, workingFolder_, request);
-    if (pscpDebug_) host_->InputBox("PSCP Debug Enabled", "Exe String", command);
+    if (pscpDebug_) orvo::prompt::InputBox("Exe String", "PSCP Debug Enabled", command);
     return RunAndWait(command) == 0;
 }
 

@@ -4,6 +4,7 @@
 #include "controls/formimage/plenvo_fault.h"
 #include "platform/com/file_version.h"
 #include "platform/com/server_module.h"
+#include "platform/prompts.h"
 
 // The control file's version: the Version property shows major, minor and
 // revision.
@@ -114,7 +115,7 @@ void PlenvoCtrl::ChooseMenuEntry(const MenuEntry& entry) {
     if (ApplyMarkerChoice(entry.command, entry.index, &settings_)) return;
     switch (entry.command) {
         case MenuCommand::Color:
-            if (auto colour = host_->ChooseColour(settings_.CurrentColor)) settings_.CurrentColor = *colour;
+            if (auto colour = AskColour(settings_.CurrentColor)) settings_.CurrentColor = *colour;
             break;
         case MenuCommand::ClearAll:
             markers_.ClearMarkers();
@@ -139,7 +140,7 @@ void PlenvoCtrl::ChooseMenuEntry(const MenuEntry& entry) {
             ToggleLogging();
             break;
         case MenuCommand::ViewLog:
-            host_->ShowLogViewer(trace_.Text());
+            ShowLogViewer(trace_.Text());
             break;
         default:
             // The pad entries and the signature: no pad, no ink here yet.
@@ -148,7 +149,7 @@ void PlenvoCtrl::ChooseMenuEntry(const MenuEntry& entry) {
 }
 
 void PlenvoCtrl::ShowVersion() {
-    host_->MessageBox("Control Version", version_, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Information);
+    orvo::msgbox::Show("Control Version", version_, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Information);
 }
 
 void PlenvoCtrl::WriteSetting(const std::string& name, const std::string& value) {
@@ -166,7 +167,7 @@ void PlenvoCtrl::ToggleLogging() {
     RegistryClass& reg = *settingsRegistry_;
     if (!trace_.enabled) {
         trace_.enabled = true;
-        trace_.logFilePath = host_->InputBox("Enter logfile:", "Log File", trace_.logFilePath).value_or("");
+        trace_.logFilePath = orvo::prompt::InputBox("Log File", "Enter logfile:", trace_.logFilePath).value_or("");
     } else {
         trace_.enabled = false;
     }

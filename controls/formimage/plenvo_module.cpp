@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "controls/formimage/plenvo_ctrl.h"
+#include "controls/formimage/plenvo_questions.h"
 #include "controls/formimage/registry_object.h"
 
 extern const char kPlenvoTypeLibrary[];
@@ -16,6 +17,8 @@ orvo::com::Module& PlenvoApp() {
         // and for initialising.
         SafeForScripting() = true;
         SafeForInitialising() = true;
+        // Containers that show toolkit dialogs show the control's own forms.
+        SupplyPlenvoForms();
         auto* created = new orvo::com::Module(kPlenvoTypeLibrary, kPlenvoTypeLibrarySize);
 
         orvo::com::ClassRegistration control;

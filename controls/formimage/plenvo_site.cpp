@@ -1,7 +1,8 @@
 // The control placed in a container's site: it paints the page canvas
 // through the container's canvas (the toolkit's device context in a
 // window), takes the site's mouse input for markers and menus, and asks the
-// container for repaints, its size and property notifications.
+// container for repaints, its size and property notifications; unsited,
+// those requests do nothing.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,34 +21,8 @@ orvo::com::Rect InkRect(const InkSurface& ink) { return PixelRect(ink.left, ink.
 
 }  // namespace
 
-// The container's answers while the control is sited; questions go through
-// the prompt seam as without a site.
-class PlenvoCtrl::SiteHost : public ControlHost {
-public:
-    explicit SiteHost(PlenvoCtrl* control) : control_(control) {}
-    void Repaint() override { control_->InvalidateControl(); }
-    void SizeChanged(int32_t widthTwips, int32_t heightTwips) override {
-        control_->RequestSize(widthTwips / kTwipsPerPixel, heightTwips / kTwipsPerPixel);
-    }
-    void PropertyChanged(const std::string& name) override {
-        orvo::com::DispId id = orvo::com::kDispIdUnknown;
-        if (control_->GetIDsOfNames(name, &id) == orvo::com::kOk) control_->Control::PropertyChanged(id);
-    }
-    bool UserMode() override { return control_->AmbientUserMode(); }
-
-private:
-    PlenvoCtrl* control_;
-};
-
 void PlenvoCtrl::OnSetClientSite() {
-    if (ClientSite()) {
-        siteHost_ = std::make_shared<SiteHost>(this);
-        host_ = siteHost_.get();
-        FollowCanvasSize();
-        return;
-    }
-    if (host_ == siteHost_.get()) host_ = &UnattendedHost();
-    siteHost_.reset();
+    if (ClientSite()) FollowCanvasSize();
 }
 
 void PlenvoCtrl::OnDraw(orvo::com::Canvas& canvas, const orvo::com::Rect& bounds) {
@@ -79,7 +54,9 @@ bool PlenvoCtrl::InkMouse(const MouseEvent& event) {
     }
     InkSurface& ink = area_->Ink().Surface();
     const orvo::com::Rect rect = InkRect(ink);
-    const bool inside = rect.Contains(event.at);
+    // Sized to the surface, the control sees the pointer leave it only by
+    // the site's leave.
+    const bool inside = event.kind != MouseEvent::Kind::Leave && rect.Contains(event.at);
     if (!inside && !ink.Drawing() && event.kind == MouseEvent::Kind::Down) pressedBeside_ = true;
     if (inside != inkHover_ && !ink.Drawing()) {
         inkHover_ = inside;
@@ -223,6 +200,7 @@ void PlenvoCtrl::ShowSiteMenu(bool signatureMenu, orvo::com::Point at) {
                 orvo::com::MenuItem item;
                 item.caption = entry.caption;
                 item.checked = entry.checked;
+                item.checkable = entry.checkable;
                 if (!entry.submenu.empty()) {
                     item.submenu = build(entry.submenu);
                 } else if (!entry.IsSeparator()) {

@@ -60,8 +60,10 @@ constexpr DispId kExtenderTag = static_cast<DispId>(0x80010105);
 enum MouseButton : int { kButtonLeft = 1, kButtonRight = 2, kButtonMiddle = 4 };
 enum ShiftState : int { kShiftKey = 1, kCtrlKey = 2, kAltKey = 4 };
 
+// Leave: the pointer left the control's window (`at` where it was last seen
+// or went); no button goes with it.
 struct MouseEvent {
-    enum class Kind { Down, Up, Move, DoubleClick, Wheel };
+    enum class Kind { Down, Up, Move, DoubleClick, Wheel, Leave };
     Kind kind = Kind::Move;
     int button = 0;  // MouseButton of the press or release; held buttons on a move
     int shift = 0;   // ShiftState
@@ -88,6 +90,7 @@ struct KeyEvent {
 
 // A popup menu entry. Caption "-" is a separator; an entry with a submenu
 // opens it; `command` (not 0) is what PopupMenu answers when it is chosen.
+// Only a checkable entry (or a checked one) shows a check box.
 struct MenuItem {
     MenuItem() = default;
     MenuItem(std::string caption_, int command_ = 0, bool checked_ = false, bool enabled_ = true,
@@ -100,6 +103,7 @@ struct MenuItem {
     bool checked = false;
     bool enabled = true;
     std::vector<MenuItem> submenu;
+    bool checkable = false;
 
     bool IsSeparator() const { return caption == "-"; }
 };

@@ -19,8 +19,6 @@
 
 namespace orvo::prompt {
 
-namespace {
-
 bool Unattended() {
     for (const char* name : {"ORVO_PROMPT_ANSWERS", "ORVO_PROMPT_LOG", "ORVO_MSGBOX_LOG"}) {
         const char* value = std::getenv(name);
@@ -28,6 +26,8 @@ bool Unattended() {
     }
     return false;
 }
+
+namespace {
 
 std::optional<std::string> AskInput(const Request& request) {
     wxTextEntryDialog dialog(nullptr, ui::ToWx(request.text), ui::ToWx(request.caption), ui::ToWx(request.defaultText));

@@ -17,6 +17,10 @@ namespace orvo::prompt {
 // display. Call once after the wx application object exists.
 void InstallWxPresenter();
 
+// True when ORVO_PROMPT_ANSWERS, ORVO_PROMPT_LOG or ORVO_MSGBOX_LOG is set:
+// nobody is in front of the screen to answer.
+bool Unattended();
+
 // Shows the dialog the request asks for; from a worker thread it runs on
 // the GUI thread and waits. nullopt when cancelled or without a wx application.
 std::optional<std::string> ShowWx(const Request& request);

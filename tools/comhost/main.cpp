@@ -1,7 +1,7 @@
 // comhost: a container for controls, driven by a script (a file, or "-"
 // for standard input). Prints one stable line per command and per event;
 // message boxes print as "msgbox CAPTION<TAB>TEXT" unless ORVO_MSGBOX_LOG
-// takes them. Prompts take the answers the script gives ("answer TEXT");
+// takes them (with --window a person answers them at the window). Prompts take the answers the script gives ("answer TEXT");
 // the clock moves only by "advance MS". With --window the controls are
 // placed in a real window (see window_mode.h). A control's "Properties"
 // verb opens the property frame: a prompt here, a window with --window.
@@ -47,8 +47,13 @@ int main(int argc, char** argv) {
     comhost::ScriptRunner runner(std::cout);
     orvo::com::HostServices services;
     services.messageBox = [&runner](const std::string& caption, const std::string& text, orvo::msgbox::Buttons buttons,
-                                    orvo::msgbox::Icon) {
+                                    orvo::msgbox::Icon icon) {
         runner.Print("msgbox " + caption + "\t" + text);
+        // A person at the window answers it there.
+        if (auto answer = comhost::AskAtTheWindow(caption, text, buttons, icon)) {
+            runner.Print(std::string("msgbox answered ") + orvo::msgbox::AnswerName(*answer));
+            return *answer;
+        }
         return orvo::msgbox::DefaultAnswer(buttons);
     };
     orvo::com::InstallContainerLoop(&loop);

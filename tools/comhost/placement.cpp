@@ -51,6 +51,21 @@ public:
         event.kind = com::MouseEvent::Kind::Up;
         return site_->Mouse(event) || taken;
     }
+    bool Move(com::Point at) override {
+        if (!site_) return false;
+        com::MouseEvent event;
+        event.kind = com::MouseEvent::Kind::Move;
+        event.at = at;
+        return site_->Mouse(event);
+    }
+    bool Leave() override {
+        if (!site_) return false;
+        com::MouseEvent event;
+        event.kind = com::MouseEvent::Kind::Leave;
+        event.at = com::Point{-1, -1};
+        site_->Mouse(event);
+        return true;
+    }
     bool Key(int keyCode, uint32_t character, int shift) override {
         if (!site_) return false;
         com::KeyEvent event;

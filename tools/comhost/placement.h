@@ -31,6 +31,10 @@ public:
     // the last.
     virtual bool Drag(const std::vector<orvo::com::Point>& points, int button) = 0;
     virtual bool Key(int keyCode, uint32_t character, int shift) = 0;
+    // The pointer moves to a point of the control, no button held; or
+    // leaves the control for the container beside it (false: no room there).
+    virtual bool Move(orvo::com::Point at) = 0;
+    virtual bool Leave() = 0;
     // Lets the toolkit paint and deliver what is pending.
     virtual void Settle() {}
     // Writes what the window shows as a PNG; false with a reason headless.

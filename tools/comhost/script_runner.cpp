@@ -194,7 +194,8 @@ bool ScriptRunner::RunPlacementCommand(const std::vector<std::string>& t,
         return true;
     }
     if (command != "click" && command != "drag" && command != "key" && command != "type" && command != "ambient" &&
-        command != "extender" && command != "screenshot" && command != "live") {
+        command != "extender" && command != "screenshot" && command != "live" && command != "move" &&
+        command != "leave") {
         return false;
     }
     com::SiteBase* site = placement_->Site();
@@ -228,6 +229,18 @@ bool ScriptRunner::RunPlacementCommand(const std::vector<std::string>& t,
         for (size_t i = 1; i < t.size(); ++i) shown += " " + t[i];
         Print(shown);
         placement_->Drag(points, button);
+        return true;
+    }
+    if (command == "move") {
+        if (t.size() != 3) return *result = error("usage: move X Y"), true;
+        Print("move " + t[1] + " " + t[2]);
+        placement_->Move(com::Point{std::atoi(t[1].c_str()), std::atoi(t[2].c_str())});
+        return true;
+    }
+    if (command == "leave") {
+        if (t.size() != 1) return *result = error("usage: leave"), true;
+        Print("leave");
+        if (!placement_->Leave()) return *result = error("leave: no room beside the control"), true;
         return true;
     }
     if (command == "live") {

@@ -17,17 +17,22 @@
 #include <wx/init.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <cstdio>
 #include <iostream>
+#include <set>
 
 #include "platform/com/container_loop.h"
 #include "platform/com/wx/wx_property_frame.h"
 #include "platform/com/wx/wx_site.h"
+#include "platform/ui/wx_presenter.h"
 #include "platform/ui/wx_prompts.h"
 
 namespace comhost {
@@ -38,6 +43,9 @@ namespace {
 
 constexpr int kFrameWidth = 640;
 constexpr int kFrameHeight = 480;
+
+// Set while RunWindowed's window is up and a person may be in front of it.
+bool g_attended = false;
 
 void Pump(int rounds) {
     for (int i = 0; i < rounds; ++i) {
@@ -139,6 +147,33 @@ public:
         }
         Settle();
         return true;
+    }
+
+    bool Move(com::Point at) override {
+        wxWindow* window = site_ ? site_->GetWindow() : nullptr;
+        if (!window) return false;
+        wxUIActionSimulator input;
+        input.MouseMove(window->ClientToScreen(wxPoint(at.x, at.y)));
+        Settle();
+        return true;
+    }
+
+    // To a point of the container's window beside the control.
+    bool Leave() override {
+        wxWindow* window = site_ ? site_->GetWindow() : nullptr;
+        if (!window) return false;
+        const wxRect control = window->GetScreenRect();
+        const wxRect body = body_->GetScreenRect();
+        for (const wxPoint& beside : {wxPoint(control.GetLeft() - 4, control.GetTop()),
+                                      wxPoint(control.GetRight() + 4, control.GetTop()),
+                                      wxPoint(control.GetLeft(), control.GetBottom() + 4)}) {
+            if (!body.Contains(beside)) continue;
+            wxUIActionSimulator input;
+            input.MouseMove(beside);
+            Settle();
+            return true;
+        }
+        return false;
     }
 
     bool Drag(const std::vector<com::Point>& points, int button) override {
@@ -342,6 +377,73 @@ void PrintFrameWindows(wxDialog& frame, const Placement::Printer& print) {
     }
 }
 
+// A dialog a control shows (its own form, a prompt, a message box), once it
+// is on the screen: one line for the dialog and one for each window in it
+// that a person reads or uses, places on the screen, with its state. The
+// script waits while the dialog is up; a test reads these lines to find
+// what to look at and where to click.
+class DialogReporter {
+public:
+    explicit DialogReporter(Placement::Printer print) : print_(std::move(print)) {
+        wxTheApp->Bind(wxEVT_IDLE, &DialogReporter::OnIdle, this);
+    }
+    ~DialogReporter() { wxTheApp->Unbind(wxEVT_IDLE, &DialogReporter::OnIdle, this); }
+    // The property frame has lines of its own.
+    void Skip(wxDialog* dialog) { skipped_ = dialog; }
+
+private:
+    void OnIdle(wxIdleEvent& event) {
+        event.Skip();
+        std::set<wxWindow*> shown;
+        for (wxWindow* top : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxDialog*>(top);
+            if (!dialog || dialog == skipped_ || !dialog->IsShownOnScreen()) continue;
+            shown.insert(dialog);
+            if (!reported_.count(dialog)) Report(*dialog);
+        }
+        reported_ = std::move(shown);
+    }
+
+    void Report(wxDialog& dialog) {
+        auto place = [](wxWindow* window) {
+            const wxRect r = window->GetScreenRect();
+            return " " + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
+                   std::to_string(r.height);
+        };
+        auto quoted = [](const wxString& text) {
+            wxString flat = text;
+            flat.Replace("\n", " ");  // wrapping broke the lines at spaces
+            return "\"" + com::EscapeText(flat.ToStdString(wxConvUTF8)) + "\"";
+        };
+        auto state = [](wxWindow* window) { return std::string(window->IsEnabled() ? "" : " disabled"); };
+        print_("dialog window " + quoted(dialog.GetTitle()) + place(&dialog));
+        wxWindowList pending = dialog.GetChildren();
+        while (!pending.empty()) {
+            wxWindow* window = pending.front();
+            pending.pop_front();
+            for (wxWindow* child : window->GetChildren()) pending.push_back(child);
+            if (!window->IsShown()) continue;
+            if (auto* option = dynamic_cast<wxRadioButton*>(window)) {
+                print_("dialog option " + quoted(option->GetLabel()) + place(option) +
+                       (option->GetValue() ? " on" : " off") + state(option));
+            } else if (auto* box = dynamic_cast<wxStaticBox*>(window)) {
+                print_("dialog frame " + quoted(box->GetLabel()) + place(box) + state(box));
+            } else if (auto* text = dynamic_cast<wxStaticText*>(window)) {
+                print_("dialog text " + quoted(text->GetLabel()) + place(text) + state(text));
+            } else if (auto* field = dynamic_cast<wxTextCtrl*>(window)) {
+                print_("dialog field " + quoted(field->GetName()) + place(field) + state(field) + " " +
+                       quoted(field->GetValue().Left(40)));
+            } else if (auto* button = dynamic_cast<wxButton*>(window)) {
+                print_("dialog button " + quoted(button->GetLabel()) + place(button) + state(button));
+            }
+        }
+    }
+
+    Placement::Printer print_;
+    std::set<wxWindow*> reported_;
+    wxDialog* skipped_ = nullptr;
+};
+
 }  // namespace
 
 int RunWindowed(ScriptRunner& runner, std::istream& script) {
@@ -357,6 +459,9 @@ int RunWindowed(ScriptRunner& runner, std::istream& script) {
     // A prompt the script does not answer asks the person at the screen,
     // unless the run is unattended (see wx_prompts.h).
     orvo::prompt::InstallWxPresenter();
+    // Message boxes likewise.
+    orvo::msgbox::InstallWxPresenter();
+    g_attended = !orvo::prompt::Unattended();
     auto* frame = new wxFrame(nullptr, wxID_ANY, "comhost", wxPoint(0, 0), wxSize(kFrameWidth, kFrameHeight));
     auto* body = new wxPanel(frame);
     body->SetBackgroundColour(*wxWHITE);
@@ -367,10 +472,12 @@ int RunWindowed(ScriptRunner& runner, std::istream& script) {
     {
         WindowPlacement placement([&runner](const std::string& line) { runner.Print(line); }, body);
         runner.SetPlacement(&placement);
+        DialogReporter dialogs([&runner](const std::string& line) { runner.Print(line); });
         // The frame runs the script's next lines while it is up; whatever
         // is still open at the script's end is cancelled.
         com::InstallFramePresenter(com::WxFramePresenter(frame, [&](com::PropertyFrame& shown, wxDialog& window) {
             placement.SetFrame(&window);
+            dialogs.Skip(&window);
             Pump(20);
             runner.Print(DescribeFrame(shown));
             PrintFrameWindows(window, [&runner](const std::string& line) { runner.Print(line); });
@@ -380,15 +487,24 @@ int RunWindowed(ScriptRunner& runner, std::istream& script) {
                 window.GetEventHandler()->ProcessEvent(cancel);
             }
             placement.SetFrame(nullptr);
+            dialogs.Skip(nullptr);
         }));
         status = runner.Run(script) ? 0 : 1;
         runner.Close();
         com::InstallFramePresenter(nullptr);
     }
+    g_attended = false;
+    orvo::msgbox::InstallPresenter(nullptr);
     frame->Destroy();
     Pump(5);
     wxEntryCleanup();
     return status;
+}
+
+std::optional<orvo::msgbox::Answer> AskAtTheWindow(const std::string& caption, const std::string& text,
+                                                   orvo::msgbox::Buttons buttons, orvo::msgbox::Icon icon) {
+    if (!g_attended) return std::nullopt;
+    return orvo::msgbox::ShowUnrecorded(caption, text, buttons, icon);
 }
 
 }  // namespace comhost

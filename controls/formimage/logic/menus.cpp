@@ -13,6 +13,13 @@ MenuEntry Item(std::string caption, MenuCommand command, int index = 0, bool che
     return entry;
 }
 
+// An entry whose check mark the menu refreshes when it opens.
+MenuEntry Check(std::string caption, MenuCommand command, int index, bool checked) {
+    MenuEntry entry = Item(std::move(caption), command, index, checked);
+    entry.checkable = true;
+    return entry;
+}
+
 MenuEntry Separator(int index = 0) { return Item("-", MenuCommand::None, index); }
 
 MenuEntry Parent(std::string caption, std::vector<MenuEntry> submenu) {
@@ -45,21 +52,21 @@ std::vector<MenuEntry> BuildCanvasMenu(const MarkerSettings& s) {
     const char* shapes[] = {"Circle", "Square", "Line", "{none}"};
     for (int i = 1; i <= 4; ++i) {
         bool checked = i == 4 ? s.CurrentShape == 0 : s.CurrentShape == i;
-        shape.push_back(Item(shapes[i - 1], MenuCommand::Shape, i, checked));
+        shape.push_back(Check(shapes[i - 1], MenuCommand::Shape, i, checked));
     }
     std::vector<MenuEntry> size;
     for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 20, 25}) {
-        size.push_back(Item(std::to_string(i), MenuCommand::Size, i, s.CurrentSize == i));
+        size.push_back(Check(std::to_string(i), MenuCommand::Size, i, s.CurrentSize == i));
     }
-    std::vector<MenuEntry> fill = {Item("Solid", MenuCommand::Fill, 1, s.CurrentFill),
-                                   Item("Outline", MenuCommand::Fill, 2, !s.CurrentFill)};
+    std::vector<MenuEntry> fill = {Check("Solid", MenuCommand::Fill, 1, s.CurrentFill),
+                                   Check("Outline", MenuCommand::Fill, 2, !s.CurrentFill)};
     std::vector<MenuEntry> label;
     for (int i = 0; i <= 40; ++i) {
         if (i == 3 || i == 30) {
             label.push_back(Separator(i));
             continue;
         }
-        label.push_back(Item(LabelCaption(i), MenuCommand::Label, i, LabelChecked(i, s.CurrentLabel)));
+        label.push_back(Check(LabelCaption(i), MenuCommand::Label, i, LabelChecked(i, s.CurrentLabel)));
     }
     return {Parent("Shape", shape), Parent("Size", size), Parent("Fill", fill),
             Item("Color", MenuCommand::Color), Parent("Label", label), Separator(),
@@ -69,7 +76,7 @@ std::vector<MenuEntry> BuildCanvasMenu(const MarkerSettings& s) {
 std::vector<MenuEntry> BuildSignatureMenu(int penWidth, bool logging) {
     std::vector<MenuEntry> pen;
     const char* widths[] = {"Small", "Medium", "Large"};
-    for (int i = 1; i <= 3; ++i) pen.push_back(Item(widths[i - 1], MenuCommand::PenWidth, i, penWidth == i));
+    for (int i = 1; i <= 3; ++i) pen.push_back(Check(widths[i - 1], MenuCommand::PenWidth, i, penWidth == i));
     return {Parent("Pen Width", pen),
             Separator(),
             Parent("Wexmoor", {Item("Select Device", MenuCommand::SelectDevice),
@@ -77,7 +84,7 @@ std::vector<MenuEntry> BuildSignatureMenu(int penWidth, bool logging) {
             Separator(),
             Item("Clear Signature", MenuCommand::ClearSignature),
             Separator(),
-            Parent("Debug Logging", {Item("Enable Logging", MenuCommand::EnableLogging, 0, logging),
+            Parent("Debug Logging", {Check("Enable Logging", MenuCommand::EnableLogging, 0, logging),
                                      Item("View Log", MenuCommand::ViewLog)}),
             Separator(),
             Item("Version", MenuCommand::Version)};

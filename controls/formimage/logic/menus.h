@@ -32,6 +32,7 @@ struct MenuEntry {
     MenuCommand command = MenuCommand::None;
     int index = 0;  // the entry's array index within its submenu
     bool checked = false;
+    bool checkable = false;  // the menu keeps a check mark for it
     std::vector<MenuEntry> submenu;
 
     bool IsSeparator() const { return caption == "-"; }

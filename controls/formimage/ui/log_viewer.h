@@ -1,24 +1,14 @@
-// frmLogViewer: the trace text in a read-only box, shown modally.
+// frmLogViewer: the request's txtLogFile text in a read-only box, shown
+// modally; the page waits until it is closed.
 #pragma once
 
-#include <wx/dialog.h>
-
+#include <optional>
 #include <string>
 
-class wxTextCtrl;
+#include "platform/prompts.h"
 
 namespace plenvo {
 
-class LogViewer : public wxDialog {
-public:
-    explicit LogViewer(wxWindow* parent);
-    void SetText(const std::string& text);
-
-private:
-    void OnSize(wxSizeEvent& event);
-    wxTextCtrl* txtLogFile_;
-};
-
-void ShowLogViewerModal(wxWindow* parent, const std::string& text);
+std::optional<std::string> ShowLogViewerForm(const orvo::prompt::Request& request);
 
 }  // namespace plenvo

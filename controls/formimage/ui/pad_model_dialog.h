@@ -1,18 +1,16 @@
-// The pad selection dialog as a toolkit dialog: its rules are
-// PadModelForm's; it answers the setting to write, or nothing on Cancel.
+// frmWexmoorRegistry, the pad selection dialog, as a toolkit dialog: its
+// rules are PadModelForm's. Modal and owned by nobody; it opens with the
+// request's fields and answers them ("optEnable=1|0", "txtModel=...") once
+// Accept has what it needs, nothing on Cancel.
 #pragma once
 
 #include <optional>
 #include <string>
 
-class wxWindow;
-class wxDialog;
+#include "platform/prompts.h"
 
 namespace plenvo {
 
-std::optional<std::string> ShowPadModelDialog(wxWindow* parent, const std::string& stored);
-
-// The dialog without showing it modally (for screenshots); the caller owns it.
-wxDialog* MakePadModelDialog(wxWindow* parent, const std::string& stored);
+std::optional<std::string> ShowPadModelForm(const orvo::prompt::Request& request);
 
 }  // namespace plenvo

@@ -75,7 +75,7 @@ public:
         Bind(wxEVT_PAINT, &SiteWindow::OnPaint, this);
         for (const wxEventTypeTag<wxMouseEvent>& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP,
                                  wxEVT_RIGHT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_MOTION,
-                                 wxEVT_MOUSEWHEEL}) {
+                                 wxEVT_MOUSEWHEEL, wxEVT_LEAVE_WINDOW}) {
             Bind(type, &SiteWindow::OnMouse, this);
         }
         Bind(wxEVT_KEY_DOWN, &SiteWindow::OnKey, this);
@@ -114,6 +114,8 @@ private:
         const wxEventType type = event.GetEventType();
         if (type == wxEVT_MOTION) {
             ours.kind = MouseEvent::Kind::Move;
+        } else if (type == wxEVT_LEAVE_WINDOW) {
+            ours.kind = MouseEvent::Kind::Leave;
         } else if (type == wxEVT_MOUSEWHEEL) {
             ours.kind = MouseEvent::Kind::Wheel;
             ours.wheel = event.GetWheelDelta() ? event.GetWheelRotation() / event.GetWheelDelta() : 0;
@@ -126,7 +128,7 @@ private:
         } else {
             ours.kind = MouseEvent::Kind::Up;
         }
-        ours.button = ButtonOf(event);
+        ours.button = ours.kind == MouseEvent::Kind::Leave ? 0 : ButtonOf(event);
         ours.shift = ShiftOf(event);
         ours.at = Point{event.GetX(), event.GetY()};
         if (!site_->Mouse(ours)) event.Skip();
@@ -188,29 +190,32 @@ int WxControlSite::PopupMenu(const std::vector<MenuItem>& menu, Point at) {
     return ShowPopupMenu(menu, at);
 }
 
+wxMenu* BuildWxMenu(const std::vector<MenuItem>& menu, std::vector<int>* commands) {
+    auto* built = new wxMenu;
+    for (const MenuItem& item : menu) {
+        wxString caption = wxString::FromUTF8(item.caption);
+        caption.Replace("&", "&&");
+        if (item.IsSeparator()) {
+            built->AppendSeparator();
+        } else if (!item.submenu.empty()) {
+            built->AppendSubMenu(BuildWxMenu(item.submenu, commands), caption)->Enable(item.enabled);
+        } else {
+            const int id = wxID_HIGHEST + 1 + static_cast<int>(commands->size());
+            commands->push_back(item.command);
+            // A plain command shows no empty check box.
+            wxMenuItem* added = item.checkable || item.checked ? built->AppendCheckItem(id, caption)
+                                                               : built->Append(id, caption);
+            if (added->IsCheckable()) added->Check(item.checked);
+            added->Enable(item.enabled);
+        }
+    }
+    return built;
+}
+
 int WxControlSite::ShowPopupMenu(const std::vector<MenuItem>& menu, Point at) {
     if (!window_) return 0;
     std::vector<int> commands;
-    std::function<wxMenu*(const std::vector<MenuItem>&)> build = [&](const std::vector<MenuItem>& items) {
-        auto* built = new wxMenu;
-        for (const MenuItem& item : items) {
-            wxString caption = wxString::FromUTF8(item.caption);
-            caption.Replace("&", "&&");
-            if (item.IsSeparator()) {
-                built->AppendSeparator();
-            } else if (!item.submenu.empty()) {
-                built->AppendSubMenu(build(item.submenu), caption)->Enable(item.enabled);
-            } else {
-                const int id = wxID_HIGHEST + 1 + static_cast<int>(commands.size());
-                commands.push_back(item.command);
-                wxMenuItem* added = built->AppendCheckItem(id, caption);
-                added->Check(item.checked);
-                added->Enable(item.enabled);
-            }
-        }
-        return built;
-    };
-    std::unique_ptr<wxMenu> shown(build(menu));
+    std::unique_ptr<wxMenu> shown(BuildWxMenu(menu, &commands));
     const int id = window_->GetPopupMenuSelectionFromUser(*shown, wxPoint(at.x, at.y));
     const int index = id - wxID_HIGHEST - 1;
     return index >= 0 && index < static_cast<int>(commands.size()) ? commands[index] : 0;

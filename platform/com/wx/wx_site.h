@@ -11,9 +11,11 @@
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/menu.h>
 #include <wx/window.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/com/site.h"
 
@@ -51,6 +53,10 @@ private:
     friend class SiteWindow;
     SiteWindow* window_;
 };
+
+// The toolkit's menu of `menu`; each command entry gets the id
+// wxID_HIGHEST + 1 + its index in `commands`, where its command goes.
+wxMenu* BuildWxMenu(const std::vector<MenuItem>& menu, std::vector<int>* commands);
 
 // The platform's virtual-key number of a toolkit key code (0: none).
 int KeyCodeFromWx(int wxKeyCode);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@
 #include "platform/com/container_loop.h"
 #include "platform/com/member_table.h"
 #include "platform/com/object_safety.h"
+#include "platform/com/site.h"
 #include "platform/com/type_library.h"
 #include "platform/base64.h"
 #include "platform/paths.h"
@@ -46,7 +48,6 @@ protected:
     void SetUp() override { orvo::test::ResetTestEnvironment(); }
     std::shared_ptr<PlenvoCtrl> Make() {
         auto control = std::make_shared<PlenvoCtrl>();
-        control->SetHost(&host);
         uint32_t cookie = 0;
         control->Events().Advise(events, &cookie);
         return control;
@@ -56,7 +57,7 @@ protected:
         EXPECT_EQ(c.GetProperty(name, &v), kOk) << name;
         return v;
     }
-    test::RecordingHost host;
+    test::QuestionRecorder host;
     std::shared_ptr<EventCounter> events = std::make_shared<EventCounter>();
 };
 
@@ -311,13 +312,22 @@ TEST_F(ControlTest, WithoutAWindowQuestionsGoThroughThePromptSeam) {
     answers.push_back(folder + "/asked.jpg");
     ASSERT_EQ(c->CallMethod("SaveImageFile", {}), kOk);
     EXPECT_EQ(asked.back().caption, "Save As");
+    EXPECT_EQ(asked.back().form, kSaveAsFormName);
     EXPECT_TRUE(orvo::test::FileExists(folder + "/asked.jpg"));
 
     // The log viewer, a form with its one text box.
     ASSERT_TRUE(c->ChooseMenuPath(true, "Debug Logging/View Log"));
     EXPECT_EQ(asked.back().kind, orvo::prompt::Kind::Form);
     EXPECT_EQ(asked.back().caption, "Log File Viewer");
+    EXPECT_EQ(asked.back().form, kLogViewerFormName);  // a windowed container shows the control's viewer
     EXPECT_EQ(asked.back().choices, std::vector<std::string>{"txtLogFile=" + c->Trace().Text()});
+
+    // The pad selection dialog, a named form with its option and its model.
+    answers.push_back(std::nullopt);
+    ASSERT_EQ(c->CallMethod("QuilletSetWexmoorModel", {}), kOk);
+    EXPECT_EQ(asked.back().caption, "Wexmoor Device Auto-Detection");
+    EXPECT_EQ(asked.back().form, kPadModelFormName);
+    EXPECT_EQ(asked.back().choices, (std::vector<std::string>{"optEnable=1", "txtModel="}));
 }
 
 TEST_F(ControlTest, DisableTracesAndStopsMarkerClicks) {
@@ -366,16 +376,22 @@ TEST_F(ControlTest, SetImageChoosesTheSurface) {
 
 TEST_F(ControlTest, PictureFromUrlStartsAReadOnlyInAPage) {
     auto c = Make();
+    // The page's container: its user mode, its size and its notifications.
+    orvo::com::RecordingSite site;
+    site.Attach(c, orvo::com::Rect{0, 0, 10, 10});
+    auto has = [&site](const std::string& line) {
+        return std::find(site.Lines().begin(), site.Lines().end(), line) != site.Lines().end();
+    };
     std::vector<std::string> reads;
     c->SetReadStarter([&](const std::string& url, const std::string& name) { reads.push_back(name + " " + url); });
     ASSERT_EQ(c->PutProperty("PictureFromURL", Variant::BStr("")), kOk);
     EXPECT_TRUE(reads.empty());
-    EXPECT_EQ(host.changed, std::vector<std::string>{"PictureFromURL"});
-    host.userMode = false;
+    EXPECT_TRUE(has("changed PictureFromURL"));
+    site.SetAmbient(orvo::com::kAmbientUserMode, Variant::Bool(false));
     c->PutProperty("PictureFromURL", Variant::BStr("http://127.0.0.1/x.jpg"));
     EXPECT_TRUE(reads.empty());
     EXPECT_EQ(Get(*c, "PictureFromURL").bstr(), "http://127.0.0.1/x.jpg");
-    host.userMode = true;
+    site.SetAmbient(orvo::com::kAmbientUserMode, Variant::Bool(true));
     c->PutProperty("PictureFromURL", Variant::BStr("page.jpg"));
     ASSERT_EQ(reads, std::vector<std::string>{"PictureFromURL page.jpg"});
     EXPECT_TRUE(c->PictureLoading());
@@ -387,7 +403,8 @@ TEST_F(ControlTest, PictureFromUrlStartsAReadOnlyInAPage) {
     c->OnReadComplete("PictureFromURL", Picture(40, 30, 0x00FF00));
     EXPECT_EQ(Get(*c, "MarkerString").bstr(), "");  // a new page clears the markers
     EXPECT_EQ(c->WidthTwips(), 600);
-    EXPECT_EQ(host.size, (std::pair<int32_t, int32_t>{600, 450}));
+    EXPECT_TRUE(has("size 40 30"));
+    site.Detach();
 }
 
 // A read that fails still completes: the markers go first (and the page

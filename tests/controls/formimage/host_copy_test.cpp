@@ -35,7 +35,6 @@ protected:
         ASSERT_TRUE(orvo::paths::MakeFolders(install));
         ASSERT_TRUE(server->InstallStandIn(install));
         control = std::make_shared<PlenvoCtrl>();
-        control->SetHost(&host);
         port = std::to_string(server->Port());
     }
     void TearDown() override { unsetenv("TMP"); }
@@ -53,7 +52,7 @@ protected:
     std::string Log() { return ReadFile(install + "/pscp.log"); }
 
     static orvo::test::SshServer* server;
-    test::RecordingHost host;
+    test::QuestionRecorder host;
     std::shared_ptr<PlenvoCtrl> control;
     std::string work, install, port;
 };

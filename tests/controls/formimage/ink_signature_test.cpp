@@ -303,6 +303,8 @@ TEST_F(InkSignature, OutOfRangePenWidthsAreRefusedAndKeepTheWidth) {
 
 TEST_F(InkSignature, InkSizesInTwips) {
     auto c = Start("connected = 1\n");
+    orvo::com::RecordingSite site;  // the control asks its container for the new size
+    site.Attach(c, orvo::com::Rect{0, 0, 10, 10});
     struct Case {
         int32_t x, y;
         bool fits;
@@ -317,7 +319,8 @@ TEST_F(InkSignature, InkSizesInTwips) {
         EXPECT_EQ(area.Ink().Surface().width, k.x * 15);
         EXPECT_EQ(area.Ink().Surface().height, k.y * 15);
         EXPECT_EQ(area.Detection().Pad().width, k.x * 15);
-        EXPECT_EQ(pad.host.size, std::make_pair(k.x * 15, k.y * 15));
+        EXPECT_EQ(site.Bounds().Width(), k.x);
+        EXPECT_EQ(site.Bounds().Height(), k.y);
         EXPECT_EQ(area.Ink().InkSize(), std::make_pair(static_cast<int16_t>(k.x), static_cast<int16_t>(k.y)));
     }
     // 300 x 100: start and cancel icons in the top right corner, accept

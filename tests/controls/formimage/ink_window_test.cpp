@@ -1,10 +1,14 @@
-// The ink surface and the pad dialog on the test display: a signature drawn
-// with the real mouse becomes the stroke text, and screenshots show the
-// signed surface and the dialog.
+// The signature area on a toolkit site and the pad dialog on the test
+// display: a signature drawn with the real mouse becomes the stroke text,
+// the pad's icons start and accept a capture, the pad selection dialog
+// shows its captions, and screenshots show each.
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/radiobut.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -13,10 +17,11 @@
 #include <functional>
 
 #include "controls/formimage/logic/picture_io.h"
-#include "controls/formimage/ui/ink_window.h"
-#include "controls/formimage/ui/pad_model_dialog.h"
-#include "controls/formimage/ui/signature_panel.h"
+#include "controls/formimage/logic/pad_model_form.h"
 #include "pad_support.h"
+#include "platform/com/wx/wx_site.h"
+#include "platform/registry.h"
+#include "platform/ui/wx_prompts.h"
 #include "support/screen_wait.h"
 #include "support/test_env.h"
 #include "support/wx_toolkit.h"
@@ -87,24 +92,43 @@ std::string MoreThan(const char* what, int count, int least) {
                                   orvo::test::kScreenWaitMs, [] { PumpEvents(5); });
 }
 
-class InkWindowTest : public ::testing::Test {
+class SignatureOnScreen : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(orvo::test::WxToolkit::Started()); }
     void TearDown() override { pad.Stop(); }
     test::PadFixture pad;
 };
 
-TEST_F(InkWindowTest, SignatureDrawnWithTheMouseBecomesTheStrokeText) {
+// A frame with the control on a toolkit site at its top left.
+struct SitedControl {
+    SitedControl(std::shared_ptr<PlenvoCtrl> control, const wxPoint& at, const char* title) {
+        frame = new wxFrame(nullptr, wxID_ANY, title, at, wxSize(340, 160));
+        // A page's body: the control keeps its own size.
+        site = std::make_unique<orvo::com::WxControlSite>(new wxPanel(frame));
+        site->Attach(std::move(control), orvo::com::Rect{0, 0, 300, 100});
+        frame->Show();
+        frame->Raise();
+        PumpEvents();
+    }
+    ~SitedControl() {
+        site->Detach();
+        frame->Destroy();
+        PumpEvents();
+    }
+    wxWindow* Window() const { return site->GetWindow(); }
+    wxFrame* frame;
+    std::unique_ptr<orvo::com::WxControlSite> site;
+};
+
+TEST_F(SignatureOnScreen, SignatureDrawnWithTheMouseBecomesTheStrokeText) {
     pad.Start("connected = 0\n");
     auto control = pad.MakeControl();
     control->SetImage(999);
     ASSERT_EQ(control->CallMethod("SetInkSize", {orvo::com::Variant::I4(300), orvo::com::Variant::I4(100)}),
               orvo::com::kOk);
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "Signature", wxPoint(40, 40), wxSize(340, 160));
-    auto* window = new InkWindow(frame, &control->Signature().Ink().Surface());
-    frame->Show();
-    frame->Raise();
-    PumpEvents();
+    SitedControl sited(control, wxPoint(40, 40), "Signature");
+    wxWindow* window = sited.Window();
+    ASSERT_NE(window, nullptr);
 
     wxUIActionSimulator sim;
     const wxPoint origin = window->GetScreenPosition();
@@ -128,7 +152,7 @@ TEST_F(InkWindowTest, SignatureDrawnWithTheMouseBecomesTheStrokeText) {
 
     window->Refresh();
     PumpEvents();
-    EXPECT_TRUE(Shows("ink-surface.png", frame, [&](const Picture& shot) {
+    EXPECT_TRUE(Shows("ink-surface.png", sited.frame, [&](const Picture& shot) {
         return MoreThan("dark pixels of the ink", DarkPixels(shot, wxRect(origin, window->GetClientSize())), 40);
     }));
 
@@ -136,30 +160,79 @@ TEST_F(InkWindowTest, SignatureDrawnWithTheMouseBecomesTheStrokeText) {
     auto fresh = pad.MakeControl();
     fresh->Signature().Texts().SetSignature(text.bstr());
     EXPECT_EQ(fresh->Signature().Ink().Surface().ink.Strokes(), control->Signature().Ink().Surface().ink.Strokes());
-    frame->Destroy();
-    PumpEvents();
 }
 
-TEST_F(InkWindowTest, PadDialogShowsItsCaptionsAndGreysTheModelWithDetectionOn) {
-    wxDialog* dialog = MakePadModelDialog(nullptr, "");
-    dialog->Show();
-    dialog->Raise();
-    PumpEvents();
-    EXPECT_EQ(dialog->GetTitle(), "Wexmoor Device Auto-Detection");
-    wxWindow* model = nullptr;
-    for (wxWindow* child : dialog->GetChildren()) {
-        for (wxWindow* inner : child->GetChildren()) {
-            if (inner->IsKindOf(wxCLASSINFO(wxTextCtrl))) model = inner;
-        }
+// The window of `name` in the open modal dialog; null when there is none.
+template <typename T>
+T* Named(const char* name) {
+    for (wxWindow* top : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(top);
+        if (!dialog || !dialog->IsModal()) continue;
+        if (auto* found = dynamic_cast<T*>(wxWindow::FindWindowByName(name, dialog))) return found;
     }
-    ASSERT_NE(model, nullptr);
-    EXPECT_FALSE(model->IsEnabled());
-    const wxRect area(dialog->GetScreenPosition(), dialog->GetSize());
-    EXPECT_TRUE(Shows("pad-dialog.png", dialog, [&](const Picture& shot) {
-        return MoreThan("dark pixels of its texts", DarkPixels(shot, area), 100);
-    }));
-    dialog->Destroy();
-    PumpEvents();
+    return nullptr;
+}
+
+wxDialog* Modal() {
+    for (wxWindow* top : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<wxDialog*>(top); dialog && dialog->IsModal()) return dialog;
+    }
+    return nullptr;
+}
+
+// The control asks through the prompt seam; the toolkit's presenter shows
+// the form the control supplied: its captions, the model greyed while
+// detection is on, Accept refused without a model, then the model stored.
+TEST_F(SignatureOnScreen, PadDialogIsTheControlsOwnForm) {
+    pad.Start("connected = 1\n");
+    const std::string boxes = orvo::test::MakeTempFolder("boxes") + "/boxes.log";
+    setenv("ORVO_MSGBOX_LOG", boxes.c_str(), 1);
+    SupplyPlenvoForms();
+    orvo::prompt::InstallPresenter(orvo::prompt::ShowWx);
+    auto control = pad.MakeControl();
+    std::string seen;
+    wxTheApp->CallAfter([&] {
+        for (int i = 0; i < 50 && !Modal(); ++i) PumpEvents(1);
+        wxDialog* dialog = Modal();
+        if (!dialog) return;
+        seen += dialog->GetTitle().utf8_string();
+        for (const char* name : {"optEnable", "optDisable", "lblModel", "Label3"}) {
+            if (auto* window = Named<wxWindow>(name)) seen += "|" + window->GetLabel().utf8_string();
+        }
+        for (wxWindow* child : dialog->GetChildren()) {
+            if (auto* button = dynamic_cast<wxButton*>(child)) seen += "|" + button->GetLabel().utf8_string();
+        }
+        auto* model = Named<wxTextCtrl>("txtModel");
+        auto* disable = Named<wxRadioButton>("optDisable");
+        if (!model || !disable) return;
+        seen += model->IsEnabled() ? "|model enabled" : "|model greyed";
+        EXPECT_TRUE(Shows("pad-dialog.png", dialog, [&](const Picture& shot) {
+            return MoreThan("dark pixels of its texts", DarkPixels(shot, dialog->GetScreenRect()), 100);
+        }));
+        disable->SetValue(true);
+        wxCommandEvent click(wxEVT_RADIOBUTTON, disable->GetId());
+        click.SetEventObject(disable);
+        disable->GetEventHandler()->ProcessEvent(click);
+        seen += model->IsEnabled() ? "|model enabled" : "|model greyed";
+        auto press = [&](int id) {
+            wxCommandEvent event(wxEVT_BUTTON, id);
+            event.SetEventObject(dialog->FindWindow(id));
+            dialog->FindWindow(id)->GetEventHandler()->ProcessEvent(event);
+        };
+        press(wxID_OK);  // no model: refused, the dialog stays
+        seen += Modal() == dialog ? "|stays" : "|closed";
+        model->SetValue("Tablet 9");
+        press(wxID_OK);
+    });
+    EXPECT_EQ(control->CallMethod("QuilletSetWexmoorModel", {}), orvo::com::kOk);
+    orvo::prompt::InstallPresenter(nullptr);
+    unsetenv("ORVO_MSGBOX_LOG");
+    EXPECT_EQ(seen, std::string(kPadModelCaption) + "|Enabled|Disabled|Model*:|" + kPadModelNoneHint +
+                        "|&Accept|&Cancel|model greyed|model enabled|stays");
+    EXPECT_EQ(orvo::reg::GetString(orvo::reg::Hive::CurrentUser, "Software\\Orvo\\Velmora", "WexmoorModel"),
+              "Tablet 9");
+    EXPECT_EQ(orvo::test::ReadFile(boxes), std::string("Plenvo\t") + kPadModelNeedModel + "\nAccept\t" +
+                                               kPadModelAccepted + "\n");
 }
 
 std::string Xdo(const std::vector<std::string>& args) {
@@ -173,7 +246,7 @@ std::string Xdo(const std::vector<std::string>& args) {
 // with the ACCEPT and CANCEL buttons the control lays out; a person signs
 // in its signing window and touches ACCEPT, and the control saves the
 // signature.
-TEST_F(InkWindowTest, PersonSignsOnThePadWindowAndTouchesAccept) {
+TEST_F(SignatureOnScreen, PersonSignsOnThePadWindowAndTouchesAccept) {
     pad.Start("", false);
     auto control = pad.MakeControl();
     control->SetImage(999);
@@ -231,7 +304,7 @@ TEST_F(InkWindowTest, PersonSignsOnThePadWindowAndTouchesAccept) {
 // The signature area of a control on a pad: the start icon blinks in,
 // a click starts the capture (accept and cancel icons), the accept icon
 // saves, and the saved picture shows.
-TEST_F(InkWindowTest, PadIconsStartAndAcceptACaptureWithTheMouse) {
+TEST_F(SignatureOnScreen, PadIconsStartAndAcceptACaptureWithTheMouse) {
     pad.Start("connected = 1\nmodel = 8\nevents = 100 notify; 3000 stroke 100,300 600,100 1100,450 1900,200\n");
     auto control = pad.MakeControl();
     control->SetImage(999);
@@ -239,11 +312,10 @@ TEST_F(InkWindowTest, PadIconsStartAndAcceptACaptureWithTheMouse) {
               orvo::com::kOk);
     pad.loop.Advance(200);
     ASSERT_TRUE(control->Signature().Capture().PadIcon().visible);
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "Signature area", wxPoint(60, 60), wxSize(340, 160));
-    auto* panel = new SignaturePanel(frame, control);
-    frame->Show();
-    frame->Raise();
-    PumpEvents();
+    SitedControl sited(control, wxPoint(60, 60), "Signature area");
+    wxWindow* panel = sited.Window();
+    ASSERT_NE(panel, nullptr);
+    wxFrame* frame = sited.frame;
 
     wxUIActionSimulator sim;
     const wxPoint origin = panel->GetScreenPosition();
@@ -252,7 +324,6 @@ TEST_F(InkWindowTest, PadIconsStartAndAcceptACaptureWithTheMouse) {
     sim.MouseClick();
     ASSERT_TRUE(PumpedUntil([&] { return control->Signature().Capture().AcceptIcon().visible; }, "the accept icon"));
     ASSERT_TRUE(control->Signature().Capture().CancelIcon().visible);
-    panel->Sync();
     PumpEvents();
     // The accept icon's green check and the cancel icon's red cross.
     EXPECT_TRUE(Shows("pad-icons.png", frame, [&](const Picture& icons) {
@@ -274,13 +345,10 @@ TEST_F(InkWindowTest, PadIconsStartAndAcceptACaptureWithTheMouse) {
     orvo::com::Variant text;
     control->GetProperty("StrokeString", &text);
     ASSERT_EQ(text.bstr().rfind("Base64Signature:", 0), 0u);
-    panel->Sync();
     PumpEvents();
     EXPECT_TRUE(Shows("pad-signed.png", frame, [&](const Picture& shot) {
         return MoreThan("dark pixels of the saved signature", DarkPixels(shot, wxRect(origin, wxSize(300, 100))), 40);
     }));
-    frame->Destroy();
-    PumpEvents();
 }
 
 }  // namespace

@@ -273,6 +273,29 @@ TEST(Markers, MenuCheckMarksFollowTheSettings) {
     EXPECT_TRUE(FindMenuEntry(BuildCanvasMenu(s), "Label/{none}")->checked);
 }
 
+// Only the entries whose marks the menus keep show a check box; commands
+// (Color, Clear All, Version...) are plain entries.
+TEST(Markers, OnlyMarkedEntriesAreCheckable) {
+    const auto canvas = BuildCanvasMenu(MarkerSettings{});
+    const auto signature = BuildSignatureMenu(1, false);
+    const struct {
+        bool signatureMenu;
+        const char* path;
+        bool checkable;
+    } cases[] = {
+        {false, "Shape/Circle", true},  {false, "Size/25", true},          {false, "Fill/Solid", true},
+        {false, "Label/K", true},       {false, "Color", false},           {false, "Clear All", false},
+        {false, "Version", false},      {true, "Pen Width/Large", true},   {true, "Debug Logging/Enable Logging", true},
+        {true, "Wexmoor/Select Device", false}, {true, "Wexmoor/Run Setup", false}, {true, "Clear Signature", false},
+        {true, "Debug Logging/View Log", false}, {true, "Version", false},
+    };
+    for (const auto& c : cases) {
+        const MenuEntry* entry = FindMenuEntry(c.signatureMenu ? signature : canvas, c.path);
+        ASSERT_NE(entry, nullptr) << c.path;
+        EXPECT_EQ(entry->checkable, c.checkable) << c.path;
+    }
+}
+
 struct ChoiceCase {
     MenuCommand command;
     int index;

@@ -57,7 +57,6 @@ void PadFixture::Stop() {
 
 std::shared_ptr<PlenvoCtrl> PadFixture::MakeControl() {
     auto control = std::make_shared<PlenvoCtrl>();
-    control->SetHost(&host);
     uint32_t cookie = 0;
     control->Events().Advise(std::make_shared<EventList>(&events), &cookie);
     return control;

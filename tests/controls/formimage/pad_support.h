@@ -31,7 +31,7 @@ public:
     static std::vector<std::string> TraceLines(const PlenvoCtrl& control);
 
     orvo::com::EventLoop loop{true};
-    RecordingHost host;
+    QuestionRecorder host;
     std::vector<orvo::com::DispId> events;
 
 private:

@@ -1,5 +1,7 @@
-// Helpers of the form image control's tests: a container that records
-// every question the control asks and answers from a script.
+// Helpers of the form image control's tests: the person in front of the
+// control, as the platform's message-box and prompt seams see it. While a
+// recorder lives it answers every box and prompt from its script and keeps
+// what was asked.
 #pragma once
 
 #include <deque>
@@ -7,11 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "controls/formimage/plenvo_host.h"
+#include "controls/formimage/plenvo_questions.h"
+#include "platform/msgbox.h"
+#include "platform/prompts.h"
 
 namespace plenvo::test {
 
-class RecordingHost : public ControlHost {
+class QuestionRecorder {
 public:
     struct Box {
         std::string caption;
@@ -19,23 +23,22 @@ public:
         orvo::msgbox::Buttons buttons;
         orvo::msgbox::Icon icon;
     };
-    orvo::msgbox::Answer MessageBox(const std::string& caption, const std::string& text,
-                                    orvo::msgbox::Buttons buttons, orvo::msgbox::Icon icon) override {
-        boxes.push_back({caption, text, buttons, icon});
-        return answers.empty() ? orvo::msgbox::DefaultAnswer(buttons) : Next(&answers);
+
+    QuestionRecorder() {
+        orvo::prompt::SetScriptedAnswers({});
+        orvo::msgbox::InstallPresenter([this](const std::string& caption, const std::string& text,
+                                              orvo::msgbox::Buttons buttons, orvo::msgbox::Icon icon) {
+            boxes.push_back({caption, text, buttons, icon});
+            return answers.empty() ? orvo::msgbox::DefaultAnswer(buttons) : Next(&answers);
+        });
+        orvo::prompt::InstallPresenter([this](const orvo::prompt::Request& request) { return Answer(request); });
     }
-    std::optional<std::string> InputBox(const std::string& prompt, const std::string& caption,
-                                        const std::string& defaultText) override {
-        inputs.push_back(caption + "|" + prompt + "|" + defaultText);
-        if (inputAnswers.empty()) return defaultText;
-        return Next(&inputAnswers);
+    ~QuestionRecorder() {
+        orvo::msgbox::InstallPresenter(nullptr);
+        orvo::prompt::InstallPresenter(nullptr);
     }
-    std::optional<int32_t> ChooseColour(int32_t) override { return colour; }
-    std::optional<std::string> ChooseSaveFile() override { return saveFile; }
-    void ShowLogViewer(const std::string& text) override { viewed.push_back(text); }
-    bool UserMode() override { return userMode; }
-    void PropertyChanged(const std::string& name) override { changed.push_back(name); }
-    void SizeChanged(int32_t w, int32_t h) override { size = {w, h}; }
+    QuestionRecorder(const QuestionRecorder&) = delete;
+    QuestionRecorder& operator=(const QuestionRecorder&) = delete;
 
     template <typename T>
     static T Next(std::deque<T>* queue) {
@@ -46,14 +49,27 @@ public:
 
     std::vector<Box> boxes;
     std::deque<orvo::msgbox::Answer> answers;
+    // Input boxes as "caption|prompt|default"; unanswered they give the default.
     std::vector<std::string> inputs;
     std::deque<std::optional<std::string>> inputAnswers;
     std::optional<int32_t> colour;
     std::optional<std::string> saveFile;
-    std::vector<std::string> viewed;
-    std::vector<std::string> changed;
-    std::pair<int32_t, int32_t> size{0, 0};
-    bool userMode = true;
+    std::vector<std::string> viewed;  // the log viewer's texts
+
+private:
+    std::optional<std::string> Answer(const orvo::prompt::Request& request) {
+        if (request.form == kSaveAsFormName) return saveFile;
+        if (request.form == kLogViewerFormName) {
+            viewed.push_back(orvo::prompt::FormFields(request, "")["txtLogFile"]);
+            return std::string();
+        }
+        if (request.kind == orvo::prompt::Kind::Colour) {
+            return colour ? std::optional<std::string>(std::to_string(*colour)) : std::nullopt;
+        }
+        inputs.push_back(request.caption + "|" + request.text + "|" + request.defaultText);
+        if (inputAnswers.empty()) return request.defaultText;
+        return Next(&inputAnswers);
+    }
 };
 
 }  // namespace plenvo::test

@@ -5,6 +5,7 @@
 // picture, and the ink surface sizing the control without a pad.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/com/object_loader.h"
@@ -162,6 +163,48 @@ TEST(SignatureSiteInk, InkSurfaceSizesTheControlAndTakesADrag) {
     EXPECT_TRUE(run.Has("call SetInkSize 0x00000000")) << run.output;
     EXPECT_TRUE(run.Has("site size 300 100")) << run.output;
     EXPECT_TRUE(run.Has("draw polyline 20,20 60,40 100,30 140,60")) << run.output;
+    EXPECT_FALSE(run.Has("get StrokeString = BSTR \"\"")) << run.output;
+}
+
+// The ink surface sizes the control to itself, so the pointer leaves it
+// only through the site's leave: the surface turns white again, and with
+// strokes on it the stroke text is rebuilt and the page told.
+TEST(SignatureSiteInk, LeavingTheSurfaceSizedControl) {
+    orvo::test::ResetTestEnvironment();
+    const orvo::test::ComhostRun run = orvo::test::RunComhostScript({
+        "register " + kModule,
+        "create OrvoPlenvo.Plenvo",
+        "place 0 0 320 240",
+        "call SetImage 999",
+        "call SetInkSize 300 100",
+        "move 150 50",
+        "draw 300 100",
+        "leave",
+        "draw 300 100",
+        "echo empty-surface-left",
+        "drag 20,20 60,40",
+        "echo stroke-drawn",
+        "leave",
+        "get StrokeString",
+        "release",
+    });
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto at = [&](const std::string& line) {
+        return std::find(run.lines.begin(), run.lines.end(), line) - run.lines.begin();
+    };
+    const auto first = [&](const std::string& start, long from) {
+        for (long i = from; i < static_cast<long>(run.lines.size()); ++i) {
+            if (run.lines[i].rfind(start, 0) == 0) return i;
+        }
+        return static_cast<long>(run.lines.size());
+    };
+    const long leave = at("leave"), drawn = at("stroke-drawn");
+    // Grey under the pointer, white once it left.
+    EXPECT_LT(first("draw fill 0 0 300 100 #c0c0c0", 0), leave) << run.output;
+    EXPECT_LT(first("draw fill 0 0 300 100 #ffffff", leave), at("empty-surface-left")) << run.output;
+    // Leaving an empty surface tells the page nothing; leaving strokes does.
+    EXPECT_GT(first("event onsignaturechange", leave), at("empty-surface-left")) << run.output;
+    EXPECT_LT(first("event onsignaturechange", drawn), static_cast<long>(run.lines.size())) << run.output;
     EXPECT_FALSE(run.Has("get StrokeString = BSTR \"\"")) << run.output;
 }
 

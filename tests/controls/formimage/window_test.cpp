@@ -1,5 +1,5 @@
-// The control's window on the test display: a page, markers placed by a
-// real click and by SetMarkers, and a screenshot that shows them.
+// The control on a toolkit site on the test display: a page, markers placed
+// by a real click and by SetMarkers, and a screenshot that shows them.
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
@@ -10,7 +10,8 @@
 #include <cstdlib>
 
 #include "controls/formimage/logic/picture_io.h"
-#include "controls/formimage/ui/plenvo_window.h"
+#include "controls/formimage/plenvo_ctrl.h"
+#include "platform/com/wx/wx_site.h"
 #include "platform/com/variant.h"
 #include "support/screen_wait.h"
 #include "support/test_env.h"
@@ -47,7 +48,7 @@ private:
     Picture picture_;
 };
 
-TEST(PlenvoWindow, MarkersFromClicksAndTextShowOnTheScreen) {
+TEST(PlenvoOnASite, MarkersFromClicksAndTextShowOnTheScreen) {
     orvo::test::ResetTestEnvironment();
     ASSERT_TRUE(orvo::test::WxToolkit::Started()) << "no display: run under xvfb-run";
     const std::string folder = orvo::test::MakeTempFolder();
@@ -57,11 +58,14 @@ TEST(PlenvoWindow, MarkersFromClicksAndTextShowOnTheScreen) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Plenvo", wxPoint(0, 0), wxSize(400, 300));
     // A page's body: the control keeps the size it asks for.
     auto* body = new wxPanel(frame);
-    auto* window = new PlenvoWindow(body, control);
+    orvo::com::WxControlSite site(body);
+    site.Attach(control, orvo::com::Rect{0, 0, 10, 10});
     ASSERT_EQ(control->CallMethod("LoadImageFile", {Variant::BStr(folder + "/page.png")}), orvo::com::kOk);
     frame->Show();
     frame->Raise();
     PumpEvents();
+    wxWindow* window = site.GetWindow();
+    ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetSize(), wxSize(300, 200));
 
     // A click at canvas pixel (60, 40) is the marker at twips (900, 600).
@@ -106,6 +110,7 @@ TEST(PlenvoWindow, MarkersFromClicksAndTextShowOnTheScreen) {
             frame->Raise();  // another test's window may have come over this one
             PumpEvents(5);
         }));
+    site.Detach();
     frame->Destroy();
     PumpEvents(5);
 }

@@ -8,6 +8,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/com/control.h"
@@ -59,6 +60,26 @@ TEST(WxSiteMenu, ARealPopupMenuAnswersTheChosenCommandOrNothing) {
         EXPECT_EQ(control->PopupMenu(menu, Point{10, 10}), 0);
     }
     frame->Destroy();
+}
+
+// A command entry is a plain toolkit item; only checkable or checked
+// entries get a check box.
+TEST(WxSiteMenu, OnlyCheckableEntriesShowACheckBox) {
+    ASSERT_TRUE(orvo::test::WxToolkit::Started()) << "no display: run under xvfb-run";
+    MenuItem checkable("Marked", 3);
+    checkable.checkable = true;
+    const std::vector<MenuItem> menu = {{"Plain", 1}, {"Checked", 2, true}, checkable,
+                                        {"Sub", 0, false, true, {{"Inner", 4}}}};
+    std::vector<int> commands;
+    std::unique_ptr<wxMenu> built(BuildWxMenu(menu, &commands));
+    EXPECT_EQ(commands, (std::vector<int>{1, 2, 3, 4}));
+    ASSERT_EQ(built->GetMenuItemCount(), 4u);
+    EXPECT_FALSE(built->FindItemByPosition(0)->IsCheckable());
+    EXPECT_TRUE(built->FindItemByPosition(1)->IsCheckable());
+    EXPECT_TRUE(built->FindItemByPosition(1)->IsChecked());
+    EXPECT_TRUE(built->FindItemByPosition(2)->IsCheckable());
+    EXPECT_FALSE(built->FindItemByPosition(2)->IsChecked());
+    EXPECT_FALSE(built->FindItemByPosition(3)->GetSubMenu()->FindItemByPosition(0)->IsCheckable());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -131,6 +132,35 @@ TEST(WxSite, RealClicksReachTheControlInItsCoordinates) {
     input.MouseClick(wxMOUSE_BTN_LEFT);
     PumpEvents();
     for (const MouseEvent& event : control->mice) EXPECT_NE(event.kind, MouseEvent::Kind::Down);
+}
+
+// The pointer leaving the control's window reaches it as a leave, without
+// a button; back inside, moves arrive again.
+TEST(WxSite, ThePointerLeavingTheWindowReachesTheControl) {
+    ASSERT_TRUE(orvo::test::WxToolkit::Started()) << "no display: run under xvfb-run";
+    Frame frame;
+    WxControlSite site(frame.body);
+    auto control = std::make_shared<PaintedControl>();
+    site.Attach(control, Rect{20, 30, 120, 90});
+    PumpEvents();
+    wxUIActionSimulator input;
+    input.MouseMove(site.GetWindow()->ClientToScreen(wxPoint(50, 30)));
+    PumpEvents();
+    input.MouseMove(site.GetWindow()->ClientToScreen(wxPoint(150, 30)));  // beside it, in the frame
+    PumpEvents();
+    auto left = [&] {
+        return std::count_if(control->mice.begin(), control->mice.end(),
+                             [](const MouseEvent& event) { return event.kind == MouseEvent::Kind::Leave; });
+    };
+    EXPECT_EQ(left(), 1);
+    for (const MouseEvent& event : control->mice) {
+        if (event.kind == MouseEvent::Kind::Leave) EXPECT_EQ(event.button, 0);
+    }
+    control->mice.clear();
+    input.MouseMove(site.GetWindow()->ClientToScreen(wxPoint(60, 20)));
+    PumpEvents();
+    EXPECT_FALSE(control->mice.empty());
+    EXPECT_EQ(left(), 0);
 }
 
 TEST(WxSite, ToolkitKeysArriveAsVirtualKeys) {
