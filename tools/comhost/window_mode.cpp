@@ -379,9 +379,9 @@ void PrintFrameWindows(wxDialog& frame, const Placement::Printer& print) {
 
 // A dialog a control shows (its own form, a prompt, a message box), once it
 // is on the screen: one line for the dialog and one for each window in it
-// that a person reads or uses, places on the screen, with its state. The
-// script waits while the dialog is up; a test reads these lines to find
-// what to look at and where to click.
+// that a person reads or uses, places on the screen, with its state, then
+// "dialog end". The script waits while the dialog is up; a test reads
+// these lines to find what to look at and where to click.
 class DialogReporter {
 public:
     explicit DialogReporter(Placement::Printer print) : print_(std::move(print)) {
@@ -437,6 +437,7 @@ private:
                 print_("dialog button " + quoted(button->GetLabel()) + place(button) + state(button));
             }
         }
+        print_("dialog end");
     }
 
     Placement::Printer print_;

@@ -123,7 +123,7 @@ TEST(PlenvoForms, SelectDeviceShowsThePadDialogAndStoresTheModel) {
     ASSERT_GT(comhost.Pid(), 0);
     comhost.Run(kInkArea);
     comhost.Run({"menu Wexmoor/Select Device", "click 150 50 right"});
-    ASSERT_TRUE(comhost.WaitFor("dialog button \"&Cancel\"")) << comhost.Output();
+    ASSERT_TRUE(comhost.WaitFor("dialog end")) << comhost.Output();
     auto windows = DialogWindows(comhost.Output(), kPadModelCaption);
     auto one = [&](const std::string& key) {
         const auto found = windows.find(key);
@@ -210,7 +210,7 @@ TEST(PlenvoForms, ViewLogShowsTheLogViewer) {
     // Three lines of trace.
     comhost.Run({"put EnableLogging true", "call SetLogFile \"" + folder + "/trace.txt\"", "call SetImage 999",
                  "menu Debug Logging/View Log", "click 150 50 right"});
-    ASSERT_TRUE(comhost.WaitFor("dialog field \"txtLogFile\"")) << comhost.Output();
+    ASSERT_TRUE(comhost.WaitFor("dialog end")) << comhost.Output();
     auto windows = DialogWindows(comhost.Output(), "Log File Viewer");
     ASSERT_EQ(windows.count("field txtLogFile"), 1u) << comhost.Output();
     const Shown text = windows.find("field txtLogFile")->second;
@@ -257,11 +257,12 @@ TEST(PlenvoForms, InkSurfaceTurnsWhiteWhenThePointerLeaves) {
     orvo::test::ComhostSession comhost;
     ASSERT_GT(comhost.Pid(), 0);
     comhost.Run(kInkArea);
-    comhost.Run({"drag 30,50 120,30 200,70", "move 250 80"});
+    comhost.Run({"drag 30,50 120,30 200,70", "move 250 40"});
     // comhost's screenshots show its window's body: the control at (20, 20).
+    // The surface's lower band, below the stroke and the pointer.
     auto surface = [](const Picture& shot, uint32_t rgb) {
         int n = 0;
-        for (int y = 20; y < 120; ++y) {
+        for (int y = 100; y < 120; ++y) {
             for (int x = 20; x < 320; ++x) n += (shot.Pixel(x, y) & 0xFFFFFF) == rgb;
         }
         return n;
@@ -270,14 +271,14 @@ TEST(PlenvoForms, InkSurfaceTurnsWhiteWhenThePointerLeaves) {
     EXPECT_TRUE(comhost.Shows(inside, [&] {
         const Picture shot = LoadPictureFile(inside).value_or(Picture(1, 1));
         orvo::test::Mismatches m;
-        m.Expect("grey pixels under the pointer", surface(shot, 0xC0C0C0), 300 * 100 * 9 / 10);
+        m.Expect("grey pixels under the pointer", surface(shot, 0xC0C0C0), 300 * 20);
         return m.Text();
     }));
     comhost.Run({"echo before-leaving", "leave"});
     EXPECT_TRUE(comhost.Shows(outside, [&] {
         const Picture shot = LoadPictureFile(outside).value_or(Picture(1, 1));
         orvo::test::Mismatches m;
-        m.Expect("white pixels once the pointer left", surface(shot, 0xFFFFFF), 300 * 100 * 9 / 10);
+        m.Expect("white pixels once the pointer left", surface(shot, 0xFFFFFF), 300 * 20);
         m.Expect("grey pixels once the pointer left", surface(shot, 0xC0C0C0), 0, 0);
         return m.Text();
     }));

@@ -154,7 +154,9 @@ TEST(WxSite, ThePointerLeavingTheWindowReachesTheControl) {
     };
     EXPECT_EQ(left(), 1);
     for (const MouseEvent& event : control->mice) {
-        if (event.kind == MouseEvent::Kind::Leave) EXPECT_EQ(event.button, 0);
+        if (event.kind == MouseEvent::Kind::Leave) {
+            EXPECT_EQ(event.button, 0);
+        }
     }
     control->mice.clear();
     input.MouseMove(site.GetWindow()->ClientToScreen(wxPoint(60, 20)));
