@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/encodings.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
@@ -24,6 +25,40 @@ using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer, rapidjson::UTF8<
 const char* const kWrittenFields[] = {"host",     "remotehost", "program", "uname",
                                       "user",     "savePassword", "setProgram", "password",
                                       "wr",       "application", "supported_applications", "secure"};
+
+// The reader adds a number's exponent to the length of its fraction in an
+// int and looks the sum up in a table of powers of ten: an exponent of nine
+// digits or more overflows that sum and reads far beyond the table. A file
+// with an exponent longer than four digits is refused before it is read;
+// this pass only tokenizes (numbers stay text).
+class ExponentCheck : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ExponentCheck> {
+public:
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        const std::string_view number(text, length);
+        size_t at = number.find_first_of("eE");
+        if (at == std::string_view::npos) return true;
+        ++at;
+        if (at < number.size() && (number[at] == '+' || number[at] == '-')) ++at;
+        while (at < number.size() && number[at] == '0') ++at;
+        return number.size() - at <= 4;
+    }
+};
+
+bool ExponentsInReach(const std::string& text) {
+    rapidjson::MemoryStream bytes(text.data(), text.size());
+    rapidjson::Reader reader;
+    ExponentCheck check;
+    return !reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(bytes, check).IsError();
+}
+
+// Parses `text` into `document`; false when it is not JSON or holds a number
+// the reader cannot convert safely.
+bool ParseDocument(const std::string& text, Document* document) {
+    if (!ExponentsInReach(text)) return false;
+    // Iterative: a hostile nesting depth costs heap, never the stack.
+    document->Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    return !document->HasParseError();
+}
 
 std::string StringOf(const Value& value) {
     return value.IsString() ? std::string(value.GetString(), value.GetStringLength()) : std::string();
@@ -128,9 +163,7 @@ ConnectionFileState ParseConnectionJson(const std::string& bytes, ConnectionStor
     const std::string text = bytes.substr(0, nul);
 
     Document document;
-    // Iterative: a hostile nesting depth costs heap, never the stack.
-    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (document.HasParseError() || !document.IsObject()) return ConnectionFileState::Invalid;
+    if (!ParseDocument(text, &document) || !document.IsObject()) return ConnectionFileState::Invalid;
     if (!store) return ConnectionFileState::Loaded;
 
     bool ambiguous = nul != std::string::npos || HasDuplicateMembers(document);
@@ -202,8 +235,7 @@ class Previous {
 public:
     explicit Previous(const std::string& text) {
         if (text.empty()) return;
-        document_.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-        valid_ = !document_.HasParseError() && document_.IsObject();
+        valid_ = ParseDocument(text, &document_) && document_.IsObject();
     }
 
     const Value* Array(const char* name) const {

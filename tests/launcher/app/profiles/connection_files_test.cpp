@@ -196,6 +196,9 @@ TEST_F(ConnectionFilesTest, FilesThatDoNotLoadCleanlyAreNeverReplaced) {
         {"truncated.cfg", false, "invalid format for config file"},
         {"not_object.cfg", false, "invalid format for config file"},
         {"trailing_comment.cfg", false, "invalid format for config file"},
+        // An exponent beyond the reader's reach (its sum with the fraction's
+        // length overflows): refused before the reader converts it.
+        {"huge_exponent.cfg", false, "invalid format for config file"},
         {"duplicate_member.cfg", true, ""},
         {"duplicate_root.cfg", true, ""},
         {"nul_inside.cfg", true, ""},
