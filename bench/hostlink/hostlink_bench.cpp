@@ -6,12 +6,8 @@
 //      bare socket reading the same stream.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/child.h"
 #include "bench/support/samples.h"
 #include "launcher/app/event_target_handler.h"
 #include "launcher/app/events.h"
@@ -31,48 +28,13 @@
 #include "launcher/connection/update_hashing.h"
 #include "platform/crypto.h"
 #include "platform/temp_files.h"
-
-extern char** environ;
+#include "platform/text.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-// Runs a program, gives its standard output.
-std::string Run(std::vector<std::string> args, pid_t* keep = nullptr) {
-    int out[2];
-    if (pipe(out) != 0) return std::string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    if (spawned == 0) {
-        char c;
-        // A kept process (the host) is read up to its first line only.
-        while (read(out[0], &c, 1) == 1) {
-            text += c;
-            if (keep && c == '\n') break;
-        }
-        if (keep) {
-            *keep = pid;
-        } else {
-            int status = 0;
-            waitpid(pid, &status, 0);
-        }
-    }
-    close(out[0]);
-    return text;
-}
 
 using orvo::bench::Spread;
 using orvo::bench::SpreadOf;
@@ -103,7 +65,7 @@ void Md5Figure(size_t megabytes) {
         ours = DigestFiles(paths);
         oursSeconds.push_back(Seconds(start));
         start = Clock::now();
-        toolOutput = Run(md5sum);
+        toolOutput = orvo::bench::OutputOf(orvo::bench::Program(md5sum));
         toolSeconds.push_back(Seconds(start));
         ratios.push_back(toolSeconds.back() / oursSeconds.back());
     }
@@ -111,9 +73,7 @@ void Md5Figure(size_t megabytes) {
     bool same = ours.size() == kFiles;
     size_t at = 0;
     for (size_t f = 0; same && f < kFiles; ++f) {
-        std::string digest = toolOutput.substr(at, 32);
-        for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        same = digest == ours[f];
+        same = orvo::text::Upper(toolOutput.substr(at, 32)) == ours[f];
         at = toolOutput.find('\n', at);
         if (at != std::string::npos) ++at;
     }
@@ -196,12 +156,12 @@ struct FramesRound {
 
 FramesRound FramesOnce(long count, int payloadBytes) {
     FramesRound round;
-    pid_t host = -1;
-    const std::string line =
-        Run({std::string(ORVO_BIN_DIR) + "/testhost", "--record", "/dev/null", "--set", "cipher_key=BenchKey16-chars",
-             "--set", "cipher_iv=BenchIV8", "--set",
-             "file.flood=" + std::to_string(count) + ":" + std::to_string(payloadBytes)},
-            &host);
+    std::string line;
+    const int host = orvo::bench::StartForFirstLine(
+        orvo::bench::Program({std::string(ORVO_BIN_DIR) + "/testhost", "--record", "/dev/null", "--set",
+                              "cipher_key=BenchKey16-chars", "--set", "cipher_iv=BenchIV8", "--set",
+                              "file.flood=" + std::to_string(count) + ":" + std::to_string(payloadBytes)}),
+        &line, -1);
     const int port = std::atoi(line.c_str() + line.rfind(':') + 1);
     if (host <= 0 || port <= 0) return round;
 
@@ -218,9 +178,7 @@ FramesRound FramesOnce(long count, int payloadBytes) {
     EventTargetHandler::Unregister(id);
     round.bare = BareFramesPerSecond(port, count);
 
-    kill(host, SIGTERM);
-    int status = 0;
-    waitpid(host, &status, 0);
+    orvo::bench::Stop(host);
     return round;
 }
 

@@ -14,11 +14,7 @@
 // Goals, on the CPU ratios: validate <= 1.5 x pdfsig, sign <= 1.3 x the floor
 // at 20 MB and above (at 1 MB both sides are mostly process start), the
 // signing process's peak memory below the file's size + 64 MB.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,11 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/child.h"
 #include "bench/support/samples.h"
 #include "platform/files.h"
 #include "tools/pdfhost/sample_pdf.h"
-
-extern char** environ;
 
 namespace {
 
@@ -57,34 +52,18 @@ struct Run {
     long peakKb = 0;
 };
 
-double Seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; }
-
 // Runs argv with its output in `said` (dropped without one): its wall and
 // CPU time, the work time it says and its peak resident memory.
 Run Timed(std::vector<std::string> args, const std::string& said = "") {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, said.empty() ? "/dev/null" : said.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    orvo::process::StartOptions options = orvo::bench::Quietly(std::move(args));
+    if (!said.empty()) options.stdoutPath = said;
+    const orvo::bench::ChildRun child = orvo::bench::Run(options);
     Run run;
-    pid_t pid = -1;
-    const auto start = std::chrono::steady_clock::now();
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) return run;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        run.wall = wall;
-        run.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    if (child.ok) {
+        run.wall = child.seconds;
+        run.cpu = child.cpuSeconds;
     }
-    run.peakKb = usage.ru_maxrss;
+    run.peakKb = child.peakKiB;
     std::string out;
     if (!said.empty() && orvo::files::ReadFile(said, &out)) {
         const size_t at = out.rfind("\ntime ");
@@ -106,13 +85,11 @@ Run Sum(const Run& a, const Run& b) {
 // Writes the sample file from a child process: the benchmark's own memory
 // stays small, so the children it starts do not inherit its high-water mark.
 bool WriteSample(const std::string& path, size_t megabytes, size_t* size) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const std::string pdf = pdfhost::SamplePdf(0, megabytes << 20);
-        _exit(orvo::files::WriteFileAtomic(path, pdf) ? 0 : 1);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    const bool written = orvo::bench::InChild([&] {
+                             const std::string pdf = pdfhost::SamplePdf(0, megabytes << 20);
+                             return orvo::files::WriteFileAtomic(path, pdf) ? 0 : 1;
+                         }).ok;
+    if (!written) return false;
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return false;
     *size = static_cast<size_t>(st.st_size);

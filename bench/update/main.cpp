@@ -28,12 +28,6 @@
 // 16 x 300 MB one after the other (needs about 15 GB of free disk; each
 // case removes its files before the next). The machine's load shows in
 // every figure: the load average is printed with each row.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,14 +40,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/child.h"
 #include "bench/update/update_run.h"
 #include "launcher/connection/md5.h"
 #include "launcher/connection/update_hashing.h"
 #include "platform/paths.h"
 #include "platform/reused_threads.h"
 #include "platform/temp_files.h"
-
-extern char** environ;
+#include "platform/text.h"
 
 namespace {
 
@@ -62,7 +56,7 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 struct Child {
-    pid_t pid = -1;
+    int pid = -1;
     std::string firstLine;
 };
 
@@ -70,38 +64,13 @@ struct Child {
 // dropped (errors stay visible when `keepErrors`).
 Child Spawn(std::vector<std::string> args, bool readLine, bool keepErrors = false) {
     Child child;
-    int out[2];
-    if (pipe(out) != 0) return child;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (readLine) {
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (!keepErrors) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) child.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (readLine && child.pid > 0) {
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (child.firstLine.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1) {
-            child.firstLine += c;
-        }
-    }
-    close(out[0]);
+    child.pid = readLine ? orvo::bench::StartForFirstLine(orvo::bench::Program(std::move(args)), &child.firstLine)
+                         : orvo::bench::Start(orvo::bench::Quietly(std::move(args), keepErrors));
     return child;
 }
 
 void Stop(Child& child) {
-    if (child.pid <= 0) return;
-    kill(child.pid, SIGTERM);
-    waitpid(child.pid, nullptr, 0);
+    orvo::bench::Stop(child.pid);
     child.pid = -1;
 }
 
@@ -123,15 +92,12 @@ Run Measure(std::vector<std::string> args, bool keepErrors = false) {
     run.started = start;
     Child child = Spawn(std::move(args), false, keepErrors);
     if (child.pid <= 0) return run;
-    int status = 0;
-    rusage usage{};
-    wait4(child.pid, &status, 0, &usage);
+    const orvo::bench::ChildRun ran = orvo::bench::Finish(child.pid, start);
     run.ended = Clock::now();
-    run.seconds = Seconds(start);
-    const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    run.cpuSeconds = cpu(usage.ru_utime) + cpu(usage.ru_stime);
-    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.seconds = ran.seconds;
+    run.cpuSeconds = ran.cpuSeconds;
+    run.peakMiB = static_cast<double>(ran.peakKiB) / 1024.0;
+    run.status = ran.exitCode;
     return run;
 }
 
@@ -386,9 +352,7 @@ Row RunCase(const Options& options, const std::string& self) {
     std::string list;
     for (int i = 0; i < options.files; ++i) {
         xml += "<file name=\"" + names[i] + "\" hash=\"" + digests[i] + "\"/>\n";
-        std::string lower = digests[i];
-        for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        checklist += lower + "  " + cache + "/" + names[i].substr(5) + "\n";
+        checklist += orvo::text::Lower(digests[i]) + "  " + cache + "/" + names[i].substr(5) + "\n";
         list += cache + "/" + names[i].substr(5) + "\n";
     }
     xml += "</files></orvo_manifest>";
