@@ -3,6 +3,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
+#include "platform/text.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,10 +57,11 @@ bool Offers(Buttons buttons, Answer answer) {
 }
 
 bool ParseAnswer(std::string word, Answer* answer) {
-    std::string folded;
+    std::string bare;
     for (char c : word) {
-        if (!std::isspace(static_cast<unsigned char>(c))) folded += static_cast<char>(std::tolower(c));
+        if (!std::isspace(static_cast<unsigned char>(c))) bare += c;
     }
+    const std::string folded = text::Lower(bare);
     static const std::pair<const char*, Answer> kWords[] = {
         {"ok", Answer::Ok}, {"yes", Answer::Yes}, {"no", Answer::No}, {"cancel", Answer::Cancel},
         {"retry", Answer::Retry}, {"abort", Answer::Abort}, {"ignore", Answer::Ignore}};

@@ -3,8 +3,8 @@
 // A user interface installs a presenter once at start-up (kelvor: a wx
 // dialog). When ORVO_MSGBOX_LOG names a file nothing is shown: a line
 // "caption<TAB>text" is appended to that file and the next answer of
-// ORVO_MSGBOX_ANSWERS (comma list of ok/yes/no/cancel) is returned; without a
-// listed answer the default is ok, or no for a yes/no prompt. With neither a
+// ORVO_MSGBOX_ANSWERS (comma list of ok/yes/no/cancel/retry/abort/ignore) is
+// returned; without a listed answer the box's DefaultAnswer. With neither a
 // presenter nor the log, the line goes to stderr and the default answer is
 // returned.
 #pragma once

@@ -65,11 +65,11 @@ std::string MapWindowsPath(const std::string& windowsPath) {
     // Windows names are case-blind: fold every component so differently
     // cased spellings of one path land on one file.
     std::string mapped = Root() + "/drives/";
-    mapped += static_cast<char>(std::tolower(static_cast<unsigned char>(windowsPath[0])));
+    mapped += text::Lower(windowsPath.substr(0, 1));
     for (const std::string& part : SplitComponents(windowsPath.substr(2))) {
         if (part.empty()) continue;
         mapped += '/';
-        for (char c : part) mapped += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        mapped += text::Lower(part);
     }
     return mapped;
 }

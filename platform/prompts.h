@@ -1,5 +1,5 @@
 // The seam for every modal question beyond the message box: input boxes,
-// choosers (a list to pick from, a colour, a file) and modal forms.
+// choosers (a list to pick from, a colour) and modal forms.
 //
 // A user interface installs a presenter. Tests and unattended runs script
 // the answers: SetScriptedAnswers in the same process, or ORVO_PROMPT_ANSWERS

@@ -10,6 +10,7 @@
 #include "launcher/connection/time_zones.h"
 #include "launcher/connection/windows_time_zone.h"
 #include "platform/debug_output.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -184,11 +185,8 @@ std::string GetClientLocale() {
     // The user's locale: LC_ALL overrides everything, LANG is the default.
     std::string locale;
     for (const char* variable : {"LC_ALL", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value) {
-            locale = value;
-            break;
-        }
+        locale = orvo::env::Value(variable);
+        if (!locale.empty()) break;
     }
     locale = locale.substr(0, locale.find_first_of(".@"));
     // The C locale follows American English conventions.

@@ -28,6 +28,7 @@
 #include "launcher/connection/client_environment.h"
 #include "platform/crypto.h"
 #include "platform/debug_output.h"
+#include "platform/environment.h"
 #include "platform/identity.h"
 #include "platform/reused_threads.h"
 
@@ -122,10 +123,10 @@ std::string TakeFailureReason() {
 }
 
 int EnvironmentMs(const char* name, int fallback) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return fallback;
+    const std::string text = orvo::env::Value(name);
+    if (text.empty()) return fallback;
     char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
+    const long value = std::strtol(text.c_str(), &end, 10);
     return (*end == '\0' && value > 0 && value <= INT_MAX) ? static_cast<int>(value) : fallback;
 }
 

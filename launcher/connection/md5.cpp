@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/text.h"
+
 namespace {
 
 // Bytes read at a time, on the stack: a larger buffer saves a few system
@@ -59,15 +61,6 @@ void wxMD5::SetSourceFile(const std::string& path) {
     text_.clear();
 }
 
-std::string wxMD5::ToHex(const unsigned char digest[16]) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string hex(32, '0');
-    for (int i = 0; i < 16; ++i) {
-        hex[2 * i] = kDigits[digest[i] >> 4];
-        hex[2 * i + 1] = kDigits[digest[i] & 15];
-    }
-    return hex;
-}
 
 bool wxMD5::SameDigest(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -115,7 +108,7 @@ std::string wxMD5::Digest(bool /*yieldToGui*/) {
         return hex_;
     }
     context.Final(digest);
-    hex_ = ToHex(digest);
+    hex_ = orvo::text::Hex({reinterpret_cast<const char*>(digest), 16});
     return hex_;
 }
 

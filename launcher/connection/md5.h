@@ -51,8 +51,6 @@ public:
     static std::string DigestOfText(const std::string& text);
     static std::string DigestOfFile(const std::string& path);
 
-    // 32 uppercase hexadecimal characters of 16 digest bytes.
-    static std::string ToHex(const unsigned char digest[16]);
     // Digests compared without regard to letter case.
     static bool SameDigest(std::string_view a, std::string_view b);
 

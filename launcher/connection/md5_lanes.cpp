@@ -20,6 +20,7 @@
 #include <new>
 
 #include "launcher/connection/md5.h"
+#include "platform/text.h"
 
 namespace md5_lanes {
 
@@ -319,7 +320,7 @@ std::string Hex(const uint32_t words[4]) {
     for (int w = 0; w < 4; ++w) {
         for (int i = 0; i < 4; ++i) digest[4 * w + i] = static_cast<unsigned char>(words[w] >> (8 * i));
     }
-    return wxMD5::ToHex(digest);
+    return orvo::text::Hex({reinterpret_cast<const char*>(digest), 16});
 }
 
 // Finishes a lane's file alone, from the state its lane reached.
@@ -355,7 +356,7 @@ std::string FinishAlone(Lane& lane, const uint32_t words[4]) {
     }
     unsigned char digest[16];
     MD5_Final(digest, &context);
-    return ok ? wxMD5::ToHex(digest) : std::string();
+    return ok ? orvo::text::Hex({reinterpret_cast<const char*>(digest), 16}) : std::string();
 }
 
 void Release(Lane& lane) {

@@ -177,7 +177,7 @@ struct FrameLimits {
 class FrameReader {
 public:
     enum class Status {
-        kComplete,   // a message is ready: TakeMessage
+        kComplete,   // a message is ready: TakeHeld
         kNeedMore,   // every byte was used; feed more
         kMalformed,  // the stream cannot be read on (negative or oversized length)
     };

@@ -11,6 +11,7 @@
 
 #include "launcher/connection/update_file_writer.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void PayloadSpool::Finish() {
     }
     unsigned char digest[16];
     md5_.Final(digest);
-    digest_ = wxMD5::ToHex(digest);
+    digest_ = orvo::text::Hex({reinterpret_cast<const char*>(digest), 16});
     if (close(fd_) != 0) {
         fd_ = -1;
         Fail(std::string("could not be written: ") + std::strerror(errno));

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "launcher/connection/time_zones.h"
+#include "platform/environment.h"
 
 namespace {
 
@@ -38,6 +39,6 @@ std::string WindowsTimeZoneNameFrom(const ZoneSources& sources) {
 }
 
 std::string WindowsTimeZoneName() {
-    if (const char* forced = std::getenv("ORVO_WINDOWS_TZ")) return forced;
+    if (std::string forced = orvo::env::Value("ORVO_WINDOWS_TZ"); !forced.empty()) return forced;
     return WindowsTimeZoneNameFrom(orvo::timezone::SystemSources());
 }

@@ -11,6 +11,7 @@
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace orvo::com {
 
@@ -29,13 +30,7 @@ std::string Sha256Hex(std::string_view data) {
     if (EVP_Q_digest(crypto::PrivateContext(), "SHA256", nullptr, data.data(), data.size(), digest, &length) != 1) {
         return std::string();
     }
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (size_t i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 15];
-    }
-    return hex;
+    return text::Lower(text::Hex({reinterpret_cast<const char*>(digest), length}));
 }
 
 struct Token {

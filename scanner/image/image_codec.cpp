@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "scanner/image/jpeg_codec.h"
 #include "scanner/image/leptonica_setup.h"
 
@@ -167,8 +168,7 @@ bool LoadImageFile(const std::string& path, PageImage* out, std::string* error) 
 }
 
 bool SaveImageFile(const std::string& path, const PageImage& image) {
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = orvo::text::Lower(path);
     auto ends = [&](const char* ext) {
         size_t n = std::strlen(ext);
         return lower.size() >= n && lower.compare(lower.size() - n, n, ext) == 0;

@@ -13,6 +13,7 @@
 
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "support/test_env.h"
 
 extern char** environ;
@@ -25,11 +26,6 @@ namespace {
 // Runs a helper program to its end; its output in *out.
 int Run(const std::vector<std::string>& argv, std::string* out = nullptr) {
     return orvo::test::RunProgram(argv, out);
-}
-
-std::string Trim(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
 }
 
 }  // namespace
@@ -193,7 +189,7 @@ std::string FindWindow(int pid, int timeoutMs) {
         [&] {
             std::string out;
             Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Solvane"}, &out);
-            window = Trim(out.substr(0, out.find('\n')));
+            window = orvo::text::TrimRight(out.substr(0, out.find('\n')));
             return !window.empty();
         },
         timeoutMs);
@@ -203,7 +199,7 @@ std::string FindWindow(int pid, int timeoutMs) {
 bool IsVisible(int pid) {
     std::string out;
     Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Solvane"}, &out);
-    return !Trim(out).empty();
+    return !orvo::text::TrimRight(out).empty();
 }
 
 std::string FindAnyWindow(int timeoutMs, int* pid) {
@@ -212,7 +208,7 @@ std::string FindAnyWindow(int timeoutMs, int* pid) {
         [&] {
             std::string out;
             Run({"xdotool", "search", "--onlyvisible", "--name", "^Solvane"}, &out);
-            window = Trim(out.substr(0, out.find('\n')));
+            window = orvo::text::TrimRight(out.substr(0, out.find('\n')));
             return !window.empty();
         },
         timeoutMs);

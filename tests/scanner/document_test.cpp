@@ -15,6 +15,7 @@
 
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "scanner/core/archive.h"
 #include "scanner/core/compound_file.h"
 #include "scanner/core/imbrel_app.h"
@@ -91,7 +92,7 @@ TEST_F(Document, ReaderPrimitives) {
     ArchiveWriter out;
     out.WriteInt32(-2);
     out.WriteInt32(0x01020304);
-    EXPECT_EQ(orvo::test::Hex(out.Bytes()), "feffffff04030201");
+    EXPECT_EQ(orvo::text::Hex(out.Bytes()), "FEFFFFFF04030201");
 
     struct Case { const char* text; int value; };
     for (Case c : {Case{"3abc", 3}, Case{"abc", 0}, Case{"  12", 12}, Case{"-4", -4}, Case{"", 0},

@@ -10,6 +10,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/text.h"
+
 namespace orvo::test {
 
 namespace {
@@ -41,9 +43,7 @@ bool SendAll(int fd, const std::string& bytes) {
 }
 
 std::string Verb(const std::string& line) {
-    std::string verb = line.substr(0, line.find(' '));
-    for (char& c : verb) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return verb;
+    return orvo::text::Upper(line.substr(0, line.find(' ')));
 }
 
 void Close(int* fd) {

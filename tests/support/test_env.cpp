@@ -171,16 +171,6 @@ bool WriteRandomFile(const std::string& path, long long bytes) {
     return static_cast<bool>(out);
 }
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 int RunProgram(const std::vector<std::string>& argv, std::string* out, const std::string& input) {
     int outPipe[2];
     int inPipe[2];

@@ -39,9 +39,6 @@ bool FileExists(const std::string& path);
 // A file of `bytes` pseudo-random bytes, the same for every run (benchmarks).
 bool WriteRandomFile(const std::string& path, long long bytes);
 
-// Lower-case hex of the bytes, two digits each.
-std::string Hex(const std::string& bytes);
-
 // Runs a program (argv, no shell); returns its exit status, stdout in *out.
 int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr,
                const std::string& input = std::string());

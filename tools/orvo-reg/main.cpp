@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -65,16 +66,6 @@ bool ParseHex(const std::string& text, std::string* bytes) {
     return true;
 }
 
-std::string Hex(const std::string& bytes) {
-    std::string out;
-    char pair[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(pair, sizeof pair, "%02x", c);
-        out += pair;
-    }
-    return out;
-}
-
 // The value in its type's own form, as set --type takes it.
 std::string Render(const reg::Value& value) {
     switch (value.type) {
@@ -96,7 +87,7 @@ std::string Render(const reg::Value& value) {
         default:
             break;
     }
-    return Hex(value.data);
+    return orvo::text::Lower(orvo::text::Hex(value.data));
 }
 
 std::optional<reg::Value> Build(reg::ValueType type, bool hex, const std::vector<std::string>& args) {
@@ -153,7 +144,8 @@ int Get(reg::Hive hive, const std::string& key, const std::string& name, const s
     if (mode == "--type") {
         std::printf("%s\t%s\n", reg::TypeName(value->type).c_str(), Render(*value).c_str());
     } else if (mode == "--hex") {
-        std::printf("%s\t%s\n", reg::TypeName(value->type).c_str(), Hex(value->Bytes()).c_str());
+        std::printf("%s\t%s\n", reg::TypeName(value->type).c_str(),
+                    orvo::text::Lower(orvo::text::Hex(value->Bytes())).c_str());
     } else if (mode == "--expand") {
         std::optional<std::string> text = reg::GetExpandedString(hive, key, name);
         if (!text) return kNotFound;

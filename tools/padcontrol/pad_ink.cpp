@@ -44,8 +44,6 @@ std::string Check(const std::string& plain, const std::string& key) {
 
 }  // namespace
 
-std::string Hex(const std::string& bytes) { return orvo::text::Hex(bytes); }
-
 std::optional<std::string> Unhex(const std::string& text) {
     if (text.size() % 2) return std::nullopt;
     auto digit = [](char ch) -> int {
@@ -97,11 +95,11 @@ std::optional<Strokes> ParseStrokeBytes(const std::string& bytes) {
     return strokes;
 }
 
-std::string ClearText(const Strokes& strokes) { return Hex(StrokeBytes(strokes)); }
+std::string ClearText(const Strokes& strokes) { return orvo::text::Hex(StrokeBytes(strokes)); }
 
 std::string SealedText(const Strokes& strokes, const std::string& key) {
     const std::string plain = StrokeBytes(strokes);
-    return Hex(Check(plain, key) + Mask(plain, key));
+    return orvo::text::Hex(Check(plain, key) + Mask(plain, key));
 }
 
 std::optional<Strokes> OpenSealed(const std::string& text, const std::string& key) {

@@ -26,7 +26,6 @@ using Strokes = std::vector<Stroke>;
 constexpr int kPadWidth = 2000;
 constexpr int kPadHeight = 600;
 
-std::string Hex(const std::string& bytes);
 // Uppercase or lowercase pairs; nothing on an odd length or a bad digit.
 std::optional<std::string> Unhex(const std::string& text);
 

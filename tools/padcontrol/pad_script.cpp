@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/environment.h"
 #include "platform/text.h"
 
 namespace padcontrol {
@@ -22,8 +23,8 @@ bool PadScript::Refuses(const std::string& control) const {
 
 PadScript LoadPadScript() {
     PadScript script;
-    const char* path = std::getenv("ORVO_PAD_SCRIPT");
-    if (!path || !*path) return script;
+    const std::string path = orvo::env::Value("ORVO_PAD_SCRIPT");
+    if (path.empty()) return script;
     std::ifstream in(path);
     if (!in) return script;
     script.present = true;
@@ -37,8 +38,8 @@ PadScript LoadPadScript() {
 }
 
 void Record(const std::string& line) {
-    const char* path = std::getenv("ORVO_PAD_RECORD");
-    if (!path || !*path) return;
+    const std::string path = orvo::env::Value("ORVO_PAD_RECORD");
+    if (path.empty()) return;
     std::ofstream out(path, std::ios::app);
     out << line << '\n';
 }

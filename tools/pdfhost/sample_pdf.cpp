@@ -4,6 +4,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace pdfhost {
 namespace {
 
@@ -18,16 +20,6 @@ std::vector<std::string> PageObjects(int rotate, const std::string& catalogExtra
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     };
-}
-
-std::string Hex(const std::string& bytes) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0xF]);
-    }
-    return text;
 }
 
 }  // namespace
@@ -75,7 +67,7 @@ std::string SamplePdf(int rotate, size_t bulk) {
 std::string SamplePdfWithField(const std::string& nameBytes, const std::string& signature) {
     std::vector<std::string> objects =
         PageObjects(0, " /AcroForm << /Fields [6 0 R] >>", " /Resources << /Font << /F1 5 0 R >> >> /Annots [6 0 R]");
-    objects.push_back("<< /Type /Annot /Subtype /Widget /FT /Sig /T <" + Hex(nameBytes) +
+    objects.push_back("<< /Type /Annot /Subtype /Widget /FT /Sig /T <" + orvo::text::Hex(nameBytes) +
                       "> /F 4 /Rect [72 72 272 132] /P 3 0 R" + (signature.empty() ? "" : " /V 7 0 R") + " >>");
     if (!signature.empty()) objects.push_back(signature);
     return AssemblePdf(objects);

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
-
 namespace pdfhost {
 
 std::string FixedText(PvFixed value) {
@@ -24,8 +22,6 @@ std::string FixedText(PvFixed value) {
 std::string BoxText(const PvFixedRect& box) {
     return FixedText(box.left) + " " + FixedText(box.top) + " " + FixedText(box.right) + " " + FixedText(box.bottom);
 }
-
-std::string HexUpper(const std::string& bytes) { return orvo::text::Hex(bytes); }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 

@@ -13,7 +13,6 @@ std::string FixedText(PvFixed value);
 // A box as its four edges in the viewer's order.
 std::string BoxText(const PvFixedRect& box);
 
-std::string HexUpper(const std::string& bytes);
 std::string Quoted(const std::string& text);
 
 }  // namespace pdfhost

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/pad_ids.h"
 #include "platform/pdfviewer/params.h"
+#include "platform/text.h"
 #include "tools/pdfhost/file_digest.h"
 #include "tools/pdfhost/form_fields.h"
 #include "tools/pdfhost/handler_slots.h"
@@ -402,12 +403,12 @@ int SignOpenedFile(const std::string& in, const std::string& out, const SignOpti
         again.valueSize = 0;
         const int32_t answer = valueProc(nullptr, &again);
         viewer.Say("second value " + std::to_string(answer) + " size " + std::to_string(again.valueSize) + " " +
-                   (again.value ? HexUpper(std::string(static_cast<const char*>(again.value),
+                   (again.value ? orvo::text::Hex(std::string(static_cast<const char*>(again.value),
                                                        static_cast<size_t>(std::max(again.valueSize, 0))))
                                 : std::string("none")));
         viewer.Free(again.value);
     }
-    const std::string hex = HexUpper(value);
+    const std::string hex = orvo::text::Hex(value);
     bytes.replace(contentsAt + 1, hex.size(), hex);
 
     if (!orvo::files::WriteAll(written.fd(), bytes) || !written.Commit()) {

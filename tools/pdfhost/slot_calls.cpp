@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/pdfviewer/params.h"
+#include "platform/text.h"
 #include "tools/pdfhost/form_fields.h"
 #include "tools/pdfhost/say_format.h"
 #include "tools/pdfhost/viewer.h"
@@ -138,7 +139,7 @@ std::string CallValue(PvSignatureValueProc proc, PvEngine engine,
     Viewer& viewer = Viewer::Instance();
     if (!params.value) return said + "none";
     const size_t held = viewer.BlockSize(params.value);
-    said += HexUpper(std::string(static_cast<const char*>(params.value), held));
+    said += orvo::text::Hex(std::string(static_cast<const char*>(params.value), held));
     viewer.Free(params.value);
     return said;
 }

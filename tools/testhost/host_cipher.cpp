@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace host_cipher {
 namespace {
 
@@ -31,16 +33,6 @@ bool Run(bool encrypt, const std::string& in, std::string* out) {
     EVP_CIPHER_CTX_free(ctx);
     EVP_CIPHER_free(cipher);
     return ok;
-}
-
-std::string Hex(const unsigned char* bytes, unsigned length) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned i = 0; i < length; ++i) {
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 15];
-    }
-    return text;
 }
 
 }  // namespace
@@ -67,7 +59,7 @@ std::string Md5Hex(const std::string& bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) return std::string();
-    return Hex(digest, length);
+    return orvo::text::Hex({reinterpret_cast<const char*>(digest), length});
 }
 
 std::string Md5HexOfFile(const std::string& path) {
@@ -87,7 +79,7 @@ std::string Md5HexOfFile(const std::string& path) {
     unsigned length = 0;
     const bool ok = !in.bad() && EVP_DigestFinal_ex(ctx, digest, &length) == 1;
     EVP_MD_CTX_free(ctx);
-    return ok ? Hex(digest, length) : std::string();
+    return ok ? orvo::text::Hex({reinterpret_cast<const char*>(digest), length}) : std::string();
 }
 
 }  // namespace host_cipher
@@ -109,5 +101,5 @@ std::string HostMd5::Hex() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
     if (!context_ || EVP_DigestFinal_ex(context_, digest, &length) != 1) return std::string();
-    return host_cipher::Hex(digest, length);
+    return orvo::text::Hex({reinterpret_cast<const char*>(digest), length});
 }

@@ -15,6 +15,7 @@
 #include "pdfplugin/sources/DSHandler/signing_profile.h"
 #include "pdfplugin/sources/plugin_state.h"
 #include "platform/pad_ids.h"
+#include "platform/text.h"
 
 namespace penvoss {
 namespace {
@@ -226,7 +227,8 @@ int32_t CbValidate(PvEngine handle, PvValidateParams* params) noexcept {
         pad->PutString(kKey, DocumentKey(params->digest));
         pad->PutShort(kEncryptionMode, 1);
         pad->PutShort(kSigCompressionMode, 1);
-        pad->PutString(kSignatureText, HexEncode(params->value + 4, static_cast<size_t>(params->valueSize - 4)));
+        pad->PutString(kSignatureText, orvo::text::Hex({reinterpret_cast<const char*>(params->value) + 4,
+                                                        static_cast<size_t>(params->valueSize - 4)}));
         const bool valid = pad->KeyCheck() != 0;
         pad.reset();
         if (valid) {

@@ -43,11 +43,9 @@ std::string PadDefaultKey() {
     return key;
 }
 
-std::string HexEncode(const uint8_t* bytes, size_t count) {
-    return orvo::text::Hex(std::string_view(reinterpret_cast<const char*>(bytes), count));
+std::string DocumentKey(const uint8_t* digest) {
+    return orvo::text::Hex({reinterpret_cast<const char*>(digest), 20});
 }
-
-std::string DocumentKey(const uint8_t* digest) { return HexEncode(digest, 20); }
 
 size_t HexDecode(const std::string& text, uint8_t* out, size_t capacity) {
     auto digit = [](char ch) -> int {

@@ -14,8 +14,6 @@ std::string PadDefaultKey();
 // The 20-byte digest as 40 uppercase hexadecimal characters.
 std::string DocumentKey(const uint8_t* digest);
 
-// Two uppercase characters per byte, high nibble first.
-std::string HexEncode(const uint8_t* bytes, size_t count);
 // Pairs of characters, letters in either case, into `out` (at most
 // `capacity` bytes); stops at the first pair that is not hexadecimal.
 // Returns the bytes written.

@@ -51,11 +51,8 @@ TEST_F(Ciphers, AuthTokenKeyIsDerivedAsOpensslDerivesIt) {
     const std::string printed = OpenSslEnc(
         {"-aes-256-cbc", "-md", "md5", "-S", Hex(secret.salt), "-pass", "env:LANVIK_TEST_PASS", "-P"}, "");
     unsetenv("LANVIK_TEST_PASS");
-    std::string upperKey = Hex(key), upperIv = Hex(iv);
-    for (char& c : upperKey) c = static_cast<char>(std::toupper(c));
-    for (char& c : upperIv) c = static_cast<char>(std::toupper(c));
-    EXPECT_NE(printed.find("key=" + upperKey), std::string::npos) << printed;
-    EXPECT_NE(printed.find("iv =" + upperIv), std::string::npos) << printed;
+    EXPECT_NE(printed.find("key=" + Hex(key)), std::string::npos) << printed;
+    EXPECT_NE(printed.find("iv =" + Hex(iv)), std::string::npos) << printed;
 }
 
 TEST_F(Ciphers, AuthTokenAgreesWithOpensslBothWays) {

@@ -8,16 +8,13 @@
 #include "controls/launcher/lanvik_ctrl.h"
 #include "controls/launcher/lanvik_module.h"
 #include "platform/com/type_library.h"
+#include "platform/text.h"
 #include "support/test_env.h"
 
 namespace lanvik {
 namespace {
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
+using orvo::text::Upper;
 using orvo::com::DispId;
 using orvo::com::kOk;
 using orvo::com::Variant;

@@ -12,42 +12,29 @@
 
 #include "controls/launcher/lanvik_ciphers.h"
 #include "controls/launcher/lanvik_secrets.h"
+#include "platform/com/variant.h"
+#include "platform/text.h"
 #include "support/test_env.h"
 
 namespace lanvik::test {
 
 namespace {
 
+// A record's line as the recorder escapes it (\\ and \xHH).
 std::string Unescape(const std::string& text) {
     std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
-            out += '\\';
-            ++i;
-        } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
-            out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-            i += 3;
-        } else {
-            out += text[i];
-        }
-    }
+    EXPECT_TRUE(orvo::com::UnescapeText(text, &out)) << text;
     return out;
 }
 
 }  // namespace
-
-std::string Trim(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 std::string OpenSslEnc(std::vector<std::string> args, const std::string& input) {
     std::vector<std::string> argv{"openssl", "enc", "-provider", "legacy", "-provider", "default"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string out;
     EXPECT_EQ(orvo::test::RunProgram(argv, &out, input), 0) << "openssl enc failed";
-    return Trim(out);
+    return orvo::text::Trim(out);
 }
 
 std::string ProviderEncryptAppList(const std::string& plain) {

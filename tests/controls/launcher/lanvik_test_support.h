@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "controls/launcher/lanvik_events.h"
+#include "platform/text.h"
 #include "support/test_env.h"
 
 namespace lanvik::test {
 
-using orvo::test::Hex;
-std::string Trim(const std::string& text);
+using orvo::text::Hex;
 
 // Runs `openssl enc` with the arguments (providers for DES added); the
 // output, trimmed of blanks at the ends.

@@ -13,6 +13,7 @@
 #include "platform/crypto.h"
 #include "platform/identity.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "support/test_env.h"
 
 namespace {
@@ -68,8 +69,7 @@ TEST_F(SampleClientToken, RefusesTokensOfOthersStaleOnesAndNonCiphertext) {
     auto text = [](const std::string& by, long long created) {
         return "createdby\x1c" + by + "\x1e" "created\x1c" + std::to_string(created) + "\x1e";
     };
-    std::string upper = me;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = orvo::text::Upper(me);
     const struct {
         const char* what;
         std::string text;

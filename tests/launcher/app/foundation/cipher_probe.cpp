@@ -42,6 +42,6 @@ int main(int argc, char** argv) {
     for (const auto& result : results)
         if (result != results[0]) return 5;
     if (ConfigDecrypt(results[0]) != "probe text") return 6;
-    std::printf("PROBE:%s\n", orvo::test::Hex(results[0]).c_str());
+    std::printf("PROBE:%s\n", orvo::text::Hex(results[0]).c_str());
     return 0;
 }

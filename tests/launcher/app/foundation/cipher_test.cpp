@@ -70,7 +70,7 @@ TEST(ConfigCipher, PublishedVector) {
     std::string cipher;
     ASSERT_TRUE(BlowfishCbcEncrypt(key, iv, plain, &cipher));
     ASSERT_EQ(cipher.size(), 40u);
-    EXPECT_EQ(Hex(cipher.substr(0, 32)), "6b77b4d63006dee605b156e27403979358deb9e7154616d959f1652bd5ff92cc");
+    EXPECT_EQ(Hex(cipher.substr(0, 32)), "6B77B4D63006DEE605B156E27403979358DEB9E7154616D959F1652BD5FF92CC");
     std::string back;
     ASSERT_TRUE(BlowfishCbcDecrypt(key, iv, cipher, &back));
     EXPECT_EQ(back, plain);

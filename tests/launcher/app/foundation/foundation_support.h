@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "support/test_env.h"
 
 namespace foundation_test {
@@ -14,7 +15,7 @@ namespace foundation_test {
 extern const char kTestKey[];
 extern const char kTestIv[];
 
-using orvo::test::Hex;
+using orvo::text::Hex;
 std::string Unhex(const std::string& hex);
 
 // openssl enc -bf-cbc with the given key/IV (text), plus any extra arguments,

@@ -20,6 +20,7 @@
 
 #include "foundation_support.h"
 #include "platform/cipher.h"
+#include "platform/text.h"
 #include "platform/token_file.h"
 #include "support/test_env.h"
 
@@ -155,8 +156,7 @@ TEST_F(LaunchTokenTest, FileIsTheCiphertextOfTheEntries) {
 }
 
 TEST_F(LaunchTokenTest, LoadChecksTimeAndUser) {
-    std::string upper = GetLoginName();
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    const std::string upper = orvo::text::Upper(GetLoginName());
     struct Case {
         const char* name;
         std::function<Entries(long long now)> entries;

@@ -13,6 +13,7 @@
 #include "launcher/connection/md5_lanes.h"
 #include "launcher/connection/update_hashing.h"
 #include "platform/reused_threads.h"
+#include "platform/text.h"
 #include "support/test_env.h"
 
 namespace {
@@ -56,7 +57,8 @@ TEST(Md5, ContextGivesTheSameDigestWhateverThePieces) {
         for (size_t at = 0; at < data.size(); at += step) pieces.Update(data.data() + at, std::min(step, data.size() - at));
         unsigned char digest[16];
         pieces.Final(digest);
-        EXPECT_EQ(wxMD5::ToHex(digest), wxMD5::ToHex(whole));
+        EXPECT_EQ(orvo::text::Hex({reinterpret_cast<const char*>(digest), 16}),
+                  orvo::text::Hex({reinterpret_cast<const char*>(whole), 16}));
     }
 }
 
@@ -128,9 +130,7 @@ TEST_F(Md5File, LargeFileIsStreamedAndMatchesTheSystemTool) {
     }
     std::string tool;
     ASSERT_EQ(orvo::test::RunProgram({"/usr/bin/md5sum", path}, &tool), 0);
-    std::string expected = tool.substr(0, 32);
-    for (char& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(wxMD5::DigestOfFile(path), expected);
+    EXPECT_EQ(wxMD5::DigestOfFile(path), orvo::text::Upper(tool.substr(0, 32)));
 }
 
 // Many files digested side by side (and with threads) give exactly the
