@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "controls/formimage/logic/jpeg_writer.h"
+#include "controls/formimage/logic/marker_members.h"
 #include "controls/formimage/logic/picture_io.h"
+#include "controls/formimage/logic/script_text.h"
 #include "controls/formimage/logic/temp_services.h"
 #include "controls/formimage/logic/twips.h"
 #include "platform/com/container_loop.h"
@@ -34,13 +36,6 @@ const char kPlenvoTypeLibId[] = "{69835D5F-1B1C-4826-B3E1-26E14FED45BB}";
 const char kDefaultCaption[] = "Plenvo";
 
 namespace {
-
-// The text of a variant argument, as the page's scripts make it.
-std::string TextOf(const Variant& value) {
-    Variant text;
-    if (orvo::com::ChangeType(value, VarType::BStr, &text) != kOk) return "";
-    return text.bstr();
-}
 
 std::optional<std::string> OptionalText(const Invocation& call, size_t index) {
     if (index >= call.ArgCount() || call.Arg(index).IsMissing()) return std::nullopt;
@@ -87,10 +82,12 @@ orvo::msgbox::Icon MessageIcon(int style) {
     }
 }
 
-PlenvoCtrl::PlenvoCtrl() : markers_(&settings_, &canvas_, this) {
+PlenvoCtrl::PlenvoCtrl()
+    : markers_(&settings_, &canvas_, this),
+      area_(std::make_unique<SignatureEngine>(static_cast<SignatureOwner&>(*this))),
+      signatureSite_(*area_, *this) {
     BuildEvents();
     BuildMembers();
-    area_ = std::make_unique<SignatureEngine>(static_cast<SignatureOwner&>(*this), state_);
     area_->CreateChildren();
     Init();
 }
@@ -110,35 +107,10 @@ void PlenvoCtrl::BuildEvents() {
 
 void PlenvoCtrl::BuildMembers() {
     orvo::com::MemberTableBuilder m(&table(), PlenvoInterface("_Plenvo"));
-    m.Field("SPTOP_SIGNAREA", &state_.layout.SPTOP_SIGNAREA);
-    m.Field("SPTOP_CANCELACCEPT", &state_.layout.SPTOP_CANCELACCEPT);
-    m.Field("SPSIGNAREA_HEIGHT", &state_.layout.SPSIGNAREA_HEIGHT);
-    m.Field("SPLCDWIDTH", &state_.layout.SPLCDWIDTH);
-    m.Field("SPLCDHEIGHT", &state_.layout.SPLCDHEIGHT);
-    m.Field("SPLCD_BUTTON_WIDTH", &state_.layout.SPLCD_BUTTON_WIDTH);
-    m.Field("SPLCD_BUTTON_HEIGHT", &state_.layout.SPLCD_BUTTON_HEIGHT);
-    m.Field("SPLEFT_CANCEL", &state_.layout.SPLEFT_CANCEL);
-    m.Field("SPLEFT_ACCEPT", &state_.layout.SPLEFT_ACCEPT);
-    m.Field("SPCOMPRESSION_MODE", &state_.layout.SPCOMPRESSION_MODE);
-    m.Field("SPWRITE_LCDIMAGE", &state_.layout.SPWRITE_LCDIMAGE);
-    m.Field("SPJUSTIFYMODE", &state_.layout.SPJUSTIFYMODE);
-    m.Field("ShowImageBorder", &state_.children.canvasBorder);
-    m.Field("MarkerString", &settings_.MarkerString);
-    m.Field("StrokeString", &state_.strokeString);
-    m.Field("CurrentColor", &settings_.CurrentColor);
-    m.Field("CurrentShape", &settings_.CurrentShape);
-    m.Field("CurrentSize", &settings_.CurrentSize);
-    m.Field("CircleRadius", &settings_.CircleRadius);
-    m.Field("CurrentFill", &settings_.CurrentFill);
-    m.Field("CurrentPenWidth", &state_.currentPenWidth);
-    m.Field("CurrentLabel", &settings_.CurrentLabel);
-    m.Field("LineDrawWidth", &settings_.LineDrawWidth);
-    m.Field("DELIM1", &settings_.DELIM1);
-    m.Field("DELIM2", &settings_.DELIM2);
-    m.Field("SizeMultiplier", &settings_.SizeMultiplier);
-    m.Field("SquareMod", &settings_.SquareMod);
+    area_->AddMembers(m);
+    AddMarkerMembers(m, settings_, markers_);
+    m.Field("ShowImageBorder", &canvasBorder_);
     m.Field("Version", &version_);
-    m.Field("DrawLabelOnLine", &settings_.DrawLabelOnLine);
     m.Field("InkInputMode", &inkInputMode_);
     m.Field("PSCPDebug", &pscpDebug_);
     m.Field("EnableLogging", &trace_.enabled);
@@ -146,7 +118,7 @@ void PlenvoCtrl::BuildMembers() {
     m.Property(
         "CurrentImage",
         [this](Invocation& call) {
-            call.SetResult(Variant::I4(state_.currentImage));
+            call.SetResult(Variant::I4(area_->CurrentImage()));
             return kOk;
         },
         [this](Invocation& call) {
@@ -190,17 +162,8 @@ void PlenvoCtrl::BuildMembers() {
         if (auto colour = AskColour(settings_.CurrentColor)) settings_.CurrentColor = *colour;
         return kOk;
     });
-    m.Method("CreateStrokeString", [this](Invocation& call) {
-        return PageCall(call, [this] { area_->Ink().CreateStrokeString(); });
-    });
-    m.Method("LoadInkData", [this](Invocation& call) {
-        return PageCall(call, [this, &call] { area_->Ink().LoadInkData(call.Arg(0).bstr()); });
-    });
-    m.Method("SetInkSize", [this](Invocation& call) {
-        return PageCall(call, [this, &call] { area_->Ink().SetInkSize(call.Arg(0).i4(), call.Arg(1).i4()); });
-    });
     m.Method("SetImageBorderVisible", [this](Invocation& call) {
-        state_.children.canvasBorder = call.Arg(0).IsTrue();
+        canvasBorder_ = call.Arg(0).IsTrue();
         Repaint();
         return kOk;
     });
@@ -235,28 +198,8 @@ void PlenvoCtrl::BuildMembers() {
         }
         return kOk;
     });
-    m.Method("SetMarkers", [this](Invocation& call) {
-        markers_.SetMarkers(call.Arg(0).bstr());
-        return kOk;
-    });
-    m.Method("ClearMarkers", [this](Invocation&) {
-        markers_.ClearMarkers();
-        return kOk;
-    });
     m.Method("SetImage", [this](Invocation& call) {
         SetImage(call.Arg(0).i4());
-        return kOk;
-    });
-    m.Method("ClearSignature", [this](Invocation&) {
-        area_->Texts().ClearSignature();
-        return kOk;
-    });
-    m.Method("SetSignature", [this](Invocation& call) {
-        area_->Texts().SetSignature(call.Arg(0).bstr());
-        return kOk;
-    });
-    m.Method("SetPenWidth", [this](Invocation& call) {
-        area_->Ink().SetPenWidth(call.Arg(0).i2());
         return kOk;
     });
     m.Method("SendFileToHost", [this](Invocation& call) {
@@ -275,10 +218,6 @@ void PlenvoCtrl::BuildMembers() {
         call.SetResult(Variant::Bool(RemoveFile(call.Arg(0).bstr())));
         return kOk;
     });
-    m.Method("QuilletChangeDeviceInINI", [this](Invocation& call) {
-        area_->Detection().QuilletChangeDeviceInINI(call.Arg(0).bstr());
-        return kOk;
-    });
     m.Method("TempDir", [](Invocation& call) {
         call.SetResult(Variant::BStr(TempDir()));
         return kOk;
@@ -286,14 +225,6 @@ void PlenvoCtrl::BuildMembers() {
     m.Method("TempFile", [this](Invocation& call) {
         call.SetResult(Variant::BStr(TempFile(call.Arg(0).IsTrue(), OptionalText(call, 1), OptionalText(call, 2),
                                               [this] { YieldToEvents(); })));
-        return kOk;
-    });
-    m.Method("QuilletSetAnnotation", [this](Invocation& call) {
-        area_->Texts().QuilletSetAnnotation(call.Arg(0).bstr(), call.Arg(1).bstr(), call.Arg(2).bstr(), call.Arg(3).bstr());
-        return kOk;
-    });
-    m.Method("GetImageQuality", [this](Invocation& call) {
-        call.SetResult(Variant::BStr(state_.imageQuality));
         return kOk;
     });
     m.Method("SetLogFile", [this](Invocation& call) {
@@ -304,18 +235,6 @@ void PlenvoCtrl::BuildMembers() {
         debugImagePrefix_ = TextOf(call.Arg(0));
         return kOk;
     });
-    m.Method("QuilletSetWexmoorModel", [this](Invocation&) {
-        area_->Detection().QuilletSetWexmoorModel();
-        return kOk;
-    });
-    m.Method("QuilletRunSetup", [this](Invocation&) {
-        area_->Capture().QuilletRunSetup();
-        return kOk;
-    });
-    m.Method("SaveTempImage", [this](Invocation& call) {
-        area_->Texts().SaveTempImage(TextOf(call.Arg(0)));
-        return kOk;
-    });
     memberProblems_ = m.Problems();
 }
 
@@ -323,7 +242,8 @@ int32_t PlenvoCtrl::WidthTwips() const { return canvas_.WidthTwips(); }
 int32_t PlenvoCtrl::HeightTwips() const { return canvas_.HeightTwips(); }
 
 void PlenvoCtrl::FollowCanvasSize() {
-    if (state_.currentImage != kImageSignatureRequested && state_.currentImage != kImageSignatureOnPad) {
+    const int32_t image = area_->CurrentImage();
+    if (image != kImageSignatureRequested && image != kImageSignatureOnPad) {
         SizeChanged(WidthTwips(), HeightTwips());
     }
 }
@@ -340,41 +260,31 @@ void PlenvoCtrl::YieldToEvents() {
 
 void PlenvoCtrl::Disable(ControlError* error) {
     trace_.WriteLog("Disable!!!!!!!!!!!!!!!!", error);
-    state_.children.pictureEnabled = false;
+    pictureEnabled_ = false;
     area_->SetEnabled(false);
-    state_.controlDisabled = true;
-    state_.children.padIconsVisible = false;
+    disabled_ = true;
     Repaint();
 }
 
 void PlenvoCtrl::Enable(ControlError* error) {
     trace_.WriteLog("Enable!!!!!!!!!!!!!!!!", error);
-    state_.children.pictureEnabled = true;
+    pictureEnabled_ = true;
     area_->SetEnabled(true);
-    state_.controlDisabled = false;
-    state_.children.padIconsVisible = true;
+    disabled_ = false;
     Repaint();
 }
 
 void PlenvoCtrl::SetImage(int32_t index) {
-    state_.currentImage = index;
     TraceQuietly("SetImage " + std::to_string(index));
-    state_.children.padIconsVisible = false;
-    state_.children.pictureVisible = false;
-    area_->HideForSetImage();
+    pictureVisible_ = false;
+    const int32_t shown = area_->ShowImage(index);
     if (index == kImageSignatureRequested) {
-        if (area_->StartPadIfConnected()) {
-            inkInputMode_ = 2;
-            state_.currentImage = kImageSignatureOnPad;
-            state_.children.padVisible = true;
-        } else {
-            inkInputMode_ = 1;
-            state_.children.inkVisible = true;
-        }
-        TraceQuietly(std::string("  >>SetImage end. Quillet1.Visible=") + (state_.children.padVisible ? "True" : "False") +
-                     " InkPicture1.Visible=" + (state_.children.inkVisible ? "True" : "False"));
+        inkInputMode_ = shown == kImageSignatureOnPad ? 2 : 1;
+        auto word = [](bool visible) { return visible ? "True" : "False"; };
+        TraceQuietly(std::string("  >>SetImage end. Quillet1.Visible=") + word(area_->Capture().PadShown()) +
+                     " InkPicture1.Visible=" + word(area_->Ink().Visible()));
     } else {
-        state_.children.pictureVisible = true;
+        pictureVisible_ = true;
     }
     FollowCanvasSize();
     Repaint();
@@ -431,19 +341,19 @@ bool PlenvoCtrl::AskClearMarks() {
 }
 
 void PlenvoCtrl::CanvasMouseMove(double x, double y) {
-    if (state_.children.pictureEnabled) markers_.MouseMove(x, y);
+    if (pictureEnabled_) markers_.MouseMove(x, y);
 }
 
 void PlenvoCtrl::CanvasClick() {
-    if (state_.children.pictureEnabled) markers_.Click();
+    if (pictureEnabled_) markers_.Click();
 }
 
 void PlenvoCtrl::CanvasDoubleClick() {
-    if (state_.children.pictureEnabled) markers_.DoubleClick();
+    if (pictureEnabled_) markers_.DoubleClick();
 }
 
 void PlenvoCtrl::CanvasMouseUp() {
-    if (state_.children.pictureEnabled) markers_.MouseUp();
+    if (pictureEnabled_) markers_.MouseUp();
 }
 
 std::atomic<bool>& SafeForScripting() {

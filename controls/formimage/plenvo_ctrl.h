@@ -15,7 +15,7 @@
 #include "controls/formimage/logic/page_canvas.h"
 #include "controls/formimage/logic/registry_class.h"
 #include "controls/formimage/logic/signature_engine.h"
-#include "controls/formimage/logic/signature_state.h"
+#include "controls/formimage/logic/signature_site.h"
 #include "controls/formimage/logic/trace_log.h"
 #include "controls/formimage/plenvo_questions.h"
 #include "platform/com/control.h"
@@ -83,17 +83,16 @@ public:
     const PageCanvas& Canvas() const { return canvas_; }
     const MarkerSettings& Settings() const { return settings_; }
     const TraceLog& Trace() const { return trace_; }
-    const Children& ChildState() const { return state_.children; }
-    const SignatureState& SharedState() const { return state_; }
     // The pad, the ink surface and the signature picture.
     SignatureEngine& Signature() { return *area_; }
+    bool PictureVisible() const override { return pictureVisible_; }
     int32_t WidthTwips() const;
     int32_t HeightTwips() const;
     bool PictureLoading() override { return pictureLoading_; }
     const std::string& InstallPath() const override { return installPath_; }
     const std::string& WorkingFolder() const { return workingFolder_; }
     const std::string& DebugImagePrefix() const override { return debugImagePrefix_; }
-    bool ControlDisabled() const { return state_.controlDisabled; }
+    bool ControlDisabled() const override { return disabled_; }
     // Members of the type library without a handler, or handlers it lacks.
     const std::vector<std::string>& MemberProblems() const { return memberProblems_; }
 
@@ -124,8 +123,6 @@ private:
     void SetMarksDoubleClicked(bool value) override { markers_.SetDoubleClicked(value); }
 
     void ShowSiteMenu(bool signatureMenu, orvo::com::Point at);
-    bool SignatureMouse(const orvo::com::MouseEvent& event);
-    bool InkMouse(const orvo::com::MouseEvent& event);
 
     void BuildMembers();
     void BuildEvents();
@@ -140,7 +137,6 @@ private:
     // SendFileToHost and GetFileFromHost.
     bool CopyWithHost(orvo::com::Invocation& call, bool send);
 
-    SignatureState state_;
     MarkerSettings settings_;
     PageCanvas canvas_;
     Markers markers_;
@@ -163,10 +159,14 @@ private:
     uint64_t pageRead_ = 0;
     std::vector<std::string> memberProblems_;
     std::unique_ptr<SignatureEngine> area_;
+    SignatureSite signatureSite_;
     bool afterDoubleClick_ = false;
-    bool inkHover_ = false;     // the site's pointer is over the ink surface
-    bool pressedBeside_ = false;  // a button went down beside the ink surface
-    int pressedIcon_ = 0;         // the accept (2) or cancel (3) icon under a press
+    // The page image (picture box) shown and taking the mouse, its border,
+    // and Disable's mark.
+    bool pictureVisible_ = true;
+    bool pictureEnabled_ = true;
+    bool canvasBorder_ = false;
+    bool disabled_ = false;
 };
 
 // The process-wide scripting-safety flags; the module sets both when it

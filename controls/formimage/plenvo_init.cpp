@@ -66,41 +66,26 @@ void PlenvoCtrl::Init() {
     if (installPath_.empty()) installPath_ = kDefaultInstallPath;
     // The pad model the user chose.
     const std::string model = ReadSetting(static_cast<int32_t>(kHkeyCurrentUser), "WexmoorModel");
-    if (!model.empty()) state_.padModelSetting = model;
+    if (!model.empty()) area_->UseModelSetting(model);
     // The control's and the signature area's own state.
-    state_.controlDisabled = false;
+    disabled_ = false;
     area_->InitSignatureState();
-    markers_.SetDoubleClicked(false);
-    state_.currentPenWidth = 1;
     version_ = OwnVersion();
-    settings_.MarkerString.clear();
-    // Marker settings. The canvas's current image, markers included, becomes the clean copy.
+    // The marker settings as a new control has them, no line under way; the
+    // canvas's current image, markers included, becomes the clean copy.
+    settings_ = MarkerSettings{};
     markers_.ResetState();
-    settings_.CurrentFill = true;
-    settings_.CurrentColor = 0;
-    settings_.CurrentShape = 1;
-    settings_.CurrentSize = 4;
-    settings_.CircleRadius = 44;
     canvas_.SaveCleanCopy();
-    settings_.DELIM1 = ":";
-    settings_.DELIM2 = "|";
-    settings_.SizeMultiplier = 25;
-    settings_.SquareMod = 1.5;
-    settings_.LineDrawWidth = 2;
-    state_.children.canvasBorder = false;
-    // Labels on lines, ink input and the copy tool's debug switch.
-    settings_.DrawLabelOnLine = false;
-    settings_.CurrentLabel = "AZ";
+    canvasBorder_ = false;
+    // Ink input and the copy tool's debug switch.
     inkInputMode_ = 1;
     pscpDebug_ = false;
-    state_.children.signatureVisible = false;
-    state_.imageQuality.clear();
 }
 
 std::vector<MenuEntry> PlenvoCtrl::CanvasMenu() const { return BuildCanvasMenu(settings_); }
 
 std::vector<MenuEntry> PlenvoCtrl::SignatureMenu() const {
-    return BuildSignatureMenu(state_.currentPenWidth, trace_.enabled);
+    return BuildSignatureMenu(area_->Ink().PenWidth(), trace_.enabled);
 }
 
 bool PlenvoCtrl::ChooseMenuPath(bool signatureMenu, const std::string& path) {
@@ -124,17 +109,16 @@ void PlenvoCtrl::ChooseMenuEntry(const MenuEntry& entry) {
             ShowVersion();
             break;
         case MenuCommand::PenWidth:
-            state_.currentPenWidth = entry.index;
-            area_->Ink().SetPenWidth(entry.index);
+            area_->SetPenWidth(entry.index);
             break;
         case MenuCommand::SelectDevice:
-            area_->Detection().QuilletSetWexmoorModel();
+            area_->SelectPadModel();
             break;
         case MenuCommand::RunSetup:
-            area_->Capture().QuilletRunSetup();
+            area_->RunPadSetup();
             break;
         case MenuCommand::ClearSignature:
-            area_->Texts().ClearSignature();
+            area_->ClearSignature();
             break;
         case MenuCommand::EnableLogging:
             ToggleLogging();

@@ -2,6 +2,7 @@
 
 #include "controls/formimage/logic/signature_texts.h"
 #include "controls/formimage/logic/twips.h"
+#include "platform/com/member_table.h"
 
 namespace plenvo {
 
@@ -13,21 +14,24 @@ const char kClearQuestion[] = "Are you sure you wish to clear the signature?";
 
 }  // namespace
 
-InkArea::InkArea(SignatureOwner& owner, SignatureState& state, PadLink& pad, PadCapture& capture)
-    : owner_(owner), state_(state), pad_(pad), capture_(capture) {
+InkArea::InkArea(SignatureOwner& owner, PadLink& pad, PadCapture& capture)
+    : owner_(owner), pad_(pad), capture_(capture) {
     BindHandlers();
+}
+
+void InkArea::AddFields(orvo::com::MemberTableBuilder& m) {
+    m.Field("StrokeString", &strokeString_);
+    m.Field("CurrentPenWidth", &penWidth_);
 }
 
 void InkArea::Reset() {
     inkSize_ = {0, 0};
     ink_.left = ink_.top = 0;
     ink_.collecting = true;
+    penWidth_ = 1;
 }
 
-void InkArea::SetEnabled(bool enabled) {
-    ink_.enabled = enabled;
-    state_.children.inkEnabled = enabled;
-}
+void InkArea::SetEnabled(bool enabled) { ink_.enabled = enabled; }
 
 void InkArea::BindHandlers() {
     InkEvents events;
@@ -66,7 +70,7 @@ void InkArea::BindHandlers() {
 }
 
 void InkArea::CreateStrokeString() {
-    if (state_.currentImage == kImageSignatureRequested) state_.strokeString = ink_.ink.Save();
+    if (texts_->CurrentImage() == kImageSignatureRequested) strokeString_ = ink_.ink.Save();
 }
 
 void InkArea::LoadInkData(const std::string& text) {
@@ -100,7 +104,7 @@ void InkArea::SetPenWidth(int nWidth) {
         const int inkWidth = nWidth * 40;
         if (inkWidth < INT16_MIN || inkWidth > INT16_MAX) Raise(kErrOverflow);
         ink_.penWidth = static_cast<float>(inkWidth);
-        state_.currentPenWidth = nWidth;
+        penWidth_ = nWidth;
         const double f = nWidth == 2 ? 1.5 : nWidth == 3 ? 2.0 : 1.0;
         pad_.Call(padid::kPenWidthSize,
                   {orvo::com::Variant::I2(1), orvo::com::Variant::I4(static_cast<int32_t>(630 * f)),

@@ -63,8 +63,8 @@ public:
     float penWidth = 53.0f;          // default drawing attributes' Width, ink units
     uint32_t backColour = 0xFFFFFF;  // 0xRRGGBB
     bool collecting = true;          // the ink control's member 37
-    // Extender properties the container keeps (visibility: the control's
-    // Children::inkVisible).
+    // Extender properties the container keeps (visibility: the ink area's
+    // Visible).
     bool enabled = true;
     int32_t left = 0, top = 0, width = 0, height = 0;  // twips
 

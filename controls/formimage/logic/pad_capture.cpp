@@ -8,6 +8,7 @@
 #include "controls/formimage/logic/signature_texts.h"
 #include "controls/formimage/logic/twips.h"
 #include "platform/com/container_loop.h"
+#include "platform/com/member_table.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -34,8 +35,8 @@ std::string N(int value) { return std::to_string(value); }
 
 }  // namespace
 
-PadCapture::PadCapture(SignatureOwner& owner, SignatureState& state, PadDetection& detection)
-    : owner_(owner), state_(state), detection_(detection), pad_(detection.Pad()) {
+PadCapture::PadCapture(SignatureOwner& owner, PadDetection& detection)
+    : owner_(owner), detection_(detection), pad_(detection.Pad()) {
     icon_.toolTip = "Wexmoor Digital Signature: Click here to sign using the tablet...";
     icon2_.toolTip = "Accept Signature";
     icon3_.toolTip = "Cancel Signature";
@@ -62,7 +63,25 @@ void PadCapture::PlaceIcons(int32_t right, int32_t top) {
     icon2_.top = icon_.top;
 }
 
-void PadCapture::ShowAll(bool visible) { icon_.visible = icon2_.visible = icon3_.visible = visible; }
+void PadCapture::ShowAll(bool visible) {
+    icon_.visible = icon2_.visible = icon3_.visible = visible;
+    iconsShown_ = visible;
+}
+
+void PadCapture::AddLayoutFields(orvo::com::MemberTableBuilder& m) {
+    m.Field("SPTOP_SIGNAREA", &layout_.SPTOP_SIGNAREA);
+    m.Field("SPTOP_CANCELACCEPT", &layout_.SPTOP_CANCELACCEPT);
+    m.Field("SPSIGNAREA_HEIGHT", &layout_.SPSIGNAREA_HEIGHT);
+    m.Field("SPLCDWIDTH", &layout_.SPLCDWIDTH);
+    m.Field("SPLCDHEIGHT", &layout_.SPLCDHEIGHT);
+    m.Field("SPLCD_BUTTON_WIDTH", &layout_.SPLCD_BUTTON_WIDTH);
+    m.Field("SPLCD_BUTTON_HEIGHT", &layout_.SPLCD_BUTTON_HEIGHT);
+    m.Field("SPLEFT_CANCEL", &layout_.SPLEFT_CANCEL);
+    m.Field("SPLEFT_ACCEPT", &layout_.SPLEFT_ACCEPT);
+    m.Field("SPCOMPRESSION_MODE", &layout_.SPCOMPRESSION_MODE);
+    m.Field("SPWRITE_LCDIMAGE", &layout_.SPWRITE_LCDIMAGE);
+    m.Field("SPJUSTIFYMODE", &layout_.SPJUSTIFYMODE);
+}
 
 // One line of the pad's properties as it reads them back.
 std::string PadCapture::PropertyLine(const std::string& prefix, bool full) {
@@ -88,7 +107,7 @@ std::string PadCapture::PropertyLine(const std::string& prefix, bool full) {
 }
 
 void PadCapture::AddHotSpots() {
-    const PadLayout& l = state_.layout;
+    const PadLayout& l = layout_;
     pad_.CallShorts(padid::kKeyPadAddHotSpot,
                     {kKeyCancel, 1, l.SPLEFT_CANCEL, l.SPTOP_CANCELACCEPT, kHotSpotWidth, l.SPLCD_BUTTON_HEIGHT});
     pad_.CallShorts(padid::kKeyPadAddHotSpot,
@@ -97,7 +116,7 @@ void PadCapture::AddHotSpots() {
 
 void PadCapture::QuilletInitControl() {
     Trace("QuilletInitControl");
-    const PadLayout& l = state_.layout;
+    const PadLayout& l = layout_;
     Skip([&] { pad_.CallShorts(padid::kPadSetting149, {1}); });
     Skip([&] { pad_.PutLong(padid::kImageWidth, pad_.width / kTwipsPerPixel); });
     Skip([&] { pad_.PutLong(padid::kImageHeight, pad_.height / kTwipsPerPixel); });
@@ -142,7 +161,7 @@ void PadCapture::QuilletInitControl() {
             Skip([&] { pad_.PutShort(padid::kJustifyMode, l.SPJUSTIFYMODE); });
         }
     }
-    state_.children.padVisible = true;
+    padShown_ = true;
     icon_.visible = false;
     Trace(PropertyLine("  >>QuilletInitControl Properties:", true));
 }
@@ -158,14 +177,14 @@ void PadCapture::QuilletResetControl() {
         Trace("  >>QuilletResetControl get tabletstate = " + N(pad_.GetShort(padid::kTabletState)));
         Trace("  >>QuilletResetControl Calling QuilletRefreshLCD");
         QuilletRefreshLCD();
-        if (state_.layout.SPWRITE_LCDIMAGE == 1) {
+        if (layout_.SPWRITE_LCDIMAGE == 1) {
             Trace("  >>QuilletResetControl LCD Functions...");
             AddHotSpots();
-            const PadLayout& l = state_.layout;
+            const PadLayout& l = layout_;
             pad_.CallShorts(padid::kLCDSetWindow, {0, l.SPTOP_SIGNAREA, l.SPLCDWIDTH, l.SPSIGNAREA_HEIGHT});
         }
     }
-    state_.children.padVisible = true;
+    padShown_ = true;
     icon_.visible = false;
 }
 
@@ -198,13 +217,13 @@ bool PadCapture::QuilletCaptureSignature() {
         return false;
     }
     Trace("  >>QuilletCaptureSignature get tabletstate = " + N(state));
-    if (state_.layout.SPWRITE_LCDIMAGE == 1) {
+    if (layout_.SPWRITE_LCDIMAGE == 1) {
         Trace("  >>QuilletCaptureSignature - writing bitmap to tablet LCD");
         // The LCD background picture (picBack) is the pad's own; its handle is 1.
         pad_.Call(padid::kLcdBitmap,
                   {orvo::com::Variant::I2(0), orvo::com::Variant::I2(2), orvo::com::Variant::I2(0),
-                   orvo::com::Variant::I2(0), orvo::com::Variant::I2(state_.layout.SPLCDWIDTH),
-                   orvo::com::Variant::I2(state_.layout.SPLCDHEIGHT), orvo::com::Variant::I4(kLcdBackgroundHandle)});
+                   orvo::com::Variant::I2(0), orvo::com::Variant::I2(layout_.SPLCDWIDTH),
+                   orvo::com::Variant::I2(layout_.SPLCDHEIGHT), orvo::com::Variant::I4(kLcdBackgroundHandle)});
     }
     icon2_.visible = true;
     icon3_.visible = true;
@@ -216,7 +235,7 @@ void PadCapture::QuilletRefreshLCD() {
     const std::string model = detection_.QuilletGetTabletModel();
     if (model.find("LCD") != std::string::npos) {
         Trace("QuilletRefreshLCD - for supported model = " + model);
-        pad_.CallShorts(padid::kLcdRefresh, {0, 0, 0, state_.layout.SPLCDWIDTH, state_.layout.SPLCDHEIGHT});
+        pad_.CallShorts(padid::kLcdRefresh, {0, 0, 0, layout_.SPLCDWIDTH, layout_.SPLCDHEIGHT});
     } else {
         Trace("QuilletRefreshLCD - skipped refresh for unsupported model = " + model);
     }
@@ -276,7 +295,7 @@ void PadCapture::PenDown() {
 }
 
 void PadCapture::PadNotify() {
-    if (state_.controlDisabled) return;
+    if (owner_.ControlDisabled()) return;
     iconBlink_ = !iconBlink_;
     if (!iconBlink_) {
         icon_.visible = icon2_.visible = icon3_.visible = false;
@@ -285,7 +304,7 @@ void PadCapture::PadNotify() {
     } else if (pad_.GetShort(padid::kTabletState) == 1) {
         icon2_.visible = icon3_.visible = true;
         icon_.visible = false;
-    } else if (state_.signaturePresent) {
+    } else if (texts_->SignaturePresent()) {
         icon3_.visible = true;
     } else {
         icon_.visible = true;
@@ -310,7 +329,7 @@ void PadCapture::IconMouseDown(int button) {
             texts_->QuilletSave();
             Trace("  >>picQuilletIcon_MouseDown (tablet icon) Calling QuilletRefreshLCD");
             QuilletRefreshLCD();
-        } else if (!state_.signaturePresent) {
+        } else if (!texts_->SignaturePresent()) {
             QuilletResetControl();
             QuilletCaptureSignature();
         }
@@ -319,7 +338,7 @@ void PadCapture::IconMouseDown(int button) {
 
 void PadCapture::IconDblClick() {
     Trace("picQuilletIcon_DblClick - (tablet icon)");
-    if (state_.signaturePresent && AskClear()) texts_->ClearSignature();
+    if (texts_->SignaturePresent() && AskClear()) texts_->ClearSignature();
 }
 
 void PadCapture::AcceptIconClick() {

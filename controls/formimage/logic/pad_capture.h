@@ -8,7 +8,11 @@
 #include <string>
 
 #include "controls/formimage/logic/pad_detection.h"
-#include "controls/formimage/logic/signature_state.h"
+#include "controls/formimage/logic/signature_owner.h"
+
+namespace orvo::com {
+class MemberTableBuilder;
+}
 
 namespace plenvo {
 
@@ -34,8 +38,12 @@ constexpr int32_t kLcdBackgroundHandle = 30000;
 
 class PadCapture {
 public:
-    PadCapture(SignatureOwner& owner, SignatureState& state, PadDetection& detection);
+    PadCapture(SignatureOwner& owner, PadDetection& detection);
     void SetTexts(SignatureTexts* texts) { texts_ = texts; }
+    // The twelve SP properties, as the page reads and writes them.
+    void AddLayoutFields(orvo::com::MemberTableBuilder& members);
+    void SetLayout(const PadLayout& layout) { layout_ = layout; }
+    const PadLayout& Layout() const { return layout_; }
 
     void QuilletInitControl();
     void QuilletResetControl();
@@ -57,7 +65,12 @@ public:
 
     // The icons as SetInkSize places them: the pad area's right edge and top.
     void PlaceIcons(int32_t right, int32_t top);
+    // The three icons; the last call's answer is IconsShown.
     void ShowAll(bool visible);
+    bool IconsShown() const { return iconsShown_; }
+    // The pad's own surface (Quillet1) in the signature area.
+    void ShowPad(bool visible) { padShown_ = visible; }
+    bool PadShown() const { return padShown_; }
     void ShowStartIcon(bool visible) { icon_.visible = visible; }
     void SetStartTip(const std::string& tip) { icon_.toolTip = tip; }
 
@@ -77,12 +90,14 @@ private:
     void WaitOneSecond();
 
     SignatureOwner& owner_;
-    SignatureState& state_;
     PadDetection& detection_;
     PadLink& pad_;
     SignatureTexts* texts_ = nullptr;
     IconBox icon_, icon2_, icon3_;
+    PadLayout layout_;
     FocusTarget focus_ = FocusTarget::None;
+    bool padShown_ = false;
+    bool iconsShown_ = false;
     bool iconBlink_ = false;
     bool menuRequested_ = false;
 };

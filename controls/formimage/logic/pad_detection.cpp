@@ -50,7 +50,7 @@ bool PadDetection::QuilletGetTabletConnected() {
         Trace("QuilletGetTabletConnected - returning TRUE because previous connection found");
         return true;
     }
-    const std::string& setting = state_.padModelSetting;
+    const std::string& setting = modelSetting_;
     if (!setting.empty()) {
         if (orvo::text::EqualsNoCase(setting, "NONE")) {
             Trace("QuilletGetTabletConnected - returning FALSE do to regsitry DISABLE");
@@ -88,7 +88,7 @@ bool PadDetection::QuilletGetTabletConnected() {
 }
 
 std::string PadDetection::QuilletGetTabletModel() {
-    const std::string& setting = state_.padModelSetting;
+    const std::string& setting = modelSetting_;
     if (!setting.empty()) {
         if (orvo::text::EqualsNoCase(setting, "NONE")) {
             Trace("QuilletGetTabletModel - Tablet ASSUMED disconnected because of REGISTRY disable!");
@@ -144,7 +144,7 @@ void PadDetection::QuilletInit() {
     tabletDetected_ = false;
     Trace("  >>QuilletInit - m_bWexmoorTabletDetected was defaulted = False");
     padIniPath_ = kDriverIni;
-    state_.signaturePresent = false;
+    if (hooks_.starting) hooks_.starting();
     std::string iniModel;
     Skip([&] { iniModel = DriverIni().Value(); });
     Trace("  >>QuilletInit - calling QuilletGetTabletConnected");
@@ -153,10 +153,10 @@ void PadDetection::QuilletInit() {
         Skip([&] { padModel_ = QuilletGetTabletModel(); });
         if (!iniModel.empty() && padModel_ == "unknown") {
             padModel_ = iniModel;
-            state_.padModelSetting = iniModel;
+            modelSetting_ = iniModel;
         }
         Trace("  >>QuilletInit - Model = " + padModel_);
-        if (padModel_ != iniModel && state_.padModelSetting.empty()) {
+        if (padModel_ != iniModel && modelSetting_.empty()) {
             QuilletChangeDeviceInINI(padModel_);
             Trace("  >>QuilletInit - WRONG MODEL! - Model = " + padModel_);
             Skip([&] { pad_.Call(padid::kReset); });
@@ -193,7 +193,7 @@ void PadDetection::QuilletInit() {
                   {orvo::com::Variant::R8(100.0), orvo::com::Variant::R8(0.03), orvo::com::Variant::R8(0.0)});
     });
     padStarted_ = true;
-    if (started_) started_();
+    if (hooks_.started) hooks_.started();
 }
 
 void PadDetection::QuilletLoadDefaults() {
@@ -213,12 +213,12 @@ void PadDetection::QuilletLoadDefaults() {
 
 void PadDetection::QuilletLoad4x3Defaults() {
     Trace("QuilletLoad4x3Defaults");
-    state_.layout = PadLayout{50, 10, 58, 240, 128, 80, 30, 135, 5, 1, 1, 20};
+    if (hooks_.layout) hooks_.layout(PadLayout{50, 10, 58, 240, 128, 80, 30, 135, 5, 1, 1, 20});
 }
 
 void PadDetection::QuilletLoadR582Defaults() {
     Trace("QuilletLoadR582Defaults");
-    state_.layout = PadLayout{1, 10, 64, 240, 64, 80, 30, 135, 5, 1, 0, 20};
+    if (hooks_.layout) hooks_.layout(PadLayout{1, 10, 64, 240, 64, 80, 30, 135, 5, 1, 0, 20});
 }
 
 }  // namespace plenvo

@@ -46,7 +46,7 @@ public:
     const std::shared_ptr<orvo::com::DispatchObject>& Object() const { return object_; }
 
     // Extender geometry the container keeps for the child control (its
-    // visibility is the control's Children::padVisible).
+    // visibility is the capture's PadShown).
     int32_t left = 0, top = 0, width = 0, height = 0;  // twips
 
 private:

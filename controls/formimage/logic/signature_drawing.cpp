@@ -53,7 +53,7 @@ com::Rect IconRect(const IconBox& icon) { return PixelRect(icon.left, icon.top, 
 
 // The pad control paints its own surface in its place, as a child control
 // draws in its container's window; a pad that cannot paint shows white.
-void DrawPad(com::Canvas& canvas, PadLink& pad, const com::Rect& place) {
+void DrawPad(com::Canvas& canvas, const PadLink& pad, const com::Rect& place) {
     if (place.Width() <= 0 || place.Height() <= 0) return;
     if (auto* control = dynamic_cast<com::Control*>(pad.Object().get())) {
         control->OnDraw(canvas, place);
@@ -93,12 +93,12 @@ int IconAt(const PadCapture& capture, int32_t x, int32_t y) {
     return 0;
 }
 
-void DrawSignatureArea(com::Canvas& canvas, SignatureEngine& engine, const Children& children) {
-    if (children.padVisible) {
-        PadLink& pad = engine.Detection().Pad();
+void DrawSignatureArea(com::Canvas& canvas, const SignatureEngine& engine) {
+    if (engine.Capture().PadShown()) {
+        const PadLink& pad = engine.Detection().Pad();
         DrawPad(canvas, pad, PixelRect(pad.left, pad.top, pad.width, pad.height));
     }
-    if (children.signatureVisible) {
+    if (engine.Texts().Visible()) {
         const SignatureTexts::Box& box = engine.Texts().SignatureBox();
         const com::Bitmap bitmap = ToCanvasBitmap(engine.Texts().SignaturePicture().Image());
         if (bitmap.Valid()) {
@@ -106,7 +106,7 @@ void DrawSignatureArea(com::Canvas& canvas, SignatureEngine& engine, const Child
             canvas.DrawBitmap(bitmap, {at.left, at.top, at.left + bitmap.width, at.top + bitmap.height});
         }
     }
-    if (children.inkVisible) {
+    if (engine.Ink().Visible()) {
         const InkSurface& ink = engine.Ink().Surface();
         const com::Rect rect = PixelRect(ink.left, ink.top, ink.width, ink.height);
         if (rect.Width() > 0 && rect.Height() > 0) {

@@ -1,8 +1,7 @@
 // The signature area as a person sees it, drawn on any canvas: the pad's
 // surface while the pad is shown, the saved signature picture, the ink
 // surface with its strokes, and the pad icons (start, accept, cancel) in
-// their places. The control's site and the signature panel window both
-// draw through this.
+// their places.
 #pragma once
 
 #include "controls/formimage/logic/picture.h"
@@ -21,6 +20,6 @@ orvo::com::Rect PixelRect(int32_t left, int32_t top, int32_t width, int32_t heig
 
 orvo::com::Bitmap ToCanvasBitmap(const Picture& picture);
 
-void DrawSignatureArea(orvo::com::Canvas& canvas, SignatureEngine& engine, const Children& children);
+void DrawSignatureArea(orvo::com::Canvas& canvas, const SignatureEngine& engine);
 
 }  // namespace plenvo

@@ -44,12 +44,12 @@ const char kClearQuestion[] = "Are you sure you wish to clear the signature?";
 
 }  // namespace
 
-SignatureTexts::SignatureTexts(SignatureOwner& owner, SignatureState& state, PadDetection& detection,
-                               PadCapture& capture, InkArea& ink)
-    : owner_(owner), state_(state), detection_(detection), capture_(capture), ink_(ink), pad_(detection.Pad()) {}
+SignatureTexts::SignatureTexts(SignatureOwner& owner, PadDetection& detection, PadCapture& capture, InkArea& ink)
+    : owner_(owner), detection_(detection), capture_(capture), ink_(ink), pad_(detection.Pad()) {}
 
 void SignatureTexts::Reset() {
-    state_.children.signatureVisible = false;
+    shown_ = false;
+    imageQuality_.clear();
     annotationAction_.clear();
     annotationName_.clear();
     annotationDate_.clear();
@@ -69,7 +69,7 @@ void SignatureTexts::SaveTempImage(const std::string& path) {
 }
 
 void SignatureTexts::SignatureDblClick() {
-    if (state_.controlDisabled) return;
+    if (owner_.ControlDisabled()) return;
     if (owner_.Ask("CLEAR", kClearQuestion, orvo::msgbox::Buttons::YesNo, orvo::msgbox::Icon::None) ==
         orvo::msgbox::Answer::Yes) {
         ClearSignature();
@@ -146,17 +146,17 @@ void SignatureTexts::QuilletSave() {
         }
     }
     if (!fits) quality = 10;
-    state_.imageQuality = fits ? std::to_string(quality) : "0";
+    imageQuality_ = fits ? std::to_string(quality) : "0";
     std::remove(Local(temp).c_str());
 
-    state_.children.signatureVisible = true;
-    state_.strokeString = kPadPicturePrefix + text;
-    state_.signaturePresent = true;
+    shown_ = true;
+    ink_.SetStrokeString(kPadPicturePrefix + text);
+    signaturePresent_ = true;
     Trace("  >>QuilletSave - RaiseEvent onsignaturechange");
     owner_.RaiseSignatureChange();
-    Trace("  >>QuilletSave - Data = " + std::to_string(state_.strokeString.size()) + " bytes at " + state_.imageQuality +
+    Trace("  >>QuilletSave - Data = " + std::to_string(ink_.StrokeString().size()) + " bytes at " + imageQuality_ +
           " quality");
-    Trace("  >>QuilletSave - Data:  " + state_.strokeString);
+    Trace("  >>QuilletSave - Data:  " + ink_.StrokeString());
 }
 
 void SignatureTexts::QuilletLoadBase64(const std::string& text) {
@@ -171,7 +171,7 @@ void SignatureTexts::QuilletLoadBase64(const std::string& text) {
     auto picture = PictureFromBytes(std::string(out.begin(), out.end()), &reason);
     if (!picture) Raise(kErrInvalidPicture, reason);
     picSignature_.SetPicture(*picture);
-    state_.children.signatureVisible = true;
+    shown_ = true;
 }
 
 void SignatureTexts::SetSignature(const std::string& data) {
@@ -208,24 +208,24 @@ void SignatureTexts::SetSignature(const std::string& data) {
                 QuilletSave();
             } else if (data.rfind(kPadPicturePrefix, 0) == 0) {
                 Trace("  >>SetSignature WEXMOOR - Base64");
-                state_.currentImage = kImageSignatureOnPad;
-                state_.children.inkVisible = false;
+                currentImage_ = kImageSignatureOnPad;
+                ink_.Show(false);
                 detection_.QuilletLoadDefaults();
                 detection_.QuilletInit();
-                state_.signaturePresent = true;
-                state_.children.padVisible = true;
+                signaturePresent_ = true;
+                capture_.ShowPad(true);
                 QuilletLoadBase64(data);
             } else {
                 Trace("  >>SetSignature NOT WEXMOOR");
-                state_.children.inkVisible = true;
-                state_.children.padVisible = false;
+                ink_.Show(true);
+                capture_.ShowPad(false);
                 capture_.ShowStartIcon(false);
                 ink_.Surface().collecting = false;
                 ink_.SetEnabled(false);
                 ink_.Surface().ink.DeleteStrokes();
                 for (int tries = 0;;) {
                     Trace("  >>SetSignature Retry=" + std::to_string(tries));
-                    state_.currentImage = kImageSignatureRequested;
+                    currentImage_ = kImageSignatureRequested;
                     ++tries;
                     if (tries > 10 || ink_.Surface().ink.Load(data)) break;
                 }
@@ -239,8 +239,8 @@ void SignatureTexts::SetSignature(const std::string& data) {
         }
     }
     if (failed) {
-        state_.currentImage = detection_.QuilletGetTabletConnected() ? kImageSignatureOnPad : kImageSignatureRequested;
-        Trace("  >>SetSignature Error! iCurrentImage=" + std::to_string(state_.currentImage));
+        currentImage_ = detection_.QuilletGetTabletConnected() ? kImageSignatureOnPad : kImageSignatureRequested;
+        Trace("  >>SetSignature Error! iCurrentImage=" + std::to_string(currentImage_));
         Trace("  >>SetSignature Error: " + std::to_string(errorNumber) + " " + errorText);
         ClearSignature();
         return;
@@ -248,48 +248,48 @@ void SignatureTexts::SetSignature(const std::string& data) {
     auto item = [](bool visible, int32_t width, int32_t height) {
         return std::string(Word(visible)) + " " + std::to_string(width) + " " + std::to_string(height);
     };
-    Trace("  >>SetSignature Quillet:" + item(state_.children.padVisible, pad_.width, pad_.height) +
-          " Ink: " + item(state_.children.inkVisible, ink_.Surface().width, ink_.Surface().height) +
-          " Pic: " + item(state_.children.pictureVisible, owner_.SizeTwips().first, owner_.SizeTwips().second));
+    Trace("  >>SetSignature Quillet:" + item(capture_.PadShown(), pad_.width, pad_.height) +
+          " Ink: " + item(ink_.Visible(), ink_.Surface().width, ink_.Surface().height) +
+          " Pic: " + item(owner_.PictureVisible(), owner_.SizeTwips().first, owner_.SizeTwips().second));
 }
 
 void SignatureTexts::ClearSignature() {
     Trace("ClearSignature");
-    state_.strokeString.clear();
+    ink_.SetStrokeString({});
     picSignature_.SetPicture(Picture(1, 1));
-    state_.children.signatureVisible = false;
+    shown_ = false;
     auto padTest = [this](const std::string& suffix) {
         if (detection_.QuilletGetTabletConnected()) {
             Trace("  >>ClearSignature - Signature Area type - detected connected Wexmoor device" + suffix);
-            state_.currentImage = kImageSignatureOnPad;
-            state_.children.inkVisible = false;
-            state_.children.padVisible = true;
+            currentImage_ = kImageSignatureOnPad;
+            ink_.Show(false);
+            capture_.ShowPad(true);
         } else {
             Trace("  >>ClearSignature - Signature Area type - did not detect connected Wexmoor device" + suffix);
-            state_.children.padVisible = false;
-            state_.currentImage = kImageSignatureRequested;
-            state_.children.inkVisible = true;
+            capture_.ShowPad(false);
+            currentImage_ = kImageSignatureRequested;
+            ink_.Show(true);
         }
     };
-    if (state_.currentImage == kImageSignatureRequested || state_.currentImage == kImageSignatureOnPad) {
+    if (currentImage_ == kImageSignatureRequested || currentImage_ == kImageSignatureOnPad) {
         ink_.SetEnabled(false);
         ink_.Surface().ink.DeleteStrokes();
         ink_.SetEnabled(true);
         padTest("");
     } else {
         Trace("  >>ClearSignature - Signature Area type - using Pen Tablet mode");
-        state_.currentImage = kImageSignatureRequested;
-        state_.children.inkVisible = true;
-        state_.children.padVisible = false;
+        currentImage_ = kImageSignatureRequested;
+        ink_.Show(true);
+        capture_.ShowPad(false);
     }
-    if (state_.currentImage == kImageSignatureOnPad) {
+    if (currentImage_ == kImageSignatureOnPad) {
         capture_.SetStartTip("Wexmoor Digital Signature: Click here to sign using the signature pad...");
         try {
             capture_.QuilletResetControl();
         } catch (const ControlError&) {
         }
         padTest(" (2)");
-        state_.signaturePresent = false;
+        signaturePresent_ = false;
     }
     Trace("  >>ClearSignature - RaiseEvent onsignaturechange");
     owner_.RaiseSignatureChange();

@@ -10,7 +10,7 @@
 #include "controls/formimage/logic/page_canvas.h"
 #include "controls/formimage/logic/pad_capture.h"
 #include "controls/formimage/logic/pad_detection.h"
-#include "controls/formimage/logic/signature_state.h"
+#include "controls/formimage/logic/signature_owner.h"
 
 namespace plenvo {
 
@@ -24,8 +24,7 @@ public:
         }
     };
 
-    SignatureTexts(SignatureOwner& owner, SignatureState& state, PadDetection& detection, PadCapture& capture,
-                   InkArea& ink);
+    SignatureTexts(SignatureOwner& owner, PadDetection& detection, PadCapture& capture, InkArea& ink);
 
     void QuilletSave();  // throws ControlError
     void QuilletLoadBase64(const std::string& text);  // throws ControlError
@@ -36,8 +35,20 @@ public:
     void SaveTempImage(const std::string& path);
     // The double-click on picSignature.
     void SignatureDblClick();
-    // Init's part: no annotation.
+    // Init's part: no annotation, no picture shown, no image quality.
     void Reset();
+
+    // The surface the control shows (CurrentImage): 999 the signature on
+    // the ink surface, 998 on the pad, others the page.
+    int32_t CurrentImage() const { return currentImage_; }
+    void SetCurrentImage(int32_t image) { currentImage_ = image; }
+    // A pad signature is shown and not yet cleared.
+    bool SignaturePresent() const { return signaturePresent_; }
+    void ForgetPadSignature() { signaturePresent_ = false; }
+    // picSignature is shown.
+    bool Visible() const { return shown_; }
+    // GetImageQuality's answer.
+    const std::string& ImageQuality() const { return imageQuality_; }
 
     void PlaceBox(const Box& box) { box_ = box; }
     const Box& SignatureBox() const { return box_; }
@@ -47,7 +58,6 @@ private:
     void Trace(const std::string& line) { owner_.Trace(line); }
 
     SignatureOwner& owner_;
-    SignatureState& state_;
     PadDetection& detection_;
     PadCapture& capture_;
     InkArea& ink_;
@@ -55,6 +65,10 @@ private:
     PageCanvas picSignature_;
     Box box_;
     std::string annotationAction_, annotationName_, annotationDate_, annotationId_;
+    std::string imageQuality_;
+    int32_t currentImage_ = 0;
+    bool signaturePresent_ = false;
+    bool shown_ = false;
 };
 
 }  // namespace plenvo

@@ -362,16 +362,16 @@ TEST_F(ControlTest, SetImageChoosesTheSurface) {
     auto c = Make();
     ASSERT_EQ(c->CallMethod("SetImage", {Variant::I4(5)}), kOk);
     EXPECT_EQ(Get(*c, "CurrentImage").i4(), 5);
-    EXPECT_TRUE(c->ChildState().pictureVisible);
-    EXPECT_FALSE(c->ChildState().padVisible);
-    EXPECT_FALSE(c->ChildState().padIconsVisible);
+    EXPECT_TRUE(c->PictureVisible());
+    EXPECT_FALSE(c->Signature().Capture().PadShown());
+    EXPECT_FALSE(c->Signature().Capture().IconsShown());
     ASSERT_EQ(c->PutProperty("CurrentImage", Variant::I4(999)), kOk);
     EXPECT_EQ(Get(*c, "CurrentImage").i4(), 999);
     EXPECT_EQ(Get(*c, "InkInputMode").i2(), 1);
-    EXPECT_TRUE(c->ChildState().inkVisible);
-    EXPECT_FALSE(c->ChildState().pictureVisible);
+    EXPECT_TRUE(c->Signature().Ink().Visible());
+    EXPECT_FALSE(c->PictureVisible());
     c->CallMethod("SetImage", {Variant::I4(1)});
-    EXPECT_TRUE(c->ChildState().inkVisible);  // only the signature request changes the ink surface
+    EXPECT_TRUE(c->Signature().Ink().Visible());  // only the signature request changes the ink surface
 }
 
 TEST_F(ControlTest, PictureFromUrlStartsAReadOnlyInAPage) {

@@ -79,27 +79,28 @@ TEST(InkData, SaveAndLoadKeepTheStrokesAndRefuseMalformedText) {
 TEST_F(InkSignature, StrokesBecomeTheTextAndANewControlRestoresThem) {
     auto c = Start("connected = 0\n");
     c->SetImage(999);
-    InkSurface& ink = c->Signature().Ink().Surface();
+    SignatureEngine& area = c->Signature();
+    const InkSurface& ink = area.Ink().Surface();
     pad.events.clear();
-    ink.MouseEnter();
+    area.InkMouseEnter();
     EXPECT_EQ(ink.backColour, 0xC0C0C0u);
-    ink.DrawStroke({{10, 10}, {50, 30}, {90, 12}});
-    ink.DrawStroke({{20, 40}, {60, 45}});
+    area.InkStroke({{10, 10}, {50, 30}, {90, 12}});
+    area.InkStroke({{20, 40}, {60, 45}});
     // Per stroke: the stroke event and the mouse-up's.
     EXPECT_EQ(pad.events, std::vector<orvo::com::DispId>(4, kEventSignatureChange));
     const std::string text = Stroke(*c);
     ASSERT_FALSE(text.empty());
-    ink.MouseLeave();
+    area.InkMouseLeave();
     EXPECT_EQ(ink.backColour, 0xFFFFFFu);
     EXPECT_EQ(pad.events.size(), 5u);
 
     auto fresh = pad.MakeControl();
-    fresh->Signature().Texts().SetSignature(text);
+    fresh->Signature().SetSignature(text);
     EXPECT_EQ(fresh->Signature().Ink().Surface().ink.Strokes(), ink.ink.Strokes());
     EXPECT_EQ(Current(*fresh), 999);
     EXPECT_EQ(Stroke(*fresh), "");  // SetSignature leaves it
-    EXPECT_TRUE(fresh->ChildState().inkVisible);
-    EXPECT_TRUE(fresh->ChildState().inkEnabled);
+    EXPECT_TRUE(fresh->Signature().Ink().Visible());
+    EXPECT_TRUE(fresh->Signature().Ink().Enabled());
 
     // LoadInkData through the member, and its refusal reaching the page.
     EXPECT_EQ(fresh->CallMethod("LoadInkData", {orvo::com::Variant::BStr(text)}), orvo::com::kOk);
@@ -123,13 +124,13 @@ TEST_F(InkSignature, CreateStrokeStringOnlyFromTheInkSurface) {
 TEST_F(InkSignature, EmptySurfaceMouseUpAndLeave) {
     auto c = Start("connected = 0\n");
     c->SetImage(999);
-    InkSurface& ink = c->Signature().Ink().Surface();
+    SignatureEngine& area = c->Signature();
     pad.events.clear();
-    ink.MouseLeave();
+    area.InkMouseLeave();
     EXPECT_TRUE(pad.events.empty());
-    ink.MouseDown(2, 5, 5);
-    EXPECT_TRUE(c->Signature().Capture().TakeMenuRequest());
-    ink.MouseUp(2, 5, 5);
+    area.InkMouseDown(2, 5, 5);
+    EXPECT_TRUE(area.TakeMenuRequest());
+    area.InkMouseUp(2, 5, 5);
     EXPECT_EQ(Stroke(*c), InkData().Save());
     EXPECT_EQ(pad.events, std::vector<orvo::com::DispId>{kEventSignatureChange});
 }
@@ -137,12 +138,13 @@ TEST_F(InkSignature, EmptySurfaceMouseUpAndLeave) {
 TEST_F(InkSignature, DoubleClickAsksOnceAndNoKeepsTheStrokes) {
     auto c = Start("connected = 0\n");
     c->SetImage(999);
-    InkSurface& ink = c->Signature().Ink().Surface();
-    ink.DrawStroke({{10, 10}, {40, 40}});
+    SignatureEngine& area = c->Signature();
+    const InkSurface& ink = area.Ink().Surface();
+    area.InkStroke({{10, 10}, {40, 40}});
     pad.host.answers.push_back(orvo::msgbox::Answer::No);
-    ink.DoubleClick();
-    ink.MouseUp(1, 40, 40);
-    ink.MouseUp(1, 40, 40);
+    area.InkDoubleClick();
+    area.InkMouseUp(1, 40, 40);
+    area.InkMouseUp(1, 40, 40);
     ASSERT_EQ(pad.host.boxes.size(), 1u);
     EXPECT_EQ(pad.host.boxes[0].caption, "CLEAR");
     EXPECT_EQ(pad.host.boxes[0].text, "Are you sure you wish to clear the signature?");
@@ -152,13 +154,13 @@ TEST_F(InkSignature, DoubleClickAsksOnceAndNoKeepsTheStrokes) {
 
 TEST_F(InkSignature, RefusedTextIsTriedTenTimesAndLeavesAnEmptyEnabledSurface) {
     auto c = Start("connected = 0\n");
-    c->Signature().Texts().SetSignature("not an ink text");
+    c->Signature().SetSignature("not an ink text");
     const auto trace = PadFixture::TraceLines(*c);
     EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
                             [](const std::string& l) { return l.rfind("  >>SetSignature Retry=", 0) == 0; }),
               11);
     EXPECT_EQ(c->Signature().Ink().Surface().ink.Count(), 0u);
-    EXPECT_TRUE(c->ChildState().inkEnabled);
+    EXPECT_TRUE(c->Signature().Ink().Enabled());
     EXPECT_TRUE(c->Signature().Ink().Surface().collecting);
     EXPECT_EQ(Current(*c), 999);
 }
@@ -180,7 +182,7 @@ TEST_F(InkSignature, TextFormsByTheirBeginning) {
     };
     for (const PrefixCase& pc : cases) {
         auto c = Start("connected = 0\n");
-        c->Signature().Texts().SetSignature(pc.text);
+        c->Signature().SetSignature(pc.text);
         std::string missing;
         EXPECT_TRUE(InOrder(PadFixture::TraceLines(*c), {"SetSignature - Data: " + pc.text, pc.branchTrace}, &missing))
             << pc.name << "\n" << Joined(PadFixture::TraceLines(*c));
@@ -202,7 +204,7 @@ TEST_F(InkSignature, LegacyColonWindow) {
     for (const Case& k : cases) {
         auto c = Start("connected = 1\nmodel = 8\n");
         pad.Forget();
-        c->Signature().Texts().SetSignature(k.text);
+        c->Signature().SetSignature(k.text);
         std::string missing;
         EXPECT_TRUE(InOrder(pad.Calls(), {"pad put 49 BSTR \"" + k.handed + "\""}, &missing))
             << k.name << "\n" << Joined(pad.Calls());
@@ -235,8 +237,8 @@ TEST_F(InkSignature, ClearSignatureFromEachSurface) {
         EXPECT_EQ(c->CallMethod("ClearSignature", {}), orvo::com::kOk);
         EXPECT_EQ(Current(*c), k.after) << k.name;
         EXPECT_EQ(Stroke(*c), "") << k.name;
-        EXPECT_EQ(c->ChildState().padVisible, k.after == 998) << k.name;
-        EXPECT_EQ(c->ChildState().inkVisible, k.after == 999) << k.name;
+        EXPECT_EQ(c->Signature().Capture().PadShown(), k.after == 998) << k.name;
+        EXPECT_EQ(c->Signature().Ink().Visible(), k.after == 999) << k.name;
         EXPECT_EQ(pad.events, std::vector<orvo::com::DispId>{kEventSignatureChange}) << k.name;
         std::string missing;
         EXPECT_TRUE(InOrder(PadFixture::TraceLines(*c), {"ClearSignature", k.trace}, &missing))

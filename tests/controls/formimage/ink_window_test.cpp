@@ -158,7 +158,7 @@ TEST_F(SignatureOnScreen, SignatureDrawnWithTheMouseBecomesTheStrokeText) {
 
     // A new control restores the same strokes from the text.
     auto fresh = pad.MakeControl();
-    fresh->Signature().Texts().SetSignature(text.bstr());
+    fresh->Signature().SetSignature(text.bstr());
     EXPECT_EQ(fresh->Signature().Ink().Surface().ink.Strokes(), control->Signature().Ink().Surface().ink.Strokes());
 }
 
@@ -250,8 +250,8 @@ TEST_F(SignatureOnScreen, PersonSignsOnThePadWindowAndTouchesAccept) {
     pad.Start("", false);
     auto control = pad.MakeControl();
     control->SetImage(999);
-    ASSERT_TRUE(control->ChildState().padVisible);
-    control->Signature().Capture().IconMouseDown(1);
+    ASSERT_TRUE(control->Signature().Capture().PadShown());
+    control->Signature().IconMouseDown(1);
     ASSERT_TRUE(control->Signature().Capture().AcceptIcon().visible);
     PumpEvents();
 
@@ -290,11 +290,11 @@ TEST_F(SignatureOnScreen, PersonSignsOnThePadWindowAndTouchesAccept) {
 
     move(40, 20);  // ACCEPT: hot spot at (5, 10), 80 x 30
     Xdo({"click", "1"});
-    ASSERT_TRUE(PumpedUntil([&] { return control->ChildState().signatureVisible; }, "the accepted signature"));
+    ASSERT_TRUE(PumpedUntil([&] { return control->Signature().Texts().Visible(); }, "the accepted signature"));
     orvo::com::Variant text;
     control->GetProperty("StrokeString", &text);
     ASSERT_EQ(text.bstr().rfind("Base64Signature:", 0), 0u);
-    EXPECT_TRUE(control->ChildState().signatureVisible);
+    EXPECT_TRUE(control->Signature().Texts().Visible());
     const Picture& saved = control->Signature().Texts().SignaturePicture().Image();
     EXPECT_GT(DarkPixels(saved, wxRect(0, 0, saved.Width(), saved.Height())), 20);
     control.reset();

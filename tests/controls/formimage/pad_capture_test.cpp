@@ -41,8 +41,8 @@ protected:
         pad.Start("connected = 1\nmodel = 8\nevents = 5000 stroke 100,100 900,500 1700,200; 6000 pen " + touch + "\n");
         control = pad.MakeControl();
         control->SetImage(999);
-        control->Signature().Ink().SetInkSize(width, height);
-        control->Signature().Capture().IconMouseDown(1);
+        control->CallMethod("SetInkSize", {orvo::com::Variant::I4(width), orvo::com::Variant::I4(height)});
+        control->Signature().IconMouseDown(1);
         ASSERT_TRUE(control->Signature().Capture().AcceptIcon().visible);
         pad.events.clear();
     }
@@ -65,14 +65,14 @@ TEST_F(PadCapture, AcceptHotSpotSavesAJpegTextThatAFreshControlShows) {
     // An old debug picture readable by all is narrowed too.
     orvo::test::WriteFile(debugFolder + "/plenvox.jpg", "old");
     ::chmod((debugFolder + "/plenvox.jpg").c_str(), 0644);
-    control->Signature().Texts().QuilletSetAnnotation("Signed", "A. Person", "1/2/2026", "ID 7");
+    control->Signature().QuilletSetAnnotation("Signed", "A. Person", "1/2/2026", "ID 7");
     pad.loop.Advance(7000);
     const std::string text = Stroke();
     ASSERT_EQ(text.rfind(kPrefix, 0), 0u) << text.substr(0, 40);
     EXPECT_LT(text.size() - 16, 8000u);
     EXPECT_EQ(Quality(), "100");
     EXPECT_EQ(pad.events, std::vector<orvo::com::DispId>{kEventSignatureChange});
-    EXPECT_TRUE(control->SharedState().signaturePresent);
+    EXPECT_TRUE(control->Signature().Texts().SignaturePresent());
     EXPECT_FALSE(control->Signature().Capture().AcceptIcon().visible);
 
     // The debug copies hold the signature: readable by their user only.
@@ -105,13 +105,13 @@ TEST_F(PadCapture, AcceptHotSpotSavesAJpegTextThatAFreshControlShows) {
 
     // A fresh control shows the same picture and leaves StrokeString alone.
     auto fresh = pad.MakeControl();
-    fresh->Signature().Texts().SetSignature(text);
+    fresh->Signature().SetSignature(text);
     orvo::com::Variant value;
     fresh->GetProperty("CurrentImage", &value);
     EXPECT_EQ(value.i4(), 998);
     fresh->GetProperty("StrokeString", &value);
     EXPECT_EQ(value.bstr(), "");
-    EXPECT_TRUE(fresh->ChildState().signatureVisible);
+    EXPECT_TRUE(fresh->Signature().Texts().Visible());
     auto shown = PictureFromBytes(JpegOf(text));
     ASSERT_TRUE(shown);
     EXPECT_EQ(fresh->Signature().Texts().SignaturePicture().Image().Width(), shown->Width());
@@ -127,9 +127,9 @@ TEST_F(PadCapture, AcceptIconSavesAndCancelHotSpotGoesBackToIdle) {
     EXPECT_TRUE(InOrder(PadFixture::TraceLines(*control), {"Quillet1_PenDown", "QuilletResetControl"}, &missing));
 
     // Again, ended on the accept icon.
-    control->Signature().Capture().IconMouseDown(1);
+    control->Signature().IconMouseDown(1);
     try {
-        control->Signature().Capture().AcceptIconClick();
+        control->Signature().AcceptIconClick();
     } catch (const ControlError& error) {
         ADD_FAILURE() << error.description << "\n" << Joined(pad.Calls());
     }
@@ -149,7 +149,7 @@ TEST_F(PadCapture, PadThatNeverCapturesIsTriedTenTimesASecondApart) {
     control = pad.MakeControl();
     control->SetImage(999);
     const int64_t before = pad.loop.NowMs();
-    control->Signature().Capture().IconMouseDown(1);
+    control->Signature().IconMouseDown(1);
     EXPECT_EQ(pad.loop.NowMs() - before, 10000);
     const auto trace = PadFixture::TraceLines(*control);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "  >>QuilletCaptureSignature set tabletstate = 1 (retry)"), 10);
@@ -191,12 +191,12 @@ TEST(PadIcons, FirstEventBlinksTheIconsOfTheState) {
     };
     const Case cases[] = {
         {"idle pad", "connected = 1\nmodel = 8\n", "", [](PlenvoCtrl&) {}, true, false, false},
-        {"capturing", "connected = 1\nmodel = 8\n", "", [](PlenvoCtrl& c) { c.Signature().Capture().IconMouseDown(1); }, false,
+        {"capturing", "connected = 1\nmodel = 8\n", "", [](PlenvoCtrl& c) { c.Signature().IconMouseDown(1); }, false,
          true, true},
         {"signature present", "connected = 1\nmodel = 8\n", "",
          [](PlenvoCtrl& c) {
-             c.Signature().Capture().IconMouseDown(1);
-             c.Signature().Capture().AcceptIconClick();
+             c.Signature().IconMouseDown(1);
+             c.Signature().AcceptIconClick();
          },
          false, false, true},
         {"no pad", "connected = 0\n", "", [](PlenvoCtrl&) {}, false, false, true},
@@ -209,13 +209,14 @@ TEST(PadIcons, FirstEventBlinksTheIconsOfTheState) {
         auto control = pad.MakeControl();
         control->SetImage(999);
         k.state(*control);
-        plenvo::PadCapture& area = control->Signature().Capture();
-        area.PadEvent(padid::kEventNotify);
+        SignatureEngine& engine = control->Signature();
+        const plenvo::PadCapture& area = engine.Capture();
+        engine.PadEvent(padid::kEventNotify);
         EXPECT_EQ(area.PadIcon().visible, k.icon) << k.name;
         EXPECT_EQ(area.AcceptIcon().visible, k.accept) << k.name;
         EXPECT_EQ(area.CancelIcon().visible, k.cancel) << k.name;
         // The next event hides them all (a disabled control ignores both).
-        area.PadEvent(padid::kEventNotify);
+        engine.PadEvent(padid::kEventNotify);
         EXPECT_FALSE(area.PadIcon().visible || area.AcceptIcon().visible || area.CancelIcon().visible) << k.name;
         pad.Stop();
     }
@@ -227,9 +228,9 @@ TEST(PadIcons, DisabledPadStartsNoCaptureFromTheIcon) {
     test::PadFixture::SetModelSetting("none");
     auto control = pad.MakeControl();
     control->SetImage(999);
-    EXPECT_TRUE(control->ChildState().inkVisible);
+    EXPECT_TRUE(control->Signature().Ink().Visible());
     pad.Forget();
-    control->Signature().Capture().IconMouseDown(1);
+    control->Signature().IconMouseDown(1);
     EXPECT_FALSE(control->Signature().Capture().AcceptIcon().visible);
     std::string missing;
     EXPECT_FALSE(test::InOrder(pad.Calls(), {"pad put 28 I2 1"}, &missing));

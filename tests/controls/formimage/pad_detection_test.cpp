@@ -116,9 +116,8 @@ TEST_P(PadDetection, SetImage999) {
 
     const auto calls = pad.Calls();
     const auto trace = PadFixture::TraceLines(*control);
-    const Children& children = control->ChildState();
-    EXPECT_EQ(children.padVisible, s.padShown);
-    EXPECT_EQ(children.inkVisible, !s.padShown);
+    EXPECT_EQ(control->Signature().Capture().PadShown(), s.padShown);
+    EXPECT_EQ(control->Signature().Ink().Visible(), !s.padShown);
     orvo::com::Variant value;
     control->GetProperty("CurrentImage", &value);
     EXPECT_EQ(value.i4(), s.padShown ? 998 : 999);

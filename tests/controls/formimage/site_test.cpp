@@ -226,8 +226,8 @@ TEST(SiteInkTest, MouseStrokesDrawOnTheInkSurface) {
         site.Attach(control, orvo::com::Rect{0, 0, 300, 200});
         control->CallMethod("SetImage", {Variant::I4(999)});
         control->CallMethod("SetInkSize", {Variant::I4(200), Variant::I4(100)});
-        ASSERT_TRUE(control->ChildState().inkVisible);
-        control->Signature().Ink().Surface().left = c.inkLeftPixels * kTwipsPerPixel;
+        ASSERT_TRUE(control->Signature().Ink().Visible());
+        control->Signature().PlaceInk(c.inkLeftPixels * kTwipsPerPixel, 0);
         if (c.disabled) control->CallMethod("Disable", {});
         std::vector<orvo::com::DispId> events;
         uint32_t cookie = 0;
@@ -282,8 +282,8 @@ TEST_F(SiteTest, PaintsTheSavedSignaturePicture) {
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     control->CallMethod("SetImage", {Variant::I4(999)});
     control->CallMethod("SetInkSize", {Variant::I4(200), Variant::I4(100)});
-    control->Signature().Texts().QuilletLoadBase64("Base64Signature:" + orvo::base64::Encode(bytes));
-    ASSERT_TRUE(control->ChildState().signatureVisible);
+    control->Signature().QuilletLoadBase64("Base64Signature:" + orvo::base64::Encode(bytes));
+    ASSERT_TRUE(control->Signature().Texts().Visible());
     orvo::com::RecordingCanvas canvas;
     site.Paint(canvas);
     ASSERT_GE(canvas.Lines().size(), 3u) << ::testing::PrintToString(canvas.Lines());
