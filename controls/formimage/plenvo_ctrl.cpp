@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "controls/formimage/logic/host_copy.h"
 #include "controls/formimage/logic/jpeg_writer.h"
 #include "controls/formimage/logic/marker_members.h"
 #include "controls/formimage/logic/picture_io.h"
@@ -33,7 +34,6 @@ using orvo::com::VarType;
 const char kPlenvoClassId[] = "{1B903F5C-430C-4D68-A683-522E31CEA94B}";
 const char kPlenvoProgId[] = "OrvoPlenvo.Plenvo";
 const char kPlenvoTypeLibId[] = "{69835D5F-1B1C-4826-B3E1-26E14FED45BB}";
-const char kDefaultCaption[] = "Plenvo";
 
 namespace {
 
@@ -202,14 +202,17 @@ void PlenvoCtrl::BuildMembers() {
         SetImage(call.Arg(0).i4());
         return kOk;
     });
-    m.Method("SendFileToHost", [this](Invocation& call) {
-        call.SetResult(Variant::Bool(CopyWithHost(call, true)));
-        return kOk;
-    });
-    m.Method("GetFileFromHost", [this](Invocation& call) {
-        call.SetResult(Variant::Bool(CopyWithHost(call, false)));
-        return kOk;
-    });
+    // SendFileToHost and GetFileFromHost: customer, port, host name, source, destination.
+    auto copy = [this](bool send) {
+        return [this, send](Invocation& call) {
+            const HostCopyRequest request{call.Arg(0).bstr(), call.Arg(1).bstr(), call.Arg(2).bstr(),
+                                          call.Arg(3).bstr(), call.Arg(4).bstr(), send};
+            call.SetResult(Variant::Bool(CopyWithHost(request, {installPath_, workingFolder_, pscpDebug_})));
+            return kOk;
+        };
+    };
+    m.Method("SendFileToHost", copy(true));
+    m.Method("GetFileFromHost", copy(false));
     m.Method("GetCurrentDirectory", [this](Invocation& call) {
         call.SetResult(Variant::BStr(workingFolder_));
         return kOk;
@@ -258,19 +261,11 @@ void PlenvoCtrl::YieldToEvents() {
     if (orvo::com::ContainerLoop().RunPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-void PlenvoCtrl::Disable(ControlError* error) {
-    trace_.WriteLog("Disable!!!!!!!!!!!!!!!!", error);
-    pictureEnabled_ = false;
-    area_->SetEnabled(false);
-    disabled_ = true;
-    Repaint();
-}
-
-void PlenvoCtrl::Enable(ControlError* error) {
-    trace_.WriteLog("Enable!!!!!!!!!!!!!!!!", error);
-    pictureEnabled_ = true;
-    area_->SetEnabled(true);
-    disabled_ = false;
+void PlenvoCtrl::SwitchEnabled(bool enabled, ControlError* error) {
+    trace_.WriteLog(enabled ? "Enable!!!!!!!!!!!!!!!!" : "Disable!!!!!!!!!!!!!!!!", error);
+    pictureEnabled_ = enabled;
+    area_->SetEnabled(enabled);
+    disabled_ = !enabled;
     Repaint();
 }
 

@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "controls/formimage/logic/control_settings.h"
 #include "controls/formimage/logic/markers.h"
 #include "controls/formimage/logic/menus.h"
 #include "controls/formimage/logic/page_canvas.h"
-#include "controls/formimage/logic/registry_class.h"
 #include "controls/formimage/logic/signature_engine.h"
 #include "controls/formimage/logic/signature_site.h"
 #include "controls/formimage/logic/trace_log.h"
@@ -60,8 +60,8 @@ public:
         return trace_.WriteLog(message, error);
     }
     void SetImage(int32_t index);
-    void Disable(ControlError* error = nullptr);
-    void Enable(ControlError* error = nullptr);
+    void Disable(ControlError* error = nullptr) { SwitchEnabled(false, error); }
+    void Enable(ControlError* error = nullptr) { SwitchEnabled(true, error); }
 
     // The asynchronous page read completed (failed reads too: `picture`
     // empty); reads under other property names are ignored.
@@ -116,13 +116,14 @@ private:
                              orvo::msgbox::Icon icon) override;
     void SizeChanged(int32_t widthTwips, int32_t heightTwips) override;
     std::pair<int32_t, int32_t> SizeTwips() const override { return {WidthTwips(), HeightTwips()}; }
-    std::string ReadModelSetting() override;
-    void WriteModelSetting(const std::string& value) override { WriteSetting("WexmoorModel", value); }
+    std::string ReadModelSetting() override { return registry_.Read("WexmoorModel"); }
+    void WriteModelSetting(const std::string& value) override { registry_.Write("WexmoorModel", value); }
     std::optional<std::string> PadModelDialog(const std::string& stored) override { return AskPadModel(stored); }
     bool MarksDoubleClicked() const override { return markers_.DoubleClicked(); }
     void SetMarksDoubleClicked(bool value) override { markers_.SetDoubleClicked(value); }
 
     void ShowSiteMenu(bool signatureMenu, orvo::com::Point at);
+    void SwitchEnabled(bool enabled, ControlError* error);
 
     void BuildMembers();
     void BuildEvents();
@@ -132,10 +133,6 @@ private:
     void ToggleLogging();
     void TraceQuietly(const std::string& message) { trace_.WriteLog(message); }
     void FollowCanvasSize();
-    std::string ReadSetting(int32_t hive, const std::string& name);
-    void WriteSetting(const std::string& name, const std::string& value);
-    // SendFileToHost and GetFileFromHost.
-    bool CopyWithHost(orvo::com::Invocation& call, bool send);
 
     MarkerSettings settings_;
     PageCanvas canvas_;
@@ -151,7 +148,7 @@ private:
     std::string debugImagePrefix_;
     std::string workingFolder_;
     std::string installPath_;
-    std::unique_ptr<RegistryClass> settingsRegistry_;
+    ControlSettings registry_;
     ReadStarter startRead_;
     std::unique_ptr<orvo::com::DataPath> dataPath_;
     // Only the newest page read may complete: an older one that ends later
@@ -181,8 +178,5 @@ const orvo::com::TypeInterface* PlenvoInterface(const std::string& name);
 // The answers of `DisplayMessage`'s style number: buttons and icon.
 orvo::msgbox::Buttons MessageButtons(int style);
 orvo::msgbox::Icon MessageIcon(int style);
-
-// The caption a message box gets when the page gives none.
-extern const char kDefaultCaption[];
 
 }  // namespace plenvo

@@ -14,7 +14,6 @@ namespace plenvo {
 
 namespace {
 
-const char kSettingsKey[] = "Software\\Orvo\\Velmora";
 const char kDefaultInstallPath[] = "C:\\Program Files\\Orvo\\Velmora";
 
 std::string OwnVersion() {
@@ -27,26 +26,12 @@ std::string OwnVersion() {
 
 }  // namespace
 
-std::string PlenvoCtrl::ReadSetting(int32_t hive, const std::string& name) {
-    if (!settingsRegistry_) settingsRegistry_ = std::make_unique<RegistryClass>();
-    RegistryClass& reg = *settingsRegistry_;
-    reg.classKey = hive;
-    reg.sectionKey = kSettingsKey;
-    reg.valueKey = name;
-    reg.defaultValue = std::string();
-    return RegDataText(reg.GetValue());
-}
-
-std::string PlenvoCtrl::ReadModelSetting() {
-    return ReadSetting(static_cast<int32_t>(kHkeyCurrentUser), "WexmoorModel");
-}
-
 void PlenvoCtrl::Init() {
     // The pad starts from a reset, tracing off.
     area_->InitPadReset();
     trace_.enabled = false;
     // The registry switches tracing on; its text is not a path.
-    if (!ReadSetting(static_cast<int32_t>(kHkeyCurrentUser), "LogFile").empty())
+    if (!registry_.Read("LogFile").empty())
         trace_.enabled = true;
     else
         area_->InitPadLogging();
@@ -61,11 +46,11 @@ void PlenvoCtrl::Init() {
     // The first trace line.
     TraceQuietly("Init called " + std::string(74, '='));
     // Where the control is installed: the user's setting, the machine's, the default.
-    installPath_ = ReadSetting(static_cast<int32_t>(kHkeyCurrentUser), "Path");
-    if (installPath_.empty()) installPath_ = ReadSetting(static_cast<int32_t>(kHkeyLocalMachine), "Path");
+    installPath_ = registry_.Read("Path");
+    if (installPath_.empty()) installPath_ = registry_.Read("Path", true);
     if (installPath_.empty()) installPath_ = kDefaultInstallPath;
     // The pad model the user chose.
-    const std::string model = ReadSetting(static_cast<int32_t>(kHkeyCurrentUser), "WexmoorModel");
+    const std::string model = registry_.Read("WexmoorModel");
     if (!model.empty()) area_->UseModelSetting(model);
     // The control's and the signature area's own state.
     disabled_ = false;
@@ -136,30 +121,12 @@ void PlenvoCtrl::ShowVersion() {
     orvo::msgbox::Show("Control Version", version_, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Information);
 }
 
-void PlenvoCtrl::WriteSetting(const std::string& name, const std::string& value) {
-    if (!settingsRegistry_) settingsRegistry_ = std::make_unique<RegistryClass>();
-    RegistryClass& reg = *settingsRegistry_;
-    reg.classKey = static_cast<int32_t>(kHkeyCurrentUser);
-    reg.sectionKey = kSettingsKey;
-    reg.valueKey = name;
-    reg.valueType = kRegSz;
-    reg.SetValue(value, nullptr);
-}
-
 void PlenvoCtrl::ToggleLogging() {
-    if (!settingsRegistry_) settingsRegistry_ = std::make_unique<RegistryClass>();
-    RegistryClass& reg = *settingsRegistry_;
-    if (!trace_.enabled) {
-        trace_.enabled = true;
+    trace_.enabled = !trace_.enabled;
+    if (trace_.enabled) {
         trace_.logFilePath = orvo::prompt::InputBox("Log File", "Enter logfile:", trace_.logFilePath).value_or("");
-    } else {
-        trace_.enabled = false;
     }
-    reg.classKey = static_cast<int32_t>(kHkeyCurrentUser);
-    reg.sectionKey = kSettingsKey;
-    reg.valueKey = "LogFile";
-    reg.valueType = kRegSz;
-    reg.SetValue(trace_.enabled ? trace_.logFilePath : std::string(), nullptr);
+    registry_.Write("LogFile", trace_.enabled ? trace_.logFilePath : std::string());
 }
 
 }  // namespace plenvo

@@ -74,28 +74,9 @@ bool PlenvoCtrl::OnMouse(const MouseEvent& event) {
 
 void PlenvoCtrl::ShowSiteMenu(bool signatureMenu, orvo::com::Point at) {
     const std::vector<MenuEntry> entries = signatureMenu ? SignatureMenu() : CanvasMenu();
-    std::vector<const MenuEntry*> byCommand;
-    std::function<std::vector<orvo::com::MenuItem>(const std::vector<MenuEntry>&)> build =
-        [&](const std::vector<MenuEntry>& list) {
-            std::vector<orvo::com::MenuItem> items;
-            for (const MenuEntry& entry : list) {
-                orvo::com::MenuItem item;
-                item.caption = entry.caption;
-                item.checked = entry.checked;
-                item.checkable = entry.checkable;
-                if (!entry.submenu.empty()) {
-                    item.submenu = build(entry.submenu);
-                } else if (!entry.IsSeparator()) {
-                    byCommand.push_back(&entry);
-                    item.command = static_cast<int>(byCommand.size());
-                }
-                items.push_back(std::move(item));
-            }
-            return items;
-        };
-    const int chosen = PopupMenu(build(entries), at);
-    if (chosen >= 1 && chosen <= static_cast<int>(byCommand.size())) {
-        ChooseMenuEntry(*byCommand[chosen - 1]);
+    const SiteMenu menu = ToSiteMenu(entries);
+    if (const MenuEntry* chosen = menu.Chosen(PopupMenu(menu.items, at))) {
+        ChooseMenuEntry(*chosen);
         InvalidateControl();
     }
 }

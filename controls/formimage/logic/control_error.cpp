@@ -37,7 +37,7 @@ void Raise(ControlError error) {
 }
 
 orvo::com::HResult ReportToPage(orvo::com::Invocation& call, const ControlError& error) {
-    return call.Raise(error.number, error.source.empty() ? "Plenvo" : error.source, error.description);
+    return call.Raise(error.number, error.source.empty() ? kDefaultCaption : error.source, error.description);
 }
 
 }  // namespace plenvo

@@ -14,6 +14,10 @@
 
 namespace plenvo {
 
+// The control's name: the source of its own errors, and the caption of its
+// message boxes when the page gives none.
+inline constexpr char kDefaultCaption[] = "Plenvo";
+
 // The script error numbers the control raises.
 enum ErrorNumber : int32_t {
     kErrInvalidCall = 5,

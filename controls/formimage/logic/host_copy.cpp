@@ -1,7 +1,10 @@
 #include "controls/formimage/logic/host_copy.h"
 
+#include "controls/formimage/logic/control_error.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/prompts.h"
 
 namespace plenvo {
 
@@ -50,6 +53,23 @@ long RunAndWait(const std::string& command) {
     const orvo::process::WaitResult waited = orvo::process::Wait(started.pid, -1);
     if (waited.status != orvo::process::WaitStatus::Exited) return -1;
     return waited.exitCode;
+}
+
+bool CopyWithHost(const HostCopyRequest& request, const HostCopyPlace& place) {
+    const std::string prefix = std::string("Plenvo Control ") + (request.send ? "SendFileToHost" : "GetFileFromHost") +
+                               " Error: ";
+    auto refuse = [&](const std::string& reason) {
+        orvo::msgbox::Show(kDefaultCaption, prefix + reason, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::None);
+        return false;
+    };
+    for (const std::string* given :
+         {&request.customer, &request.port, &request.hostname, &request.source, &request.destination}) {
+        if (given->empty()) return refuse("Missing argument!");
+    }
+    if (const std::string refused = RefusedHostCopy(request); !refused.empty()) return refuse(refused);
+    const std::string command = PscpCommand(place.installPath, place.workingFolder, request);
+    if (place.debug) orvo::prompt::InputBox("Exe String", "PSCP Debug Enabled", command);
+    return RunAndWait(command) == 0;
 }
 
 }  // namespace plenvo

@@ -34,6 +34,19 @@ std::string RefusedHostCopy(const HostCopyRequest& request);
 std::string PscpCommand(const std::string& installPath, const std::string& workingFolder,
                         const HostCopyRequest& request);
 
+// Where a copy runs from, and PSCPDebug: the command shown in an input box
+// before it runs.
+struct HostCopyPlace {
+    std::string installPath;
+    std::string workingFolder;
+    bool debug = false;
+};
+
+// SendFileToHost or GetFileFromHost: a missing argument or a refused value
+// is told in a message box and answers false; else whether the copy
+// program ended well.
+bool CopyWithHost(const HostCopyRequest& request, const HostCopyPlace& place);
+
 // Splits the command by the Windows rules and starts it (no shell; a drive
 // path of the program is mapped), waits without a time limit and answers
 // its exit code; -1 when it could not be started.

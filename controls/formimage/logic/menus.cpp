@@ -123,4 +123,32 @@ const MenuEntry* FindMenuEntry(const std::vector<MenuEntry>& menu, const std::st
     return nullptr;
 }
 
+namespace {
+
+std::vector<orvo::com::MenuItem> SiteItems(const std::vector<MenuEntry>& list, SiteMenu* menu) {
+    std::vector<orvo::com::MenuItem> items;
+    for (const MenuEntry& entry : list) {
+        orvo::com::MenuItem item;
+        item.caption = entry.caption;
+        item.checked = entry.checked;
+        item.checkable = entry.checkable;
+        if (!entry.submenu.empty()) {
+            item.submenu = SiteItems(entry.submenu, menu);
+        } else if (!entry.IsSeparator()) {
+            menu->byCommand.push_back(&entry);
+            item.command = static_cast<int>(menu->byCommand.size());
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+}  // namespace
+
+SiteMenu ToSiteMenu(const std::vector<MenuEntry>& menu) {
+    SiteMenu site;
+    site.items = SiteItems(menu, &site);
+    return site;
+}
+
 }  // namespace plenvo

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controls/formimage/logic/markers.h"
+#include "platform/com/site.h"
 
 namespace plenvo {
 
@@ -49,5 +50,19 @@ bool ApplyMarkerChoice(MenuCommand command, int index, MarkerSettings* settings)
 
 // Finds an entry by its path of captions ("Shape/Square"), for scripts.
 const MenuEntry* FindMenuEntry(const std::vector<MenuEntry>& menu, const std::string& path);
+
+// A menu as the site pops it up: every entry that can be chosen numbered
+// from 1 in `items`, and the entry each number stands for.
+struct SiteMenu {
+    std::vector<orvo::com::MenuItem> items;
+    std::vector<const MenuEntry*> byCommand;
+
+    // The entry a chosen command stands for; null for 0 (nothing chosen).
+    const MenuEntry* Chosen(int command) const {
+        return command >= 1 && command <= static_cast<int>(byCommand.size()) ? byCommand[command - 1] : nullptr;
+    }
+};
+// `menu` must outlive the answer.
+SiteMenu ToSiteMenu(const std::vector<MenuEntry>& menu);
 
 }  // namespace plenvo

@@ -165,7 +165,7 @@ TEST_F(PadCapture, LegacyTextIsLoadedIntoThePadAndSavedAsAPicture) {
     // A clear pad text of one stroke behind "WEXMOOR", two characters and ":".
     const std::string padText = "5153010100020064006400E803C800";
     pad.Forget();
-    control->Signature().Texts().SetSignature("WEXMOORxy:" + padText);
+    control->Signature().SetSignature("WEXMOORxy:" + padText);
     EXPECT_EQ(Stroke().rfind(kPrefix, 0), 0u);
     std::string missing;
     EXPECT_TRUE(InOrder(pad.Calls(), {"pad put 17 I2 1", "pad put 32 I2 5", "pad put 49 BSTR \"" + padText},
