@@ -27,8 +27,8 @@ public:
     void AddFields(orvo::com::MemberTableBuilder& members);
 
     void CreateStrokeString();
-    void LoadInkData(const std::string& text);  // throws ControlError
-    void SetInkSize(int32_t x, int32_t y);      // throws ControlError
+    void LoadInkData(const std::string& text);  // raises ControlError
+    void SetInkSize(int32_t x, int32_t y);      // raises ControlError
     void SetPenWidth(int nWidth);
     void SetEnabled(bool enabled);
     bool Enabled() const { return ink_.enabled; }

@@ -26,8 +26,8 @@ public:
 
     SignatureTexts(SignatureOwner& owner, PadDetection& detection, PadCapture& capture, InkArea& ink);
 
-    void QuilletSave();  // throws ControlError
-    void QuilletLoadBase64(const std::string& text);  // throws ControlError
+    void QuilletSave();  // raises ControlError
+    void QuilletLoadBase64(const std::string& text);  // raises ControlError
     void SetSignature(const std::string& data);
     void ClearSignature();
     void QuilletSetAnnotation(const std::string& action, const std::string& name, const std::string& date,
