@@ -1,7 +1,7 @@
-// The control in comhost's real window: a question the script leaves
-// unanswered is shown by the container's presenter in the control's own
-// form (its banner on the screen), typed into with real keys, and the
-// answer reaches the page.
+// The control in comhost's real window: its message boxes are shown to the
+// person there; a question the script leaves unanswered is shown by the
+// container's presenter in the control's own form (its banner on the
+// screen), typed into with real keys, and the answer reaches the page.
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
@@ -39,7 +39,18 @@ TEST(WindowedContainer, ShowsTheControlsOwnFormAndTakesWhatIsTyped) {
     const std::string shot = orvo::test::MakeTempFolder("shot") + "/form.png";
     orvo::test::ComhostSession comhost;
     ASSERT_GT(comhost.Pid(), 0);
-    comhost.Run({"register " + kModule, "create NIMBREX.NimbrexCtrl.1", "call GetPassphrase"});
+    comhost.Run({"register " + kModule, "create NIMBREX.NimbrexCtrl.1"});
+    // Construction shows its two message boxes (the install path, then the
+    // UBL, both empty here) to the person at the window, who closes each.
+    for (int box = 0; box < 2; ++box) {
+        ASSERT_TRUE(comhost.WaitFor("msgbox Nimbrex\t")) << comhost.Output();
+        const std::string shown = orvo::test::FindVisibleWindow(comhost.Pid(), "^Nimbrex$");
+        ASSERT_FALSE(shown.empty()) << comhost.Output();
+        orvo::test::Xdotool({"windowfocus", "--sync", shown});
+        orvo::test::Xdotool({"key", "Return"});
+        ASSERT_TRUE(comhost.WaitFor("msgbox answered ok")) << comhost.Output();
+    }
+    comhost.Run({"call GetPassphrase"});
     EXPECT_TRUE(orvo::test::SeenWithin([&] {
         if (orvo::test::RunProgram({"import", "-window", "root", shot}) != 0) return std::string("no screenshot");
         const int banner = BannerPixels(shot);
