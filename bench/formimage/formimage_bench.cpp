@@ -14,17 +14,12 @@
 // size; the two programs of the pipe count together); and the ratios ours /
 // theirs of each round, median with lowest-highest, with the peak against
 // the decoded page (3 bytes a pixel); each process's own peak, read while
-// it runs (see Collect). Goal: CPU ratio at most 1.5, peak at
-// most 3 x the decoded page. Last, SetMarkers with 250 000 and 1 000 000
-// empty pieces N times each, whose times must grow as the pieces do (4 x),
-// not as their square.
+// it runs (see Watch in bench/support/child.h). Goal: CPU ratio at most
+// 1.5, peak at most 3 x the decoded page. Last, SetMarkers with 250 000 and
+// 1 000 000 empty pieces N times each, whose times must grow as the pieces
+// do (4 x), not as their square.
 // `formimage_bench --run PAGE OUT MARKERS phases` runs our side alone and
 // prints the time of each of its steps.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/child.h"
 #include "bench/support/samples.h"
 #include "controls/formimage/logic/jpeg_writer.h"
 #include "controls/formimage/logic/markers.h"
@@ -110,81 +106,24 @@ struct Run {
     bool ok = true;
 };
 
-pid_t Spawn(const std::vector<std::string>& args, int in, int out) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
-    if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// The peak resident size of the program a process runs now (its exec'd
-// image, not what it held before); 0 once it is gone.
-long OwnPeakKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    }
-    return 0;
-}
-
-// Waits for every one of `pids`; their CPU times add up, and so do their
-// peaks (they ran at the same time). A peak is read from the process while
-// it runs, every millisecond: the rusage figure would also count the pages
-// it shared with this program until its exec. A process gone before it was
-// read falls back to that figure.
-void Collect(const std::vector<pid_t>& pids, Run* run) {
-    std::vector<long> peaks(pids.size(), 0);
-    std::vector<bool> done(pids.size(), false);
-    for (size_t left = pids.size(); left > 0;) {
-        for (size_t i = 0; i < pids.size(); ++i) {
-            if (done[i]) continue;
-            peaks[i] = std::max(peaks[i], pids[i] < 0 ? 0 : OwnPeakKiB(pids[i]));
-            int status = 0;
-            rusage usage{};
-            const pid_t waited = pids[i] < 0 ? -1 : wait4(pids[i], &status, WNOHANG, &usage);
-            if (waited == 0) continue;
-            done[i] = true;
-            --left;
-            if (waited != pids[i] || !WIFEXITED(status) || WEXITSTATUS(status) != 0) run->ok = false;
-            run->cpu += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                        usage.ru_stime.tv_usec / 1e6;
-            run->peakKiB += peaks[i] > 0 ? peaks[i] : usage.ru_maxrss;
-        }
-        if (left > 0) usleep(1000);
-    }
-}
+Run FromChild(const orvo::bench::ChildRun& child) { return Run{child.cpuSeconds, child.seconds, child.peakKiB, child.ok}; }
 
 Run Ours(const std::string& self, const std::string& page, const std::string& out, int markers) {
     std::filesystem::remove(out);
-    Run run;
     const auto start = Clock::now();
-    Collect({Spawn({self, "--run", page, out, std::to_string(markers)}, -1, -1)}, &run);
-    run.wall = Seconds(start);
-    return run;
+    return FromChild(orvo::bench::Watch(
+        {orvo::bench::Start(orvo::bench::Program({self, "--run", page, out, std::to_string(markers)}))}, start));
 }
 
 Run Theirs(const std::string& page, const std::string& out, const std::string& folder) {
     std::filesystem::remove(out);
     Run run;
     const auto start = Clock::now();
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return Run{0, 0, 0, false};
-    const pid_t djpeg = Spawn({"djpeg", page}, -1, pipeEnds[1]);
-    const pid_t cjpeg = Spawn({"cjpeg", "-quality", "90", "-outfile", out}, pipeEnds[0], -1);
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
-    Run pair;
-    Collect({djpeg, cjpeg}, &pair);
+    const Run pair = FromChild(orvo::bench::Watch(
+        orvo::bench::StartPipeline({{"djpeg", page}, {"cjpeg", "-quality", "90", "-outfile", out}}, ""), start));
     // The same durability as ours: the file and its folder synced.
-    Run synced;
-    Collect({Spawn({"sync", out, folder}, -1, -1)}, &synced);
+    const Run synced = FromChild(
+        orvo::bench::Watch({orvo::bench::Start(orvo::bench::Program({"sync", out, folder}))}, Clock::now()));
     run.wall = Seconds(start);
     run.cpu = pair.cpu + synced.cpu;
     run.peakKiB = pair.peakKiB;
@@ -196,22 +135,13 @@ Run Theirs(const std::string& page, const std::string& out, const std::string& f
 // so the sides do not run beside this program's own page and markers; the
 // helper prints its side's figures for this process to read.
 Run Side(const std::string& self, const std::vector<std::string>& args) {
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return Run{0, 0, 0, false};
     std::vector<std::string> command{self, "--side"};
     command.insert(command.end(), args.begin(), args.end());
-    const pid_t helper = Spawn(command, -1, pipeEnds[1]);
-    close(pipeEnds[1]);
-    std::string line;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) line.append(buffer, static_cast<size_t>(n));
-    close(pipeEnds[0]);
-    Run helperRun;
-    Collect({helper}, &helperRun);
+    const std::string line = orvo::bench::OutputOf(orvo::bench::Program(command));
     Run run;
     int ok = 0;
     if (std::sscanf(line.c_str(), "%lf %lf %ld %d", &run.cpu, &run.wall, &run.peakKiB, &ok) != 4) ok = 0;
-    run.ok = helperRun.ok && ok == 1;
+    run.ok = ok == 1;
     return run;
 }
 
@@ -288,10 +218,9 @@ int main(int argc, char** argv) {
     const std::string ppmFile = folder + "/page.ppm", page = folder + "/page.jpg";
     std::ofstream(ppmFile, std::ios::binary) << ppm;
     ppm = std::string();
-    Run made;
-    const int pageFd = open(page.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    Collect({Spawn({"cjpeg", "-quality", "90", ppmFile}, -1, pageFd)}, &made);
-    close(pageFd);
+    orvo::process::StartOptions making = orvo::bench::Program({"cjpeg", "-quality", "90", ppmFile});
+    making.stdoutPath = page;
+    const orvo::bench::ChildRun made = orvo::bench::Run(making);
     std::filesystem::remove(ppmFile);
     if (!made.ok) {
         std::fprintf(stderr, "cjpeg could not make the page\n");

@@ -1,11 +1,8 @@
 #include "bench/imbrel_common/bench_support.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,8 +18,6 @@
 namespace imbrel_bench {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Paper with a little grain, lines of dark "words", a colour photograph
 // and a blue stamp: what a scanned colour letter holds.
@@ -117,46 +112,7 @@ bool MakeDocument(const std::string& folder, int pages, std::string* document, s
         .ok;
 }
 
-namespace {
-
-double SecondsOf(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
-
-}  // namespace
-
-Figures InChild(const std::function<int()>& work) {
-    Figures f;
-    std::fflush(nullptr);
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) _exit(work());
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    // wait4 counts the child and the children it waited for (a shell's
-    // pipeline); its peak is the largest of them.
-    f.cpuSeconds = SecondsOf(usage.ru_utime) + SecondsOf(usage.ru_stime);
-    f.peakKiB = usage.ru_maxrss;
-    f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return f;
-}
-
-Figures Shell(const std::string& command) {
-    return InChild([&] {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        return 127;
-    });
-}
-
-Figures Run(const std::vector<std::string>& argv) {
-    return InChild([&] {
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        return 127;
-    });
-}
+Figures Run(const std::vector<std::string>& argv) { return orvo::bench::Run(orvo::bench::Program(argv)); }
 
 std::string SelfPath() {
     std::error_code ec;
@@ -264,12 +220,6 @@ void PrintSides(const std::vector<Side>& sides) {
 void PrintGoal(const Side& ours, const Side& peer, double goal) {
     std::printf("%s / %s: wall %s, CPU %s (goal: at most %.1f)\n", ours.name.c_str(), peer.name.c_str(),
                 RatioText(ours, peer).c_str(), CpuRatioText(ours, peer).c_str(), goal);
-}
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 }  // namespace imbrel_bench

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/child.h"
+
 namespace imbrel_bench {
 
 constexpr int kA4Width = 1654;   // 8.27 inches at 200 dpi
@@ -22,17 +24,11 @@ void RemoveFolder(const std::string& folder);
 // tools that are measured beside the program.
 bool MakeDocument(const std::string& folder, int pages, std::string* document, std::vector<std::string>* pageJpegs);
 
-struct Figures {
-    double seconds = 0;     // wall
-    double cpuSeconds = 0;  // user and system, of every thread and child
-    long peakKiB = 0;
-    bool ok = false;
-};
+// Wall and CPU seconds (user and system, of every thread and child), peak
+// memory, and whether it exited with 0.
+using Figures = orvo::bench::ChildRun;
+using orvo::bench::InChild;
 
-// `work` in a child process (its exit code 0 = ok).
-Figures InChild(const std::function<int()>& work);
-// A shell command line as a child.
-Figures Shell(const std::string& command);
 // A program as a whole process of its own (no shell between).
 Figures Run(const std::vector<std::string>& argv);
 // This program's own file, to run one side's work as a whole process
@@ -79,8 +75,5 @@ void PrintSides(const std::vector<Side>& sides);
 
 // "NAME / PEER: wall R (lo-hi), CPU R (lo-hi) (goal: at most GOAL)"
 void PrintGoal(const Side& ours, const Side& peer, double goal);
-
-// Single-quoted for the shell.
-std::string Quote(const std::string& text);
 
 }  // namespace imbrel_bench

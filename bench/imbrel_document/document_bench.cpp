@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench/imbrel_common/bench_support.h"
@@ -86,7 +88,8 @@ int main(int argc, char** argv) {
     const std::string self = SelfPath();
     const std::string folder = MakeFolder("imbrel-document-bench");
     const std::string quarterFolder = folder + "/quarter";
-    if (folder.empty() || system(("mkdir -p " + Quote(quarterFolder)).c_str()) != 0) return 1;
+    std::error_code made;
+    if (folder.empty() || !std::filesystem::create_directories(quarterFolder, made)) return 1;
     std::string document, quarterDocument;
     std::vector<std::string> jpegs, quarterJpegs;
     if (!MakeDocument(folder, pages, &document, &jpegs) ||
@@ -97,16 +100,16 @@ int main(int argc, char** argv) {
     // The TIFF: each distinct page once as a JPEG-compressed TIFF, then
     // tiffcp puts them together in the document's page order.
     const std::string quality = std::to_string(imbrel::kStoredJpegQuality);
-    std::string tiffPages;
     for (int v = 0; v < 4; ++v) {
         const std::string jpg = folder + "/variant" + std::to_string(v) + ".jpg";
         const std::string tif = folder + "/variant" + std::to_string(v) + ".tif";
-        if (system(("convert " + Quote(jpg) + " -compress JPEG -quality " + quality + " " + Quote(tif)).c_str()) != 0)
-            return 1;
+        if (!Run({"convert", jpg, "-compress", "JPEG", "-quality", quality, tif}).ok) return 1;
     }
-    for (int i = 0; i < pages; ++i) tiffPages += " " + Quote(folder + "/variant" + std::to_string(i % 4) + ".tif");
     const std::string tiff = folder + "/bench.tif";
-    if (system(("tiffcp" + tiffPages + " " + Quote(tiff)).c_str()) != 0) {
+    std::vector<std::string> tiffcp = {"tiffcp"};
+    for (int i = 0; i < pages; ++i) tiffcp.push_back(folder + "/variant" + std::to_string(i % 4) + ".tif");
+    tiffcp.push_back(tiff);
+    if (!Run(tiffcp).ok) {
         std::fprintf(stderr, "the TIFF could not be made (tiffcp: libtiff-tools)\n");
         return 1;
     }
@@ -129,9 +132,10 @@ int main(int argc, char** argv) {
         // instead. Minutes a sample: one is enough to place it.
         {"convert of the same TIFF, a page at a time (1 sample)", 1,
          [&] {
-             return Shell("i=0; while [ $i -lt " + std::to_string(pages) + " ]; do convert " + Quote(tiff) +
-                          "\"[$i]\" -compress JPEG -quality " + quality + " " + Quote(folder) +
-                          "/convert-$i.tif || exit 1; i=$((i+1)); done");
+             return orvo::bench::InSeries(pages, [&](int i) {
+                 return Run({"convert", tiff + "[" + std::to_string(i) + "]", "-compress", "JPEG", "-quality",
+                             quality, folder + "/convert-" + std::to_string(i) + ".tif"});
+             });
          }},
     });
     PrintSides(sides);
@@ -146,7 +150,7 @@ int main(int argc, char** argv) {
 
     // The scan: SANE's test backend in colour, its page large enough for Letter.
     const std::string sane = folder + "/sane.d";
-    if (system(("mkdir -p " + Quote(sane)).c_str()) == 0 &&
+    if (std::filesystem::create_directories(sane, made) &&
         orvo::files::WriteFileAtomic(sane + "/dll.conf", "test\n") &&
         orvo::files::WriteFileAtomic(sane + "/test.conf",
                                      "number_of_devices 1\nmode Color\ntest-picture \"Color pattern\"\n"

@@ -4,10 +4,7 @@
 // from here, so both sides are timed the same way). The sides take turns.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/select.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,11 +17,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/support/child.h"
 #include "bench/support/samples.h"
-
-extern char** environ;
 
 namespace {
 
@@ -76,21 +73,16 @@ size_t LibrariesOf(pid_t pid) {
     return names.size();
 }
 
-Run Once(Display* display, const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) envText.push_back(*e);
-    envText.insert(envText.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> args, env;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : envText) env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
+Run Once(Display* display, const std::vector<std::string>& argv,
+         const std::vector<std::pair<std::string, std::string>>& extraEnv) {
+    orvo::process::StartOptions options = orvo::bench::Program(argv);
+    options.environment = extraEnv;
 
     XSync(display, True);  // nothing of an earlier run is left to read
     Run run;
-    pid_t pid = 0;
     const Clock::time_point start = Clock::now();
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), env.data()) != 0) return run;
+    const int pid = orvo::bench::Start(options);
+    if (pid <= 0) return run;
     const int fd = ConnectionNumber(display);
     while (run.seconds < 0 && Clock::now() - start < std::chrono::seconds(60)) {
         if (!XPending(display)) {
@@ -109,8 +101,7 @@ Run Once(Display* display, const std::vector<std::string>& argv, const std::vect
             run.libraries = LibrariesOf(pid);
         }
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    orvo::bench::Stop(pid);
     return run;
 }
 
@@ -156,8 +147,8 @@ int main(int argc, char** argv) {
     // imbrel keeps its registry, trace and profile under a root of its own here.
     char folderTemplate[] = "/tmp/imbrel-start-XXXXXX";
     const std::string folder = mkdtemp(folderTemplate) ? folderTemplate : "";
-    const std::vector<std::string> env = {"ORVO_ROOT=" + folder, "ORVO_MSGBOX_LOG=" + folder + "/boxes.log",
-                                          "ORVO_MSGBOX_ANSWERS=cancel"};
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"ORVO_ROOT", folder}, {"ORVO_MSGBOX_LOG", folder + "/boxes.log"}, {"ORVO_MSGBOX_ANSWERS", "cancel"}};
     struct Side {
         const char* name;
         std::vector<std::string> argv;

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 #include <atomic>
@@ -154,10 +155,10 @@ bool MakeCraftedDocument(const std::string& path) {
         .ok;
 }
 
-std::string List(const std::vector<std::string>& paths) {
-    std::string list;
-    for (const std::string& p : paths) list += " " + Quote(p);
-    return list;
+// djpeg | cjpeg -quality QUALITY of one stored page, into FOLDER under its name.
+Figures Recoded(const std::string& page, const std::string& quality, const std::string& folder) {
+    return orvo::bench::RunPipeline({{"djpeg", page}, {"cjpeg", "-quality", quality}},
+                                    folder + "/" + std::filesystem::path(page).filename().string());
 }
 
 }  // namespace
@@ -174,13 +175,15 @@ int main(int argc, char** argv) {
     const std::string folder = MakeFolder("imbrel-pdfout-bench");
     const std::string xtd = folder + "/xtd";
     const std::string out = folder + "/out";
-    if (folder.empty() || system(("mkdir -p " + Quote(xtd) + " " + Quote(out)).c_str()) != 0) return 1;
+    std::error_code made;
+    if (folder.empty() || !std::filesystem::create_directories(xtd, made) ||
+        !std::filesystem::create_directories(out, made))
+        return 1;
 
     std::string document, quarterDocument;
     std::vector<std::string> jpegs, quarterJpegs;
     const std::string quarterFolder = folder + "/quarter";
-    system(("mkdir -p " + Quote(quarterFolder)).c_str());
-    if (!MakeDocument(folder, pages, &document, &jpegs) ||
+    if (!std::filesystem::create_directories(quarterFolder, made) || !MakeDocument(folder, pages, &document, &jpegs) ||
         !MakeDocument(quarterFolder, std::max(pages / 4, 1), &quarterDocument, &quarterJpegs)) {
         std::fprintf(stderr, "the document could not be made\n");
         return 1;
@@ -194,27 +197,30 @@ int main(int argc, char** argv) {
     const std::string quality = std::to_string(imbrel::kExportJpegQuality);
     std::vector<std::string> floorArgs = {self, "--work-floor", std::to_string(atOnce), out};
     floorArgs.insert(floorArgs.end(), jpegs.begin(), jpegs.end());
-    const std::string floor1 = "for f in" + List(jpegs) + "; do djpeg \"$f\" | cjpeg -quality " + quality + " > " +
-                               Quote(out) + "/$(basename \"$f\"); done";
-    const std::string floorN = "printf '%s\\n'" + List(jpegs) + " | xargs -P " + std::to_string(atOnce) +
-                               " -n 1 sh -c 'djpeg \"$0\" | cjpeg -quality " + quality + " > " + Quote(out) +
-                               "/$(basename \"$0\")'";
+    const int count = static_cast<int>(jpegs.size());
+    const auto recoded = [&](int i) { return Recoded(jpegs[static_cast<size_t>(i)], quality, out); };
+    std::vector<std::string> img2pdf = {"img2pdf"};
+    img2pdf.insert(img2pdf.end(), jpegs.begin(), jpegs.end());
+    img2pdf.insert(img2pdf.end(), {"-o", out + "/img2pdf.pdf"});
     const std::vector<Side> sides = SampleInTurn({
         {"imbrel: open the .ibd, write the PDF", samples,
          [&] { return Run({self, "--work-pdf", document, xtd, out + "/imbrel.pdf"}); }},
         {"codec floor: libjpeg, " + std::to_string(atOnce) + " pages at once", samples,
          [&] { return Run(floorArgs); }},
-        {"djpeg | cjpeg, " + std::to_string(atOnce) + " pages at once", samples, [&] { return Shell(floorN); }},
-        {"djpeg | cjpeg, one page at a time", samples, [&] { return Shell(floor1); }},
-        {"img2pdf of the stored JPEGs", samples,
-         [&] { return Shell("img2pdf" + List(jpegs) + " -o " + Quote(out + "/img2pdf.pdf")); }},
+        {"djpeg | cjpeg, " + std::to_string(atOnce) + " pages at once", samples,
+         [&] { return orvo::bench::AtOnce(count, atOnce, recoded); }},
+        {"djpeg | cjpeg, one page at a time", samples, [&] { return orvo::bench::InSeries(count, recoded); }},
+        {"img2pdf of the stored JPEGs", samples, [&] { return Run(img2pdf); }},
         // One convert of every page at once needs more pixel cache than
         // ImageMagick's resource policy allows here: a PDF per page
         // instead, the same decoding and encoding. Long: one sample places it.
         {"convert, quality " + quality + ", a PDF per page (1 sample)", 1,
          [&] {
-             return Shell("for f in" + List(jpegs) + "; do convert \"$f\" -quality " + quality + " PDFA:" +
-                          Quote(out) + "/$(basename \"$f\").pdf || exit 1; done");
+             return orvo::bench::InSeries(count, [&](int i) {
+                 const std::string& page = jpegs[static_cast<size_t>(i)];
+                 return Run({"convert", page, "-quality", quality,
+                             "PDFA:" + out + "/" + std::filesystem::path(page).filename().string() + ".pdf"});
+             });
          }},
     });
     PrintSides(sides);

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace orvo::bench {
@@ -19,6 +22,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double SecondsOf(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+// The peak resident size of the program a process runs now (its exec'd
+// image, not what it held before); 0 once it is gone.
+long OwnPeakKiB(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -60,10 +73,8 @@ ChildRun Run(const process::StartOptions& options) {
     return Finish(bench::Start(options), started);
 }
 
-ChildRun RunPipeline(const std::vector<std::vector<std::string>>& programs, const std::string& outputPath) {
-    ChildRun run;
-    if (programs.empty()) return run;
-    const auto started = Clock::now();
+std::vector<int> StartPipeline(const std::vector<std::vector<std::string>>& programs,
+                               const std::string& outputPath) {
     std::vector<int> pids;
     int input = -1;
     for (size_t i = 0; i < programs.size(); ++i) {
@@ -71,23 +82,56 @@ ChildRun RunPipeline(const std::vector<std::vector<std::string>>& programs, cons
         options.stdinFd = input;
         int pipeEnds[2] = {-1, -1};
         if (i + 1 < programs.size()) {
-            if (pipe2(pipeEnds, O_CLOEXEC) != 0) break;
+            if (pipe2(pipeEnds, O_CLOEXEC) != 0) pipeEnds[0] = pipeEnds[1] = -1;
             options.stdoutFd = pipeEnds[1];
         } else {
             options.stdoutPath = outputPath;
         }
-        pids.push_back(bench::Start(options));
+        pids.push_back(i + 1 < programs.size() && pipeEnds[1] < 0 ? -1 : bench::Start(options));
         if (input >= 0) close(input);
         if (pipeEnds[1] >= 0) close(pipeEnds[1]);
         input = pipeEnds[0];
     }
     if (input >= 0) close(input);
-    run.ok = pids.size() == programs.size();
-    for (int pid : pids) {
+    return pids;
+}
+
+ChildRun RunPipeline(const std::vector<std::vector<std::string>>& programs, const std::string& outputPath) {
+    ChildRun run;
+    if (programs.empty()) return run;
+    const auto started = Clock::now();
+    run.ok = true;
+    for (int pid : StartPipeline(programs, outputPath)) {
         const ChildRun one = Finish(pid, started);
         run.ok = run.ok && one.ok;
         run.cpuSeconds += one.cpuSeconds;
         run.peakKiB += one.peakKiB;
+    }
+    run.exitCode = run.ok ? 0 : 1;
+    run.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    return run;
+}
+
+ChildRun Watch(const std::vector<int>& pids, Clock::time_point started) {
+    ChildRun run;
+    run.ok = !pids.empty();
+    std::vector<long> peaks(pids.size(), 0);
+    std::vector<bool> done(pids.size(), false);
+    for (size_t left = pids.size(); left > 0;) {
+        for (size_t i = 0; i < pids.size(); ++i) {
+            if (done[i]) continue;
+            if (pids[i] > 0) peaks[i] = std::max(peaks[i], OwnPeakKiB(pids[i]));
+            int status = 0;
+            rusage usage{};
+            const pid_t waited = pids[i] > 0 ? wait4(pids[i], &status, WNOHANG, &usage) : -1;
+            if (waited == 0) continue;
+            done[i] = true;
+            --left;
+            if (waited != pids[i] || !WIFEXITED(status) || WEXITSTATUS(status) != 0) run.ok = false;
+            run.cpuSeconds += SecondsOf(usage.ru_utime) + SecondsOf(usage.ru_stime);
+            run.peakKiB += peaks[i] > 0 ? peaks[i] : usage.ru_maxrss;
+        }
+        if (left > 0) usleep(1000);
     }
     run.exitCode = run.ok ? 0 : 1;
     run.seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -107,6 +151,37 @@ bool RunJobs(int count, int atOnce, const std::function<bool(int)>& job) {
     }
     for (std::thread& worker : workers) worker.join();
     return ok;
+}
+
+ChildRun InSeries(int count, const std::function<ChildRun(int)>& one) {
+    ChildRun all;
+    all.ok = true;
+    const auto started = Clock::now();
+    for (int i = 0; i < count && all.ok; ++i) {
+        const ChildRun run = one(i);
+        all.ok = run.ok;
+        all.cpuSeconds += run.cpuSeconds;
+        all.peakKiB = std::max(all.peakKiB, run.peakKiB);
+    }
+    all.exitCode = all.ok ? 0 : 1;
+    all.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    return all;
+}
+
+ChildRun AtOnce(int count, int atOnce, const std::function<ChildRun(int)>& one) {
+    ChildRun all;
+    std::mutex lock;
+    const auto started = Clock::now();
+    all.ok = RunJobs(count, atOnce, [&](int i) {
+        const ChildRun run = one(i);
+        const std::lock_guard<std::mutex> hold(lock);
+        all.cpuSeconds += run.cpuSeconds;
+        all.peakKiB = std::max(all.peakKiB, run.peakKiB);
+        return run.ok;
+    });
+    all.exitCode = all.ok ? 0 : 1;
+    all.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    return all;
 }
 
 int StartForFirstLine(process::StartOptions options, std::string* line, int timeoutMs) {

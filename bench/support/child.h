@@ -34,13 +34,27 @@ ChildRun Finish(int pid, std::chrono::steady_clock::time_point started);
 // Start and Finish.
 ChildRun Run(const process::StartOptions& options);
 
-// Programs joined by pipes, each one's output the next one's input, the
-// last one's output written to `outputPath`: as one run (CPU times added,
-// peaks added: they run at the same time; ok when every one exited with 0).
+// Starts programs joined by pipes, each one's output the next one's input,
+// the last one's output written to `outputPath` (empty: ours): their pids,
+// -1 for one that could not be started.
+std::vector<int> StartPipeline(const std::vector<std::vector<std::string>>& programs, const std::string& outputPath);
+// StartPipeline and Finish, as one run (CPU times added, peaks added: they
+// run at the same time; ok when every one exited with 0).
 ChildRun RunPipeline(const std::vector<std::vector<std::string>>& programs, const std::string& outputPath);
+// Waits for children of Start like Finish, as one run, but reads each one's
+// peak from the process while it runs (every millisecond): the rusage
+// figure also counts the pages it shared with this program until its exec,
+// which matters where this program holds much. One gone before it was read
+// falls back to that figure.
+ChildRun Watch(const std::vector<int>& pids, std::chrono::steady_clock::time_point started);
 // `count` jobs, `atOnce` of them running at a time; true when every
 // job(i) answered true.
 bool RunJobs(int count, int atOnce, const std::function<bool(int)>& job);
+// Runs one(i) for i below `count`, one after another (stopping at the first
+// that fails) or `atOnce` at a time, as one run: the wall time of them all,
+// their CPU times added, the largest peak of one.
+ChildRun InSeries(int count, const std::function<ChildRun(int)>& one);
+ChildRun AtOnce(int count, int atOnce, const std::function<ChildRun(int)>& one);
 
 // Starts a program with its standard output on a pipe and reads up to the
 // end of its first line (at most `timeoutMs`); the program goes on running
