@@ -39,6 +39,7 @@ std::string WindowsTimeZoneNameFrom(const ZoneSources& sources) {
 }
 
 std::string WindowsTimeZoneName() {
-    if (std::string forced = orvo::env::Value("ORVO_WINDOWS_TZ"); !forced.empty()) return forced;
+    // Set, even to nothing, the setting wins: an empty name means "no zone".
+    if (auto forced = orvo::env::GetVariable("ORVO_WINDOWS_TZ")) return *forced;
     return WindowsTimeZoneNameFrom(orvo::timezone::SystemSources());
 }
