@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "scanner/image/leptonica_setup.h"
@@ -29,14 +28,20 @@ PageImage MapLevels(PageImage image, const std::vector<int>& table) {
     return image;
 }
 
+// One font a thread: drawing takes its glyphs as clones, and Leptonica
+// counts a picture's clones without atomics, so the save's workers must
+// not share one.
 L_BMF* StampFont() {
-    static std::once_flag once;
-    static L_BMF* font = nullptr;
-    std::call_once(once, [] {
-        EnsureLeptonicaQuiet();
-        font = bmfCreate(nullptr, kStampFontSize);
-    });
-    return font;
+    struct Font {
+        L_BMF* bmf = nullptr;
+        Font() {
+            EnsureLeptonicaQuiet();
+            bmf = bmfCreate(nullptr, kStampFontSize);
+        }
+        ~Font() { bmfDestroy(&bmf); }
+    };
+    thread_local Font font;
+    return font.bmf;
 }
 
 // One channel of the 3x3 mean around (x, y), edges repeated.

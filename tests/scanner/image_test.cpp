@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "scanner/image/image_codec.h"
 #include "scanner/image/image_ops.h"
@@ -275,6 +278,25 @@ TEST(ImageOps, StampSitsAtTheBottomLeftInGray) {
         PageImage again = DrawStampText(page, "12/14/2026 19:40 SCANNED", transparent);
         EXPECT_EQ(again.PackedRow(95), stamped.PackedRow(95));
     }
+}
+
+// Pages are stamped by the save's workers at once; the glyphs each draws
+// from must not be shared pictures whose counts the others change.
+TEST(ImageOps, StampsDrawnAtOnceFromManyThreadsMatchOneDrawnAlone) {
+    PageImage page = PageImage::Create(300, 40, 8);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 300; ++x) page.SetPixel(x, y, 200);
+    const std::string text = "12/14/2026 19:40 SCANNED";
+    const std::vector<uint8_t> expected = DrawStampText(page, text, true).PackedRow(35);
+    std::atomic<int> differing{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 8; ++t)
+        workers.emplace_back([&] {
+            for (int i = 0; i < 400; ++i)
+                if (DrawStampText(page, text, true).PackedRow(35) != expected) ++differing;
+        });
+    for (auto& worker : workers) worker.join();
+    EXPECT_EQ(differing.load(), 0);
 }
 
 }  // namespace
