@@ -2,7 +2,9 @@
 // stand-in, each against programs that do the same work, whole process
 // against whole process (start, loading and work alike):
 //   sign      copy the file, digest it, write the update
-//             against  cp IN OUT followed by sha1sum IN (the same-work floor)
+//             against  cp IN OUT followed by sha1sum IN (the same-work floor);
+//             beside it, labelled and held to no goal, the same with the copy
+//             made durable (sync OUT), as signing syncs its output
 //   validate  digest the signed bytes and ask the handler
 //             against  pdfsig FILE (which digests them too); sha1sum FILE beside it
 // Each process is measured by its CPU time (user and system, from the
@@ -219,10 +221,17 @@ int main(int argc, char** argv) {
         }
         const std::string signedPdf = root + "/signed.pdf";
         const std::string copied = root + "/copied.pdf";
-        Series sign, floor, validate, pdfsig, sha1sum;
+        Series sign, floor, durable, validate, pdfsig, sha1sum;
         for (int round = 0; round < rounds; ++round) {
             sign.Add(Timed({Bin() + "/pdfhost", "sign", plugin, tables, in, signedPdf}, said));
-            floor.Add(Sum(Timed({"cp", in, copied}), Timed({"sha1sum", in})));
+            // One after the other: a function's arguments run in no fixed order.
+            const Run copy = Timed({"cp", in, copied});
+            const Run digest = Timed({"sha1sum", in});
+            floor.Add(Sum(copy, digest));
+            std::remove(copied.c_str());
+            const Run durableCopy = Timed({"cp", in, copied});
+            const Run synced = Timed({"sync", copied});
+            durable.Add(Sum(Sum(durableCopy, synced), Timed({"sha1sum", in})));
             std::remove(copied.c_str());
             validate.Add(Timed({Bin() + "/pdfhost", "validate", plugin, tables, signedPdf}, said));
             pdfsig.Add(Timed({"pdfsig", signedPdf}));
@@ -235,6 +244,8 @@ int main(int argc, char** argv) {
         const bool signMet = PrintRow("sign", sign, "cp+sha1", floor, signJudged ? 1.3 : 0);
         std::printf("  %-9s in process (pdfhost's work after loading, no goal): wall %s, ratio to cp+sha1 wall %s\n",
                     "", Figures(sign.work).c_str(), RatioText(sign.work, floor.wall).c_str());
+        std::printf("  %-9s the floor with its copy synced as pdfhost syncs its output (no goal):\n", "");
+        PrintRow("", sign, "cp+sync+sha1", durable, 0);
         const bool validateMet = PrintRow("validate", validate, "pdfsig", pdfsig, 1.5);
         PrintRow("", validate, "sha1sum", sha1sum, 0);
         std::printf("  %-9s in process (pdfhost's work after loading, no goal): wall %s, ratio to sha1sum wall %s\n",
