@@ -3,7 +3,8 @@
 // again for imbrel's work), so that its CPU time and peak memory are its
 // own. The peers do the same work on the same pages:
 //   an unchanged document opened and saved (its pages written as they
-//     were read) beside cp of the file;
+//     were read) beside cp of the file (the goal), and, labelled, beside
+//     cp then sync of the copy: a save is on disk when it ends;
 //   a save with a stamp (every page decoded, stamped and encoded again)
 //     beside tiffcp -c jpeg:80 re-encoding a multi-page TIFF whose pages
 //     are JPEG of the same quality;
@@ -121,6 +122,12 @@ int main(int argc, char** argv) {
         {"imbrel: open the .ibd and save it (flat)", samples,
          [&] { return Run({self, "--work-save", document, folder + "/copy.ibd", "flat"}); }},
         {"cp of the .ibd", samples, [&] { return Run({"cp", document, folder + "/cp.ibd"}); }},
+        {"cp of the .ibd, then sync of the copy", samples,
+         [&] {
+             return orvo::bench::InSeries(2, [&](int i) {
+                 return i == 0 ? Run({"cp", document, folder + "/synced.ibd"}) : Run({"sync", folder + "/synced.ibd"});
+             });
+         }},
         {"imbrel: the same with a stamp (every page again)", samples,
          [&] { return Run({self, "--work-save", document, folder + "/stamped.ibd", "flat", "stamp"}); }},
         {"tiffcp -c jpeg:" + quality + " of the same pages", samples,
@@ -144,9 +151,12 @@ int main(int argc, char** argv) {
     });
     std::printf("\npeak memory of imbrel with the stamp: %.0f MiB for %d pages, %.0f MiB for %d (goal: not growing "
                 "with the pages)\n",
-                sides[2].PeakKiB() / 1024.0, pages, quarter.PeakKiB() / 1024.0, std::max(pages / 4, 1));
+                sides[3].PeakKiB() / 1024.0, pages, quarter.PeakKiB() / 1024.0, std::max(pages / 4, 1));
     PrintGoal(sides[0], sides[1], 2.5);
-    PrintGoal(sides[2], sides[3], 2.0);
+    std::printf("  beside the floor of a copy on disk when it ends, as a save is (no goal): %s / %s: wall %s, CPU %s\n",
+                sides[0].name.c_str(), sides[2].name.c_str(), RatioText(sides[0], sides[2]).c_str(),
+                CpuRatioText(sides[0], sides[2]).c_str());
+    PrintGoal(sides[3], sides[4], 2.0);
 
     // The scan: SANE's test backend in colour, its page large enough for Letter.
     const std::string sane = folder + "/sane.d";
@@ -166,5 +176,5 @@ int main(int argc, char** argv) {
                     std::max(pages / 4, 1), some.peakKiB / 1024.0);
     }
     RemoveFolder(folder);
-    return sides[0].Ok() && sides[2].Ok() && quarter.Ok() ? 0 : 1;
+    return sides[0].Ok() && sides[3].Ok() && quarter.Ok() ? 0 : 1;
 }

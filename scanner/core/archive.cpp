@@ -107,8 +107,31 @@ void ArchiveWriter::WriteBytes(const std::string& bytes) {
 }
 
 bool ArchiveWriter::WriteStored(const StoredBytes& source, uint64_t offset, uint64_t length) {
-    if (fd_ >= 0 && source.FileDescriptor() >= 0) {
-        if (Flush() && !CopyFileBytes(source.FileDescriptor(), offset, length, fd_)) failed_ = true;
+    const int in = fd_ >= 0 ? source.FileDescriptor() : -1;
+    if (in >= 0) {
+        // The copy waits, to go on with the next one in one piece where the
+        // source holds both in a row with what was written between them (a
+        // record's header, the first lines): an unchanged file is then
+        // copied in one call, as a whole.
+        constexpr size_t kMostBetween = 4096;
+        const uint64_t between = bytes_.size();
+        std::string there;
+        if (!failed_ && between <= kMostBetween && offset >= between &&
+            (copyLength_ == 0 || (copyFd_ == in && copyFrom_ + copyLength_ == offset - between)) &&
+            (between == 0 || (source.Read(offset - between, static_cast<size_t>(between), &there) && there == bytes_))) {
+            if (copyLength_ == 0) {
+                copyFd_ = in;
+                copyFrom_ = offset - between;
+            }
+            copyLength_ += between + length;
+            bytes_.clear();
+            return true;
+        }
+        if (Flush()) {
+            copyFd_ = in;
+            copyFrom_ = offset;
+            copyLength_ = length;
+        }
         return !failed_;
     }
     constexpr uint64_t kBlock = 1 << 20;
@@ -131,6 +154,8 @@ void ArchiveWriter::SpillWhenFull() {
 
 bool ArchiveWriter::Flush() {
     if (!sink_) return !failed_;
+    if (copyLength_ > 0 && !failed_ && !CopyFileBytes(copyFd_, copyFrom_, copyLength_, fd_)) failed_ = true;
+    copyLength_ = 0;
     if (!failed_ && !bytes_.empty() && !sink_(bytes_.data(), bytes_.size())) failed_ = true;
     bytes_.clear();
     return !failed_;

@@ -67,7 +67,8 @@ public:
     void WriteInt32(int32_t value);
     void WriteBytes(const std::string& bytes);
     // `length` bytes of `source` from `offset`; false (and Fail) when they
-    // could not be read or written.
+    // could not be read or written (with a file, some of that is known
+    // only at Flush).
     bool WriteStored(const StoredBytes& source, uint64_t offset, uint64_t length);
     const std::string& Bytes() const { return bytes_; }
     // Hands on what is held; false once the sink has failed.
@@ -81,6 +82,10 @@ private:
     Sink sink_;
     int fd_ = -1;
     std::string bytes_;
+    // Bytes of another file still to be copied, before bytes_.
+    int copyFd_ = -1;
+    uint64_t copyFrom_ = 0;
+    uint64_t copyLength_ = 0;
     bool failed_ = false;
 };
 

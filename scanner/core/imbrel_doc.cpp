@@ -1,6 +1,7 @@
 #include "scanner/core/imbrel_doc.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "platform/temp_files.h"
 #include "scanner/core/compound_file.h"
 #include "scanner/core/imbrel_app.h"
+#include "scanner/core/leased_file.h"
 #include "scanner/core/profile.h"
 #include "scanner/core/stored_bytes.h"
 #include "scanner/image/image_codec.h"
@@ -124,13 +126,18 @@ bool CImbrelDoc::StoreStream(ArchiveWriter& out) {
     out.WriteLine(baseTitle);
     out.WriteLine(countLine);
     // A few pages are scaled, adjusted, stamped and encoded at once while
-    // the records are written in page order; each page's encoded image is
-    // freed once written, so the save holds a few pages, not the document.
-    const int atOnce = static_cast<int>(std::min(4u, orvo::threads::UsableProcessors()));
-    orvo::threads::PrepareAheadInOrder<CScannedBitmap::StoredImage>(
+    // the records are written in page order; pages written as they were
+    // read need no workers.
+    std::vector<CScannedBitmap::StoredImage> images(pages.size());
+    const bool asRead = std::all_of(pages.begin(), pages.end(), [](const auto& page) { return page->StoresAsRead(); });
+    const int atOnce = asRead ? 1 : static_cast<int>(std::min(4u, orvo::threads::UsableProcessors()));
+    orvo::threads::PrepareAheadInOrder(
         static_cast<int>(pages.size()), atOnce,
-        [&](int i) { return pages[static_cast<size_t>(i)]->PrepareStore(); },
-        [&](int i, CScannedBitmap::StoredImage& image) { pages[static_cast<size_t>(i)]->Store(out, image); });
+        [&](int i) { images[static_cast<size_t>(i)] = pages[static_cast<size_t>(i)]->PrepareStore(); },
+        [&](int i) {
+            pages[static_cast<size_t>(i)]->Store(out, images[static_cast<size_t>(i)]);
+            images[static_cast<size_t>(i)] = {};
+        });
     return out.Flush();
 }
 
@@ -228,58 +235,86 @@ bool CImbrelDoc::OnOpenDocument(const std::string& path, std::string* error) {
     WriteTraceF("CImbrelDoc::OnOpenDocument - Opening document: %s", path.c_str());
     const bool logging = TheApp().Logging();
     DocumentForm form = DocumentForm::Flat;
-    // The private copy: the pages read their images from it for as long
-    // as the document is open. It loses its name at once; its descriptor
-    // keeps it.
+    // Not held up by a FIFO or a device: only a regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = fd < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        if (fd >= 0) ::close(fd);
+        std::string reason = ErrnoText(err);
+        WriteTraceF("CImbrelDoc::OnOpenDocument - Failed open: %s - error: %s", path.c_str(), reason.c_str());
+        if (error) *error = "Cannot open " + path + ": " + reason + ".";
+        return false;
+    }
+    std::string first(8, '\0');
+    ssize_t got = ::pread(fd, first.data(), 8, 0);
+    first.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    if (HasCompoundSignature(first)) form = DocumentForm::Compound;
+    // The pages read their images from the file for as long as the document
+    // is open. A flat file is read where it lies while a lease holds back
+    // anyone who would write it; otherwise (and for a compound file, read
+    // through libgsf's own buffering) from a private copy, which loses its
+    // name at once: its descriptor keeps it.
+    std::shared_ptr<const StoredBytes> leased = form == DocumentForm::Flat ? LeasedFileBytes(fd) : nullptr;
+    auto traceForm = [form] {
+        WriteTraceF("CImbrelDoc::OnOpenDocument - reading following bytes: %d\n", 8);
+        WriteTrace(form == DocumentForm::Compound ? "CImbrelDoc::OnOpenDocument - EnableCompoundFile true"
+                                                  : "CImbrelDoc::OnOpenDocument - EnableCompoundFile false");
+    };
     int copyFd = -1;
     try {
-        std::string tempPath = orvo::temp::TempFolder() + "orvXXXXXX";
-        int fd = ::mkstemp(tempPath.data());
-        if (fd < 0) {
-            std::string reason = ErrnoText(errno);
-            WriteTraceF("CImbrelDoc::OnOpenDocument - Failed copying %s to tempoary file %s with the following error: %s",
-                        path.c_str(), tempPath.c_str(), reason.c_str());
-            if (error) *error = "Cannot open " + path + ": " + reason + ".";
-            return false;
-        }
-        WriteTraceF("CImbrelDoc::OnOpenDocument - Opening temporary file: %s", tempPath.c_str());
-        WriteTraceF("CImbrelDoc::OnOpenDocument - Copying %s to tempoary file %s", path.c_str(), tempPath.c_str());
-        const bool copied = CopyFileInto(path, fd);
-        std::string reason = copied ? std::string() : ErrnoText(errno);
-        ::close(fd);
-        if (!copied) {
-            WriteTraceF("CImbrelDoc::OnOpenDocument - Failed copying %s to tempoary file %s with the following error: %s",
-                        path.c_str(), tempPath.c_str(), reason.c_str());
-            ::unlink(tempPath.c_str());
-            if (error) *error = "Cannot open " + path + ": " + reason + ".";
-            return false;
-        }
-        WriteTraceF("CImbrelDoc::OnOpenDocument - Opening tempoary file %s", tempPath.c_str());
-        fd = ::open(tempPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            std::string text = Format("Failed to open: %s to check file type.", tempPath.c_str());
-            reason = ErrnoText(errno);
-            if (!logging) orvo::msgbox::Show("Imbrel", text, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Error);
-            WriteTrace("CImbrelDoc::OnOpenDocument - " + text);
-            WriteTraceF("CImbrelDoc::OnOpenDocument - Failed open: %s - error: %s", tempPath.c_str(), reason.c_str());
-            if (error) *error = text;
-            return false;
-        }
-        copyFd = fd;
-        WriteTraceF("CImbrelDoc::OnOpenDocument - reading following bytes: %d\n", 8);
-        std::string first(8, '\0');
-        ssize_t got = ::pread(fd, first.data(), 8, 0);
-        first.resize(got > 0 ? static_cast<size_t>(got) : 0);
-        if (HasCompoundSignature(first)) {
-            WriteTrace("CImbrelDoc::OnOpenDocument - EnableCompoundFile true");
-            form = DocumentForm::Compound;
+        if (leased) {
+            WriteTraceF("CImbrelDoc::OnOpenDocument - Reading %s where it lies, copied only before it is written",
+                        path.c_str());
+            traceForm();
         } else {
-            WriteTrace("CImbrelDoc::OnOpenDocument - EnableCompoundFile false");
-        }
-        WriteTrace("CImbrelDoc::OnOpenDocument - Removing temporary file");
-        if (::unlink(tempPath.c_str()) != 0) {
-            reason = ErrnoText(errno);
-            WriteTraceF("CImbrelDoc::OnOpenDocument - Failed remove: %s - error: %s", tempPath.c_str(), reason.c_str());
+            std::string tempPath = orvo::temp::TempFolder() + "orvXXXXXX";
+            int temp = ::mkstemp(tempPath.data());
+            if (temp < 0) {
+                std::string reason = ErrnoText(errno);
+                ::close(fd);
+                WriteTraceF("CImbrelDoc::OnOpenDocument - Failed copying %s to tempoary file %s with the following "
+                            "error: %s",
+                            path.c_str(), tempPath.c_str(), reason.c_str());
+                if (error) *error = "Cannot open " + path + ": " + reason + ".";
+                return false;
+            }
+            WriteTraceF("CImbrelDoc::OnOpenDocument - Opening temporary file: %s", tempPath.c_str());
+            WriteTraceF("CImbrelDoc::OnOpenDocument - Copying %s to tempoary file %s", path.c_str(), tempPath.c_str());
+            const bool copied = CopyFileInto(fd, temp);
+            std::string reason = copied ? std::string() : ErrnoText(errno);
+            ::close(temp);
+            ::close(fd);
+            if (!copied) {
+                WriteTraceF("CImbrelDoc::OnOpenDocument - Failed copying %s to tempoary file %s with the following "
+                            "error: %s",
+                            path.c_str(), tempPath.c_str(), reason.c_str());
+                ::unlink(tempPath.c_str());
+                if (error) *error = "Cannot open " + path + ": " + reason + ".";
+                return false;
+            }
+            WriteTraceF("CImbrelDoc::OnOpenDocument - Opening tempoary file %s", tempPath.c_str());
+            temp = ::open(tempPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (temp < 0) {
+                std::string text = Format("Failed to open: %s to check file type.", tempPath.c_str());
+                reason = ErrnoText(errno);
+                if (!logging)
+                    orvo::msgbox::Show("Imbrel", text, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Error);
+                WriteTrace("CImbrelDoc::OnOpenDocument - " + text);
+                WriteTraceF("CImbrelDoc::OnOpenDocument - Failed open: %s - error: %s", tempPath.c_str(),
+                            reason.c_str());
+                ::unlink(tempPath.c_str());
+                if (error) *error = text;
+                return false;
+            }
+            copyFd = temp;
+            traceForm();
+            WriteTrace("CImbrelDoc::OnOpenDocument - Removing temporary file");
+            if (::unlink(tempPath.c_str()) != 0) {
+                reason = ErrnoText(errno);
+                WriteTraceF("CImbrelDoc::OnOpenDocument - Failed remove: %s - error: %s", tempPath.c_str(),
+                            reason.c_str());
+            }
         }
     } catch (const std::exception& e) {
         if (copyFd >= 0) ::close(copyFd);
@@ -294,7 +329,7 @@ bool CImbrelDoc::OnOpenDocument(const std::string& path, std::string* error) {
     TheApp().documentPath = path;
     form_ = form;
 
-    std::shared_ptr<const StoredBytes> stream;
+    std::shared_ptr<const StoredBytes> stream = std::move(leased);
     if (form == DocumentForm::Compound) {
         std::string why;
         stream = OpenCompoundStream(copyFd, "Contents", &why);
@@ -302,7 +337,7 @@ bool CImbrelDoc::OnOpenDocument(const std::string& path, std::string* error) {
             if (error) *error = "Cannot open the document " + path + ": " + why + ".";
             return false;
         }
-    } else {
+    } else if (!stream) {
         stream = BytesOfFile(copyFd);
     }
     const size_t before = pages.size();
@@ -349,7 +384,7 @@ bool CImbrelDoc::WriteDocumentFile(const std::string& path, DocumentForm form, s
     } else if (ok) {
         ArchiveWriter out([&](const char* data, size_t size) { return orvo::files::WriteAll(file.fd(), data, size); },
                           file.fd());
-        ok = storeStream(out);
+        ok = storeStream(out) && out.Flush();
     }
     if (!ok || !file.Commit()) {
         if (error) *error = "Cannot write " + path + ".";

@@ -84,15 +84,19 @@ PageImage PrepareStoredImage(PageImage image, int displayScale, int sharpness, i
     return image;
 }
 
+bool CScannedBitmap::Unchanged() const {
+    return displayScale == 100 && sharpness == 0 && brightness == 0 && contrast == 0 && TheApp().stampText.empty();
+}
+
+bool CScannedBitmap::StoresAsRead() const { return Unchanged() && content.StoredLength() > 0; }
+
 CScannedBitmap::StoredImage CScannedBitmap::PrepareStore() const {
     StoredImage stored;
     const CImbrelApp& app = TheApp();
-    const bool unchanged =
-        displayScale == 100 && sharpness == 0 && brightness == 0 && contrast == 0 && app.stampText.empty();
     // A loaded image that nothing changes is written as it was read: no
     // decoding, nothing lost to encoding it again. One that cannot be
     // decoded keeps its bytes rather than being lost.
-    if (unchanged && content.StoredLength() > 0) {
+    if (StoresAsRead()) {
         stored.asRead = true;
         return stored;
     }
@@ -104,7 +108,7 @@ CScannedBitmap::StoredImage CScannedBitmap::PrepareStore() const {
         }
         return stored;
     };
-    if (unchanged) {
+    if (Unchanged()) {
         // Held pixels that nothing changes are encoded as they are.
         SharedImage image = content.Image(&why);
         if (!image) return keepAsRead();

@@ -68,6 +68,10 @@ public:
         std::string stamp;  // the stamp drawn into it, for the trace
     };
     StoredImage PrepareStore() const;
+    // True when a store writes the image's bytes as they were read.
+    bool StoresAsRead() const;
+    // No scale, adjustment or stamp changes the image when it is stored.
+    bool Unchanged() const;
     void Store(ArchiveWriter& out, const StoredImage& image) const;
     // Reads one record; the image stays where it is stored and only its
     // header is read. A record that ends early leaves the page without an

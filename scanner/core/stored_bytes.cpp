@@ -32,35 +32,22 @@ private:
     std::string bytes_;
 };
 
-class FileBytes : public StoredBytes {
-public:
-    explicit FileBytes(int fd) : fd_(fd) {
-        struct stat st {};
-        if (fstat(fd_, &st) == 0 && st.st_size > 0) size_ = static_cast<uint64_t>(st.st_size);
+// Up to `length` bytes at `offset` of the first `size` bytes of `fd`.
+bool ReadAt(int fd, uint64_t size, uint64_t offset, size_t length, std::string* out) {
+    out->clear();
+    if (offset > size) return false;
+    if (length > size - offset) length = static_cast<size_t>(size - offset);
+    out->resize(length);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = pread(fd, out->data() + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
     }
-    ~FileBytes() override { close(fd_); }
-    uint64_t Size() const override { return size_; }
-    int FileDescriptor() const override { return fd_; }
-    bool Read(uint64_t offset, size_t length, std::string* out) const override {
-        out->clear();
-        if (offset > size_) return false;
-        if (length > size_ - offset) length = static_cast<size_t>(size_ - offset);
-        out->resize(length);
-        size_t done = 0;
-        while (done < length) {
-            ssize_t n = pread(fd_, out->data() + done, length - done, static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        out->resize(done);
-        return done == length;
-    }
-
-private:
-    int fd_;
-    uint64_t size_ = 0;
-};
+    out->resize(done);
+    return done == length;
+}
 
 // The bytes of `in` into `out` (both at offset 0), in the kernel where it
 // can; plain reads and writes where the file systems do not allow that.
@@ -139,20 +126,7 @@ std::shared_ptr<PageFile> PageFile::Create() {
 PageFile::~PageFile() { close(fd_); }
 
 bool PageFile::Read(uint64_t offset, size_t length, std::string* out) const {
-    out->clear();
-    const uint64_t size = size_.load();
-    if (offset > size) return false;
-    if (length > size - offset) length = static_cast<size_t>(size - offset);
-    out->resize(length);
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = pread(fd_, out->data() + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    out->resize(done);
-    return done == length;
+    return ReadAt(fd_, size_.load(), offset, length, out);
 }
 
 bool PageFile::Append(const std::string& bytes, uint64_t* offset) {
@@ -173,19 +147,32 @@ std::shared_ptr<const StoredBytes> BytesInMemory(std::string bytes) {
     return std::make_shared<MemoryBytes>(std::move(bytes));
 }
 
+FileBytes::FileBytes(int fd) : fd_(fd) {
+    struct stat st {};
+    if (fstat(fd_, &st) == 0 && st.st_size > 0) size_ = static_cast<uint64_t>(st.st_size);
+}
+
+FileBytes::~FileBytes() { close(fd_); }
+
+bool FileBytes::Read(uint64_t offset, size_t length, std::string* out) const {
+    return ReadAt(fd_, size_, offset, length, out);
+}
+
 std::shared_ptr<const StoredBytes> BytesOfFile(int fd) { return std::make_shared<FileBytes>(fd); }
+
+bool CopyFileInto(int in, int toFd) {
+    struct stat st {};
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : errno ? errno : EINVAL;
+        return false;
+    }
+    return ioctl(toFd, FICLONE, in) == 0 || CopyRange(in, toFd, st.st_size);
+}
 
 bool CopyFileInto(const std::string& from, int toFd) {
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    struct stat st {};
-    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno ? errno : EINVAL;
-        close(in);
-        errno = err;
-        return false;
-    }
-    bool ok = ioctl(toFd, FICLONE, in) == 0 || CopyRange(in, toFd, st.st_size);
+    bool ok = CopyFileInto(in, toFd);
     const int err = errno;
     close(in);
     errno = err;

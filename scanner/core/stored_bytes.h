@@ -53,12 +53,27 @@ private:
 std::shared_ptr<const StoredBytes> BytesInMemory(std::string bytes);
 
 // The whole file behind `fd`, which the object takes over and closes.
+class FileBytes : public StoredBytes {
+public:
+    explicit FileBytes(int fd);
+    ~FileBytes() override;
+    uint64_t Size() const override { return size_; }
+    int FileDescriptor() const override { return fd_; }
+    bool Read(uint64_t offset, size_t length, std::string* out) const override;
+
+protected:
+    const int fd_;
+    uint64_t size_ = 0;
+};
+
 std::shared_ptr<const StoredBytes> BytesOfFile(int fd);
 
 // Copies the file at `from` into `toFd` the cheapest way the file systems
 // allow: a shared-extent clone, then an in-kernel copy, then plain reads.
 // False with errno set.
 bool CopyFileInto(const std::string& from, int toFd);
+// The same from the file open at `in`.
+bool CopyFileInto(int in, int toFd);
 
 // A private copy of the file at `from` in the temporary folder, already
 // without a name: the descriptor (read-only) is all that is left of it.

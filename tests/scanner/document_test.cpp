@@ -317,19 +317,98 @@ TEST_F(Document, DataThatIsNoDocumentIsRefusedByNameAndKeptAsItIs) {
     }
 }
 
+// How many files this process holds open in `folder` (names gone or not).
+int FilesOpenIn(const std::string& folder) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (!ec && target.rfind(folder + "/", 0) == 0) ++count;
+    }
+    return count;
+}
+
 TEST_F(Document, LoadedPagesReadTheirImagesFromAPrivateCopyOnlyWhenAsked) {
     const std::string temp = orvo::test::MakeTempFolder("tmp");
     setenv("TMP", temp.c_str(), 1);
+    // Other programs that change the file in place while it is open.
+    struct Writer { const char* name; bool otherProcess; bool truncate; };
+    const Writer writers[] = {
+        {"this process writes it", false, false},
+        {"another process writes it", true, false},
+        {"another process truncates it", true, true},
+    };
+    for (DocumentForm form : {DocumentForm::Flat, DocumentForm::Compound}) {
+        for (const Writer& writer : writers) {
+            SCOPED_TRACE(std::string(form == DocumentForm::Flat ? "flat, " : "compound, ") + writer.name);
+            const std::string path = orvo::paths::Join(folder, "chart.ibd");
+            std::vector<PageImage> made;
+            {
+                CImbrelDoc doc;
+                doc.SetForm(form);
+                doc.baseTitle = "Chart";
+                for (int i = 0; i < 3; ++i) {
+                    doc.pages.push_back(MakePage(40 + i, 30, 1));  // 1-bit pages are stored losslessly
+                    made.push_back(doc.pages.back()->content.Copy());
+                }
+                ASSERT_TRUE(doc.OnSaveDocument(path));
+            }
+            const std::string original = orvo::test::ReadFile(path);
+            CImbrelDoc doc;
+            ASSERT_TRUE(doc.OnOpenDocument(path));
+            EXPECT_TRUE(FolderNames(temp).empty());  // a copy has no name left behind
+            // A flat file is read where it lies until someone writes it; a
+            // compound one is copied at once.
+            EXPECT_EQ(FilesOpenIn(temp), form == DocumentForm::Flat ? 0 : 1);
+            const std::string other(original.size(), 'x');
+            if (writer.otherProcess) {
+                const pid_t child = fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    const int fd = open(path.c_str(), O_WRONLY | (writer.truncate ? O_TRUNC : 0));
+                    const bool ok = fd >= 0 && (writer.truncate || write(fd, other.data(), other.size()) ==
+                                                                       static_cast<ssize_t>(other.size()));
+                    _exit(ok ? 0 : 1);
+                }
+                int status = 0;
+                ASSERT_EQ(waitpid(child, &status, 0), child);
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            } else {
+                orvo::test::WriteFile(path, other);
+            }
+            EXPECT_NE(orvo::test::ReadFile(path), original);
+            EXPECT_EQ(FilesOpenIn(temp), 1);  // the copy made before the write went on
+            ASSERT_EQ(doc.pages.size(), 3u);
+            for (size_t i = 0; i < 3; ++i) {
+                ASSERT_TRUE(doc.pages[i]->HasImage());
+                EXPECT_EQ(doc.pages[i]->content.Width(), made[i].Width());  // known from the header alone
+                const PageImage image = doc.pages[i]->content.Copy();
+                ASSERT_EQ(image.Width(), made[i].Width());
+                for (int x = 0; x < image.Width(); ++x)
+                    EXPECT_EQ(image.GetPixel(x, 15), made[i].GetPixel(x, 15)) << x;
+            }
+            // Saved again unchanged, the pages are the bytes that were read.
+            const std::string again = orvo::paths::Join(folder, "again.ibd");
+            ASSERT_TRUE(doc.OnSaveDocument(again));
+            if (form == DocumentForm::Flat) {
+                EXPECT_EQ(orvo::test::ReadFile(again), original);
+            }
+        }
+    }
+    unsetenv("TMP");
+}
+
+TEST_F(Document, SavesOverItsOwnFileKeepItsPages) {
     for (DocumentForm form : {DocumentForm::Flat, DocumentForm::Compound}) {
         SCOPED_TRACE(form == DocumentForm::Flat ? "flat" : "compound");
-        const std::string path = orvo::paths::Join(folder, "chart.ibd");
+        const std::string path = orvo::paths::Join(folder, "own.ibd");
         std::vector<PageImage> made;
         {
             CImbrelDoc doc;
             doc.SetForm(form);
-            doc.baseTitle = "Chart";
+            doc.baseTitle = "Own";
             for (int i = 0; i < 3; ++i) {
-                doc.pages.push_back(MakePage(40 + i, 30, 1));  // 1-bit pages are stored losslessly
+                doc.pages.push_back(MakePage(30 + i, 20, 1));
                 made.push_back(doc.pages.back()->content.Copy());
             }
             ASSERT_TRUE(doc.OnSaveDocument(path));
@@ -337,25 +416,53 @@ TEST_F(Document, LoadedPagesReadTheirImagesFromAPrivateCopyOnlyWhenAsked) {
         const std::string original = orvo::test::ReadFile(path);
         CImbrelDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(path));
-        EXPECT_TRUE(FolderNames(temp).empty());  // the copy has no name left behind
-        // Another program replaces the file in place: the open document keeps its pages.
-        orvo::test::WriteFile(path, std::string(original.size(), 'x'));
-        ASSERT_EQ(doc.pages.size(), 3u);
-        for (size_t i = 0; i < 3; ++i) {
-            ASSERT_TRUE(doc.pages[i]->HasImage());
-            EXPECT_EQ(doc.pages[i]->content.Width(), made[i].Width());  // known from the header alone
-            const PageImage image = doc.pages[i]->content.Copy();
-            ASSERT_EQ(image.Width(), made[i].Width());
-            for (int x = 0; x < image.Width(); ++x) EXPECT_EQ(image.GetPixel(x, 15), made[i].GetPixel(x, 15)) << x;
+        // The file it reads is the name's first file; each save puts a new one there.
+        for (int save = 0; save < 2; ++save) {
+            ASSERT_TRUE(doc.OnSaveDocument(path)) << save;
+            EXPECT_EQ(orvo::test::ReadFile(path), original) << save;
         }
-        // Saved again unchanged, the pages are the bytes that were read.
-        const std::string again = orvo::paths::Join(folder, "again.ibd");
-        ASSERT_TRUE(doc.OnSaveDocument(again));
-        if (form == DocumentForm::Flat) {
-            EXPECT_EQ(orvo::test::ReadFile(again), original);
+        CImbrelDoc reopened;
+        ASSERT_TRUE(reopened.OnOpenDocument(path));
+        ASSERT_EQ(reopened.pages.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            for (const CImbrelDoc* d : {&doc, &reopened}) {
+                const PageImage image = d->pages[i]->content.Copy();
+                ASSERT_EQ(image.Width(), made[i].Width()) << i;
+                for (int x = 0; x < image.Width(); ++x) EXPECT_EQ(image.GetPixel(x, 10), made[i].GetPixel(x, 10));
+            }
         }
     }
-    unsetenv("TMP");
+}
+
+// A save copies the runs of an opened file that it writes unchanged in one
+// piece: whatever was changed around them, the file holds what the same
+// document stores in memory.
+TEST_F(Document, SavedFilesHoldWhatTheDocumentStoresWhateverChanged) {
+    const std::string path = orvo::paths::Join(folder, "runs.ibd");
+    {
+        CImbrelDoc doc;
+        doc.baseTitle = "Runs";
+        for (int i = 0; i < 5; ++i) doc.pages.push_back(MakePage(20 + i, 16, 1));
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+    }
+    struct Case { const char* name; std::function<void(CImbrelDoc&)> change; };
+    const Case cases[] = {
+        {"nothing", [](CImbrelDoc&) {}},
+        {"the title", [](CImbrelDoc& d) { d.baseTitle = "Other"; }},
+        {"a middle page removed", [](CImbrelDoc& d) { d.pages.erase(d.pages.begin() + 2); }},
+        {"two pages swapped", [](CImbrelDoc& d) { std::swap(d.pages[1], d.pages[3]); }},
+        {"a page's type", [](CImbrelDoc& d) { d.pages[3]->type = 7; }},
+        {"a new page in the middle", [](CImbrelDoc& d) { d.pages.insert(d.pages.begin() + 2, MakePage(9, 9, 1)); }},
+        {"the last page rescaled", [](CImbrelDoc& d) { d.pages[4]->displayScale = 50; }},
+    };
+    for (const auto& c : cases) {
+        CImbrelDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path)) << c.name;
+        c.change(doc);
+        const std::string saved = orvo::paths::Join(folder, "saved.ibd");
+        ASSERT_TRUE(doc.OnSaveDocument(saved)) << c.name;
+        EXPECT_EQ(orvo::test::ReadFile(saved), doc.StoreStream()) << c.name;
+    }
 }
 
 TEST_F(Document, APagePromisingMorePixelsThanAPageMayHaveIsNotDecodedButKept) {
