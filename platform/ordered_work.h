@@ -5,7 +5,10 @@
 // what is held at once does not grow with the sequence.
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace orvo::threads {
 
@@ -16,5 +19,23 @@ namespace orvo::threads {
 // once the workers have stopped; no item is consumed after a failed one.
 void PrepareAheadInOrder(int count, int atOnce, const std::function<void(int)>& prepare,
                          const std::function<void(int)>& consume);
+
+// The same where prepare(i) makes a result for use(i, result): results wait
+// in as many places as items are prepared at once, and each is destroyed as
+// soon as its use returns, so results never pile up behind the consumer.
+template <class Result>
+void PrepareAheadInOrder(int count, int atOnce, const std::function<Result(int)>& prepare,
+                         const std::function<void(int, Result&)>& use) {
+    // Item i is prepared only once item i - atOnce is consumed: its place is free.
+    const size_t places = static_cast<size_t>(std::max(1, std::min(atOnce, count)));
+    std::vector<std::optional<Result>> held(places);
+    PrepareAheadInOrder(
+        count, atOnce, [&](int i) { held[static_cast<size_t>(i) % places].emplace(prepare(i)); },
+        [&](int i) {
+            std::optional<Result>& place = held[static_cast<size_t>(i) % places];
+            use(i, *place);
+            place.reset();
+        });
+}
 
 }  // namespace orvo::threads

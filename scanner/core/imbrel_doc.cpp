@@ -126,18 +126,15 @@ bool CImbrelDoc::StoreStream(ArchiveWriter& out) {
     out.WriteLine(baseTitle);
     out.WriteLine(countLine);
     // A few pages are scaled, adjusted, stamped and encoded at once while
-    // the records are written in page order; pages written as they were
-    // read need no workers.
-    std::vector<CScannedBitmap::StoredImage> images(pages.size());
+    // the records are written in page order; each page's encoded image is
+    // freed once written, so the save holds a few pages, not the document.
+    // Pages written as they were read need no workers.
     const bool asRead = std::all_of(pages.begin(), pages.end(), [](const auto& page) { return page->StoresAsRead(); });
     const int atOnce = asRead ? 1 : static_cast<int>(std::min(4u, orvo::threads::UsableProcessors()));
-    orvo::threads::PrepareAheadInOrder(
+    orvo::threads::PrepareAheadInOrder<CScannedBitmap::StoredImage>(
         static_cast<int>(pages.size()), atOnce,
-        [&](int i) { images[static_cast<size_t>(i)] = pages[static_cast<size_t>(i)]->PrepareStore(); },
-        [&](int i) {
-            pages[static_cast<size_t>(i)]->Store(out, images[static_cast<size_t>(i)]);
-            images[static_cast<size_t>(i)] = {};
-        });
+        [&](int i) { return pages[static_cast<size_t>(i)]->PrepareStore(); },
+        [&](int i, CScannedBitmap::StoredImage& image) { pages[static_cast<size_t>(i)]->Store(out, image); });
     return out.Flush();
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -42,6 +44,48 @@ TEST(OrderedWork, ItemsAreConsumedInOrderAndPreparedNoFurtherAheadThanAllowed) {
         for (int i = 0; i < c.count; ++i) expected.push_back(i);
         EXPECT_EQ(consumed, expected);
         EXPECT_LT(furthest.load(), std::max(c.atOnce, 1));
+    }
+}
+
+// A save's results are whole encoded pages: one kept past its use is
+// memory that grows with the document.
+TEST(OrderedWork, EachResultIsDestroyedOnceUsedSoFewAreEverHeld) {
+    struct Case {
+        int count;
+        int atOnce;
+    };
+    for (Case c : {Case{0, 3}, Case{1, 3}, Case{10, 1}, Case{40, 3}, Case{5, 8}}) {
+        SCOPED_TRACE(std::to_string(c.count) + " items, " + std::to_string(c.atOnce) + " at once");
+        std::mutex mutex;
+        std::vector<int> destroyed;
+        std::atomic<int> made{0};
+        int mostHeld = 0;
+        struct Result {
+            int item;
+            std::mutex* mutex;
+            std::vector<int>* destroyed;
+            ~Result() {
+                std::lock_guard lock(*mutex);
+                destroyed->push_back(item);
+            }
+        };
+        std::vector<int> used;
+        orvo::threads::PrepareAheadInOrder<std::unique_ptr<Result>>(
+            c.count, c.atOnce,
+            [&](int i) {
+                ++made;
+                return std::unique_ptr<Result>(new Result{i, &mutex, &destroyed});
+            },
+            [&](int i, std::unique_ptr<Result>& result) {
+                std::lock_guard lock(mutex);
+                EXPECT_EQ(result->item, i);
+                EXPECT_EQ(destroyed.size(), static_cast<size_t>(i)) << "results of earlier items still held at " << i;
+                mostHeld = std::max(mostHeld, made.load() - static_cast<int>(destroyed.size()));
+                used.push_back(i);
+            });
+        EXPECT_EQ(used.size(), static_cast<size_t>(c.count));
+        EXPECT_EQ(destroyed.size(), static_cast<size_t>(c.count));
+        EXPECT_LE(mostHeld, std::max(c.atOnce, 1));
     }
 }
 
