@@ -18,6 +18,12 @@ bool Bind(void* library, const char* name, Function* entry) {
     return *entry != nullptr;
 }
 
+// The entry point `name` of `library`; null when either is missing.
+template <typename Function>
+Function Entry(void* library, const char* name) {
+    return library ? reinterpret_cast<Function>(::dlsym(library, name)) : nullptr;
+}
+
 // The table of a library's entry points, filled by `bind` the first time
 // it is asked for (from any thread) and the same every time after; null
 // when the library or one of its entry points is missing. One table type
@@ -33,3 +39,19 @@ const Table* TableOnce(const char* soname, bool (*bind)(void* library, Table* ta
 }
 
 }  // namespace orvo::library
+
+// Defines the C function `name` with its header's signature (params, and
+// the same names as args) so that a program calls it without being linked
+// with its library: the call goes to the library that `opener()` opens,
+// looked up once; `failed` is the result when the library or the function
+// is missing.
+#define ORVO_LOADED_FUNCTION(opener, type, name, params, args, failed)                        \
+    extern "C" type name params {                                                             \
+        static const auto entry = ::orvo::library::Entry<decltype(&::name)>(opener(), #name); \
+        return entry ? entry args : failed;                                                   \
+    }
+#define ORVO_LOADED_VOID_FUNCTION(opener, name, params, args)                                 \
+    extern "C" void name params {                                                             \
+        static const auto entry = ::orvo::library::Entry<decltype(&::name)>(opener(), #name); \
+        if (entry) entry args;                                                                \
+    }
