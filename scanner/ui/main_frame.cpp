@@ -197,6 +197,10 @@ void CMainFrame::ShowAtStart() {
     Show();
 }
 
+void CMainFrame::Raise() {
+    if (IsShown()) wxDocParentFrame::Raise();
+}
+
 void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
     auto* doc = CurrentDocument(GetDocumentManager());
     if (!doc) return;
