@@ -53,6 +53,7 @@ private:
 std::shared_ptr<const StoredBytes> BytesInMemory(std::string bytes);
 
 // The whole file behind `fd`, which the object takes over and closes.
+// (A class, so that a file read under a lease can add to it.)
 class FileBytes : public StoredBytes {
 public:
     explicit FileBytes(int fd);
@@ -66,6 +67,7 @@ protected:
     uint64_t size_ = 0;
 };
 
+// The same, shared.
 std::shared_ptr<const StoredBytes> BytesOfFile(int fd);
 
 // Copies the file at `from` into `toFd` the cheapest way the file systems
