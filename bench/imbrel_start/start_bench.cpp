@@ -1,7 +1,9 @@
 // Start to the first window shown: imbrel with a new document beside the
-// toolkit's least program that shows a frame. Each run is a fresh process;
+// toolkit's least program that shows a frame, and beside the same frame with
+// bars of imbrel's window's shape made by the toolkit alone (the share of the
+// start that any window with such bars pays). Each run is a fresh process;
 // its time ends when the X server maps its first top-level window (seen
-// from here, so both sides are timed the same way). The sides take turns.
+// from here, so every side is timed the same way). The sides take turns.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <sys/select.h>
@@ -129,10 +131,12 @@ int main(int argc, char** argv) {
     if (help || samples <= 0) {
         std::fprintf(help ? stdout : stderr,
                      "usage: %s [--samples N] [--ours PROGRAM] [--peer PROGRAM]\n"
-                     "Times imbrel (a new document) and a trivial toolkit frame from the process's start to its\n"
-                     "first window being mapped, in turns, and prints the medians, spreads and their ratios\n"
-                     "(wall time, and the CPU time the process used until then, in clock ticks).\n"
-                     "--ours and --peer put other programs in their places (another build, say).\n"
+                     "Times imbrel (a new document), a trivial toolkit frame, and that frame with bars of imbrel's\n"
+                     "window's shape made of blank entries (\"frame + bars\"), from the process's start to its first\n"
+                     "window being mapped, in turns, and prints the medians, spreads and their ratios (wall time,\n"
+                     "and the CPU time the process used until then, in clock ticks).\n"
+                     "--ours and --peer put other programs in their places (another build, say); the peer is also\n"
+                     "run with --bars.\n"
                      "Needs a display (xvfb-run -a).\n",
                      argv[0]);
         return help ? 0 : 2;
@@ -156,10 +160,12 @@ int main(int argc, char** argv) {
         std::vector<double> cpuSeconds;
         size_t libraries = 0;
     };
-    Side sides[2] = {{"imbrel", {ours}, {}, {}, 0}, {"trivial frame", {peer}, {}, {}, 0}};
+    Side sides[3] = {{"imbrel", {ours}, {}, {}, 0},
+                     {"trivial frame", {peer}, {}, {}, 0},
+                     {"frame + bars", {peer, "--bars"}, {}, {}, 0}};
     for (int round = 0; round < samples; ++round) {
-        for (int k = 0; k < 2; ++k) {
-            Side& side = sides[(round + k) % 2];
+        for (int k = 0; k < 3; ++k) {
+            Side& side = sides[(round + k) % 3];
             const Run run = Once(display, side.argv, env);
             if (run.seconds < 0) {
                 std::fprintf(stderr, "%s showed no window within 60 s\n", side.name);
@@ -181,8 +187,13 @@ int main(int argc, char** argv) {
         std::printf("  %-14s wall %s s, CPU %s s, %zu shared libraries mapped at that moment\n", side.name,
                     Text(SpreadOf(side.seconds), "%.3f").c_str(), Text(SpreadOf(side.cpuSeconds), "%.2f").c_str(),
                     side.libraries);
-    std::printf("  imbrel / trivial frame, round by round: wall %s, CPU %s (goal 1.2)\n",
-                Text(SpreadOf(RoundRatios(sides[0].seconds, sides[1].seconds))).c_str(),
-                Text(SpreadOf(RoundRatios(sides[0].cpuSeconds, sides[1].cpuSeconds))).c_str());
+    const auto ratio = [](const char* label, const Side& side, const Side& base, const char* goal) {
+        std::printf("  %s, round by round: wall %s, CPU %s (%s)\n", label,
+                    Text(SpreadOf(RoundRatios(side.seconds, base.seconds))).c_str(),
+                    Text(SpreadOf(RoundRatios(side.cpuSeconds, base.cpuSeconds))).c_str(), goal);
+    };
+    ratio("imbrel / trivial frame", sides[0], sides[1], "goal 1.2");
+    ratio("frame + bars / trivial frame", sides[2], sides[1], "the toolkit's share, no goal");
+    ratio("imbrel / frame + bars", sides[0], sides[2], "imbrel's own share, no goal");
     return 0;
 }
