@@ -40,6 +40,16 @@ const Table* TableOnce(const char* soname, bool (*bind)(void* library, Table* ta
 
 }  // namespace orvo::library
 
+// Defines `opener()`, which opens the library `soname` on its first call and
+// gives the same handle (null when it cannot be loaded) every time after.
+#define ORVO_LOADED_LIBRARY(opener, soname)                                     \
+    namespace {                                                                 \
+    void* opener() {                                                            \
+        static void* const library = ::orvo::library::Open(soname);            \
+        return library;                                                         \
+    }                                                                           \
+    }
+
 // Defines the C function `name` with its header's signature (params, and
 // the same names as args) so that a program calls it without being linked
 // with its library: the call goes to the library that `opener()` opens,

@@ -12,14 +12,7 @@
 
 #include "platform/loaded_library.h"
 
-namespace {
-
-void* Leptonica() {
-    static void* const library = orvo::library::Open("liblept.so.5");
-    return library;
-}
-
-}  // namespace
+ORVO_LOADED_LIBRARY(Leptonica, "liblept.so.5")
 
 #define FORWARD(type, name, params, args, failed) ORVO_LOADED_FUNCTION(Leptonica, type, name, params, args, failed)
 #define FORWARD_VOID(name, params, args) ORVO_LOADED_VOID_FUNCTION(Leptonica, name, params, args)

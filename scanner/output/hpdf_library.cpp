@@ -7,14 +7,7 @@
 
 #include "platform/loaded_library.h"
 
-namespace {
-
-void* Haru() {
-    static void* const library = orvo::library::Open("libhpdf-2.3.0.so");
-    return library;
-}
-
-}  // namespace
+ORVO_LOADED_LIBRARY(Haru, "libhpdf-2.3.0.so")
 
 #define FORWARD(type, name, params, args, failed) ORVO_LOADED_FUNCTION(Haru, type, name, params, args, failed)
 #define FORWARD_VOID(name, params, args) ORVO_LOADED_VOID_FUNCTION(Haru, name, params, args)
@@ -24,9 +17,6 @@ FORWARD_VOID(HPDF_Free, (HPDF_Doc pdf), (pdf))
 FORWARD(HPDF_UINT, HPDF_Image_GetHeight, (HPDF_Image image), (image), 0)
 FORWARD(HPDF_UINT, HPDF_Image_GetWidth, (HPDF_Image image), (image), 0)
 FORWARD(HPDF_Image, HPDF_LoadJpegImageFromFile, (HPDF_Doc pdf, const char* filename), (pdf, filename), nullptr)
-FORWARD(HPDF_Image, HPDF_LoadJpegImageFromMem, (HPDF_Doc pdf, const HPDF_BYTE* buffer, HPDF_UINT size), (pdf, buffer, size), nullptr)
-FORWARD(HPDF_Image, HPDF_LoadRawImageFromMem, (HPDF_Doc pdf, const HPDF_BYTE* buf, HPDF_UINT width, HPDF_UINT height, HPDF_ColorSpace color_space, HPDF_UINT bits_per_component), (pdf, buf, width, height, color_space, bits_per_component), nullptr)
-FORWARD(HPDF_Doc, HPDF_New, (HPDF_Error_Handler user_error_fn, void* user_data), (user_error_fn, user_data), nullptr)
 FORWARD(HPDF_Doc, HPDF_NewEx, (HPDF_Error_Handler user_error_fn, HPDF_Alloc_Func user_alloc_fn, HPDF_Free_Func user_free_fn, HPDF_UINT mem_pool_buf_size, void* user_data), (user_error_fn, user_alloc_fn, user_free_fn, mem_pool_buf_size, user_data), nullptr)
 FORWARD(HPDF_STATUS, HPDF_Page_Concat, (HPDF_Page page, HPDF_REAL a, HPDF_REAL b, HPDF_REAL c, HPDF_REAL d, HPDF_REAL x, HPDF_REAL y), (page, a, b, c, d, x, y), HPDF_INVALID_DOCUMENT)
 FORWARD(HPDF_STATUS, HPDF_Page_DrawImage, (HPDF_Page page, HPDF_Image image, HPDF_REAL x, HPDF_REAL y, HPDF_REAL width, HPDF_REAL height), (page, image, x, y, width, height), HPDF_INVALID_DOCUMENT)

@@ -9,14 +9,7 @@
 
 #include "platform/loaded_library.h"
 
-namespace {
-
-void* Crypto() {
-    static void* const library = orvo::library::Open("libcrypto.so.3");
-    return library;
-}
-
-}  // namespace
+ORVO_LOADED_LIBRARY(Crypto, "libcrypto.so.3")
 
 #define FORWARD(type, name, params, args, failed) ORVO_LOADED_FUNCTION(Crypto, type, name, params, args, failed)
 #define FORWARD_VOID(name, params, args) ORVO_LOADED_VOID_FUNCTION(Crypto, name, params, args)

@@ -7,17 +7,26 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
 
+// Sequences empty, of one, run one at a time, longer than the items at once,
+// and shorter than them.
+struct Sizes {
+    int count;
+    int atOnce;
+};
+constexpr Sizes kSizes[] = {{0, 3}, {1, 3}, {10, 1}, {40, 3}, {5, 8}};
+
+std::string Named(const Sizes& c) {
+    return std::to_string(c.count) + " items, " + std::to_string(c.atOnce) + " at once";
+}
+
 TEST(OrderedWork, ItemsAreConsumedInOrderAndPreparedNoFurtherAheadThanAllowed) {
-    struct Case {
-        int count;
-        int atOnce;
-    };
-    for (Case c : {Case{0, 3}, Case{1, 3}, Case{10, 1}, Case{40, 3}, Case{5, 8}}) {
-        SCOPED_TRACE(std::to_string(c.count) + " items, " + std::to_string(c.atOnce) + " at once");
+    for (const Sizes& c : kSizes) {
+        SCOPED_TRACE(Named(c));
         std::mutex mutex;
         std::vector<int> prepared(static_cast<size_t>(c.count), 0);
         std::vector<int> consumed;
@@ -50,12 +59,8 @@ TEST(OrderedWork, ItemsAreConsumedInOrderAndPreparedNoFurtherAheadThanAllowed) {
 // A save's results are whole encoded pages: one kept past its use is
 // memory that grows with the document.
 TEST(OrderedWork, EachResultIsDestroyedOnceUsedSoFewAreEverHeld) {
-    struct Case {
-        int count;
-        int atOnce;
-    };
-    for (Case c : {Case{0, 3}, Case{1, 3}, Case{10, 1}, Case{40, 3}, Case{5, 8}}) {
-        SCOPED_TRACE(std::to_string(c.count) + " items, " + std::to_string(c.atOnce) + " at once");
+    for (const Sizes& c : kSizes) {
+        SCOPED_TRACE(Named(c));
         std::mutex mutex;
         std::vector<int> destroyed;
         std::atomic<int> made{0};

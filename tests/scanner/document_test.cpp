@@ -61,6 +61,22 @@ protected:
         return Int32(type) + Int32(size) + Int32(colour) + Int32(a) + Int32(b) + Int32(int(image.size())) + image;
     }
 
+    // Saves a document of `form` at `path` with three 1-bit pages (stored
+    // losslessly), `width`, `width` + 1 and `width` + 2 pixels wide: their
+    // images, or none when the save failed.
+    static std::vector<PageImage> SaveThreePages(DocumentForm form, const std::string& path, int width, int height) {
+        CImbrelDoc doc;
+        doc.SetForm(form);
+        doc.baseTitle = "Pages";
+        std::vector<PageImage> made;
+        for (int i = 0; i < 3; ++i) {
+            doc.pages.push_back(MakePage(width + i, height, 1));
+            made.push_back(doc.pages.back()->content.Copy());
+        }
+        if (!doc.OnSaveDocument(path)) return {};
+        return made;
+    }
+
     // The names in a folder, sorted.
     static std::vector<std::string> FolderNames(const std::string& path) {
         std::vector<std::string> names;
@@ -342,17 +358,8 @@ TEST_F(Document, LoadedPagesReadTheirImagesFromAPrivateCopyOnlyWhenAsked) {
         for (const Writer& writer : writers) {
             SCOPED_TRACE(std::string(form == DocumentForm::Flat ? "flat, " : "compound, ") + writer.name);
             const std::string path = orvo::paths::Join(folder, "chart.ibd");
-            std::vector<PageImage> made;
-            {
-                CImbrelDoc doc;
-                doc.SetForm(form);
-                doc.baseTitle = "Chart";
-                for (int i = 0; i < 3; ++i) {
-                    doc.pages.push_back(MakePage(40 + i, 30, 1));  // 1-bit pages are stored losslessly
-                    made.push_back(doc.pages.back()->content.Copy());
-                }
-                ASSERT_TRUE(doc.OnSaveDocument(path));
-            }
+            const std::vector<PageImage> made = SaveThreePages(form, path, 40, 30);
+            ASSERT_EQ(made.size(), 3u);
             const std::string original = orvo::test::ReadFile(path);
             CImbrelDoc doc;
             ASSERT_TRUE(doc.OnOpenDocument(path));
@@ -402,17 +409,8 @@ TEST_F(Document, SavesOverItsOwnFileKeepItsPages) {
     for (DocumentForm form : {DocumentForm::Flat, DocumentForm::Compound}) {
         SCOPED_TRACE(form == DocumentForm::Flat ? "flat" : "compound");
         const std::string path = orvo::paths::Join(folder, "own.ibd");
-        std::vector<PageImage> made;
-        {
-            CImbrelDoc doc;
-            doc.SetForm(form);
-            doc.baseTitle = "Own";
-            for (int i = 0; i < 3; ++i) {
-                doc.pages.push_back(MakePage(30 + i, 20, 1));
-                made.push_back(doc.pages.back()->content.Copy());
-            }
-            ASSERT_TRUE(doc.OnSaveDocument(path));
-        }
+        const std::vector<PageImage> made = SaveThreePages(form, path, 30, 20);
+        ASSERT_EQ(made.size(), 3u);
         const std::string original = orvo::test::ReadFile(path);
         CImbrelDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(path));
