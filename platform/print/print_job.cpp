@@ -18,15 +18,9 @@ PrintJob::PrintJob(Printer printer) : printer_(std::move(printer)) {}
 
 PrintJob::~PrintJob() { Cancel(); }
 
-int PrintJob::PrintableWidth() const {
-    const Paper& p = printer_.paper;
-    return static_cast<int>((p.width - p.left - p.right) * printer_.dpiX / 72.0);
-}
+int PrintJob::PrintableWidth() const { return PrintableWidthPixels(printer_); }
 
-int PrintJob::PrintableHeight() const {
-    const Paper& p = printer_.paper;
-    return static_cast<int>((p.height - p.top - p.bottom) * printer_.dpiY / 72.0);
-}
+int PrintJob::PrintableHeight() const { return PrintableHeightPixels(printer_); }
 
 bool PrintJob::Begin() {
     Cancel();

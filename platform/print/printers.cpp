@@ -66,6 +66,16 @@ Printer FromDest(cups_dest_t* dest) {
 
 }  // namespace
 
+int PrintableWidthPixels(const Printer& printer) {
+    const Paper& p = printer.paper;
+    return static_cast<int>((p.width - p.left - p.right) * printer.dpiX / 72.0);
+}
+
+int PrintableHeightPixels(const Printer& printer) {
+    const Paper& p = printer.paper;
+    return static_cast<int>((p.height - p.top - p.bottom) * printer.dpiY / 72.0);
+}
+
 std::vector<Printer> ListPrinters() {
     std::vector<Printer> printers;
     if (!Cups()) return printers;

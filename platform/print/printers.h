@@ -28,6 +28,11 @@ struct Printer {
     int dpiY = 300;
 };
 
+// The printable area's size in printer pixels: what a page of a job to
+// that printer has to draw on.
+int PrintableWidthPixels(const Printer& printer);
+int PrintableHeightPixels(const Printer& printer);
+
 // Every destination the scheduler offers, default first flagged.
 std::vector<Printer> ListPrinters();
 

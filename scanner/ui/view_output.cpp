@@ -78,21 +78,20 @@ void ViewOutput::OnPrint() {
     PrintDocument(doc_, choice, ScreenWidth(), &printSelection_);  // job errors are not reported
 }
 
-wxPrintout* ViewOutput::CreatePrintout() { return new DocumentPrintout(doc_, printSelection_); }
-
-void ViewOutput::OnPrintPreview() {
-    // The paper and resolution of the printer that Print would start with.
-    wxPrintData data;
+PagePrintout* ViewOutput::CreatePrintout() {
+    auto* printout = new DocumentPrintout(doc_, printSelection_);
+    // Laid out for the printer that Print would start with, as it prints.
     orvo::print::Printer printer;
     PrintChoice choice =
         PreparePrinting(orvo::print::ListPrinters(), SetupPrinterName(), doc_.GetPageCount(), printSelection_);
-    if (orvo::print::FindPrinter(choice.printer, &printer)) {
-        data.SetPaperId(wxPAPER_NONE);
-        data.SetPaperSize(wxSize(static_cast<int>(printer.paper.width * 25.4 / 72 + 0.5),
-                                 static_cast<int>(printer.paper.height * 25.4 / 72 + 0.5)));
-        data.SetQuality(printer.dpiX);
-    }
-    auto* preview = new wxPrintPreview(CreatePrintout(), nullptr, &data);
+    if (orvo::print::FindPrinter(choice.printer, &printer)) printout->LayOutFor(printer);
+    return printout;
+}
+
+void ViewOutput::OnPrintPreview() {
+    PagePrintout* printout = CreatePrintout();
+    wxPrintData data = printout->PreviewData();
+    auto* preview = new wxPrintPreview(printout, nullptr, &data);
     if (!preview->IsOk()) {
         delete preview;
         orvo::msgbox::Show("Imbrel", "Print preview is not available.", orvo::msgbox::Buttons::Ok,

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "scanner/core/imbrel_doc.h"
+#include "scanner/output/ui/page_printout.h"
 
 namespace imbrel {
 
@@ -22,8 +23,9 @@ public:
     // whatever the result.
     void OnInitialUpdate();
 
-    // The page printout that Print Preview shows.
-    wxPrintout* CreatePrintout();
+    // The page printout that Print Preview shows, laid out for the printer
+    // that Print would start with.
+    PagePrintout* CreatePrintout();
 
 private:
     void OnViewPdf();

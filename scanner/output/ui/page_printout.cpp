@@ -1,7 +1,9 @@
 #include "scanner/output/ui/page_printout.h"
 
 #include <wx/dc.h>
+#include <wx/paper.h>
 
+#include <cmath>
 
 namespace imbrel {
 
@@ -19,32 +21,73 @@ void PagePrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* p
     *maxPage = *pageTo = pages_.PageCount();
 }
 
-PrintMapping PagePrintout::Mapping() const {
-    int w = 0;
-    int h = 0;
-    GetPageSizePixels(&w, &h);
-    return PrintMapping{screenWidth_, w};
+void PagePrintout::LayOutFor(const orvo::print::Printer& printer) { printer_ = printer; }
+
+wxPrintData PagePrintout::PreviewData() const {
+    wxPrintData data;
+    if (!printer_) return data;
+    const orvo::print::Paper& paper = printer_->paper;
+    // The preview shows a paper of the toolkit's list, found by its size
+    // in tenths of a millimetre; one it does not know shows as A4, with the
+    // printer's paper stretched onto it.
+    const wxSize tenthsMm(static_cast<int>(std::lround(paper.width * 254 / 72)),
+                          static_cast<int>(std::lround(paper.height * 254 / 72)));
+    const wxPrintPaperType* type = wxThePrintPaperDatabase->FindPaperType(tenthsMm);
+    data.SetPaperId(type ? type->GetId() : wxPAPER_NONE);
+    data.SetPaperSize(wxSize(tenthsMm.x / 10, tenthsMm.y / 10));
+    data.SetOrientation(wxPORTRAIT);
+    data.SetQuality(printer_->dpiX);
+    return data;
 }
+
+PagePrintout::Sheet PagePrintout::CurrentSheet() const {
+    Sheet sheet;
+    if (printer_) {
+        const orvo::print::Paper& paper = printer_->paper;
+        sheet.paperWidth = paper.width * printer_->dpiX / 72.0;
+        sheet.paperHeight = paper.height * printer_->dpiY / 72.0;
+        sheet.left = paper.left * printer_->dpiX / 72.0;
+        sheet.top = paper.top * printer_->dpiY / 72.0;
+        sheet.printableWidth = orvo::print::PrintableWidthPixels(*printer_);
+        sheet.printableHeight = orvo::print::PrintableHeightPixels(*printer_);
+        return sheet;
+    }
+    // The toolkit's own: the page is the printable area, the paper
+    // rectangle is relative to its corner.
+    GetPageSizePixels(&sheet.printableWidth, &sheet.printableHeight);
+    const wxRect paper = GetPaperRectPixels();
+    sheet.paperWidth = paper.width > 0 ? paper.width : sheet.printableWidth;
+    sheet.paperHeight = paper.height > 0 ? paper.height : sheet.printableHeight;
+    sheet.left = -paper.x;
+    sheet.top = -paper.y;
+    return sheet;
+}
+
+PrintMapping PagePrintout::Mapping() const { return PrintMapping{screenWidth_, CurrentSheet().printableWidth}; }
 
 bool PagePrintout::OnPrintPage(int page) {
     if (trace_) trace_("imbrelview -- OnPrint");
     wxDC* dc = GetDC();
     if (!dc) return false;
     // Logical units are printer pixels with the origin at the printable
-    // area's top-left corner, also when a preview draws smaller.
-    int pageWidth = 0;
-    int pageHeight = 0;
-    GetPageSizePixels(&pageWidth, &pageHeight);
+    // area's top-left corner and drawing clipped to that area, as on the
+    // printer's paper; the surface is the whole paper, smaller in a preview.
+    const Sheet sheet = CurrentSheet();
     int dcWidth = 0;
     int dcHeight = 0;
     dc->GetSize(&dcWidth, &dcHeight);
-    const double scale = pageWidth > 0 && dcWidth > 0 ? static_cast<double>(dcWidth) / pageWidth : 1.0;
-    dc->SetUserScale(scale, scale);
-    dc->SetDeviceOrigin(0, 0);
+    const double scaleX = sheet.paperWidth > 0 && dcWidth > 0 ? dcWidth / sheet.paperWidth : 1.0;
+    const double scaleY = sheet.paperHeight > 0 && dcHeight > 0 ? dcHeight / sheet.paperHeight : 1.0;
+    dc->SetUserScale(scaleX, scaleY);
+    dc->SetDeviceOrigin(static_cast<wxCoord>(std::lround(sheet.left * scaleX)),
+                        static_cast<wxCoord>(std::lround(sheet.top * scaleY)));
     dc->SetLogicalOrigin(0, 0);
+    dc->DestroyClippingRegion();
+    dc->SetClippingRegion(0, 0, sheet.printableWidth, sheet.printableHeight);
     ShownPage shown;
     if (!pages_.GetShownPage(page - 1, &shown)) return true;
-    wxImage image = PrintedImage(shown, selectionOnly_, Mapping());
+    PrintMapping mapping{screenWidth_, sheet.printableWidth};
+    wxImage image = PrintedImage(shown, selectionOnly_, mapping);
     if (!image.IsOk()) return true;  // nothing to draw: a blank page
     if (trace_) trace_("CImbrelView::OnDraw - creating LBitmap -- leadtools bitmap object");
     dc->DrawBitmap(wxBitmap(image), 0, 0);

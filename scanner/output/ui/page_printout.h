@@ -5,6 +5,9 @@
 
 #include <wx/print.h>
 
+#include <optional>
+
+#include "platform/print/printers.h"
 #include "scanner/output/page_printer.h"
 #include "scanner/output/page_source.h"
 
@@ -16,6 +19,14 @@ public:
     // screen-to-printer mapping).
     PagePrintout(PageSource& pages, bool selectionOnly, int screenWidth, TraceFn trace);
 
+    // Lays the pages out as a job to that printer puts them on paper: its
+    // printable area and resolution, the drawing surface being its whole
+    // paper. Without a printer the toolkit's page and paper are used.
+    void LayOutFor(const orvo::print::Printer& printer);
+    // What a preview of this printout is given so that it shows the
+    // printer's paper (the toolkit's default paper without a printer).
+    wxPrintData PreviewData() const;
+
     bool HasPage(int page) override;
     void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
     bool OnPrintPage(int page) override;
@@ -24,10 +35,19 @@ public:
     PrintMapping Mapping() const;
 
 private:
+    // The paper in printer pixels and the printable area on it.
+    struct Sheet {
+        double paperWidth = 0, paperHeight = 0;
+        double left = 0, top = 0;  // the printable area's corner
+        int printableWidth = 0, printableHeight = 0;
+    };
+    Sheet CurrentSheet() const;
+
     PageSource& pages_;
     bool selectionOnly_;
     int screenWidth_;
     TraceFn trace_;
+    std::optional<orvo::print::Printer> printer_;
 };
 
 // The part of a shown page that is printed, at its printed size in printer

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "../imbrel_program_fixture.h"
 #include "scanner/ui/toolbar_icons.h"
 #include "support/pdf_tools.h"
 #include "support/print_scheduler.h"
+#include "support/screen_wait.h"
 #include "support/wx_toolkit.h"
 
 namespace {
@@ -35,6 +39,69 @@ std::pair<int, int> FindIcon(const imbrel::PageImage& shot, const wxImage& icon)
         }
     }
     return {-1, -1};
+}
+
+// Where a page's dark image stands on its paper: its corner and size in
+// fractions of the paper's width (a preview may show less than the
+// paper's height).
+struct Placement {
+    double left = -1, top = -1, width = -1, height = -1;
+};
+
+std::string Text(const Placement& p) {
+    char text[96];
+    std::snprintf(text, sizeof text, "at %.3f, %.3f, %.3f x %.3f", p.left, p.top, p.width, p.height);
+    return text;
+}
+
+// On the printed paper: the box of the dark pixels of the PDF's first page.
+Placement PrintedPlacement(const std::string& pdf) {
+    const orvo::test::GrayPixels paper = orvo::test::RenderPdfPage(pdf, 1, 72);
+    int left = paper.width, top = paper.height, right = -1, bottom = -1;
+    for (int y = 0; y < paper.height; ++y) {
+        for (int x = 0; x < paper.width; ++x) {
+            if (paper.At(x, y) >= 100) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return {};
+    const double w = paper.width;
+    return {left / w, top / w, (right - left + 1) / w, (bottom - top + 1) / w};
+}
+
+// In a screenshot of the preview: the page's dark gray image is the box of
+// the rows with a long run of it (text has no such runs); the paper is
+// white up to its black border, walked out from the image.
+Placement PreviewPlacement(const imbrel::PageImage& shot) {
+    const auto gray = [&](int x, int y) { return static_cast<int>((shot.GetPixel(x, y) >> 16) & 0xff); };
+    const auto dark = [&](int x, int y) { return gray(x, y) >= 16 && gray(x, y) <= 64; };
+    int left = shot.Width(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < shot.Height(); ++y) {
+        for (int x = 0; x < shot.Width();) {
+            int end = x;
+            while (end < shot.Width() && dark(end, y)) ++end;
+            if (end - x >= 100) {
+                left = std::min(left, x);
+                right = std::max(right, end - 1);
+                if (top < 0) top = y;
+                bottom = y;
+            }
+            x = std::max(end, x + 1);
+        }
+    }
+    if (right < 0) return {};
+    const int midY = (top + bottom) / 2;
+    const int midX = (left + right) / 2;
+    const auto white = [&](int x, int y) { return gray(x, y) >= 250; };
+    int paperLeft = left, paperRight = right, paperTop = top;
+    while (paperLeft > 0 && white(paperLeft - 1, midY)) --paperLeft;
+    while (paperRight + 1 < shot.Width() && white(paperRight + 1, midY)) ++paperRight;
+    while (paperTop > 0 && white(midX, paperTop - 1)) --paperTop;
+    const double w = paperRight - paperLeft + 1;
+    return {(left - paperLeft) / w, (top - paperTop) / w, (right - left + 1) / w, (bottom - top + 1) / w};
 }
 
 class ImbrelOutputRun : public imbrel_test::ImbrelProgram {
@@ -333,6 +400,19 @@ TEST_F(ImbrelOutputRun, PrintSetupChoosesThePrinterAndPreviewDrawsThePages) {
         if (drawn < 4) orvo::test::RunProgram({"/bin/sleep", "0.1"});
     }
     EXPECT_GE(drawn, 4);  // three printed pages, then the preview's first
+
+    // The preview shows the first page where the print put it on the paper,
+    // at the same size.
+    const Placement printed = PrintedPlacement(scheduler.OutputPath("lab"));
+    ASSERT_GT(printed.left, 0.02) << Text(printed);  // the printable area's corner, not the paper's
+    EXPECT_TRUE(orvo::test::SeenWithin([&] {
+        const Placement shown = PreviewPlacement(Screenshot(preview));
+        const double tolerance = 0.008;  // about 5 pixels of the preview's paper
+        if (std::abs(shown.left - printed.left) <= tolerance && std::abs(shown.top - printed.top) <= tolerance &&
+            std::abs(shown.width - printed.width) <= tolerance && std::abs(shown.height - printed.height) <= tolerance)
+            return std::string();
+        return "preview " + Text(shown) + ", printed " + Text(printed);
+    }));
 }
 
 TEST_F(ImbrelOutputRun, ThePdfButtonLeavesThePdfBesideItsTmpFileAndOpensIt) {

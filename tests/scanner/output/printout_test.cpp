@@ -88,4 +88,69 @@ TEST(PagePrintout, PagesAreDrawnAtTheMappedSizeOrLeftBlank) {
     EXPECT_FALSE(printout.HasPage(4));
 }
 
+TEST(PagePrintout, LaidOutForAPrinterPagesStartAtItsPrintableCornerAndStayInside) {
+    // Paper of 1000 x 1300 printer pixels (72 dpi: points), its printable
+    // area from 100, 200 and 800 pixels wide; the preview draws at half size.
+    orvo::print::Printer printer;
+    printer.dpiX = printer.dpiY = 72;
+    printer.paper = {"custom", 1000, 1300, 100, 200, 100, 100};
+    imbrel::test::FileSource pages;
+    pages.shown = {SolidPage(100, 50, 0), SolidPage(500, 50, 0)};
+    struct Case {
+        const char* name;
+        int page;
+        int darkRight, darkBottom;  // in preview pixels
+    };
+    // Screen 400 pixels wide onto the 800-pixel printable width: factor 2.
+    const Case cases[] = {
+        {"inside the printable area", 1, 50 + 100, 100 + 50},
+        {"wider than it: cut at its edge", 2, 50 + 400, 100 + 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        imbrel::PagePrintout printout(pages, false, 400, nullptr);
+        printout.LayOutFor(printer);
+        Preview preview;
+        printout.SetDC(&preview.dc);
+        printout.SetPageSizePixels(1000, 1300);  // what the toolkit says is ignored
+        printout.SetPaperRectPixels(wxRect(0, 0, 1000, 1300));
+        EXPECT_EQ(printout.Mapping().ToDevice(100), 200);
+        ASSERT_TRUE(printout.OnPrintPage(c.page));
+        EXPECT_TRUE(preview.Dark(52, 102));
+        EXPECT_TRUE(preview.Dark(c.darkRight - 3, c.darkBottom - 3));
+        EXPECT_FALSE(preview.Dark(48, 102));
+        EXPECT_FALSE(preview.Dark(52, 98));
+        EXPECT_FALSE(preview.Dark(c.darkRight + 3, 102));
+        EXPECT_FALSE(preview.Dark(52, c.darkBottom + 3));
+    }
+}
+
+TEST(PagePrintout, ThePreviewShowsThePrintersPaper) {
+    struct Case {
+        const char* name;
+        double width, height;  // points
+        int dpi;
+        wxPaperSize expected;
+    };
+    const Case cases[] = {
+        {"Letter", 612, 792, 300, wxPAPER_LETTER},
+        {"A4", 595.28, 841.89, 600, wxPAPER_A4},
+        {"none the toolkit knows", 300, 300, 300, wxPAPER_NONE},
+    };
+    imbrel::test::FileSource pages;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvo::print::Printer printer;
+        printer.paper.width = c.width;
+        printer.paper.height = c.height;
+        printer.dpiX = printer.dpiY = c.dpi;
+        imbrel::PagePrintout printout(pages, false, 400, nullptr);
+        printout.LayOutFor(printer);
+        const wxPrintData data = printout.PreviewData();
+        EXPECT_EQ(data.GetPaperId(), c.expected);
+        EXPECT_EQ(data.GetOrientation(), wxPORTRAIT);
+        EXPECT_EQ(data.GetQuality(), c.dpi);
+    }
+}
+
 }  // namespace
