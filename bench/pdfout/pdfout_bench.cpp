@@ -12,7 +12,10 @@
 //   convert: ImageMagick decoding each page and writing it as a PDF at
 //     quality 95 (as PDF/A: the machine's ImageMagick policy may refuse the
 //     plain PDF writer, and the work is the same).
-// The program's peak memory is also measured for a quarter of the pages.
+// The program's peak memory is also measured for 50, 200 and 400 pages
+// beside its goal: libharu holds every page's JPEG until the PDF is
+// saved, and nothing else may grow with the pages, so the peak stays
+// within the sum of the pages' JPEGs (as the export made them) + 64 MB.
 #include <cstdio>
 #include <csetjmp>
 #include <cstdlib>
@@ -28,6 +31,7 @@
 #include <jpeglib.h>
 
 #include "bench/imbrel_common/bench_support.h"
+#include "bench/support/samples.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "scanner/core/imbrel_doc.h"
@@ -44,18 +48,46 @@ constexpr const char* kUsage =
     "  Writes a document of PAGES colour A4 pages (default 200) as a PDF the way imbrel's\n"
     "  \"pf=\" run does, SAMPLES times (default 3), beside the codec floor (libjpeg decoding\n"
     "  and encoding the same pages in one process), djpeg | cjpeg, img2pdf and convert;\n"
-    "  prints wall and CPU seconds with their spread, peak memory and the ratios.\n";
+    "  prints wall and CPU seconds with their spread, peak memory and the ratios; then the\n"
+    "  peak memory of the export of 50, 200 and 400 pages beside its goal.\n";
+
+// The document's pages, each JPEG's size added up as it is made: what the
+// PDF document holds until it is saved.
+class CountedPages : public imbrel::PageSource {
+public:
+    explicit CountedPages(imbrel::PageSource& pages) : pages_(pages) {}
+    int PageCount() override { return pages_.PageCount(); }
+    bool WritePageJpeg(int index, const std::string& path) override {
+        if (!pages_.WritePageJpeg(index, path)) return false;
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        if (!error) bytes_ += size;
+        return true;
+    }
+    bool PageHasImage(int index) override { return pages_.PageHasImage(index); }
+    int PagesAtOnce() override { return pages_.PagesAtOnce(); }
+    bool GetShownPage(int index, imbrel::ShownPage* page) override { return pages_.GetShownPage(index, page); }
+    unsigned long long Bytes() const { return bytes_; }
+
+private:
+    imbrel::PageSource& pages_;
+    std::atomic<unsigned long long> bytes_{0};  // workers make the JPEGs
+};
 
 // 0 when every page is in the PDF; otherwise 1, or 2 + the pages left out.
-int WritePdf(const std::string& document, const std::string& folder, const std::string& out) {
+// With `jpegBytes`, the sum of the pages' JPEGs is written into that file.
+int WritePdf(const std::string& document, const std::string& folder, const std::string& out,
+             const char* jpegBytes) {
     imbrel::CImbrelDoc doc;
     if (!doc.OnOpenDocument(document)) return 1;
     imbrel::DocumentPages pages(doc);
+    CountedPages counted(pages);
     HPDF_Doc pdf = imbrel::NewPdfDocument();
     if (!pdf) return 1;
-    const int empty = imbrel::MakePdf(pdf, folder, pages, [](const std::string&) {});
+    const int empty = imbrel::MakePdf(pdf, folder, counted, [](const std::string&) {});
     const bool saved = imbrel::SavePdf(pdf, out);
     HPDF_Free(pdf);
+    if (jpegBytes && !orvo::files::WriteFileAtomic(jpegBytes, std::to_string(counted.Bytes()))) return 1;
     return !saved ? 1 : empty == 0 ? 0 : 2 + empty;
 }
 
@@ -161,11 +193,50 @@ Figures Recoded(const std::string& page, const std::string& quality, const std::
                                     folder + "/" + std::filesystem::path(page).filename().string());
 }
 
+// The peak memory of the export of 50, 200 and 400 pages beside its goal:
+// the sum of the pages' JPEGs + 64 MB. False when an export failed.
+bool PrintMemoryGoal(const std::string& self, const std::string& folder, int samples) {
+    constexpr double kMiB = 1024.0 * 1024.0;
+    constexpr double kAllowance = 64e6;  // bytes besides the JPEGs
+    std::printf("\npeak memory of imbrel's export, %d samples each (goal: at most its pages' JPEGs + 64 MB):\n",
+                samples);
+    bool ran = true;
+    for (const int count : {50, 200, 400}) {
+        const std::string sub = folder + "/memory-" + std::to_string(count);
+        std::error_code made;
+        std::string document;
+        std::vector<std::string> jpegs;
+        if (!std::filesystem::create_directories(sub + "/xtd", made) || !MakeDocument(sub, count, &document, &jpegs)) {
+            std::printf("  %3d pages: the document could not be made\n", count);
+            ran = false;
+            continue;
+        }
+        const std::string sum = sub + "/jpeg-bytes";
+        const Side side = Sample("imbrel", samples, [&] {
+            return Run({self, "--work-pdf", document, sub + "/xtd", sub + "/out.pdf", sum});
+        });
+        std::string text;
+        const double jpegBytes = orvo::paths::ReadFile(sum, &text) ? std::atof(text.c_str()) : 0;
+        std::vector<double> peaks;
+        for (const Figures& f : side.samples) peaks.push_back(f.peakKiB * 1024.0 / kMiB);
+        const double bound = (jpegBytes + kAllowance) / kMiB;
+        std::printf("  %3d pages: peak %s MiB, its JPEGs %.0f MiB, so at most %.0f MiB: %s\n", count,
+                    orvo::bench::Text(orvo::bench::SpreadOf(peaks), "%.0f").c_str(), jpegBytes / kMiB, bound,
+                    !side.Ok() || jpegBytes <= 0 ? "FAILED"
+                    : side.PeakKiB() * 1024.0 <= jpegBytes + kAllowance ? "met"
+                                                                        : "NOT met");
+        ran = ran && side.Ok() && jpegBytes > 0;
+        std::filesystem::remove_all(sub, made);
+    }
+    return ran;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // The sides this program runs as processes of their own.
-    if (argc == 5 && std::strcmp(argv[1], "--work-pdf") == 0) return WritePdf(argv[2], argv[3], argv[4]);
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--work-pdf") == 0)
+        return WritePdf(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : nullptr);
     if (argc >= 4 && std::strcmp(argv[1], "--work-floor") == 0)
         return CodecFloor(std::atoi(argv[2]), argv[3], std::vector<std::string>(argv + 4, argv + argc));
 
@@ -180,11 +251,9 @@ int main(int argc, char** argv) {
         !std::filesystem::create_directories(out, made))
         return 1;
 
-    std::string document, quarterDocument;
-    std::vector<std::string> jpegs, quarterJpegs;
-    const std::string quarterFolder = folder + "/quarter";
-    if (!std::filesystem::create_directories(quarterFolder, made) || !MakeDocument(folder, pages, &document, &jpegs) ||
-        !MakeDocument(quarterFolder, std::max(pages / 4, 1), &quarterDocument, &quarterJpegs)) {
+    std::string document;
+    std::vector<std::string> jpegs;
+    if (!MakeDocument(folder, pages, &document, &jpegs)) {
         std::fprintf(stderr, "the document could not be made\n");
         return 1;
     }
@@ -225,12 +294,8 @@ int main(int argc, char** argv) {
     });
     PrintSides(sides);
 
-    const Side quarter = Sample("imbrel, a quarter of the pages", samples, [&] {
-        return Run({self, "--work-pdf", quarterDocument, xtd, out + "/quarter.pdf"});
-    });
-    std::printf("\npeak memory of imbrel: %.0f MiB for %d pages, %.0f MiB for %d (goal: below 300 MiB)\n",
-                sides[0].PeakKiB() / 1024.0, pages, quarter.PeakKiB() / 1024.0, std::max(pages / 4, 1));
     PrintGoal(sides[0], sides[1], 1.3);
+    const bool memoryRan = PrintMemoryGoal(self, folder, samples);
 
     const std::string crafted = folder + "/crafted.ibd";
     if (MakeCraftedDocument(crafted)) {
@@ -241,5 +306,5 @@ int main(int argc, char** argv) {
                          : "its pages refused beyond the cap, the PDF written without them");
     }
     RemoveFolder(folder);
-    return sides[0].Ok() && sides[1].Ok() && quarter.Ok() ? 0 : 1;
+    return sides[0].Ok() && sides[1].Ok() && memoryRan ? 0 : 1;
 }

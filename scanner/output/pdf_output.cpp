@@ -1,7 +1,5 @@
 #include "scanner/output/pdf_output.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -17,28 +15,6 @@ namespace imbrel {
 namespace {
 
 void IgnoreErrors(HPDF_STATUS, HPDF_STATUS, void*) {}
-
-// The document holds every page's JPEG until it is saved, in pieces of a
-// few kilobytes, each in memory never touched before: page by page, the
-// faults cost the writing thread more than the copying. Its pool takes
-// memory in large blocks, mapped with their pages in place at once. A
-// block starts with its length, which unmapping it needs.
-constexpr HPDF_UINT kPoolBlockBytes = 8u << 20;
-constexpr size_t kBlockHead = 16;  // keeps the block's pieces aligned
-
-void* MapBlock(HPDF_UINT size) {
-    const size_t length = size_t{size} + kBlockHead;
-    void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (block == MAP_FAILED) return nullptr;
-    *static_cast<size_t*>(block) = length;
-    return static_cast<char*>(block) + kBlockHead;
-}
-
-void UnmapBlock(void* piece) {
-    if (!piece) return;
-    char* block = static_cast<char*>(piece) - kBlockHead;
-    munmap(block, *reinterpret_cast<size_t*>(block));
-}
 
 // A page's JPEG as a worker made it.
 struct PreparedPage {
@@ -93,7 +69,10 @@ ImagePlacement PlaceImage(float pageWidth, float pageHeight, unsigned imageWidth
     return at;
 }
 
-HPDF_Doc NewPdfDocument() { return HPDF_NewEx(IgnoreErrors, MapBlock, UnmapBlock, kPoolBlockBytes, nullptr); }
+// libharu's own allocator, not its memory pool: the pool gives back
+// nothing before the document is freed, so every list and buffer the
+// document outgrew would stay beside the JPEGs it holds.
+HPDF_Doc NewPdfDocument() { return HPDF_NewEx(IgnoreErrors, nullptr, nullptr, 0, nullptr); }
 
 int MakePdf(HPDF_Doc pdf, const std::string& folder, PageSource& source, const TraceFn& trace) {
     trace("CImbrelView::MakePDF - Making PDF");

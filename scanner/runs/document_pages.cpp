@@ -41,7 +41,10 @@ bool DocumentPages::PageHasImage(int index) {
     return page && page->HasImage();
 }
 
-int DocumentPages::PagesAtOnce() { return static_cast<int>(std::min(4u, orvo::threads::UsableProcessors())); }
+// Each page in the making holds its decoded pixels (about 20 MB for a
+// colour A4 page at 200 dpi) beside the JPEGs the PDF document already
+// holds: two at once keep an export within those JPEGs + 64 MB.
+int DocumentPages::PagesAtOnce() { return static_cast<int>(std::min(2u, orvo::threads::UsableProcessors())); }
 
 void ToShownPixels(const PageImage& image, ShownPage* page) {
     page->width = image.Width();
