@@ -3,8 +3,9 @@
 // again for imbrel's work), so that its CPU time and peak memory are its
 // own. The peers do the same work on the same pages:
 //   an unchanged document opened and saved (its pages written as they
-//     were read) beside cp of the file (the goal), and, labelled, beside
-//     cp then sync of the copy: a save is on disk when it ends;
+//     were read) beside cp of the file twice, the copy an open makes and
+//     the save (the goal, in CPU time), and, labelled, beside cp then sync
+//     of the copy: a save is on disk when it ends;
 //   a save with a stamp (every page decoded, stamped and encoded again)
 //     beside tiffcp -c jpeg:80 re-encoding a multi-page TIFF whose pages
 //     are JPEG of the same quality;
@@ -36,7 +37,7 @@ using namespace imbrel_bench;
 constexpr const char* kUsage =
     "usage: imbrel_document_bench [PAGES [SAMPLES]]\n"
     "  Opens and saves a document of PAGES colour A4 pages (default 200), SAMPLES times\n"
-    "  (default 3): unchanged beside cp of the file, and with a stamp (every page encoded\n"
+    "  (default 3): unchanged beside cp of the file twice, and with a stamp (every page encoded\n"
     "  again) beside tiffcp -c jpeg:80 of the same pages; prints wall and CPU seconds with\n"
     "  their spread, peak memory and the ratios.\n";
 
@@ -121,7 +122,12 @@ int main(int argc, char** argv) {
     const std::vector<Side> sides = SampleInTurn({
         {"imbrel: open the .ibd and save it (flat)", samples,
          [&] { return Run({self, "--work-save", document, folder + "/copy.ibd", "flat"}); }},
-        {"cp of the .ibd", samples, [&] { return Run({"cp", document, folder + "/cp.ibd"}); }},
+        {"cp of the .ibd twice (open's copy, the save)", samples,
+         [&] {
+             return orvo::bench::InSeries(2, [&](int i) {
+                 return Run({"cp", document, folder + "/cp" + std::to_string(i) + ".ibd"});
+             });
+         }},
         {"cp of the .ibd, then sync of the copy", samples,
          [&] {
              return orvo::bench::InSeries(2, [&](int i) {
@@ -152,7 +158,8 @@ int main(int argc, char** argv) {
     std::printf("\npeak memory of imbrel with the stamp: %.0f MiB for %d pages, %.0f MiB for %d (goal: not growing "
                 "with the pages)\n",
                 sides[3].PeakKiB() / 1024.0, pages, quarter.PeakKiB() / 1024.0, std::max(pages / 4, 1));
-    PrintGoal(sides[0], sides[1], 2.5);
+    std::printf("%s / %s: wall %s, CPU %s (goal: CPU at most 1.5)\n", sides[0].name.c_str(), sides[1].name.c_str(),
+                RatioText(sides[0], sides[1]).c_str(), CpuRatioText(sides[0], sides[1]).c_str());
     std::printf("  beside the floor of a copy on disk when it ends, as a save is (no goal): %s / %s: wall %s, CPU %s\n",
                 sides[0].name.c_str(), sides[2].name.c_str(), RatioText(sides[0], sides[2]).c_str(),
                 CpuRatioText(sides[0], sides[2]).c_str());

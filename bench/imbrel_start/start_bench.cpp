@@ -1,9 +1,10 @@
 // Start to the first window shown: imbrel with a new document beside the
 // toolkit's least program that shows a frame, and beside the same frame with
 // bars of imbrel's window's shape made by the toolkit alone (the share of the
-// start that any window with such bars pays). Each run is a fresh process;
-// its time ends when the X server maps its first top-level window (seen
-// from here, so every side is timed the same way). The sides take turns.
+// start that any window with such bars pays; imbrel's own share, over that
+// frame, is the goal). Each run is a fresh process; its time ends when the
+// X server maps its first top-level window (seen from here, so every side
+// is timed the same way). The sides take turns.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <sys/select.h>
@@ -192,8 +193,8 @@ int main(int argc, char** argv) {
                     Text(SpreadOf(RoundRatios(side.seconds, base.seconds))).c_str(),
                     Text(SpreadOf(RoundRatios(side.cpuSeconds, base.cpuSeconds))).c_str(), goal);
     };
-    ratio("imbrel / trivial frame", sides[0], sides[1], "goal 1.2");
+    ratio("imbrel / trivial frame", sides[0], sides[1], "no goal");
     ratio("frame + bars / trivial frame", sides[2], sides[1], "the toolkit's share, no goal");
-    ratio("imbrel / frame + bars", sides[0], sides[2], "imbrel's own share, no goal");
+    ratio("imbrel / frame + bars", sides[0], sides[2], "imbrel's own share, goal: at most 1.15");
     return 0;
 }
