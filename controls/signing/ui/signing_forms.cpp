@@ -165,7 +165,12 @@ public:
         sizer_->Add(group, 0, wxALL | wxALIGN_CENTER, 8);
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(dialog::kAmendButton); }, dialog::kAmendButton);
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(dialog::kAddendButton); }, dialog::kAddendButton);
-        SetEscapeId(wxID_CANCEL);
+        // No Cancel button to press: Escape ends the form itself, as closing
+        // the window does, with no choice.
+        Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& key) {
+            if (IsEscapeKey(key)) EndModal(wxID_CANCEL);
+            else key.Skip();
+        });
         Finish(false);
     }
 };

@@ -12,6 +12,8 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -23,6 +25,7 @@
 #include "platform/ui/wx_prompts.h"
 #include "support/test_env.h"
 #include "support/wx_toolkit.h"
+#include "support/x_windows.h"
 
 namespace nimbrex {
 namespace {
@@ -87,6 +90,19 @@ void Press(int id) {
     wxCommandEvent press(wxEVT_BUTTON, id);
     press.SetEventObject(Modal());
     Modal()->GetEventHandler()->ProcessEvent(press);
+}
+
+// A key pressed for real on the modal form's window: focus moved there and
+// the key sent through the display, which delivers it once the form's loop
+// reads its events again.
+void PressOnDisplay(const char* key) {
+    const std::string window = orvo::test::FindVisibleWindow(static_cast<int>(getpid()), "", 5000);
+    ASSERT_FALSE(window.empty());
+    bool ok = false;
+    orvo::test::Xdotool({"windowfocus", "--sync", window}, &ok);
+    ASSERT_TRUE(ok);
+    orvo::test::Xdotool({"key", "--clearmodifiers", key}, &ok);
+    ASSERT_TRUE(ok);
 }
 
 class Dialogs : public ::testing::Test {
@@ -172,8 +188,22 @@ TEST_F(Dialogs, NotesReasonAndAmendAddend) {
         Press(dialog::kAddendButton);
     });
     EXPECT_EQ(AskAmendAddend("Lab result"), "2");
-    WhenShown("amend-addend-closed", [] { Modal()->EndModal(wxID_CANCEL); });
+    // The window closed, and Escape pressed on the display: no choice.
+    WhenShown("amend-addend-closed", [] { Modal()->Close(); });
     EXPECT_EQ(AskAmendAddend("Lab result"), "");
+    WhenShown("amend-addend-escape", [] {
+        wxDialog* form = Modal();
+        PressOnDisplay("Escape");
+        for (int i = 0; i < 1000 && form->IsModal(); ++i) {
+            wxYield();
+            wxMilliSleep(10);
+        }
+        // A key that did nothing must not hold the suite: a choice ends the
+        // form, and the answer shows the fault.
+        if (form->IsModal()) Press(dialog::kAddendButton);
+    });
+    EXPECT_EQ(AskAmendAddend("Lab result"), "");
+    EXPECT_EQ(Modal(), nullptr);
 }
 
 }  // namespace
