@@ -22,6 +22,23 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 bool Supported(int version) { return version >= 8 && version <= 12; }
 
+// The word processor's window states, as its automation numbers them.
+constexpr int kWordMaximised = 1;
+constexpr int kWordMinimised = 2;
+
+// A word processor that failed or was closed by the user is still letting
+// go of its documents and its process for a moment; stopping and starting
+// it at once would attach the new session to the one going away.
+constexpr int kRestartPauseMs = 1000;
+
+// Tries to open a document before its edit is given up. The document is
+// fetched before the list is worked (the transfer blocks until the copy
+// is whole), so the tries only ride out a moment in which another program
+// still holds the file; they follow one another without a pause because
+// the engine runs on the container's thread, where a pause would freeze
+// the page, and each try after the second is reported so the page sees it.
+constexpr int kDocumentOpenTries = 31;
+
 void Box(const std::string& text, orvo::msgbox::Icon icon = orvo::msgbox::Icon::None) {
     orvo::msgbox::Show("Nimbrex", text, orvo::msgbox::Buttons::Ok, icon);
 }
@@ -94,7 +111,7 @@ bool EditEngine::GetNextDoc() {
             if (closeWhenComplete_) {
                 StopWord();
             } else if (wordVersion_ >= 8 && wordVersion_ <= 11) {
-                word_->SetWindowState(2);
+                word_->SetWindowState(kWordMinimised);
             }
             return false;
         }
@@ -112,7 +129,7 @@ bool EditEngine::GetNextDoc() {
                 result = EditDocument(item.fileName, item.title, item.message, &error);
                 if (!error.raised) break;
                 if (!restarted) {
-                    timers_->Wait(1000);
+                    timers_->Wait(kRestartPauseMs);
                     StopWord();
                     StartWord();
                     restarted = true;
@@ -168,7 +185,7 @@ bool EditEngine::EditDocument(const std::string& fileName, const std::string& ti
     }
 
     bool opened = false;
-    for (int attempt = 1; attempt <= 31 && !opened; ++attempt) {
+    for (int attempt = 1; attempt <= kDocumentOpenTries && !opened; ++attempt) {
         if (attempt >= 3) status_->Report(Format("NOTICE: Document %s not found, waiting %d...", path.c_str(), attempt - 1));
         opened = orvo::files::CanOpenForReading(FileSystemPath(path));
     }
@@ -213,7 +230,7 @@ bool EditEngine::EditDocument(const std::string& fileName, const std::string& ti
         raised = word_->OpenDocument(fileName, current_.viewOnly);
         if (raised.raised) return leave(raised);
         raised = word_->Activate();
-        if (!raised.raised) raised = word_->SetWindowState(1);
+        if (!raised.raised) raised = word_->SetWindowState(kWordMaximised);
         if (raised.raised) return leave(raised);
         const std::string toolbarTemplate = WorkPath("orvotoolbar.dot");
         struct stat st {};
@@ -282,7 +299,7 @@ void EditEngine::EditTimerStep() {
         ::unlink(resultsPath.c_str());
     }
     if (action.find("CLOSED WORD") != std::string::npos) {
-        timers_->Wait(1000);
+        timers_->Wait(kRestartPauseMs);
         StopWord();
         StartWord();
         current_.userAction = "ABORT/NO SAVE";
