@@ -31,8 +31,9 @@ bool ArchiveReader::Fill(size_t n) {
     return ok || !more.empty();
 }
 
-bool ArchiveReader::ReadLine(std::string* line, size_t maxLength) {
+bool ArchiveReader::ReadLine(std::string* line, size_t maxLength, bool* ended) {
     line->clear();
+    if (ended) *ended = false;
     if (AtEnd()) return false;
     for (;;) {
         if (!Fill(1) || pos_ - blockStart_ >= block_.size()) {
@@ -47,6 +48,7 @@ bool ArchiveReader::ReadLine(std::string* line, size_t maxLength) {
         pos_ = blockStart_ + stop;
         if (end != std::string::npos) {
             ++pos_;
+            if (ended) *ended = true;
             if (!line->empty() && line->back() == '\r' && line->size() < maxLength) line->pop_back();
             break;
         }

@@ -23,8 +23,9 @@ public:
 
     // Up to the next line feed (dropped, with a carriage return before it).
     // False, with *line empty, when no byte is left. A line longer than
-    // maxLength is cut there and the rest of it skipped.
-    bool ReadLine(std::string* line, size_t maxLength = SIZE_MAX);
+    // maxLength is cut there and the rest of it skipped. *ended (when given)
+    // says whether a line feed ended it, rather than the end of the data.
+    bool ReadLine(std::string* line, size_t maxLength = SIZE_MAX, bool* ended = nullptr);
     // 32-bit signed little-endian; false (position unchanged) when fewer
     // than four bytes are left.
     bool ReadInt32(int32_t* value);
@@ -73,8 +74,14 @@ public:
     const std::string& Bytes() const { return bytes_; }
     // Hands on what is held; false once the sink has failed.
     bool Flush();
-    // What was written can no longer be whole: Flush answers false from now on.
-    void Fail() { failed_ = true; }
+    // What was written can no longer be whole: Flush answers false from now
+    // on. The first reason given is kept for the message.
+    void Fail(const std::string& why = std::string()) {
+        failed_ = true;
+        if (failure_.empty()) failure_ = why;
+    }
+    // Why the writer failed, where it was told; empty otherwise.
+    const std::string& Failure() const { return failure_; }
 
 private:
     void SpillWhenFull();
@@ -87,6 +94,7 @@ private:
     uint64_t copyFrom_ = 0;
     uint64_t copyLength_ = 0;
     bool failed_ = false;
+    std::string failure_;
 };
 
 // The C library's decimal conversion: leading blanks, an optional sign,

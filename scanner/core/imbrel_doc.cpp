@@ -21,7 +21,6 @@
 #include "platform/temp_files.h"
 #include "scanner/core/compound_file.h"
 #include "scanner/core/imbrel_app.h"
-#include "scanner/core/leased_file.h"
 #include "scanner/core/profile.h"
 #include "scanner/core/stored_bytes.h"
 #include "scanner/image/image_codec.h"
@@ -134,18 +133,23 @@ bool CImbrelDoc::StoreStream(ArchiveWriter& out) {
     orvo::threads::PrepareAheadInOrder<CScannedBitmap::StoredImage>(
         static_cast<int>(pages.size()), atOnce,
         [&](int i) { return pages[static_cast<size_t>(i)]->PrepareStore(); },
-        [&](int i, CScannedBitmap::StoredImage& image) { pages[static_cast<size_t>(i)]->Store(out, image); });
+        [&](int i, CScannedBitmap::StoredImage& image) {
+            std::string why;
+            if (!pages[static_cast<size_t>(i)]->Store(out, image, &why))
+                out.Fail(Format("page %d: %s", i + 1, why.c_str()));
+        });
     return out.Flush();
 }
 
 namespace {
 
 // A page-count line is plain text (digits as written, whatever a hand may
-// have added), and no title holds a NUL (a title is a file's name or what a
-// container gave, so any other byte may be in it). Data whose first two
-// lines are not so is something else (a picture, random bytes), not a
-// document; what follows the count line does not decide it, as a count of
-// 0 or without digits opens with no page whatever follows.
+// have added), no title holds a NUL (a title is a file's name or what a
+// container gave, so any other byte may be in it), and a line feed ends the
+// title. Data whose first two lines are not so is something else (a
+// picture, random bytes), not a document; what follows the count line does
+// not decide it, as a count of 0 or without digits opens with no page
+// whatever follows.
 bool IsPlainText(const std::string& line) {
     for (unsigned char c : line)
         if ((c < 0x20 && c != '\t') || c > 0x7E) return false;
@@ -166,10 +170,12 @@ bool CImbrelDoc::LoadStream(std::shared_ptr<const StoredBytes> bytes, std::strin
     WriteTraceF("CImbrelDoc::Serialize - title: %s", baseTitle.c_str());
     ArchiveReader in(std::move(bytes));
     std::string title, countLine;
-    in.ReadLine(&title, kMaxTitleLength + 1);
+    bool titleEnded = false;
+    const bool empty = in.AtEnd();  // an empty file is a document without pages
+    in.ReadLine(&title, kMaxTitleLength + 1, &titleEnded);
     in.ReadLine(&countLine, kMaxTitleLength + 1);
     const int count = DecimalPrefix(countLine);
-    if (title.size() > kMaxTitleLength || countLine.size() > kMaxTitleLength ||
+    if (title.size() > kMaxTitleLength || countLine.size() > kMaxTitleLength || (!titleEnded && !empty) ||
         title.find('\0') != std::string::npos || !IsPlainText(countLine)) {
         WriteTrace("CImbrelDoc::Serialize - Exception: the data is not a document");
         if (error) *error = "not a document";
@@ -243,75 +249,65 @@ bool CImbrelDoc::OnOpenDocument(const std::string& path, std::string* error) {
         if (error) *error = "Cannot open " + path + ": " + reason + ".";
         return false;
     }
-    std::string first(8, '\0');
-    ssize_t got = ::pread(fd, first.data(), 8, 0);
-    first.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    if (HasCompoundSignature(first)) form = DocumentForm::Compound;
-    // The pages read their images from the file for as long as the document
-    // is open. A flat file is read where it lies while a lease holds back
-    // anyone who would write it; otherwise (and for a compound file, read
-    // through libgsf's own buffering) from a private copy, which loses its
-    // name at once: its descriptor keeps it.
-    std::shared_ptr<const StoredBytes> leased = form == DocumentForm::Flat ? LeasedFileBytes(fd) : nullptr;
-    auto traceForm = [form] {
-        WriteTraceF("CImbrelDoc::OnOpenDocument - reading following bytes: %d\n", 8);
-        WriteTrace(form == DocumentForm::Compound ? "CImbrelDoc::OnOpenDocument - EnableCompoundFile true"
-                                                  : "CImbrelDoc::OnOpenDocument - EnableCompoundFile false");
-    };
+    // The pages read their images from a private copy of the file for as
+    // long as the document is open, so that whatever another program does
+    // to the file afterwards, they stay as they were opened. The copy loses
+    // its name once its first bytes are read: its descriptor keeps it.
     int copyFd = -1;
     try {
-        if (leased) {
-            WriteTraceF("CImbrelDoc::OnOpenDocument - Reading %s where it lies, copied only before it is written",
-                        path.c_str());
-            traceForm();
-        } else {
-            std::string tempPath = orvo::temp::TempFolder() + "orvXXXXXX";
-            int temp = ::mkstemp(tempPath.data());
-            if (temp < 0) {
-                std::string reason = ErrnoText(errno);
-                ::close(fd);
-                WriteTraceF("CImbrelDoc::OnOpenDocument - Failed copying %s to tempoary file %s with the following "
-                            "error: %s",
-                            path.c_str(), tempPath.c_str(), reason.c_str());
-                if (error) *error = "Cannot open " + path + ": " + reason + ".";
-                return false;
-            }
-            WriteTraceF("CImbrelDoc::OnOpenDocument - Opening temporary file: %s", tempPath.c_str());
-            WriteTraceF("CImbrelDoc::OnOpenDocument - Copying %s to tempoary file %s", path.c_str(), tempPath.c_str());
-            const bool copied = CopyFileInto(fd, temp);
-            std::string reason = copied ? std::string() : ErrnoText(errno);
-            ::close(temp);
+        std::string tempPath = orvo::temp::TempFolder() + "orvXXXXXX";
+        int temp = ::mkstemp(tempPath.data());
+        if (temp < 0) {
+            std::string reason = ErrnoText(errno);
             ::close(fd);
-            if (!copied) {
-                WriteTraceF("CImbrelDoc::OnOpenDocument - Failed copying %s to tempoary file %s with the following "
-                            "error: %s",
-                            path.c_str(), tempPath.c_str(), reason.c_str());
-                ::unlink(tempPath.c_str());
-                if (error) *error = "Cannot open " + path + ": " + reason + ".";
-                return false;
-            }
-            WriteTraceF("CImbrelDoc::OnOpenDocument - Opening tempoary file %s", tempPath.c_str());
-            temp = ::open(tempPath.c_str(), O_RDONLY | O_CLOEXEC);
-            if (temp < 0) {
-                std::string text = Format("Failed to open: %s to check file type.", tempPath.c_str());
-                reason = ErrnoText(errno);
-                if (!logging)
-                    orvo::msgbox::Show("Imbrel", text, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Error);
-                WriteTrace("CImbrelDoc::OnOpenDocument - " + text);
-                WriteTraceF("CImbrelDoc::OnOpenDocument - Failed open: %s - error: %s", tempPath.c_str(),
-                            reason.c_str());
-                ::unlink(tempPath.c_str());
-                if (error) *error = text;
-                return false;
-            }
-            copyFd = temp;
-            traceForm();
-            WriteTrace("CImbrelDoc::OnOpenDocument - Removing temporary file");
-            if (::unlink(tempPath.c_str()) != 0) {
-                reason = ErrnoText(errno);
-                WriteTraceF("CImbrelDoc::OnOpenDocument - Failed remove: %s - error: %s", tempPath.c_str(),
-                            reason.c_str());
-            }
+            WriteTraceF("CImbrelDoc::OnOpenDocument - Failed copying %s to tempoary file %s with the following "
+                        "error: %s",
+                        path.c_str(), tempPath.c_str(), reason.c_str());
+            if (error) *error = "Cannot open " + path + ": " + reason + ".";
+            return false;
+        }
+        WriteTraceF("CImbrelDoc::OnOpenDocument - Opening temporary file: %s", tempPath.c_str());
+        WriteTraceF("CImbrelDoc::OnOpenDocument - Copying %s to tempoary file %s", path.c_str(), tempPath.c_str());
+        const bool copied = CopyFileInto(fd, temp);
+        std::string reason = copied ? std::string() : ErrnoText(errno);
+        ::close(temp);
+        ::close(fd);
+        if (!copied) {
+            WriteTraceF("CImbrelDoc::OnOpenDocument - Failed copying %s to tempoary file %s with the following "
+                        "error: %s",
+                        path.c_str(), tempPath.c_str(), reason.c_str());
+            ::unlink(tempPath.c_str());
+            if (error) *error = "Cannot open " + path + ": " + reason + ".";
+            return false;
+        }
+        WriteTraceF("CImbrelDoc::OnOpenDocument - Opening tempoary file %s", tempPath.c_str());
+        temp = ::open(tempPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (temp < 0) {
+            std::string text = Format("Failed to open: %s to check file type.", tempPath.c_str());
+            reason = ErrnoText(errno);
+            if (!logging) orvo::msgbox::Show("Imbrel", text, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Error);
+            WriteTrace("CImbrelDoc::OnOpenDocument - " + text);
+            WriteTraceF("CImbrelDoc::OnOpenDocument - Failed open: %s - error: %s", tempPath.c_str(), reason.c_str());
+            ::unlink(tempPath.c_str());
+            if (error) *error = text;
+            return false;
+        }
+        copyFd = temp;
+        WriteTraceF("CImbrelDoc::OnOpenDocument - reading following bytes: %d\n", 8);
+        std::string first(8, '\0');
+        const ssize_t got = ::pread(copyFd, first.data(), 8, 0);
+        first.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        if (HasCompoundSignature(first)) {
+            WriteTrace("CImbrelDoc::OnOpenDocument - EnableCompoundFile true");
+            form = DocumentForm::Compound;
+        } else {
+            WriteTrace("CImbrelDoc::OnOpenDocument - EnableCompoundFile false");
+        }
+        WriteTrace("CImbrelDoc::OnOpenDocument - Removing temporary file");
+        if (::unlink(tempPath.c_str()) != 0) {
+            reason = ErrnoText(errno);
+            WriteTraceF("CImbrelDoc::OnOpenDocument - Failed remove: %s - error: %s", tempPath.c_str(),
+                        reason.c_str());
         }
     } catch (const std::exception& e) {
         if (copyFd >= 0) ::close(copyFd);
@@ -326,7 +322,7 @@ bool CImbrelDoc::OnOpenDocument(const std::string& path, std::string* error) {
     TheApp().documentPath = path;
     form_ = form;
 
-    std::shared_ptr<const StoredBytes> stream = std::move(leased);
+    std::shared_ptr<const StoredBytes> stream;
     if (form == DocumentForm::Compound) {
         std::string why;
         stream = OpenCompoundStream(copyFd, "Contents", &why);
@@ -334,7 +330,7 @@ bool CImbrelDoc::OnOpenDocument(const std::string& path, std::string* error) {
             if (error) *error = "Cannot open the document " + path + ": " + why + ".";
             return false;
         }
-    } else if (!stream) {
+    } else {
         stream = BytesOfFile(copyFd);
     }
     const size_t before = pages.size();
@@ -370,23 +366,31 @@ bool CImbrelDoc::OnSaveDocument(const std::string& path, std::string* error) {
 
 bool CImbrelDoc::WriteDocumentFile(const std::string& path, DocumentForm form, std::string* error,
                                    const std::function<bool(ArchiveWriter&)>& store) {
-    auto storeStream = [&](ArchiveWriter& out) { return store ? store(out) : StoreStream(out); };
+    // A page that cannot be stored as it is held fails the save by name;
+    // the file stays as it was.
+    std::string pageFailure;
+    auto storeStream = [&](ArchiveWriter& out) {
+        const bool stored = store ? store(out) : StoreStream(out);
+        if (!stored) pageFailure = out.Failure();
+        return stored;
+    };
+    auto failed = [&](const std::string& why) {
+        if (error)
+            *error = pageFailure.empty() ? "Cannot " + why + "."
+                                         : "Cannot save " + path + ": " + pageFailure + ". Nothing was saved.";
+        return false;
+    };
     orvo::files::AtomicFile file(path);
     bool ok = file.ok();
     if (ok && form == DocumentForm::Compound) {
-        if (!WriteCompoundFile(file.fd(), "Contents", storeStream)) {
-            if (error) *error = "Cannot save " + path + ": the compound file could not be built.";
-            return false;
-        }
+        if (!WriteCompoundFile(file.fd(), "Contents", storeStream))
+            return failed("save " + path + ": the compound file could not be built");
     } else if (ok) {
         ArchiveWriter out([&](const char* data, size_t size) { return orvo::files::WriteAll(file.fd(), data, size); },
                           file.fd());
         ok = storeStream(out) && out.Flush();
     }
-    if (!ok || !file.Commit()) {
-        if (error) *error = "Cannot write " + path + ".";
-        return false;
-    }
+    if (!ok || !file.Commit()) return failed("write " + path);
     // Saves of this name that were cut off (a killed process) left their
     // temporary files; no process holds them any more.
     const std::string target = orvo::files::WriteTarget(path);

@@ -13,6 +13,13 @@ PageContent::PageContent(std::shared_ptr<const StoredBytes> source, uint64_t off
                          ImageHeader header)
     : source_(std::move(source)), offset_(offset), length_(length), header_(header) {}
 
+PageContent PageContent::Undecodable(std::shared_ptr<const StoredBytes> source, uint64_t offset, uint32_t length,
+                                     std::string why) {
+    PageContent content(std::move(source), offset, length, ImageHeader{});
+    content.undecodable_ = why.empty() ? std::string("the page's image cannot be read") : std::move(why);
+    return content;
+}
+
 std::string PageSizeRefusal(int width, int height) {
     const long long pixels = static_cast<long long>(width) * height;
     if (pixels <= kMaxPagePixels) return std::string();
@@ -36,6 +43,7 @@ PageImage PageContent::Copy(std::string* error) const {
         return PageImage();
     };
     if (!source_) return fail("the page has no image");
+    if (!undecodable_.empty()) return fail(undecodable_);
     const std::string refusal = PageSizeRefusal(header_.width, header_.height);
     if (!refusal.empty()) return fail(refusal);
     if (length_ > kMaxStoredImageBytes) return fail("the page's stored image is longer than any page may need");

@@ -28,6 +28,10 @@ public:
     explicit PageContent(PageImage pixels);
     // `length` bytes at `offset` of `source`, whose header promised `header`.
     PageContent(std::shared_ptr<const StoredBytes> source, uint64_t offset, uint32_t length, ImageHeader header);
+    // The same where the header could not be read (`why`): the bytes are
+    // kept and written back as they are, but never decoded.
+    static PageContent Undecodable(std::shared_ptr<const StoredBytes> source, uint64_t offset, uint32_t length,
+                                   std::string why);
 
     bool HasImage() const { return held_ != nullptr || source_ != nullptr; }
     int Width() const { return held_ ? held_->Width() : header_.width; }
@@ -52,6 +56,7 @@ private:
     uint64_t offset_ = 0;
     uint32_t length_ = 0;
     ImageHeader header_;
+    std::string undecodable_;  // why the stored bytes are not decoded; empty when they may be
 };
 
 // Why a page of that size is not decoded; empty when it may be.

@@ -100,21 +100,28 @@ CScannedBitmap::StoredImage CScannedBitmap::PrepareStore() const {
         stored.asRead = true;
         return stored;
     }
+    if (!content.HasImage()) return stored;  // stored without an image, as it is held
     std::string why;
     auto keepAsRead = [&] {
         if (content.StoredLength() > 0) {
             stored.asRead = true;
             WriteTraceF("CScannedBitmap::Serialize - Exception: %s; the image is kept as it was read", why.c_str());
+        } else {
+            stored.failure = why.empty() ? "its image could not be had" : why;
         }
         return stored;
     };
-    if (Unchanged()) {
-        // Held pixels that nothing changes are encoded as they are.
-        SharedImage image = content.Image(&why);
-        if (!image) return keepAsRead();
-        stored.encoded = EncodeStored(*image, &stored.bytes);
-        if (!stored.encoded) stored.bytes.clear();
+    auto encode = [&](const PageImage& image) {
+        if (!EncodeStored(image, &stored.bytes)) {
+            stored.bytes.clear();
+            stored.failure = "its image could not be encoded";
+        }
         return stored;
+    };
+    // Held pixels that nothing changes are encoded as they are.
+    if (Unchanged()) {
+        SharedImage image = content.Image(&why);
+        return image ? encode(*image) : keepAsRead();
     }
     // A stored image is decoded afresh and changed in place. Held pixels
     // are shared: scaling makes a new image anyway, else they are copied once.
@@ -124,20 +131,19 @@ CScannedBitmap::StoredImage CScannedBitmap::PrepareStore() const {
         image = content.Copy(&why);
     } else if (SharedImage held = content.Image(&why)) {
         image = scale != 100 ? Scaled(*held, scale) : *held;
+        if (image.IsEmpty()) why = Format("its image could not be scaled to %d %%", scale);
         scale = 100;
     }
     if (image.IsEmpty()) return keepAsRead();
     image = PrepareStoredImage(std::move(image), scale, sharpness, brightness, contrast);
-    if (!app.stampText.empty()) {
+    if (!app.stampText.empty() && !image.IsEmpty()) {
         stored.stamp = StampTimeText() + " " + app.stampText;
         image = DrawStampText(std::move(image), stored.stamp, app.stampTransparent != 0);
     }
-    stored.encoded = EncodeStored(image, &stored.bytes);
-    if (!stored.encoded) stored.bytes.clear();
-    return stored;
+    return encode(image);
 }
 
-void CScannedBitmap::Store(ArchiveWriter& out, const StoredImage& image) const {
+bool CScannedBitmap::Store(ArchiveWriter& out, const StoredImage& image, std::string* why) const {
     WriteTrace("CScannedBitmap::Serialize");
     WriteTrace("CScannedBitmap::Serialize - ar is storing");
     WriteTrace("CScannedBitmap::Serialize - saving stuff to the archive");
@@ -158,23 +164,24 @@ void CScannedBitmap::Store(ArchiveWriter& out, const StoredImage& image) const {
     }
 
     WriteTrace("CScannedBitmap::Serialize - Saving bitmap");
+    // A record that cannot hold the image as the page holds it must fail
+    // the save: a file with less in it would replace the one that has it.
+    auto fail = [&](const std::string& text) {
+        WriteTraceF("CScannedBitmap::Serialize - Exception: %s", text.c_str());
+        if (why) *why = text;
+        return false;
+    };
     if (image.asRead) {
         out.WriteInt32(static_cast<int32_t>(content.StoredLength()));
-        if (content.CopyStoredBytes(out)) {
-            WriteTrace("CScannedBitmap::Serialize - Done saving bitmap");
-        } else {
-            // The record's length is already written: the save must fail rather than leave a broken file.
-            out.Fail();
-            WriteTrace("CScannedBitmap::Serialize - Exception: the stored image could not be read");
-        }
-        return;
+        if (!content.CopyStoredBytes(out)) return fail("its stored image could not be read");
+        WriteTrace("CScannedBitmap::Serialize - Done saving bitmap");
+        return true;
     }
+    if (!image.failure.empty()) return fail(image.failure);
     out.WriteInt32(static_cast<int32_t>(image.bytes.size()));
     out.WriteBytes(image.bytes);
-    if (image.encoded)
-        WriteTrace("CScannedBitmap::Serialize - Done saving bitmap");
-    else
-        WriteTrace("CScannedBitmap::Serialize - Exception: the image could not be encoded");
+    WriteTrace("CScannedBitmap::Serialize - Done saving bitmap");
+    return true;
 }
 
 namespace {
@@ -222,15 +229,26 @@ bool CScannedBitmap::Load(ArchiveReader& in) {
     int32_t length = 0;
     if (!in.ReadInt32(&length)) return endOfData();
     WriteTrace("CScannedBitmap::Serialize -- getting the image into a memory buffer");
+    // No buffer has a negative length: nothing is read for the image, and
+    // the next record starts with the bytes that follow.
+    if (length < 0) {
+        WriteTraceF("CScannedBitmap::Serialize - Exception: the image's length %d cannot be allocated", length);
+        FreeImage();
+        return true;
+    }
     // A length the data cannot hold is the end of the data: nothing is
     // allocated for it and nothing after it is taken for page records.
-    if (length < 0 || static_cast<uint64_t>(length) > in.Remaining()) return endOfData();
+    if (static_cast<uint64_t>(length) > in.Remaining()) return endOfData();
     const uint64_t offset = in.Position();
     in.Skip(static_cast<size_t>(length));
     ImageHeader header;
     std::string error;
     if (ReadStoredHeader(*in.Source(), offset, static_cast<uint32_t>(length), &header, &error)) {
         content = PageContent(in.Source(), offset, static_cast<uint32_t>(length), header);
+    } else if (length > 0) {
+        // Whatever can be read of it, the page keeps its image as stored.
+        content = PageContent::Undecodable(in.Source(), offset, static_cast<uint32_t>(length), error);
+        WriteTraceF("CScannedBitmap::Serialize - Exception: %s; the image is kept as it was read", error.c_str());
     } else {
         FreeImage();
         WriteTraceF("CScannedBitmap::Serialize - Exception: %s", error.c_str());

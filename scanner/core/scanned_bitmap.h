@@ -63,19 +63,25 @@ public:
     // written after.
     struct StoredImage {
         bool asRead = false;  // the stored bytes, as they were read
-        bool encoded = false;
-        std::string bytes;
-        std::string stamp;  // the stamp drawn into it, for the trace
+        std::string bytes;    // else the image encoded (none for a page without one)
+        std::string failure;  // why the page cannot be stored as it is held; empty when it can
+        std::string stamp;    // the stamp drawn into it, for the trace
     };
     StoredImage PrepareStore() const;
     // True when a store writes the image's bytes as they were read.
     bool StoresAsRead() const;
     // No scale, adjustment or stamp changes the image when it is stored.
     bool Unchanged() const;
-    void Store(ArchiveWriter& out, const StoredImage& image) const;
+    // False, with *why, when the record cannot hold the image as the page
+    // holds it (it could not be encoded, or its stored bytes read): what
+    // `out` then holds is no whole document.
+    bool Store(ArchiveWriter& out, const StoredImage& image, std::string* why = nullptr) const;
     // Reads one record; the image stays where it is stored and only its
-    // header is read. A record that ends early leaves the page without an
-    // image and the reader at the end of the data. False then.
+    // header is read. An image whose header cannot be read is kept as it
+    // is stored, undecoded. A record that ends early leaves the page
+    // without an image and the reader at the end of the data: false then.
+    // A negative length leaves the page without an image and the reader
+    // after the length, at the next record.
     bool Load(ArchiveReader& in);
 
 private:

@@ -49,6 +49,24 @@ bool ReadAt(int fd, uint64_t size, uint64_t offset, size_t length, std::string* 
     return done == length;
 }
 
+class FileBytes : public StoredBytes {
+public:
+    explicit FileBytes(int fd) : fd_(fd) {
+        struct stat st {};
+        if (fstat(fd_, &st) == 0 && st.st_size > 0) size_ = static_cast<uint64_t>(st.st_size);
+    }
+    ~FileBytes() override { close(fd_); }
+    uint64_t Size() const override { return size_; }
+    int FileDescriptor() const override { return fd_; }
+    bool Read(uint64_t offset, size_t length, std::string* out) const override {
+        return ReadAt(fd_, size_, offset, length, out);
+    }
+
+private:
+    const int fd_;
+    uint64_t size_ = 0;
+};
+
 // The bytes of `in` into `out` (both at offset 0), in the kernel where it
 // can; plain reads and writes where the file systems do not allow that.
 bool CopyRange(int in, int out, off_t size) {
@@ -145,17 +163,6 @@ bool PageFile::Append(const std::string& bytes, uint64_t* offset) {
 
 std::shared_ptr<const StoredBytes> BytesInMemory(std::string bytes) {
     return std::make_shared<MemoryBytes>(std::move(bytes));
-}
-
-FileBytes::FileBytes(int fd) : fd_(fd) {
-    struct stat st {};
-    if (fstat(fd_, &st) == 0 && st.st_size > 0) size_ = static_cast<uint64_t>(st.st_size);
-}
-
-FileBytes::~FileBytes() { close(fd_); }
-
-bool FileBytes::Read(uint64_t offset, size_t length, std::string* out) const {
-    return ReadAt(fd_, size_, offset, length, out);
 }
 
 std::shared_ptr<const StoredBytes> BytesOfFile(int fd) { return std::make_shared<FileBytes>(fd); }

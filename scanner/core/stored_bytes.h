@@ -53,21 +53,6 @@ private:
 std::shared_ptr<const StoredBytes> BytesInMemory(std::string bytes);
 
 // The whole file behind `fd`, which the object takes over and closes.
-// (A class, so that a file read under a lease can add to it.)
-class FileBytes : public StoredBytes {
-public:
-    explicit FileBytes(int fd);
-    ~FileBytes() override;
-    uint64_t Size() const override { return size_; }
-    int FileDescriptor() const override { return fd_; }
-    bool Read(uint64_t offset, size_t length, std::string* out) const override;
-
-protected:
-    const int fd_;
-    uint64_t size_ = 0;
-};
-
-// The same, shared.
 std::shared_ptr<const StoredBytes> BytesOfFile(int fd);
 
 // Copies the file at `from` into `toFd` the cheapest way the file systems

@@ -3,6 +3,7 @@
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/paths.h"
@@ -51,7 +52,18 @@ void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
+std::atomic<bool> codecUnavailable{false};
+
+// True, with *error, when the codec is made unavailable.
+bool Unavailable(std::string* error = nullptr) {
+    if (!codecUnavailable.load()) return false;
+    SetError(error, "the image library cannot be used");
+    return true;
+}
+
 }  // namespace
+
+void SetCodecUnavailable(bool unavailable) { codecUnavailable = unavailable; }
 
 ImageFormat DetectImageFormat(const std::string& bytes) {
     auto starts = [&](const char* magic, size_t n) {
@@ -71,7 +83,7 @@ bool EncodeStored(const PageImage& image, std::string* out) {
 bool EncodeJpeg(const PageImage& image, int quality, std::string* out) {
     EnsureLeptonicaQuiet();
     out->clear();
-    if (image.IsEmpty()) return false;
+    if (image.IsEmpty() || Unavailable()) return false;
     quality = std::clamp(quality, 1, 100);
     Pix* source = image.Raw();
     Pix* gray = nullptr;
@@ -88,7 +100,7 @@ bool EncodeJpeg(const PageImage& image, int quality, std::string* out) {
 bool EncodePng(const PageImage& image, std::string* out) {
     EnsureLeptonicaQuiet();
     out->clear();
-    if (image.IsEmpty()) return false;
+    if (image.IsEmpty() || Unavailable()) return false;
     l_uint8* data = nullptr;
     size_t size = 0;
     l_ok result = pixWriteMemPng(&data, &size, image.Raw(), 0.0f);
@@ -98,7 +110,7 @@ bool EncodePng(const PageImage& image, std::string* out) {
 bool EncodePnm(const PageImage& image, std::string* out) {
     EnsureLeptonicaQuiet();
     out->clear();
-    if (image.IsEmpty()) return false;
+    if (image.IsEmpty() || Unavailable()) return false;
     l_uint8* data = nullptr;
     size_t size = 0;
     l_ok result = pixWriteMemPnm(&data, &size, image.Raw());
@@ -108,6 +120,7 @@ bool EncodePnm(const PageImage& image, std::string* out) {
 bool ReadImageHeader(const std::string& bytes, ImageHeader* header, std::string* error) {
     EnsureLeptonicaQuiet();
     *header = ImageHeader{};
+    if (Unavailable(error)) return false;
     if (DetectImageFormat(bytes) == ImageFormat::Unknown) {
         SetError(error, "not a JPEG, PNG or binary PNM image");
         return false;
@@ -130,6 +143,7 @@ bool ReadImageHeader(const std::string& bytes, ImageHeader* header, std::string*
 
 bool DecodeImage(const std::string& bytes, PageImage* out, std::string* error) {
     out->Free();
+    if (Unavailable(error)) return false;
     if (DetectImageFormat(bytes) == ImageFormat::Jpeg) {
         EnsureLeptonicaQuiet();
         Pix* pix = nullptr;

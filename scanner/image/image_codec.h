@@ -20,6 +20,11 @@ constexpr long long kMaxDecodedPixels = 64LL * 1024 * 1024;
 
 ImageFormat DetectImageFormat(const std::string& bytes);
 
+// While set, every header read, decode and encode below fails, as each
+// does when the image library cannot be used; tests show with it what a
+// document keeps then.
+void SetCodecUnavailable(bool unavailable);
+
 // The document's page encoding: PNG for 1-bit, JPEG otherwise.
 bool EncodeStored(const PageImage& image, std::string* out);
 

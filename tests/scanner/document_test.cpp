@@ -38,6 +38,7 @@ protected:
         folder = orvo::test::MakeTempFolder("doc");
     }
     void TearDown() override {
+        SetCodecUnavailable(false);
         SetStampClock(nullptr);
         TheApp().Reset();
     }
@@ -234,30 +235,35 @@ TEST_F(Document, OddStreamsOpenAsTheyCan) {
         const char* name;
         std::string stream;
         size_t pages;
-        size_t withImage;
+        size_t withImage;  // pages that hold an image, decodable or not
+        size_t decoded;    // pages whose image decodes
     };
     const Case cases[] = {
-        {"count with letters", "t\n3abc\n" + full + full + full, 3, 3},
-        {"count without digits", "t\nabc\n" + full, 0, 0},
-        {"negative count", "t\n-2\n" + full, 0, 0},
-        {"count of 0, then a blank line", "t\n0\n\n", 0, 0},
-        {"count of 0, then a page", "t\n0\n" + full, 0, 0},
-        {"cut inside the third of five", "t\n5\n" + full + full + full.substr(0, 30), 5, 2},
-        {"cut inside a header", "t\n2\n" + full.substr(0, 10), 2, 0},
-        {"negative length", "t\n3\n" + full + Record(0, 0, 1, 100, 100, "").substr(0, 20) + Int32(-5) + full, 3, 1},
-        {"length beyond the data", "t\n2\n" + full.substr(0, 20) + Int32(1000) + full, 2, 0},
-        {"undecodable image", "t\n2\n" + Record(0, 0, 1, 100, 100, "garbage") + full, 2, 1},
-        {"empty", "", 0, 0},
-        {"title only", "only", 0, 0},
-        {"count far beyond the data", "t\n2000000000\n" + full, 1 + CImbrelDoc::kMaxPagesAfterEnd, 1},
+        {"count with letters", "t\n3abc\n" + full + full + full, 3, 3, 3},
+        {"count without digits", "t\nabc\n" + full, 0, 0, 0},
+        {"negative count", "t\n-2\n" + full, 0, 0, 0},
+        {"count of 0, then a blank line", "t\n0\n\n", 0, 0, 0},
+        {"count of 0, then a page", "t\n0\n" + full, 0, 0, 0},
+        {"cut inside the third of five", "t\n5\n" + full + full + full.substr(0, 30), 5, 2, 2},
+        {"cut inside a header", "t\n2\n" + full.substr(0, 10), 2, 0, 0},
+        {"a second page of length -1 and no bytes, then a whole third",
+         "t\n3\n" + full + Record(0, 0, 1, 100, 100, "").substr(0, 20) + Int32(-1) + full, 3, 2, 2},
+        {"length beyond the data", "t\n2\n" + full.substr(0, 20) + Int32(1000) + full, 2, 0, 0},
+        {"undecodable image", "t\n2\n" + Record(0, 0, 1, 100, 100, "garbage") + full, 2, 2, 1},
+        {"empty", "", 0, 0, 0},
+        {"count far beyond the data", "t\n2000000000\n" + full, 1 + CImbrelDoc::kMaxPagesAfterEnd, 1, 1},
     };
     for (const auto& c : cases) {
         CImbrelDoc doc;
         EXPECT_TRUE(doc.LoadStream(c.stream)) << c.name;  // each of them is a document
         EXPECT_EQ(doc.pages.size(), c.pages) << c.name;
-        size_t withImage = 0;
-        for (const auto& p : doc.pages) withImage += p->HasImage();
+        size_t withImage = 0, decoded = 0;
+        for (const auto& p : doc.pages) {
+            withImage += p->HasImage();
+            decoded += p->content.Image() != nullptr;
+        }
         EXPECT_EQ(withImage, c.withImage) << c.name;
+        EXPECT_EQ(decoded, c.decoded) << c.name;
         EXPECT_EQ(doc.readOnlyAfterLoad, c.pages > 0 ? 1 : 0) << c.name;
     }
 }
@@ -291,6 +297,10 @@ TEST_F(Document, DataThatIsNoDocumentIsRefusedByNameAndKeptAsItIs) {
         seed = seed * 1103515245u + 12345u;
         c = static_cast<char>(seed >> 24);
     }
+    // Random bytes with neither a NUL nor a line feed: a title, if anything.
+    std::string line = random.substr(0, 100);
+    for (char& c : line)
+        if (c == '\0' || c == '\n') c = 'x';
     std::string png;
     ASSERT_TRUE(EncodePng(PageImage::Create(20, 10, 8), &png));
     std::string pnm("P5\n1 1\n255\n\x10", 12);
@@ -301,6 +311,8 @@ TEST_F(Document, DataThatIsNoDocumentIsRefusedByNameAndKeptAsItIs) {
     };
     const Case cases[] = {
         {"random bytes", random, false},
+        {"100 random bytes without a NUL or a line feed", line, false},
+        {"a title without its line feed", "Untitled", false},
         {"a picture", png, false},
         {"a title with a NUL byte", std::string("t\0\x02\n1\n", 7) + Record(0, 0, 1, 100, 100, pnm), false},
         {"a count line with bytes beyond plain text", std::string("t\n1\xE9\n") + Record(0, 0, 1, 100, 100, pnm), false},
@@ -333,70 +345,140 @@ TEST_F(Document, DataThatIsNoDocumentIsRefusedByNameAndKeptAsItIs) {
     }
 }
 
-// How many files this process holds open in `folder` (names gone or not).
-int FilesOpenIn(const std::string& folder) {
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code ec;
-        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
-        if (!ec && target.rfind(folder + "/", 0) == 0) ++count;
-    }
-    return count;
+// The document stream of a saved file of either form.
+std::string DocumentStream(const std::string& path, DocumentForm form) {
+    if (form == DocumentForm::Flat) return orvo::test::ReadFile(path);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::shared_ptr<const StoredBytes> stream = fd < 0 ? nullptr : OpenCompoundStream(fd, "Contents");
+    std::string bytes;
+    if (!stream || !stream->Read(0, static_cast<size_t>(stream->Size()), &bytes)) return "(no document stream)";
+    return bytes;
 }
 
-TEST_F(Document, LoadedPagesReadTheirImagesFromAPrivateCopyOnlyWhenAsked) {
+// Bytes written to a file descriptor whole; false otherwise.
+bool WriteWhole(int fd, const std::string& bytes) {
+    return fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+// Whatever another program does to an opened document's file, its pages stay
+// as they were opened and a save writes what was opened; and nobody who
+// writes the file is held up. The document is opened in a process of its
+// own, so that it can be stopped while the file is written.
+TEST_F(Document, OpenedDocumentsStayAsTheyWereOpenedWhateverIsDoneToTheirFile) {
     const std::string temp = orvo::test::MakeTempFolder("tmp");
     setenv("TMP", temp.c_str(), 1);
-    // Other programs that change the file in place while it is open.
-    struct Writer { const char* name; bool otherProcess; bool truncate; };
+    // Each writer gets the document's path and other bytes of its size; true
+    // when it could do what it does.
+    using WriteFn = std::function<bool(const std::string& path, const std::string& other)>;
+    const std::string otherFile = orvo::paths::Join(folder, "other.bin");
+    auto inPlace = [&](const std::string& path, const std::string& other) {
+        orvo::test::WriteFile(otherFile, other);
+        return orvo::test::RunProgram(
+                   {"dd", "if=" + otherFile, "of=" + path, "conv=notrunc", "status=none"}) == 0;
+    };
+    struct Writer {
+        const char* name;
+        bool stopsTheProgram;  // the program is stopped while the file is written
+        WriteFn write;
+    };
     const Writer writers[] = {
-        {"this process writes it", false, false},
-        {"another process writes it", true, false},
-        {"another process truncates it", true, true},
+        {"written in place", false, inPlace},
+        {"truncated by truncate", false,
+         [](const std::string& path, const std::string&) {
+             return orvo::test::RunProgram({"truncate", "-s", "0", path}) == 0;
+         }},
+        {"opened read-only with O_TRUNC", false,
+         [](const std::string& path, const std::string&) {
+             const int fd = open(path.c_str(), O_RDONLY | O_TRUNC | O_CLOEXEC);
+             return fd >= 0 && close(fd) == 0;
+         }},
+        {"another file renamed over it", false,
+         [&](const std::string& path, const std::string& other) {
+             const std::string next = path + ".next";
+             orvo::test::WriteFile(next, other);
+             return rename(next.c_str(), path.c_str()) == 0;
+         }},
+        {"written through a hard link", false,
+         [&](const std::string& path, const std::string& other) {
+             const std::string hard = orvo::paths::Join(folder, "hard.ibd");
+             unlink(hard.c_str());
+             const int fd = link(path.c_str(), hard.c_str()) == 0 ? open(hard.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+             const bool ok = WriteWhole(fd, other);
+             if (fd >= 0) close(fd);
+             return ok;
+         }},
+        {"written through a symbolic link", false,
+         [&](const std::string& path, const std::string& other) {
+             const std::string soft = orvo::paths::Join(folder, "soft.ibd");
+             unlink(soft.c_str());
+             const int fd =
+                 symlink(path.c_str(), soft.c_str()) == 0 ? open(soft.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC) : -1;
+             const bool ok = WriteWhole(fd, other.substr(0, other.size() / 2));
+             if (fd >= 0) close(fd);
+             return ok;
+         }},
+        {"written in place while the program is stopped", true, inPlace},
     };
     for (DocumentForm form : {DocumentForm::Flat, DocumentForm::Compound}) {
         for (const Writer& writer : writers) {
             SCOPED_TRACE(std::string(form == DocumentForm::Flat ? "flat, " : "compound, ") + writer.name);
             const std::string path = orvo::paths::Join(folder, "chart.ibd");
+            const std::string again = orvo::paths::Join(folder, "again.ibd");
+            unlink(again.c_str());
             const std::vector<PageImage> made = SaveThreePages(form, path, 40, 30);
             ASSERT_EQ(made.size(), 3u);
             const std::string original = orvo::test::ReadFile(path);
-            CImbrelDoc doc;
-            ASSERT_TRUE(doc.OnOpenDocument(path));
-            EXPECT_TRUE(FolderNames(temp).empty());  // a copy has no name left behind
-            // A flat file is read where it lies until someone writes it; a
-            // compound one is copied at once.
-            EXPECT_EQ(FilesOpenIn(temp), form == DocumentForm::Flat ? 0 : 1);
-            const std::string other(original.size(), 'x');
-            if (writer.otherProcess) {
-                const pid_t child = fork();
-                ASSERT_GE(child, 0);
-                if (child == 0) {
-                    const int fd = open(path.c_str(), O_WRONLY | (writer.truncate ? O_TRUNC : 0));
-                    const bool ok = fd >= 0 && (writer.truncate || write(fd, other.data(), other.size()) ==
-                                                                       static_cast<ssize_t>(other.size()));
-                    _exit(ok ? 0 : 1);
+            const std::string opened = DocumentStream(path, form);
+            int ready[2], go[2];
+            ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+            ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                // The program: opens the document, waits until the file
+                // has been written, then reads every page and saves.
+                CImbrelDoc doc;
+                std::string problems = doc.OnOpenDocument(path) ? "" : "the open failed; ";
+                char byte = 'r';
+                if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(2);
+                if (doc.pages.size() != made.size()) problems += "pages: " + std::to_string(doc.pages.size()) + "; ";
+                for (size_t i = 0; i < doc.pages.size() && i < made.size(); ++i) {
+                    const PageImage image = doc.pages[i]->content.Copy();
+                    bool same = image.Width() == made[i].Width() && image.Height() == made[i].Height();
+                    for (int y = 0; same && y < image.Height(); ++y)
+                        for (int x = 0; same && x < image.Width(); ++x)
+                            same = image.GetPixel(x, y) == made[i].GetPixel(x, y);
+                    if (!same) problems += "page " + std::to_string(i + 1) + " differs; ";
                 }
+                if (!doc.OnSaveDocument(again)) problems += "the save failed; ";
+                _exit(WriteWhole(ready[1], problems) ? 0 : 2);
+            }
+            close(ready[1]);
+            close(go[0]);
+            char byte = 0;
+            ASSERT_EQ(read(ready[0], &byte, 1), 1);
+            EXPECT_TRUE(FolderNames(temp).empty());  // the copy has no name left behind
+            if (writer.stopsTheProgram) {
+                ASSERT_EQ(kill(child, SIGSTOP), 0);
                 int status = 0;
-                ASSERT_EQ(waitpid(child, &status, 0), child);
-                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            } else {
-                orvo::test::WriteFile(path, other);
+                ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+                ASSERT_TRUE(WIFSTOPPED(status));
             }
+            const std::string other(original.size(), 'x');
+            EXPECT_TRUE(writer.write(path, other));  // at once: nobody waits for the program
             EXPECT_NE(orvo::test::ReadFile(path), original);
-            EXPECT_EQ(FilesOpenIn(temp), 1);  // the copy made before the write went on
-            ASSERT_EQ(doc.pages.size(), 3u);
-            for (size_t i = 0; i < 3; ++i) {
-                ASSERT_TRUE(doc.pages[i]->HasImage());
-                EXPECT_EQ(doc.pages[i]->content.Width(), made[i].Width());  // known from the header alone
-                const PageImage image = doc.pages[i]->content.Copy();
-                ASSERT_EQ(image.Width(), made[i].Width());
-                for (int x = 0; x < image.Width(); ++x)
-                    EXPECT_EQ(image.GetPixel(x, 15), made[i].GetPixel(x, 15)) << x;
-            }
-            // Saved again unchanged, the pages are the bytes that were read.
-            const std::string again = orvo::paths::Join(folder, "again.ibd");
-            ASSERT_TRUE(doc.OnSaveDocument(again));
+            if (writer.stopsTheProgram) kill(child, SIGCONT);
+            EXPECT_EQ(write(go[1], "g", 1), 1);
+            close(go[1]);
+            std::string problems;
+            char block[256];
+            for (ssize_t n; (n = read(ready[0], block, sizeof block)) > 0;) problems.append(block, static_cast<size_t>(n));
+            close(ready[0]);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            EXPECT_EQ(problems, "");
+            EXPECT_EQ(DocumentStream(again, form), opened);  // the save holds what was opened
             if (form == DocumentForm::Flat) {
                 EXPECT_EQ(orvo::test::ReadFile(again), original);
             }
@@ -488,6 +570,84 @@ TEST_F(Document, APagePromisingMorePixelsThanAPageMayHaveIsNotDecodedButKept) {
     ASSERT_TRUE(opened.OnOpenDocument(path));
     EXPECT_EQ(opened.OpenNotice(), path + ": page 1 is 8192 x 8192 pixels, more than the 50331648 pixels a page may "
                                           "have; it is kept, but not shown, printed or exported.");
+}
+
+// A page keeps its stored image whatever can be read of it: when its header
+// is damaged, or when the image library cannot be used at all, the page is
+// written back as it was read, even at another display scale.
+TEST_F(Document, APageIsSavedAsItWasReadWhateverCanBeReadOfIt) {
+    const std::string good = "P5\n4 4\n255\n" + std::string(16, '\x40');
+    const std::string damaged = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(40, '\x01');
+    struct Case {
+        const char* name;
+        std::string stream;
+        bool codecUnavailable;
+        size_t decoded;  // pages whose image can be had
+    };
+    const Case cases[] = {
+        {"a damaged image header",
+         "Chart\n3\n" + Record(0, 0, 1, 100, 100, good) + Record(0, 1, 1, 100, 100, damaged) +
+             Record(0, 2, 1, 100, 100, good),
+         false, 2},
+        {"the image library unavailable",
+         "Chart\n3\n" + Record(0, 0, 1, 100, 100, good) + Record(0, 1, 1, 100, 100, good) +
+             Record(0, 2, 1, 100, 100, good),
+         true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = orvo::paths::Join(folder, "chart.ibd");
+        orvo::test::WriteFile(path, c.stream);
+        SetCodecUnavailable(c.codecUnavailable);
+        CImbrelDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        ASSERT_EQ(doc.pages.size(), 3u);
+        size_t decoded = 0;
+        for (const auto& page : doc.pages) {
+            EXPECT_TRUE(page->HasImage());
+            decoded += page->content.Image() != nullptr;
+        }
+        EXPECT_EQ(decoded, c.decoded);
+        // Unchanged, saved over its own file: the same bytes.
+        std::string error;
+        EXPECT_TRUE(doc.OnSaveDocument(path, &error)) << error;
+        EXPECT_EQ(orvo::test::ReadFile(path), c.stream);
+        // Rescaled: what cannot be decoded is still there as it was read.
+        for (const auto& page : doc.pages) page->displayScale = 50;
+        const std::string rescaled = orvo::paths::Join(folder, "rescaled.ibd");
+        EXPECT_TRUE(doc.OnSaveDocument(rescaled, &error)) << error;
+        SetCodecUnavailable(false);
+        EXPECT_NE(orvo::test::ReadFile(rescaled).find(Record(0, 1, 1, 50, 50, c.codecUnavailable ? good : damaged)),
+                  std::string::npos);
+        CImbrelDoc reopened;
+        ASSERT_TRUE(reopened.OnOpenDocument(rescaled));
+        EXPECT_EQ(reopened.pages.size(), 3u);
+    }
+}
+
+// A save that cannot write a page as the document holds it fails, names the
+// page and leaves the file as it was.
+TEST_F(Document, ASaveThatCannotWriteAPageFailsByNameAndKeepsTheFile) {
+    for (DocumentForm form : {DocumentForm::Flat, DocumentForm::Compound}) {
+        SCOPED_TRACE(form == DocumentForm::Flat ? "flat" : "compound");
+        const std::string path = orvo::paths::Join(folder, "chart.ibd");
+        ASSERT_EQ(SaveThreePages(form, path, 30, 20).size(), 3u);
+        const std::string original = orvo::test::ReadFile(path);
+        CImbrelDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.InsertPage(MakePage(30, 20, 8), 1);  // a scanned page, held in memory
+        SetCodecUnavailable(true);
+        std::string error;
+        EXPECT_FALSE(doc.OnSaveDocument(path, &error));
+        SetCodecUnavailable(false);
+        EXPECT_EQ(error, "Cannot save " + path + ": page 2: its image could not be encoded. Nothing was saved.");
+        EXPECT_EQ(orvo::test::ReadFile(path), original);
+        EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"chart.ibd"}));
+        EXPECT_TRUE(doc.OnSaveDocument(path, &error)) << error;  // once it can, it does
+        CImbrelDoc reopened;
+        ASSERT_TRUE(reopened.OnOpenDocument(path));
+        EXPECT_EQ(reopened.pages.size(), 4u);
+    }
 }
 
 TEST_F(Document, SavesKeepTheModeOfWhatTheyReplaceAndNewFilesFollowTheUmask) {
