@@ -10,7 +10,16 @@
 
 namespace imbrel {
 
-int ScreenWidth() { return orvo::display::ScreenWidth().value_or(1280); }
+namespace {
+
+// A run without a display has no screen to print as it shows: it prints as
+// from a screen this wide, the common width of the office screens the
+// program runs on, so that its prints come out as theirs do.
+constexpr int kScreenWidthWithoutDisplay = 1280;
+
+}  // namespace
+
+int ScreenWidth() { return orvo::display::ScreenWidth().value_or(kScreenWidthWithoutDisplay); }
 
 ViewPdfResult OnViewPdf(CImbrelDoc& doc) {
     WriteTrace("CImbrelView::OnViewPDF");

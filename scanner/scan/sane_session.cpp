@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/text.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/image/image_codec.h"
 #include "scanner/scan/sane_library.h"
@@ -84,10 +85,7 @@ bool SetString(SANE_Handle handle, const char* name, const std::string& value) {
 }
 
 bool ContainsNoCase(const std::string& text, const char* part) {
-    std::string a = text, b = part;
-    std::transform(a.begin(), a.end(), a.begin(), ::tolower);
-    std::transform(b.begin(), b.end(), b.begin(), ::tolower);
-    return a.find(b) != std::string::npos;
+    return orvo::text::Lower(text).find(orvo::text::Lower(part)) != std::string::npos;
 }
 
 // The source entry for flatbed, feeder or feeder with duplex.

@@ -17,6 +17,23 @@
 
 namespace imbrel {
 
+namespace {
+
+// The program has one document type: a file named on the command line or
+// in the recent files is offered to it whatever its name ends with, so
+// that the document's reader alone says whether it is a document (as it
+// does for a dropped file and in a run without a window).
+class ImbrelDocManager : public wxDocManager {
+public:
+    wxDocTemplate* FindTemplateForPath(const wxString& path) override {
+        wxDocTemplate* found = wxDocManager::FindTemplateForPath(path);
+        if (found || GetTemplates().empty()) return found;
+        return static_cast<wxDocTemplate*>(GetTemplates().front());
+    }
+};
+
+}  // namespace
+
 bool ImbrelWxApp::OnInit() {
     orvo::msgbox::InstallWxPresenter();
     orvo::prompt::InstallWxPresenter();
@@ -27,7 +44,7 @@ bool ImbrelWxApp::OnInit() {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
 
-    auto* manager = new wxDocManager;
+    auto* manager = new ImbrelDocManager;
     CMainFrame* frame = nullptr;
     StartupHooks hooks;
     hooks.programPath = orvo::paths::ExecutablePath();

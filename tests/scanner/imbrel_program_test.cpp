@@ -216,6 +216,58 @@ TEST_F(ImbrelProgram, AdjustKeyOpensTheDialogThatStoresItsPreviewSetting) {
 
 }  // namespace
 
+// ibdtool and the program read a file with one reader and give one
+// verdict, whatever the file's name ends with.
+TEST_F(ImbrelProgram, IbdtoolAndTheProgramGiveOneVerdictWhateverTheName) {
+    const std::string tool = std::string(ORVO_BIN_DIR) + "/ibdtool";
+    const std::string folder = orvo::test::MakeTempFolder("verdict");
+    // 100 random bytes with neither a NUL nor a line feed.
+    std::string random(100, '\0');
+    uint32_t seed = 4242;
+    for (char& c : random) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+        if (c == '\0' || c == '\n') c = 'x';
+    }
+    struct Case {
+        const char* name;
+        const char* file;
+        bool document;
+    };
+    const Case cases[] = {
+        {"a document named without .ibd", "chart", true},
+        {"100 random bytes", "random.ibd", false},
+        {"100 random bytes named without .ibd", "random", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = orvo::paths::Join(folder, c.file);
+        if (c.document)
+            ASSERT_EQ(orvo::test::RunProgram({tool, "make", path, "--title", "Ward 7", "40x30:8"}), 0);
+        else
+            orvo::test::WriteFile(path, random);
+        std::string dump;
+        EXPECT_EQ(orvo::test::RunProgram({"/bin/sh", "-c", "exec \"$0\" dump \"$1\" 2>&1", tool, path}, &dump),
+                  c.document ? 0 : 1);
+        unlink(boxes.c_str());
+        ASSERT_TRUE(Start({path}));
+        if (c.document) {
+            EXPECT_EQ(dump.rfind("title=Ward 7 pages=1 form=flat\n", 0), 0u) << dump;
+            EXPECT_FALSE(FindWindow("^Ward 7 - Page 1 of 1 - Imbrel$").empty());
+            orvo::process::Terminate(pid);
+            orvo::process::Wait(pid, -1);
+        } else {
+            const std::string refusal = path + " is not an Imbrel document.";
+            EXPECT_EQ(dump, "ibdtool: " + refusal + "\n");
+            const auto result = orvo::process::Wait(pid, 60000);
+            EXPECT_EQ(result.status, orvo::process::WaitStatus::Exited);
+            EXPECT_EQ(orvo::test::FileExists(boxes) ? orvo::test::ReadFile(boxes) : "", "Imbrel\t" + refusal + "\n");
+            if (result.status != orvo::process::WaitStatus::Exited) orvo::process::Terminate(pid);
+        }
+        pid = -1;
+    }
+}
+
 namespace {
 
 TEST(IbdTool, MakesAndDumpsDocumentsInBothForms) {
