@@ -2,8 +2,9 @@
 // screen (the rest of the screen in the background colour, white without
 // a colour table). The screen's size and the image's are checked before
 // anything is allocated, and the image is decoded a row at a time, only as
-// far as the screen reaches: the work follows what the picture shows, not
-// what the file claims.
+// far as the screen reaches, before the picture is made: the work and the
+// memory follow what the file holds and the picture shows, not what its
+// header claims.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -112,23 +113,30 @@ Decoded DecodeGif(std::string_view bytes) {
         Apply(frame.ColorMap, &local);
         const uint32_t background =
             gif->SColorMap && gif->SBackGroundColor < 256 ? global[gif->SBackGroundColor] : 0xFFFFFF;
+        // Lines in file order; a frame in order stops at the screen's foot.
+        const int lines = frame.Interlace ? frame.Height
+                                          : static_cast<int>(std::min<int64_t>(frame.Height, std::max<int64_t>(0, height - frame.Top)));
+        const size_t shown = static_cast<size_t>(std::clamp<int64_t>(width - frame.Left, 0, frame.Width));
+        // The shown part of each line, kept as it arrives: a header that
+        // promises a large frame costs nothing until its rows come.
+        std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
+        std::vector<GifPixelType> arrived;
+        for (int n = 0; n < lines; ++n) {
+            if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) return Malformed();
+            arrived.insert(arrived.end(), line.begin(), line.begin() + static_cast<std::ptrdiff_t>(shown));
+        }
         Decoded result{DecodeStatus::Ok, Picture(static_cast<int>(width), static_cast<int>(height), background),
                        width, height};
         if (result.picture.IsEmpty()) return Malformed();
         uint32_t* pixels = result.picture.MutablePixels();
         const size_t stride = result.picture.StrideWords();
-        // Lines in file order; a frame in order stops at the screen's foot.
-        const int lines = frame.Interlace ? frame.Height
-                                          : static_cast<int>(std::min<int64_t>(frame.Height, std::max<int64_t>(0, height - frame.Top)));
-        const int shown = static_cast<int>(std::clamp<int64_t>(width - frame.Left, 0, frame.Width));
-        std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
         for (int n = 0; n < lines; ++n) {
-            if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) return Malformed();
             const int row = frame.Interlace ? InterlacedRow(n, frame.Height) : n;
             const int64_t y = int64_t{frame.Top} + row;
-            if (y >= height) continue;
+            if (y >= height || shown == 0) continue;
+            const GifPixelType* source = arrived.data() + static_cast<size_t>(n) * shown;
             uint32_t* target = pixels + static_cast<size_t>(y) * stride + frame.Left;
-            for (int x = 0; x < shown; ++x) target[x] = local[line[static_cast<size_t>(x)]];
+            for (size_t x = 0; x < shown; ++x) target[x] = local[source[x]];
         }
         return result;
     }

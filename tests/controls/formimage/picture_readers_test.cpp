@@ -11,6 +11,7 @@
 
 #include "controls/formimage/logic/jpeg_writer.h"
 #include "controls/formimage/logic/picture_io.h"
+#include "support/address_peak.h"
 #include "support/test_env.h"
 
 namespace plenvo {
@@ -100,6 +101,10 @@ TEST(PictureReaders, ReadEveryFormatAnotherEncoderWrites) {
         {"Bmp24", kColour, {"BMP3:out"}, 0},
         {"Bmp8Palette", kColour, {"-type", "Palette", "BMP3:out"}, 0},
         {"Bmp1", kBits, {"-type", "Bilevel", "BMP3:out"}, 0},
+        // The 12-byte header of the oldest bitmaps.
+        {"BmpSmallHeader", kColour, {"BMP2:out"}, 0},
+        {"BmpSmallHeaderPalette", kColour, {"-type", "Palette", "BMP2:out"}, 0},
+        {"BmpSmallHeaderBits", kBits, {"-type", "Bilevel", "BMP2:out"}, 0},
         {"PngRgb", kColour, {"PNG24:out"}, 0},
         {"PngPalette", kColour, {"PNG8:out"}, 0},
         {"PngGray", kGray, {"-colorspace", "Gray", "-type", "Grayscale", "PNG:out"}, 0},
@@ -227,6 +232,9 @@ TEST(PictureReaders, HostileAndDamagedFilesAreRefusedBeforeAnythingIsAllocated) 
         // 123 bytes that claim 20000 x 15000 pixels of 24 bits (900 MB).
         {"BmpOfNineHundredMegabytes", Bmp(20000, 15000, 24, 0, "", std::string(69, '\0')), PictureProblem::TooLarge,
          "20000 x 15000"},
+        {"BmpSmallHeaderOverTheCap",
+         "BM" + Le32(26) + Le32(0) + Le32(26) + Le32(12) + Le16(65535) + Le16(65535) + Le16(1) + Le16(24),
+         PictureProblem::TooLarge, "65535 x 65535"},
         {"BmpTopDownOverTheCap", Bmp(10000, -10000, 8, 0, "", std::string(64, '\0')), PictureProblem::TooLarge,
          "10000 x 10000"},
         {"PngOfTwelveThousandSquare", BlankPng(12000, 12000), PictureProblem::TooLarge, "12000 x 12000"},
@@ -261,6 +269,34 @@ TEST(PictureReaders, HostileAndDamagedFilesAreRefusedBeforeAnythingIsAllocated) 
     // The largest of them would need gigabytes; nothing near that was taken
     // (the one real PNG is 18 MB before it is packed).
     EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
+}
+
+struct PromiseCase {
+    const char* name;
+    std::string bytes;
+};
+
+// A small file whose header promises a picture within the cap (7000 x 7000,
+// 196 MB as a picture) but holds none of its rows is refused before that
+// memory is taken, untouched memory included.
+TEST(PictureReaders, AHeaderAloneTakesNoPictureMemory) {
+    const std::string gifScreen = "GIF89a" + Le16(7000) + Le16(7000) + std::string("\0\0\0", 3);
+    const std::string gifImage = "," + Le16(0) + Le16(0) + Le16(7000) + Le16(7000) + std::string("\0", 1);
+    const PromiseCase cases[] = {
+        {"Ppm", "P6\n7000 7000\n255\n" + std::string(30, '\0')},
+        {"Pgm", "P5\n7000 7000\n255\n" + std::string(30, '\0')},
+        {"Pbm", "P4\n7000 7000\n" + std::string(30, '\0')},
+        {"Gif", gifScreen + gifImage + std::string("\x02\x0A\x84\x8F\xA9\xCB\xED\x0F\xA3\x9C\xB4\xDA", 12)},
+        {"GifInterlaced", gifScreen + gifImage.substr(0, 9) + "\x40" + std::string("\x02\x02\x44\x01", 4)},
+    };
+    for (const PromiseCase& c : cases) {
+        PictureProblem problem = PictureProblem::None;
+        EXPECT_FALSE(PictureFromBytes(c.bytes, nullptr, &problem)) << c.name;
+        EXPECT_EQ(problem, PictureProblem::NotAPicture) << c.name;
+        const long peak = orvo::test::AddressPeakKilobytes([&] { PictureFromBytes(c.bytes); });
+        EXPECT_GE(peak, 0) << c.name;
+        EXPECT_LT(peak, 32 * 1024) << c.name << " (" << c.bytes.size() << " bytes)";
+    }
 }
 
 // The work follows what a picture shows: a progressive JPEG whose last
