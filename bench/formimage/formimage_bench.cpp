@@ -17,9 +17,13 @@
 // it runs (see Watch in bench/support/child.h). Goal: CPU ratio at most
 // 1.5, peak at most 3 x the decoded page. Last, SetMarkers with 250 000 and
 // 1 000 000 empty pieces N times each, whose times must grow as the pieces
-// do (4 x), not as their square.
+// do (4 x), not as their square; and 100 labels of 100 distinct large sizes
+// (2037 to 5700, each letter of its own) set on a blank A4 page at 300 dpi
+// in a process of their own, N times: CPU, wall and peak memory, goal at
+// most 2 s and 300 MiB.
 // `formimage_bench --run PAGE OUT MARKERS phases` runs our side alone and
-// prints the time of each of its steps.
+// prints the time of each of its steps; `formimage_bench --labels` the
+// labels' work alone.
 
 #include <algorithm>
 #include <chrono>
@@ -98,6 +102,30 @@ int RunOurSide(const std::string& page, const std::string& out, int markers, boo
     }
     phase("save");
     return 0;
+}
+
+// Labels as large as a page script may ask for, each size once: the font
+// of each is twice its size in points.
+std::string LabelText() {
+    std::string text;
+    for (int i = 0; i < 100; ++i) {
+        const int size = 2037 + i * 37;  // 2037 .. 5700
+        text += std::to_string(1000 + i * 350) + "," + std::to_string(2000 + i * 480) + ":-1,-1:" +
+                std::to_string(size) + ":0:0:False:AZ|";
+    }
+    return text;
+}
+
+int RunLabels() {
+    constexpr int kA4Width = 2480, kA4Height = 3508;
+    plenvo::MarkerSettings settings;
+    plenvo::PageCanvas canvas;
+    QuietHost host;
+    plenvo::Markers engine(&settings, &canvas, &host);
+    canvas.SetPicture(plenvo::Picture(kA4Width, kA4Height));
+    canvas.SaveCleanCopy();
+    engine.SetMarkers(LabelText());
+    return settings.MarkerString.empty() ? 1 : 0;
 }
 
 struct Run {
@@ -185,6 +213,7 @@ int main(int argc, char** argv) {
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--run") == 0) {
         return RunOurSide(argv[2], argv[3], std::atoi(argv[4]), argc == 6);
     }
+    if (argc == 2 && std::strcmp(argv[1], "--labels") == 0) return RunLabels();
     if (argc == 6 && std::strcmp(argv[1], "--side") == 0) {
         return RunSide(std::filesystem::read_symlink("/proc/self/exe"), argv + 2);
     }
@@ -276,6 +305,24 @@ int main(int argc, char** argv) {
     std::printf("SetMarkers, empty pieces: 250000 in %s s, 1000000 in %s s (x %s; linear 4, quadratic 16)\n",
                 orvo::bench::Text(SpreadOf(quarter), "%.3f").c_str(), orvo::bench::Text(SpreadOf(whole), "%.3f").c_str(),
                 orvo::bench::Text(SpreadOf(orvo::bench::RoundRatios(whole, quarter)), "%.1f").c_str());
+
+    std::vector<Run> labels;
+    for (int i = 0; i < samples; ++i) {
+        labels.push_back(
+            FromChild(orvo::bench::Watch({orvo::bench::Start(orvo::bench::Program({self, "--labels"}))}, Clock::now())));
+        if (!labels.back().ok) {
+            std::fprintf(stderr, "the labels' run failed\n");
+            return 1;
+        }
+    }
+    const Spread labelCpu = field(labels, &Run::cpu), labelWall = field(labels, &Run::wall);
+    const Spread labelPeak = peak(labels, 1);
+    std::printf("100 labels of distinct sizes 2037..5700 on an A4 page (2480x3508)\n");
+    Print("CPU", "s", labelCpu);
+    Print("wall", "s", labelWall);
+    Print("peak memory", "MiB", labelPeak);
+    std::printf("labels goal: every run within 2 s wall and 300 MiB peak: %s\n",
+                labelWall.high <= 2 && labelPeak.high <= 300 ? "met" : "missed");
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -11,9 +11,8 @@ namespace {
 
 constexpr int32_t kWhite = 0xFFFFFF;
 constexpr int32_t kBlack = 0;
-// The widest pen and the largest label a page can show, in pixels.
+// The widest pen a page can show, in pixels.
 constexpr int kWidestPen = Picture::kMaxSide;
-constexpr double kLargestLabelPoints = Picture::kMaxSide / kPixelsPerPoint;
 
 int32_t Shown(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, -Markers::kFarthest, Markers::kFarthest));
@@ -130,7 +129,8 @@ void Markers::DrawLabel() {
     std::string text = s_->CurrentLabel;
     if (text == "AZ") text = std::string(1, nextLetter_);
     else if (text == "19") text = nextNumber_;
-    canvas_->SetFont("Arial", std::clamp(s_->CurrentSize * 2.0, -kLargestLabelPoints, kLargestLabelPoints));
+    // The canvas holds the font within the page it draws on.
+    canvas_->SetFont("Arial", s_->CurrentSize * 2.0);
     int32_t width = canvas_->TextWidth(text);
     int32_t height = canvas_->TextHeight(text);
     canvas_->Print(Whole(mousePos_.x - width / 2.0 + kTwipsPerPixel), Whole(mousePos_.y - height / 2.0), text);

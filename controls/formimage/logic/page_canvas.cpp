@@ -52,6 +52,10 @@ void SelectFont(cairo_t* cr, const std::string& name, double points) {
     cairo_set_font_size(cr, points * kPixelsPerPoint);
 }
 
+// A font as large as the page it is drawn on, in points: a larger letter
+// shows nothing more of itself on that page.
+double LargestPoints(const Picture& page) { return std::max(page.Width(), page.Height()) / kPixelsPerPoint; }
+
 }  // namespace
 
 PageCanvas::PageCanvas() { SetPicture(Picture(kDefaultWidth, kDefaultHeight)); }
@@ -81,6 +85,8 @@ void PageCanvas::SaveCleanCopy() {
 // A page's pictures are large: the clean copy goes into the canvas's own
 // pixels where it can rather than into another picture.
 void PageCanvas::RestoreCleanCopy() {
+    // The record holds what is on the page: it starts again with it.
+    record_.clear();
     Note("clear", false);
     if (clean_.IsEmpty() || !drawnSinceClean_) return;
     clean_.UnpackInto(&image_);
@@ -139,21 +145,31 @@ void PageCanvas::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t co
     cairo_stroke(pen.get());
 }
 
+double PageCanvas::ShownPoints() const {
+    const double largest = LargestPoints(image_);
+    return std::isnan(fontPoints_) ? 0 : std::clamp(fontPoints_, -largest, largest);
+}
+
+// The letters are filled as outlines rather than shown from rendered
+// glyphs: the library keeps every glyph it renders, for every size, and a
+// page's labels come in any size up to the page's own.
 void PageCanvas::Print(int32_t left, int32_t top, const std::string& text) {
+    const double points = ShownPoints();
     Note("text " + std::to_string(left) + "," + std::to_string(top) + " color=" + std::to_string(foreColor_) +
-         " font=" + Quote(fontName_) + " size=" + std::to_string(static_cast<int>(fontPoints_)) + " " + Quote(text));
+         " font=" + Quote(fontName_) + " size=" + std::to_string(static_cast<int>(points)) + " " + Quote(text));
     Pen pen(image_);
-    SelectFont(pen.get(), fontName_, fontPoints_);
+    SelectFont(pen.get(), fontName_, points);
     cairo_font_extents_t font;
     cairo_font_extents(pen.get(), &font);
     pen.Colour(foreColor_);
     cairo_move_to(pen.get(), Px(left), Px(top) + font.ascent);
-    cairo_show_text(pen.get(), text.c_str());
+    cairo_text_path(pen.get(), text.c_str());
+    cairo_fill(pen.get());
 }
 
 int32_t PageCanvas::TextWidth(const std::string& text) const {
     Pen pen(image_);
-    SelectFont(pen.get(), fontName_, fontPoints_);
+    SelectFont(pen.get(), fontName_, ShownPoints());
     cairo_text_extents_t extents;
     cairo_text_extents(pen.get(), text.c_str(), &extents);
     return Twips(extents.x_advance);
@@ -161,7 +177,7 @@ int32_t PageCanvas::TextWidth(const std::string& text) const {
 
 int32_t PageCanvas::TextHeight(const std::string&) const {
     Pen pen(image_);
-    SelectFont(pen.get(), fontName_, fontPoints_);
+    SelectFont(pen.get(), fontName_, ShownPoints());
     cairo_font_extents_t font;
     cairo_font_extents(pen.get(), &font);
     return Twips(font.ascent + font.descent);

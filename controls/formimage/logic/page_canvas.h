@@ -49,11 +49,14 @@ public:
     void Circle(int32_t x, int32_t y, int32_t radius, int32_t colour);
     void Box(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t colour, bool filled);
     void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour);
-    // Text in the fore colour, its top left corner at (left, top).
+    // Text in the fore colour, its top left corner at (left, top). Text,
+    // and the measures of text, use the font at no more than the page's
+    // larger side.
     void Print(int32_t left, int32_t top, const std::string& text);
     int32_t TextWidth(const std::string& text) const;
     int32_t TextHeight(const std::string& text) const;
 
+    // The figures drawn since the page was last made clean, one line each.
     const std::vector<std::string>& Record() const { return record_; }
 
     // The canvas size before any picture: 320 by 240 pixels of white.
@@ -61,6 +64,7 @@ public:
     static constexpr int kDefaultHeight = 240;
 
 private:
+    double ShownPoints() const;
     void Note(std::string line) { Note(std::move(line), true); }
 
     // Drawing on the canvas through Note; every figure passes there.

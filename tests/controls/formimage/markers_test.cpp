@@ -5,6 +5,7 @@
 
 #include "controls/formimage/logic/markers.h"
 #include "controls/formimage/logic/menus.h"
+#include "support/address_peak.h"
 
 namespace plenvo {
 namespace {
@@ -152,6 +153,50 @@ TEST(Markers, ScriptValuesBeyondThePageAreHeldAtItsLimit) {
     f.markers.MouseMove(-1e300, 5);
     f.markers.Click();
     EXPECT_TRUE(RecordHas(f.canvas, "box -1200000,5--1200000,5")) << f.canvas.Record().back();
+}
+
+struct LabelCase {
+    const char* text;
+    const char* drawn;  // the label's line in the drawing record
+};
+
+// A label is no larger than the page it is drawn on (200 pixels: 150
+// points), whatever size its marker asks for, and is centred at that size.
+TEST(Markers, LabelsAreHeldWithinThePage) {
+    const LabelCase cases[] = {
+        {"1500,1500:-1,-1:4:0:0:False:W|", "font=\"Arial\" size=8 \"W\""},
+        {"1500,1500:-1,-1:75:0:0:False:W|", "font=\"Arial\" size=150 \"W\""},
+        {"1500,1500:-1,-1:5700:0:0:False:W|", "font=\"Arial\" size=150 \"W\""},
+        {"1500,1500:-1,-1:2147483647:0:0:False:W|", "font=\"Arial\" size=150 \"W\""},
+        {"1500,1500:-1,-1:-5700:0:0:False:W|", "font=\"Arial\" size=-150 \"W\""},
+    };
+    for (const LabelCase& c : cases) {
+        Fixture f;
+        f.markers.SetMarkers(c.text);
+        const std::string drawn = f.canvas.Record().back();
+        EXPECT_NE(drawn.find(c.drawn), std::string::npos) << c.text << ": " << drawn;
+        // Centred on (100, 100) pixels: its left edge no farther out than
+        // half a page-wide letter.
+        const int left = std::stoi(drawn.substr(drawn.find(' ') + 1));
+        EXPECT_GE(left, 1500 - 3000) << drawn;
+    }
+}
+
+// A hundred labels of a hundred sizes, each as large as a good part of the
+// page, leave nothing of their sizes behind: letters kept for each size
+// would take a megabyte apiece.
+TEST(Markers, LabelsOfManySizesLeaveNoMemoryBehind) {
+    Fixture f;
+    f.canvas.SetPicture(Picture(1500, 1500));
+    f.canvas.SaveCleanCopy();
+    std::string text;
+    for (int size = 300; size < 400; ++size) text += "11250,11250:-1,-1:" + std::to_string(size) + ":0:0:False:AZ|";
+    const long peak = orvo::test::AddressPeakKilobytes([&] { f.markers.SetMarkers(text); });
+    EXPECT_GE(peak, 0);
+    EXPECT_LT(peak, 32 * 1024);
+    f.markers.SetMarkers(text);
+    EXPECT_EQ(f.settings.MarkerString, text);
+    EXPECT_EQ(f.canvas.Image().Pixel(750, 750), 0u);  // the letters' ink at the page's centre
 }
 
 TEST(Markers, EmptyTextChangesNothing) {
