@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "controls/formimage/logic/picture_io.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace plenvo {
@@ -28,8 +30,21 @@ void ClsB64::Init() {
 
 bool ClsB64::Load(const std::string& path, Bytes* out, ControlError* error) {
     return Reported(error, [&] {
+        using orvo::files::BoundedRead;
         std::string bytes;
-        if (!orvo::paths::ReadFile(orvo::paths::MapWindowsPath(path), &bytes)) Raise(kErrFileNotFound);
+        switch (orvo::files::ReadFileWithin(orvo::paths::MapWindowsPath(path), kMaxPictureBytes, &bytes)) {
+            case BoundedRead::Ok:
+                break;
+            case BoundedRead::Missing:
+                Raise(kErrFileNotFound);
+            case BoundedRead::NotRegular:
+                Raise(kErrPathFileAccess);
+            case BoundedRead::TooLarge:
+                Raise(kErrOutOfMemory);
+            case BoundedRead::Refused:
+            case BoundedRead::Failed:
+                Raise(kErrDeviceIo);
+        }
         out->assign(bytes.begin(), bytes.end());
     });
 }

@@ -17,7 +17,9 @@ class ClsB64 {
 public:
     void Init();
 
-    // False with the error set when the file cannot be opened or read.
+    // False with the error set when the file cannot be opened or read. Its
+    // files are pictures: only a regular file of at most kMaxPictureBytes is
+    // read (a pipe or a device named by the page cannot hold or feed it).
     bool Load(const std::string& path, Bytes* out, ControlError* error = nullptr);
     // Writes the bytes at the start of the file (created when missing); a
     // longer file keeps its tail.

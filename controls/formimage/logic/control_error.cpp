@@ -8,6 +8,8 @@ const char* ErrorText(int32_t number) {
             return "Invalid procedure call or argument";
         case kErrOverflow:
             return "Overflow";
+        case kErrOutOfMemory:
+            return "Out of memory";
         case kErrSubscript:
             return "Subscript out of range";
         case kErrTypeMismatch:

@@ -22,6 +22,7 @@ inline constexpr char kDefaultCaption[] = "Plenvo";
 enum ErrorNumber : int32_t {
     kErrInvalidCall = 5,
     kErrOverflow = 6,
+    kErrOutOfMemory = 7,
     kErrSubscript = 9,
     kErrTypeMismatch = 13,
     kErrBadFileName = 52,

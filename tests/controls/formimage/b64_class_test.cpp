@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "controls/formimage/logic/b64_class.h"
 #include "support/test_env.h"
@@ -101,6 +103,40 @@ TEST(ClsB64, SaveWritesAtTheStartAndLoadReadsAll) {
     Bytes bytes;
     ClsB64::StrToAry(text, &bytes);
     EXPECT_EQ(S(bytes), text);
+}
+
+struct LoadCase {
+    const char* name;
+    std::string path;
+    int32_t error;
+};
+
+// A file a page names is looked at before it is read: what is not a
+// regular file is refused unread (a pipe without a writer would hold the
+// control, a device would feed it for ever), and a file beyond the largest
+// picture is refused from its size.
+TEST(ClsB64, LoadRefusesWhatIsNoRegularFileOrTooLarge) {
+    const std::string folder = orvo::test::MakeTempFolder();
+    const std::string fifo = folder + "/pad.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = folder + "/huge.jpg";
+    orvo::test::WriteFile(huge, "");
+    ASSERT_EQ(truncate(huge.c_str(), off_t{6} << 30), 0);
+    const LoadCase cases[] = {
+        {"Folder", folder, kErrPathFileAccess},
+        {"Device", "/dev/zero", kErrPathFileAccess},
+        {"Pipe", fifo, kErrPathFileAccess},
+        {"SixGigabytes", huge, kErrOutOfMemory},
+        {"Missing", folder + "/none.jpg", kErrFileNotFound},
+    };
+    ClsB64 b64;
+    for (const LoadCase& c : cases) {
+        Bytes loaded;
+        ControlError error;
+        EXPECT_FALSE(b64.Load(c.path, &loaded, &error)) << c.name;
+        EXPECT_EQ(error.number, c.error) << c.name << ": " << error.description;
+        EXPECT_TRUE(loaded.empty()) << c.name;
+    }
 }
 
 }  // namespace
