@@ -80,11 +80,14 @@ LoginRoad::LoginRoad(LoginFormModel& model, RunnerOptions& options, LoginRoadVie
       options_(options),
       view_(view),
       workers_(workers),
-      launcherFolder_(orvo::files::FolderOf(orvo::paths::ExecutablePath())) {}
+      launcherFolder_(orvo::files::FolderOf(orvo::paths::ExecutablePath())),
+      startPort_(options.GetPort()) {}
 
 LoginRoad::~LoginRoad() = default;
 
 std::string LoginRoad::SessionTitle() const { return model_.State().session; }
+
+std::string LoginRoad::HostName() const { return SplitHostPort(model_.State().host.value).host; }
 
 void LoginRoad::Log(const std::string& text) { Logger::Get().Log(text, 0, false, true, false); }
 
@@ -157,18 +160,16 @@ bool LoginRoad::TakePortFromHostField() {
         EndRoadWithPopup(typed.problem);
         return false;
     }
-    // As with --host HOST:PORT: the port is the run's, the field shows the host.
-    if (typed.port > 0) {
-        options_.SetPort(typed.port);
-        model_.OnHostChanged(typed.host);
-    }
+    // The field keeps what was typed (Save compares it with the session);
+    // each Connect takes the port typed now, else the one the run began with.
+    options_.SetPort(typed.port > 0 ? typed.port : startPort_);
     return true;
 }
 
 void LoginRoad::StartRemoteLogin(const std::string& newPassword) {
     const LoginFormState& state = model_.State();
     Connection login;
-    login.SetValue("host", state.host.value);
+    login.SetValue("host", HostName());
     login.SetValue("user", state.user.value);
     login.SetValue("password", newPassword.empty() ? state.password.value
                                                    : state.password.value + '\x1c' + newPassword);
@@ -337,9 +338,10 @@ void LoginRoad::ParseAndUpdate(const std::string& text) {
     if (!manifest_->Save(text)) orvo::debug::Output("ERROR: could not save the manifest in " + manifestFolder_ + "\n");
 
     const LoginFormState& state = model_.State();
+    const std::string host = HostName();
     Connection update;
     const std::pair<const char*, const std::string*> fields[] = {
-        {"host", &state.host.value}, {"user", &state.user.value}, {"password", &state.password.value},
+        {"host", &host}, {"user", &state.user.value}, {"password", &state.password.value},
         {"wr", &state.wr.value}};
     for (const auto& [key, value] : fields) {
         if (!value->empty()) update.SetValue(key, *value);
@@ -452,7 +454,7 @@ Connection LoginRoad::BuildClientConnection() const {
     const auto& executables = model_.GetApplicationExecutables();
     const auto executable = executables.find(state.application);
     connection.SetValue("application_exe", executable == executables.end() ? std::string() : executable->second);
-    connection.SetValue("host", orvo::net::ResolveIPv4(state.host.value));
+    connection.SetValue("host", orvo::net::ResolveIPv4(HostName()));
     connection.SetValue("user", state.user.value);
     const bool newPassword =
         !state.newPassword.value.empty() && state.newPassword.value == state.newPasswordAgain.value;

@@ -78,9 +78,9 @@ public:
     // The Connect button (the form has checked that it may be pressed).
     void OnConnectButton();
     void Connect();
-    // A "HOST:PORT" in the host field: the port becomes the run's and the
-    // field keeps the host; false (the road ended with why) when the text
-    // cannot be used.
+    // The port of the host field ("HOST:PORT"), or the one the run began
+    // with, becomes the run's; the field is left as typed. False (the road
+    // ended with why) when the text cannot be used.
     bool TakePortFromHostField();
     void StartRemoteLogin(const std::string& newPassword);
     void StartClient();
@@ -131,12 +131,16 @@ private:
 
     Connection BuildClientConnection() const;
     std::string SessionTitle() const;
+    // The host field without its port.
+    std::string HostName() const;
 
     LoginFormModel& model_;
     RunnerOptions& options_;
     LoginRoadView& view_;
     RoadWorkers& workers_;
     std::string launcherFolder_;
+    // The port of the command line or launch token (0: the protocol's).
+    int startPort_ = 0;
 
     std::unique_ptr<Manifest> manifest_;
     bool blocked_ = false;

@@ -104,34 +104,39 @@ TEST_F(LoginRoadTest, ConnectTakesTheRoadTheHostAndFieldsCall) {
     }
 }
 
-// "HOST:PORT" typed into the host field works as --host HOST:PORT does; a
-// port that cannot be one is refused at once, saying why.
+// "HOST:PORT" typed into the host field works as --host HOST:PORT does for
+// that Connect; a port that cannot be one is refused at once, saying why.
+// The field keeps what was typed either way.
 TEST_F(LoginRoadTest, AHostFieldWithAPortLogsInThereOrIsRefusedAtOnce) {
     struct Case {
         const char* typed;
+        int startPort;          // the command line's port (0: none)
         const char* loginHost;  // "" for no login
         int port;               // the run's port afterwards
         const char* popup;
     } cases[] = {
-        {"127.0.0.2:4123", "127.0.0.2", 4123, ""},
-        {"127.0.0.2", "127.0.0.2", 0, ""},
-        {"127.0.0.2:", "", 0, "The port after \"127.0.0.2:\" must be a number from 1 to 65535."},
-        {"127.0.0.2:http", "", 0, "The port after \"127.0.0.2:\" must be a number from 1 to 65535."},
-        {"127.0.0.2:70000", "", 0, "The port after \"127.0.0.2:\" must be a number from 1 to 65535."},
-        {":4123", "", 0, "Enter the host's name before the port, as HOST:PORT."},
+        {"127.0.0.2:4123", 0, "127.0.0.2", 4123, ""},
+        {"127.0.0.2", 0, "127.0.0.2", 0, ""},
+        {"127.0.0.2:4123", 4100, "127.0.0.2", 4123, ""},
+        {"127.0.0.2", 4100, "127.0.0.2", 4100, ""},
+        {"127.0.0.2:", 0, "", 0, "The port after \"127.0.0.2:\" must be a number from 1 to 65535."},
+        {"127.0.0.2:http", 0, "", 0, "The port after \"127.0.0.2:\" must be a number from 1 to 65535."},
+        {"127.0.0.2:70000", 0, "", 0, "The port after \"127.0.0.2:\" must be a number from 1 to 65535."},
+        {":4123", 0, "", 0, "Enter the host's name before the port, as HOST:PORT."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(std::string(c.typed) + " from port " + std::to_string(c.startPort));
         Restart();
+        options->SetPort(c.startPort);
         OpenWith({kSite});
         model->OnHostChanged(c.typed);
 
         road->OnConnectButton();
 
+        EXPECT_EQ(S().host.value, c.typed) << "the field shows what was typed";
         if (*c.loginHost) {
             EXPECT_EQ(workers.calls, std::vector<std::string>{"Fetch"});
             EXPECT_EQ(workers.login.GetValue("host"), c.loginHost);
-            EXPECT_EQ(S().host.value, c.loginHost) << "the field shows the host";
             EXPECT_TRUE(view.popups.empty());
         } else {
             EXPECT_TRUE(workers.calls.empty());
@@ -143,6 +148,48 @@ TEST_F(LoginRoadTest, AHostFieldWithAPortLogsInThereOrIsRefusedAtOnce) {
         EXPECT_EQ(options->GetPort(), c.port);
         TearDown();
     }
+}
+
+// A port typed for one Connect is not kept for the next, and the session's
+// own "HOST:PORT" is neither rewritten nor offered for saving.
+TEST_F(LoginRoadTest, EachConnectTakesThePortTypedThenAndSaveSeesTheFieldAsTyped) {
+    OpenWith({With(kSite, {{"host", "127.0.0.95:4000"}})});
+    ASSERT_FALSE(S().saveEnabled);
+
+    road->OnConnectButton();
+    EXPECT_EQ(options->GetPort(), 4000);
+    EXPECT_EQ(workers.login.GetValue("host"), "127.0.0.95");
+    road->OnFetcherResponse(-2, "refused");
+    road->OnFetcherResponse(999, "");
+    EXPECT_EQ(S().host.value, "127.0.0.95:4000");
+    EXPECT_FALSE(S().saveEnabled) << "nothing the person changed";
+
+    model->OnHostChanged("127.0.0.95:4001");
+    EXPECT_TRUE(S().saveEnabled);
+    road->OnConnectButton();
+    EXPECT_EQ(options->GetPort(), 4001);
+    road->OnFetcherResponse(-2, "refused");
+    road->OnFetcherResponse(999, "");
+    EXPECT_EQ(S().host.value, "127.0.0.95:4001");
+    EXPECT_TRUE(S().saveEnabled);
+    model->SaveSession("Site");
+    EXPECT_EQ(SavedSession("Site")["host"], "127.0.0.95:4001");
+    EXPECT_FALSE(S().saveEnabled);
+
+    model->OnHostChanged("no-such-host.invalid");
+    model->OnHostChanged("127.0.0.95");
+    road->OnConnectButton();
+    EXPECT_EQ(workers.login.GetValue("host"), "127.0.0.95");
+    EXPECT_EQ(options->GetPort(), 0) << "no port typed: the default";
+
+    // The update and the client are told the host without the port.
+    Restart();
+    OpenWith({With(kSite, {{"host", "127.0.0.95:4001"}})});
+    LogInToManifest();
+    EXPECT_EQ(workers.update.GetValue("host"), "127.0.0.95");
+    road->OnUpdaterResponse(2, "");
+    EXPECT_EQ(workers.client.GetValue("host"), "127.0.0.95");
+    EXPECT_EQ(options->GetPort(), 4001);
 }
 
 TEST_F(LoginRoadTest, NewPasswordAndWorkRequestTravelWithTheLogin) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -9,6 +15,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/popupwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
@@ -56,6 +63,50 @@ protected:
     T* Control(int id) {
         return dynamic_cast<T*>(frame_->FindWindow(id));
     }
+};
+
+// A host address that takes connections and never answers, so a login to
+// it waits until the test ends the connection.
+class SilentHost {
+public:
+    SilentHost(const char* address, int port) {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, address, &at.sin_addr);
+        listening_ = bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && listen(listener_, 4) == 0;
+    }
+    ~SilentHost() {
+        if (peer_ >= 0) close(peer_);
+        close(listener_);
+    }
+    bool Listening() const { return listening_; }
+    // Whether a login reached this address (the event loop runs meanwhile).
+    bool Reached() {
+        return PumpUntil([this] {
+            pollfd waiting{listener_, POLLIN, 0};
+            if (poll(&waiting, 1, 0) == 1) peer_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            return peer_ >= 0;
+        });
+    }
+    // Whether a connection is waiting now, without taking it.
+    bool Waiting() {
+        pollfd waiting{listener_, POLLIN, 0};
+        return poll(&waiting, 1, 0) == 1;
+    }
+    // Ends the login's connection: the login fails.
+    void Hangup() {
+        if (peer_ >= 0) close(peer_);
+        peer_ = -1;
+    }
+
+private:
+    int listener_ = -1;
+    int peer_ = -1;
+    bool listening_ = false;
 };
 
 const std::map<std::string, std::string> kLab = {
@@ -239,6 +290,64 @@ TEST_F(LoginPanelTest, TabFromUserGoesToThePasswordBeforeTheFirstIdle) {
     sim.MouseMove(bar.GetLeft() + bar.GetWidth() / 2, bar.GetTop() + bar.GetHeight() / 2);
     EXPECT_TRUE(PumpUntil([password] { return password->HasFocus(); }))
         << "the focus is on control " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetId() : 0);
+}
+
+// The host field keeps the port a person types: the login goes there, the
+// field still shows it afterwards, Save offers and writes it, and the next
+// Connect without a port goes to the default port again.
+TEST_F(LoginPanelTest, ATypedPortIsTheOneConnectUsesAndTheFieldKeepsIt) {
+    SilentHost defaultPort("127.0.0.95", 4000);
+    SilentHost typedPort("127.0.0.95", 4001);
+    ASSERT_TRUE(defaultPort.Listening() && typedPort.Listening()) << "the test's hosts cannot listen";
+    std::map<std::string, std::string> ward = kLab;
+    ward["title"] = "Ward";
+    ward["host"] = "127.0.0.95:4000";
+    WriteSessions({ward}, "Ward");
+    Open();
+    LoginPanel* panel = frame_->GetLoginPanel();
+    auto* host = Control<wxTextCtrl>(ID_HOST);
+    auto* save = Control<wxButton>(ID_SAVE);
+    auto* connect = Control<wxButton>(ID_CONNECT);
+    auto closePopup = [panel] {
+        if (!panel->HasPopup()) return;
+        wxWindow* popup = nullptr;
+        for (wxWindow* child : panel->GetChildren()) {
+            if (dynamic_cast<wxPopupWindow*>(child) && child->IsShown()) popup = child;
+        }
+        ASSERT_NE(popup, nullptr);
+        Click(popup);
+        ASSERT_TRUE(PumpUntil([panel] { return !panel->HasPopup(); }));
+    };
+    ASSERT_FALSE(save->IsThisEnabled());
+
+    TypeInto(host, "127.0.0.95:4001");
+    ASSERT_TRUE(PumpUntil([save] { return save->IsThisEnabled(); }));
+    Click(connect);
+    ASSERT_TRUE(typedPort.Reached());
+    EXPECT_FALSE(defaultPort.Waiting());
+    // While the login waits for the host.
+    EXPECT_EQ(host->GetValue().utf8_string(), "127.0.0.95:4001");
+    EXPECT_FALSE(save->IsEnabled());
+    EXPECT_FALSE(connect->IsEnabled());
+    typedPort.Hangup();
+    ASSERT_TRUE(PumpUntil([connect] { return connect->IsEnabled(); }));
+    EXPECT_EQ(host->GetValue().utf8_string(), "127.0.0.95:4001");
+    EXPECT_TRUE(save->IsEnabled()) << "the field differs from the saved session";
+    closePopup();
+    Click(save);
+    ASSERT_TRUE(PumpUntil([this] { return Saved("Ward", "host") == "127.0.0.95:4001"; }))
+        << Saved("Ward", "host");
+    EXPECT_FALSE(save->IsThisEnabled());
+
+    TypeInto(host, "no-such-host.invalid");
+    TypeInto(host, "127.0.0.95");
+    Click(connect);
+    ASSERT_TRUE(defaultPort.Reached()) << "no port typed: the default port";
+    EXPECT_FALSE(typedPort.Waiting());
+    defaultPort.Hangup();
+    ASSERT_TRUE(PumpUntil([connect] { return connect->IsEnabled(); }));
+    EXPECT_EQ(host->GetValue().utf8_string(), "127.0.0.95");
+    closePopup();
 }
 
 TEST_F(LoginPanelTest, LaunchTokenFillsTheForm) {
