@@ -137,6 +137,23 @@ void InstallPresenter(Presenter presenter) {
     g_presenter = std::move(presenter);
 }
 
+Answer AnswerFromWord(const std::string& word, Buttons buttons) {
+    Answer answer;
+    const std::string bare = word == "<cancel>" ? "cancel" : word;
+    return ParseAnswer(bare, &answer) && Offers(buttons, answer) ? answer : DefaultAnswer(buttons);
+}
+
+std::optional<Answer> TakeListedAnswer(Buttons buttons) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const std::string list = env::Value("ORVO_MSGBOX_ANSWERS");
+    if (list != g_answerList) {
+        g_answerList = list;
+        g_answerIndex = 0;
+    }
+    if (g_answerIndex >= SplitList(list).size()) return std::nullopt;
+    return NextScriptedAnswer(buttons);
+}
+
 void ResetScriptedAnswers() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_answerList.clear();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace orvo::msgbox {
@@ -35,6 +36,12 @@ void ResetScriptedAnswers();
 
 // The answer as scripts and records name it: "ok", "yes", "no", "cancel"...
 const char* AnswerName(Answer answer);
+// The answer a script's word gives a box: the named button ("<cancel>" is
+// Cancel), the default when the box does not offer it or the word names none.
+Answer AnswerFromWord(const std::string& word, Buttons buttons);
+// The next answer of ORVO_MSGBOX_ANSWERS for a box a container shows
+// itself; nothing once the list is spent (or not set).
+std::optional<Answer> TakeListedAnswer(Buttons buttons);
 
 Answer Show(const std::string& caption, const std::string& text, Buttons buttons = Buttons::Ok,
             Icon icon = Icon::Information);

@@ -18,7 +18,8 @@ namespace {
 
 std::mutex g_mutex;
 Presenter g_presenter;
-std::deque<std::string> g_scripted;
+std::deque<std::string> g_scripted;  // SetScriptedAnswers, QueueScriptedAnswer
+std::deque<std::string> g_fromFile;  // ORVO_PROMPT_ANSWERS
 bool g_fileRead = false;
 bool g_forward = false;
 std::map<std::string, Presenter> g_forms;
@@ -54,15 +55,16 @@ std::optional<std::string> NextScripted(bool* scripted) {
                 if (end == std::string::npos) end = bytes.size();
                 std::string line = bytes.substr(start, end - start);
                 if (!line.empty() && line.back() == '\r') line.pop_back();
-                g_scripted.push_back(text::Unescape(line));
+                g_fromFile.push_back(text::Unescape(line));
                 start = end + 1;
             }
         }
     }
-    if (g_scripted.empty()) return std::nullopt;
+    std::deque<std::string>& source = g_scripted.empty() ? g_fromFile : g_scripted;
+    if (source.empty()) return std::nullopt;
     *scripted = true;
-    std::string answer = g_scripted.front();
-    g_scripted.pop_front();
+    std::string answer = source.front();
+    source.pop_front();
     if (answer == kCancel) return std::nullopt;
     return answer;
 }
@@ -155,6 +157,14 @@ void SetScriptedAnswers(std::vector<std::string> answers) {
 void QueueScriptedAnswer(std::string answer) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_scripted.push_back(std::move(answer));
+}
+
+std::optional<std::string> TakeQueuedAnswer() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_scripted.empty()) return std::nullopt;
+    std::string answer = std::move(g_scripted.front());
+    g_scripted.pop_front();
+    return answer;
 }
 
 void Record(const std::string& kind, const std::string& caption, const std::string& text, const std::string& buttons,

@@ -77,6 +77,9 @@ void ShowRefusal(const Request& request, const std::string& reason);
 // Answers used before any presenter or answer file, in order (tests).
 void SetScriptedAnswers(std::vector<std::string> answers);
 void QueueScriptedAnswer(std::string answer);
+// Takes the next of those answers ("<cancel>" as it stands), for a
+// container that spends them on message boxes too; nothing when none is left.
+std::optional<std::string> TakeQueuedAnswer();
 
 std::optional<std::string> InputBox(const std::string& caption, const std::string& text,
                                     const std::string& defaultText = "");

@@ -20,7 +20,7 @@
 namespace orvo::prompt {
 
 bool Unattended() {
-    for (const char* name : {"ORVO_PROMPT_ANSWERS", "ORVO_PROMPT_LOG", "ORVO_MSGBOX_LOG"}) {
+    for (const char* name : {"ORVO_PROMPT_ANSWERS", "ORVO_PROMPT_LOG", "ORVO_MSGBOX_LOG", "ORVO_MSGBOX_ANSWERS"}) {
         const char* value = std::getenv(name);
         if (value && *value) return true;
     }

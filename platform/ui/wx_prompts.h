@@ -11,14 +11,15 @@
 
 namespace orvo::prompt {
 
-// Installs ShowWx as the prompt presenter. Unattended runs (ORVO_PROMPT_ANSWERS,
-// ORVO_PROMPT_LOG or ORVO_MSGBOX_LOG set) still show nothing: a prompt the
-// script does not answer counts as cancelled there, as it does without a
-// display. Call once after the wx application object exists.
+// Installs ShowWx as the prompt presenter. Unattended runs (see Unattended)
+// still show nothing: a prompt the script does not answer counts as
+// cancelled there, as it does without a display. Call once after the wx
+// application object exists.
 void InstallWxPresenter();
 
-// True when ORVO_PROMPT_ANSWERS, ORVO_PROMPT_LOG or ORVO_MSGBOX_LOG is set:
-// nobody is in front of the screen to answer.
+// True when ORVO_PROMPT_ANSWERS, ORVO_PROMPT_LOG, ORVO_MSGBOX_LOG or
+// ORVO_MSGBOX_ANSWERS is set: the run answers for itself, nobody is in
+// front of the screen.
 bool Unattended();
 
 // Shows the dialog the request asks for; from a worker thread it runs on

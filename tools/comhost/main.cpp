@@ -1,17 +1,23 @@
 // comhost: a container for controls, driven by a script (a file, or "-"
 // for standard input). Prints one stable line per command and per event;
 // message boxes print as "msgbox CAPTION<TAB>TEXT" unless ORVO_MSGBOX_LOG
-// takes them (with --window a person answers them at the window). Prompts take the answers the script gives ("answer TEXT");
+// takes them; the script's "answer" lines, then ORVO_MSGBOX_ANSWERS, answer
+// them (with --window a person answers the rest at the window). Prompts
+// take the answers the script gives ("answer TEXT");
 // the clock moves only by "advance MS". With --window the controls are
 // placed in a real window (see window_mode.h). A control's "Properties"
 // verb opens the property frame: a prompt here, a window with --window.
+#include <unistd.h>
+
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "platform/com/container_loop.h"
 #include "platform/com/object_loader.h"
 #include "platform/com/property_frame.h"
 #include "platform/prompts.h"
+#include "tools/comhost/script_lines.h"
 #include "tools/comhost/script_runner.h"
 #include "tools/comhost/window_mode.h"
 
@@ -49,12 +55,18 @@ int main(int argc, char** argv) {
     services.messageBox = [&runner](const std::string& caption, const std::string& text, orvo::msgbox::Buttons buttons,
                                     orvo::msgbox::Icon icon) {
         runner.Print("msgbox " + caption + "\t" + text);
-        // A person at the window answers it there.
-        if (auto answer = comhost::AskAtTheWindow(caption, text, buttons, icon)) {
-            runner.Print(std::string("msgbox answered ") + orvo::msgbox::AnswerName(*answer));
-            return *answer;
+        // The script's own answers come first, then ORVO_MSGBOX_ANSWERS; a
+        // person at the window answers the rest there.
+        std::optional<orvo::msgbox::Answer> answer;
+        if (std::optional<std::string> queued = orvo::prompt::TakeQueuedAnswer()) {
+            answer = orvo::msgbox::AnswerFromWord(*queued, buttons);
+        } else {
+            answer = orvo::msgbox::TakeListedAnswer(buttons);
         }
-        return orvo::msgbox::DefaultAnswer(buttons);
+        if (!answer) answer = comhost::AskAtTheWindow(caption, text, buttons, icon);
+        if (!answer) return orvo::msgbox::DefaultAnswer(buttons);
+        runner.Print(std::string("msgbox answered ") + orvo::msgbox::AnswerName(*answer));
+        return *answer;
     };
     orvo::com::InstallContainerLoop(&loop);
     runner.SetLoop(&loop);
@@ -78,6 +90,10 @@ int main(int argc, char** argv) {
         }
     }
     std::istream& script = source == "-" ? std::cin : file;
-    if (windowed) return comhost::RunWindowed(runner, script);
-    return runner.Run(script) ? 0 : 1;
+    if (!windowed) return runner.Run(script) ? 0 : 1;
+    // The window's events run while standard input has no next line yet.
+    constexpr int kInputWaitMs = 10;
+    comhost::DescriptorLines input(STDIN_FILENO, kInputWaitMs);
+    comhost::StreamLines lines(file);
+    return comhost::RunWindowed(runner, source == "-" ? static_cast<comhost::ScriptLines&>(input) : lines);
 }

@@ -123,8 +123,12 @@ int Placement::ChooseFromMenu(const std::vector<com::MenuItem>& menu, com::Point
     print_("site menu " + std::to_string(at.x) + " " + std::to_string(at.y) + " " + com::DescribeMenu(menu));
     int choice = 0;
     if (!menuChoices_.empty()) {
-        choice = com::ResolveMenuChoice(menu, menuChoices_.front());
+        const std::string asked = menuChoices_.front();
         menuChoices_.pop_front();
+        choice = com::ResolveMenuChoice(menu, asked);
+        // A path that names nothing dismisses the menu: say so, or a typo
+        // looks like a control that ignored its menu.
+        if (choice == 0 && asked != "0") print_("site menu has no item \"" + com::EscapeText(asked) + "\"");
     }
     print_("site menu choice " + std::to_string(choice));
     return choice;

@@ -189,7 +189,12 @@ bool ScriptRunner::RunPlacementCommand(const std::vector<std::string>& t,
     if (command == "menu") {
         if (t.size() < 2) return *result = error("usage: menu PATH|COMMAND"), true;
         std::string choice = t[1];
-        for (size_t i = 2; i < t.size(); ++i) choice += " " + t[i];
+        if (choice.front() == '"') {
+            // A path with spaces may be written as a text.
+            if (t.size() != 2 || !Unquote(t[1], &choice)) return *result = error("usage: menu PATH|COMMAND"), true;
+        } else {
+            for (size_t i = 2; i < t.size(); ++i) choice += " " + t[i];
+        }
         placement_->QueueMenuChoice(choice);
         return true;
     }
@@ -348,15 +353,35 @@ bool ScriptRunner::RefusedForScripting(const std::string& command, const std::st
 }
 
 bool ScriptRunner::Run(std::istream& script) {
+    StreamLines lines(script);
+    return Run(lines);
+}
+
+bool ScriptRunner::Run(ScriptLines& script) {
     script_ = &script;
     number_ = 0;
     failed_ = false;
     std::string line;
-    while (!failed_ && std::getline(script, line)) {
+    while (!failed_ && NextLine(&line, [] { return true; })) {
         if (!RunLine(line, ++number_)) failed_ = true;
     }
     script_ = nullptr;
     return !failed_;
+}
+
+bool ScriptRunner::NextLine(std::string* line, const std::function<bool()>& wanted) {
+    for (;;) {
+        if (!script_ || !wanted()) return false;
+        switch (script_->Take(line)) {
+            case ScriptLines::Next::Line:
+                return true;
+            case ScriptLines::Next::End:
+                return false;
+            case ScriptLines::Next::NotYet:
+                if (idle_) idle_();
+                break;
+        }
+    }
 }
 
 bool ScriptRunner::RunWhileFrameOpen(const std::function<bool()>& open) {
@@ -364,7 +389,7 @@ bool ScriptRunner::RunWhileFrameOpen(const std::function<bool()>& open) {
     const bool wasOpen = frameOpen_;
     frameOpen_ = true;
     std::string line;
-    while (script_ && !failed_ && open() && std::getline(*script_, line)) {
+    while (!failed_ && NextLine(&line, open)) {
         if (!RunLine(line, ++number_)) failed_ = true;
     }
     frameOpen_ = wasOpen;

@@ -14,7 +14,8 @@
 //   echo TEXT                            prints TEXT
 //   create-local PROGRAM [ARG...]        an object served by a program of its own
 //   advance MS | timers                  moves the container's clock (timers run)
-//   answer TEXT                          the next prompt's answer ("<cancel>" cancels)
+//   answer TEXT                          the next prompt's or message box's answer
+//                                        ("<cancel>" cancels)
 //   wait-file PATH TEXT                  waits (30 s at most) until the file holds TEXT
 // A created control is placed on a site: a recording one, or a real window
 // with --window (see placement.h). Then:
@@ -27,7 +28,8 @@
 //                                        PageUp, PageDown, Left, Right, Up, Down, F1-F12
 //   type "TEXT"                          each character as a key
 //   menu PATH|COMMAND                    the answer to the next popup menu
-//                                        ("Colour/Red"; none queued: dismissed)
+//                                        (Colour/Red or "Colour/Dark red"; none
+//                                        queued or none such: dismissed)
 //   ambient NAME VALUE                   usermode uidead backcolor forecolor
 //                                        displayname localeid
 //   extender NAME [VALUE]                get or put Left Top Width Height Visible
@@ -65,6 +67,7 @@
 #include "platform/com/control.h"
 #include "platform/com/property_frame.h"
 #include "tools/comhost/placement.h"
+#include "tools/comhost/script_lines.h"
 
 namespace comhost {
 
@@ -76,11 +79,14 @@ public:
     void SetLoop(orvo::com::EventLoop* loop) { loop_ = loop; }
     // Where created controls go; the runner makes a recording one when none is set.
     void SetPlacement(Placement* placement) { placement_ = placement; }
+    // What runs while the script's next line has not come (the window's events).
+    void SetIdle(std::function<void()> idle) { idle_ = std::move(idle); }
     ~ScriptRunner();
 
     // Runs every line; false when a line could not be understood (an
     // "error" line says which) — the script stops there.
     bool Run(std::istream& script);
+    bool Run(ScriptLines& script);
     bool RunLine(const std::string& line, int number);
     // Runs the script's next lines while `open` holds (a property frame is
     // up); false when one failed, which ends the script too.
@@ -100,12 +106,16 @@ private:
     bool RefusedForScripting(const std::string& command, const std::string& id, orvo::com::HResult created);
     orvo::com::Control* AsControl() const;
     bool RunCommand(const std::string& line, int number);
+    // The script's next line, waiting (idle meanwhile) while `wanted` holds;
+    // false at the script's end or once `wanted` no longer holds.
+    bool NextLine(std::string* line, const std::function<bool()>& wanted);
     // The placement commands; false when `command` is not one of them.
     bool RunPlacementCommand(const std::vector<std::string>& t, const std::function<bool(const std::string&)>& error,
                              bool* result);
 
     std::ostream& out_;
-    std::istream* script_ = nullptr;
+    ScriptLines* script_ = nullptr;
+    std::function<void()> idle_;
     int number_ = 0;
     bool failed_ = false;
     bool frameOpen_ = false;

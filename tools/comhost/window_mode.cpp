@@ -447,7 +447,7 @@ private:
 
 }  // namespace
 
-int RunWindowed(ScriptRunner& runner, std::istream& script) {
+int RunWindowed(ScriptRunner& runner, ScriptLines& script) {
     static int argc = 1;
     static char name[] = "comhost";
     static char* argv[] = {name, nullptr};
@@ -473,6 +473,11 @@ int RunWindowed(ScriptRunner& runner, std::istream& script) {
     {
         WindowPlacement placement([&runner](const std::string& line) { runner.Print(line); }, body);
         runner.SetPlacement(&placement);
+        // Between two lines the window is the person's: clicks, paints.
+        runner.SetIdle([] {
+            wxTheApp->ProcessPendingEvents();
+            wxYield();
+        });
         DialogReporter dialogs([&runner](const std::string& line) { runner.Print(line); });
         // The frame runs the script's next lines while it is up; whatever
         // is still open at the script's end is cancelled.
@@ -491,6 +496,7 @@ int RunWindowed(ScriptRunner& runner, std::istream& script) {
             dialogs.Skip(nullptr);
         }));
         status = runner.Run(script) ? 0 : 1;
+        runner.SetIdle(nullptr);
         runner.Close();
         com::InstallFramePresenter(nullptr);
     }

@@ -7,18 +7,18 @@
 // a real one (neither in unattended runs).
 #pragma once
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 
 #include "platform/msgbox.h"
 
+#include "tools/comhost/script_lines.h"
 #include "tools/comhost/script_runner.h"
 
 namespace comhost {
 
 // Exit status: 0 when every line ran, 1 when one failed, 2 without a display.
-int RunWindowed(ScriptRunner& runner, std::istream& script);
+int RunWindowed(ScriptRunner& runner, ScriptLines& script);
 
 // While an attended window is up: the box shown to the person and the
 // answer given there; otherwise nothing.

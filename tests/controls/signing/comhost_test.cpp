@@ -176,6 +176,39 @@ TEST_F(Comhost, DialogsAreAnsweredByTheContainersScript) {
     EXPECT_EQ(recorded.find("Typed"), std::string::npos) << recorded;
 }
 
+// The two boxes the control shows as it is created take the run's first
+// answers: those the script queued before it, else ORVO_MSGBOX_ANSWERS;
+// the questions after them get what is left.
+TEST_F(Comhost, TheRunsFirstAnswersCloseTheBoxesOfTheControlsCreation) {
+    struct Case {
+        const char* listed;  // ORVO_MSGBOX_ANSWERS, "" for none
+        Lines before;        // before "create"
+        Lines after;         // after it, before the property frame
+        const char* frameClosedWith;
+    } cases[] = {
+        {"", {"answer ok", "answer ok"}, {}, "Cancel"},
+        {"", {"answer ok", "answer ok", "answer OK"}, {}, "OK"},
+        {"ok,ok", {}, {"answer OK"}, "OK"},
+        {"ok,ok", {}, {}, "Cancel"},
+    };
+    unsetenv("ORVO_MSGBOX_LOG");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.listed) + " / " + std::to_string(c.before.size()) + " answers first");
+        if (*c.listed) setenv("ORVO_MSGBOX_ANSWERS", c.listed, 1);
+        Lines script = {"register " + kModule};
+        script.insert(script.end(), c.before.begin(), c.before.end());
+        script.push_back("create NIMBREX.NimbrexCtrl.1");
+        script.insert(script.end(), c.after.begin(), c.after.end());
+        script.push_back("verb Properties");
+        const orvo::test::ComhostRun run = orvo::test::RunComhostScript(script);
+        unsetenv("ORVO_MSGBOX_ANSWERS");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.Count("msgbox Nimbrex\t"), 2) << run.output;
+        EXPECT_EQ(run.Count("msgbox answered ok"), 2) << run.output;
+        EXPECT_TRUE(run.Has(std::string("verb Properties 0x00000000 ") + c.frameClosedWith)) << run.output;
+    }
+}
+
 // Through the stand-in and sshd: the one-argument form, the toolbar by SSH
 // although FTP is chosen (the server has no /usr/dos, so the copy program's
 // failure shows it ran), and FTP's automation error for a refused login.

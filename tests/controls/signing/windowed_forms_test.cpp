@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/comhost_script.h"
 #include "support/screen_wait.h"
@@ -67,6 +68,36 @@ TEST(WindowedContainer, ShowsTheControlsOwnFormAndTakesWhatIsTyped) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("call GetPassphrase = BOOL true")) << run.output;
     EXPECT_TRUE(run.Has("get Passphrase = BSTR \"VHlwZWQgcGhyYXNl\"")) << run.output;
+}
+
+// A run that answers the boxes of the control's creation itself is not held
+// up by them: ORVO_MSGBOX_ANSWERS, or the script's answers given first,
+// close them with nobody at the window.
+TEST(WindowedContainer, TheRunsOwnAnswersCloseTheBoxesOfTheControlsCreation) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run";
+    struct Case {
+        const char* listed;  // ORVO_MSGBOX_ANSWERS, "" for none
+        std::vector<std::string> before;
+    } cases[] = {
+        {"ok,ok,ok,ok", {}},
+        {"", {"answer ok", "answer ok"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.listed ? c.listed : "answer lines");
+        orvo::test::ResetTestEnvironment();
+        if (*c.listed) setenv("ORVO_MSGBOX_ANSWERS", c.listed, 1);
+        orvo::test::ComhostSession comhost;
+        unsetenv("ORVO_MSGBOX_ANSWERS");
+        ASSERT_GT(comhost.Pid(), 0);
+        std::vector<std::string> script = {"register " + kModule};
+        script.insert(script.end(), c.before.begin(), c.before.end());
+        script.insert(script.end(), {"create NIMBREX.NimbrexCtrl.1", "echo created"});
+        comhost.Run(script);
+        EXPECT_TRUE(comhost.WaitFor("created", 20000)) << "a box waits for a person\n" << comhost.Output();
+        const orvo::test::ComhostRun run = comhost.End();
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.Count("msgbox answered ok"), 2) << run.output;
+    }
 }
 
 }  // namespace

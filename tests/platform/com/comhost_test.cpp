@@ -3,6 +3,8 @@
 // and the placement commands on the recording site (no display).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/com/class_registration.h"
 #include "platform/registry.h"
 #include "support/comhost_script.h"
@@ -119,6 +121,41 @@ TEST(ComhostCommands, TypedValuesCrossToALocalServerAndBack) {
         "call Item 0x80020009 code=9 source=\"Item\" text=\"Subscript out of range\"",
         "release",
     });
+}
+
+// A queued menu answer is a path (bare, or written as a text when it has
+// spaces) or a command; one the menu lacks dismisses it and says so.
+TEST(ComhostCommands, AMenuAnswerTakesAQuotedPathAndNamesOneTheMenuLacks) {
+    struct Case {
+        const char* queued;
+        std::vector<std::string> printed;  // after the menu's own line
+    } cases[] = {
+        {"menu Colour/Green", {"site menu choice 2", "event MenuChosen I4 2"}},
+        {"menu \"Colour/Green\"", {"site menu choice 2", "event MenuChosen I4 2"}},
+        {"menu 1", {"site menu choice 1", "event MenuChosen I4 1"}},
+        {"menu Colour/Purple", {"site menu has no item \"Colour/Purple\"", "site menu choice 0"}},
+        {"menu \"Colour/Green\" extra", {}},
+        {"menu 0", {"site menu choice 0", "event MenuChosen I4 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.queued);
+        orvo::test::ResetTestEnvironment();
+        const auto run = orvo::test::RunComhostScript(WithControl({"place 0 0 200 100", c.queued, "click 5 5 right"}));
+        if (c.printed.empty()) {
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_TRUE(run.Has("error line 4: usage: menu PATH|COMMAND")) << run.output;
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.output;
+        std::vector<std::string> expected = {"site menu 5 5 Colour{Red|Green}|-|Ask"};
+        expected.insert(expected.end(), c.printed.begin(), c.printed.end());
+        ExpectInOrder(run, expected);
+        const auto notes = std::count_if(run.lines.begin(), run.lines.end(), [](const std::string& line) {
+            return line.rfind("site menu has no item", 0) == 0;
+        });
+        EXPECT_EQ(notes, std::count(c.printed.begin(), c.printed.end(), "site menu has no item \"Colour/Purple\""))
+            << run.output;
+    }
 }
 
 TEST(ComhostCommands, PlacedControlsTakeInputAndAnswerMenusOnARecordingSite) {

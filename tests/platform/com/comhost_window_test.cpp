@@ -5,9 +5,12 @@
 #include <wx/image.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 
 #include "support/comhost_script.h"
 #include "support/test_env.h"
+#include "support/x_windows.h"
 
 namespace {
 
@@ -151,6 +154,36 @@ TEST(ComhostWindow, ThePropertiesVerbShowsTheFrameAndTheScriptPressesItsButtons)
     EXPECT_TRUE(run.Has("error line 4: the property frame is open: only press, screenshot and echo")) << run.output;
     EXPECT_TRUE(run.Has("verb Properties 0x00000000 Cancel")) << run.output;
     EXPECT_FALSE(run.Has("never"));
+}
+
+// The frame is the person's too: a click on one of its buttons closes it at
+// once while the script, on standard input that stays open, sends nothing.
+TEST(ComhostWindow, APersonsClickClosesTheFrameWithoutAnotherLineOfTheScript) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run";
+    for (const char* button : {"OK", "Cancel"}) {
+        SCOPED_TRACE(button);
+        orvo::test::ResetTestEnvironment();
+        orvo::test::ComhostSession comhost;
+        ASSERT_GT(comhost.Pid(), 0);
+        comhost.Run({"register " + kControl, "create OrvoTest.WindowedControl.1", "verb Properties"});
+        const std::string label = std::string("frame button \"") + button + "\"";
+        const std::optional<std::string> placed = comhost.WaitFor(label);
+        ASSERT_TRUE(placed) << comhost.Output();
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(placed->c_str() + label.size(), "%d %d %d %d", &x, &y, &w, &h), 4) << *placed;
+        const std::string frame = orvo::test::FindVisibleWindow(comhost.Pid(), "Properties$");
+        ASSERT_FALSE(frame.empty()) << comhost.Output();
+        const std::string geometry = orvo::test::Xdotool({"getwindowgeometry", "--shell", frame});
+        int left = 0, top = 0;
+        ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d\nY=%d", &left, &top), 2) << geometry;
+        orvo::test::Xdotool({"mousemove", std::to_string(left + x + w / 2), std::to_string(top + y + h / 2)});
+        orvo::test::Xdotool({"click", "1"});
+        EXPECT_TRUE(comhost.WaitFor(std::string("verb Properties 0x00000000 ") + button)) << comhost.Output();
+        comhost.Run({"echo after"});
+        const orvo::test::ComhostRun run = comhost.End();
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(run.Has("after")) << "the next line is a line of the script again\n" << run.output;
+    }
 }
 
 TEST(ComhostWindow, WithoutADisplayWindowedModeSaysSo) {
