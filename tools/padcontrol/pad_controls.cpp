@@ -45,11 +45,15 @@ bool WritePrivateFile(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-void RecordingControl::Method(DispId id, const std::string& name, std::vector<VarType> params, VarType result,
-                              Body body, bool byRef) {
+std::string RecordingControl::NameOf(DispId id) const {
+    const char* name = orvo::pad::NameOf(names_, id);
+    return name ? name : "";
+}
+
+void RecordingControl::Method(DispId id, std::vector<VarType> params, VarType result, Body body, bool byRef) {
     orvo::com::MemberInfo info;
     info.id = id;
-    info.name = name;
+    info.name = NameOf(id);
     info.kind = orvo::com::MemberKind::Method;
     info.type = result;
     for (size_t i = 0; i < params.size(); ++i) {
@@ -68,11 +72,11 @@ void RecordingControl::Method(DispId id, const std::string& name, std::vector<Va
     });
 }
 
-void RecordingControl::Property(DispId id, const std::string& name, VarType type, std::function<Variant()> onGet,
+void RecordingControl::Property(DispId id, VarType type, std::function<Variant()> onGet,
                                 std::function<void(const Variant&)> onPut, bool secret) {
     orvo::com::MemberInfo info;
     info.id = id;
-    info.name = name;
+    info.name = NameOf(id);
     info.kind = orvo::com::MemberKind::Property;
     info.type = type;
     table().AddProperty(
@@ -93,9 +97,9 @@ void RecordingControl::Property(DispId id, const std::string& name, VarType type
         });
 }
 
-void RecordingControl::StoredProperty(DispId id, const std::string& name, VarType type) {
+void RecordingControl::StoredProperty(DispId id, VarType type) {
     Property(
-        id, name, type,
+        id, type,
         [this, id, type] {
             auto found = stored_.find(id);
             if (found != stored_.end()) return found->second;
@@ -108,44 +112,43 @@ void RecordingControl::StoredProperty(DispId id, const std::string& name, VarTyp
 
 // ---- the pad ----
 
-PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad") {
+PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad", pad::kPadMembers) {
     script_ = LoadPadScript();
     refusalsLeft_ = std::atoi(script_.Get("refuse-capture").value_or("0").c_str());
     Record("pad created");
-    orvo::com::MemberInfo notify, penDown;
-    notify.id = pad::kEventNotify;
-    notify.name = "PadNotify";
-    penDown.id = pad::kEventPenDown;
-    penDown.name = "PenDown";
-    Events().SetEvents({notify, penDown});
-    StoredProperty(pad::kImageWidth, "ImageWidth", VarType::I4);
-    StoredProperty(pad::kImageHeight, "ImageHeight", VarType::I4);
-    StoredProperty(pad::kImagePenWidth, "ImagePenWidth", VarType::I2);
-    StoredProperty(pad::kSigCompressionMode, "SigCompressionMode", VarType::I2);
-    StoredProperty(pad::kDisplayMode, "DisplayMode", VarType::I2);
+    std::vector<orvo::com::MemberInfo> events;
+    for (const pad::MemberName& event : pad::kPadEvents) {
+        events.push_back(orvo::com::Method(event.id, event.name, {}, VarType::Empty));
+    }
+    Events().SetEvents(events);
+    StoredProperty(pad::kImageWidth, VarType::I4);
+    StoredProperty(pad::kImageHeight, VarType::I4);
+    StoredProperty(pad::kImagePenWidth, VarType::I2);
+    StoredProperty(pad::kSigCompressionMode, VarType::I2);
+    StoredProperty(pad::kDisplayMode, VarType::I2);
     Property(
-        pad::kEncryptionMode, "EncryptionMode", VarType::I2, [this] { return Variant::I2(encryptionMode_); },
+        pad::kEncryptionMode, VarType::I2, [this] { return Variant::I2(encryptionMode_); },
         [this](const Variant& value) { encryptionMode_ = value.i2(); });
     Property(
-        pad::kTabletState, "TabletState", VarType::I2, [this] { return Variant::I2(tabletState_); },
+        pad::kTabletState, VarType::I2, [this] { return Variant::I2(tabletState_); },
         [this](const Variant& value) { PutTabletState(value.i2()); });
-    StoredProperty(pad::kImageRotation, "ImageRotation", VarType::I2);
-    StoredProperty(pad::kJustifyX, "JustifyX", VarType::I2);
-    StoredProperty(pad::kJustifyY, "JustifyY", VarType::I2);
-    StoredProperty(pad::kJustifyMode, "JustifyMode", VarType::I2);
-    StoredProperty(pad::kImageFormat, "ImageFormat", VarType::I2);
+    StoredProperty(pad::kImageRotation, VarType::I2);
+    StoredProperty(pad::kJustifyX, VarType::I2);
+    StoredProperty(pad::kJustifyY, VarType::I2);
+    StoredProperty(pad::kJustifyMode, VarType::I2);
+    StoredProperty(pad::kImageFormat, VarType::I2);
     Property(
-        pad::kSignatureText, "SignatureText", VarType::BStr, [this] { return Variant::BStr(GetSignature()); },
+        pad::kSignatureText, VarType::BStr, [this] { return Variant::BStr(GetSignature()); },
         [this](const Variant& value) { PutSignature(value.bstr()); });
-    StoredProperty(pad::kDisplay50, "DisplayTarget", VarType::I2);
-    StoredProperty(pad::kTabletComTest, "TabletComTest", VarType::Bool);
-    StoredProperty(pad::kPadSetting54, "PadSetting", VarType::Bool);
-    StoredProperty(pad::kImageSetting, "ImageSetting", VarType::Bool);
+    StoredProperty(pad::kDisplayTarget, VarType::I2);
+    StoredProperty(pad::kTabletComTest, VarType::Bool);
+    StoredProperty(pad::kPadSetting, VarType::Bool);
+    StoredProperty(pad::kImageSetting, VarType::Bool);
     Property(
-        pad::kKey, "Key", VarType::BStr, [this] { return Variant::BStr(key_); },
+        pad::kKey, VarType::BStr, [this] { return Variant::BStr(key_); },
         [this](const Variant& value) { PutKey(value.bstr()); }, true);
-    StoredProperty(pad::kDisplay60, "DisplayWindow", VarType::I2);
-    Method(pad::kClearTablet, "ClearTablet", {}, VarType::Empty, [this](Invocation&) {
+    StoredProperty(pad::kDisplayWindow, VarType::I2);
+    Method(pad::kClearTablet, {}, VarType::Empty, [this](Invocation&) {
         strokes_.clear();
         hotSpots_.clear();
         lastTouch_.reset();
@@ -155,40 +158,40 @@ PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad") 
         opened_ = true;
         return Variant();
     });
-    Method(pad::kKeyCheck, "KeyCheck", {}, VarType::I2, [this](Invocation&) { return Variant::I2(opened_ ? 1 : 0); });
-    Method(pad::kWriteImageFile, "WriteImageFile", {VarType::BStr}, VarType::Empty, [this](Invocation& call) {
+    Method(pad::kKeyCheck, {}, VarType::I2, [this](Invocation&) { return Variant::I2(opened_ ? 1 : 0); });
+    Method(pad::kWriteImageFile, {VarType::BStr}, VarType::Empty, [this](Invocation& call) {
         WritePrivateFile(orvo::paths::MapWindowsPath(call.Arg(0).bstr()), Bmp(Draw(strokes_, CurrentLayout())));
         return Variant();
     });
-    Method(pad::kPadText, "PadText", {}, VarType::BStr,
+    Method(pad::kPadText, {}, VarType::BStr,
            [this](Invocation&) { return Variant::BStr(script_.Get("pad-text").value_or("")); });
     Method(
-        pad::kGetImage, "GetImage", {VarType::BStr}, VarType::Empty,
+        pad::kGetImage, {VarType::BStr}, VarType::Empty,
         [this](Invocation& call) {
             const Raster raster = Draw(opened_ ? strokes_ : Strokes{}, CurrentLayout());
             if (std::string* target = call.RefString(0)) *target = Short(pad::kImageFormat, 2) == 2 ? Pgm(raster) : Bmp(raster);
             return Variant();
         },
         true);
-    Method(pad::kSetSigWindow, "SetSigWindow", {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
+    Method(pad::kSetSigWindow, {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
            [this](Invocation& call) {
                const SigWindow window{call.Arg(1).i2(), call.Arg(2).i2(), call.Arg(3).i2(), call.Arg(4).i2()};
                if (window.width > 0 && window.height > 0) sigWindow_ = window;
                if (surface_) surface_->Refresh();
                return Variant();
            });
-    Method(pad::kLCDSetWindow, "LCDSetWindow", {VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
+    Method(pad::kLCDSetWindow, {VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
            [](Invocation&) { return Variant(); });
-    Method(pad::kLcdBitmap, "LcdBitmap",
+    Method(pad::kLcdBitmap,
            {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I4},
            VarType::Empty, [this](Invocation& call) {
                lcdBackground_ = call.Arg(6).i4() == kLcdBackgroundHandle;
                if (surface_) surface_->Refresh();
                return Variant();
            });
-    Method(pad::kLcdRefresh, "LcdRefresh", {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
+    Method(pad::kLcdRefresh, {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
            [](Invocation&) { return Variant(); });
-    Method(pad::kKeyPadAddHotSpot, "KeyPadAddHotSpot",
+    Method(pad::kKeyPadAddHotSpot,
            {VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2, VarType::I2}, VarType::Empty,
            [this](Invocation& call) {
                hotSpots_[call.Arg(0).i2()] = {call.Arg(2).i2(), call.Arg(3).i2(), call.Arg(4).i2(), call.Arg(5).i2()};
@@ -196,7 +199,7 @@ PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad") 
                return Variant();
            });
     // Above 0 when the last touch lies on the key's hot spot.
-    Method(pad::kHotSpotTest, "HotSpotTest", {VarType::I2}, VarType::I2, [this](Invocation& call) {
+    Method(pad::kHotSpotTest, {VarType::I2}, VarType::I2, [this](Invocation& call) {
         auto spot = hotSpots_.find(call.Arg(0).i2());
         if (spot == hotSpots_.end() || !lastTouch_) return Variant::I2(0);
         const HotSpot& h = spot->second;
@@ -204,25 +207,25 @@ PadControl::PadControl(PadSurfaceFactory makeSurface) : RecordingControl("pad") 
                             lastTouch_->y < h.y + h.height;
         return Variant::I2(inside ? 1 : 0);
     });
-    Method(pad::kCapture, "Capture", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
+    Method(pad::kCapture, {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
     Property(
-        pad::kModelNumber, "ModelNumber", VarType::I4,
+        pad::kModelNumber, VarType::I4,
         [this] {
             // The window a person signs in is the 4x3 pad's LCD; scripts name their model.
             return Variant::I4(std::atoi(script_.Get("model").value_or(script_.present ? "11" : "8").c_str()));
         },
         [](const Variant&) {});
-    Method(pad::kPenWidthFactor, "PenWidthFactor", {VarType::R8, VarType::R8, VarType::R8}, VarType::Empty,
+    Method(pad::kPenWidthFactor, {VarType::R8, VarType::R8, VarType::R8}, VarType::Empty,
            [](Invocation&) { return Variant(); });
-    Method(pad::kReset, "Reset", {}, VarType::Empty, [](Invocation&) { return Variant(); });
-    Method(pad::kLogging, "SetLogging", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
-    StoredProperty(pad::kSetEventEnableMask, "SetEventEnableMask", VarType::I2);
-    Method(pad::kPenWidthSize, "PenWidthSize", {VarType::I2, VarType::I4, VarType::I4}, VarType::Empty,
+    Method(pad::kReset, {}, VarType::Empty, [](Invocation&) { return Variant(); });
+    Method(pad::kSetLogging, {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
+    StoredProperty(pad::kSetEventEnableMask, VarType::I2);
+    Method(pad::kPenWidthSize, {VarType::I2, VarType::I4, VarType::I4}, VarType::Empty,
            [](Invocation&) { return Variant(); });
     Property(
-        pad::kTabletConnectQuery, "TabletConnectQuery", VarType::Bool,
+        pad::kTabletConnectQuery, VarType::Bool,
         [this] { return Variant::Bool(script_.Get("connected").value_or("1") != "0"); }, [](const Variant&) {});
-    Method(pad::kPadSetting149, "SetPadOption", {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
+    Method(pad::kSetPadOption, {VarType::I2}, VarType::Empty, [](Invocation&) { return Variant(); });
     ScheduleScriptedEvents();
     if (!script_.present) {
         if (makeSurface) surface_ = makeSurface(this);
@@ -309,7 +312,7 @@ void PadControl::AddStroke(const Stroke& stroke) {
     if (surface_) surface_->Refresh();
 }
 
-void PadControl::Notify() { FireEvent(pad::kEventNotify, {}); }
+void PadControl::Notify() { FireEvent(pad::kEventPadNotify, {}); }
 
 // "events = T what; T what; ..." at T ms after the pad was made, on the
 // container's clock; "notify-every = N" raises the first event every N ms.
@@ -413,30 +416,30 @@ std::string PadControl::GetSignature() const {
 // ---- the capture control ----
 
 CaptureControl::CaptureControl(CaptureViewFactory makeView)
-    : RecordingControl("capture"), makeView_(std::move(makeView)) {
+    : RecordingControl("capture", pad::capture::kMembers), makeView_(std::move(makeView)) {
     script_ = LoadPadScript();
     Record("capture created");
-    Method(pad::capture::kSetFieldName, "SetFieldName", {VarType::BStr}, VarType::Empty, [this](Invocation& call) {
+    Method(pad::capture::kSetFieldName, {VarType::BStr}, VarType::Empty, [this](Invocation& call) {
         fieldName_ = call.Arg(0).bstr();
         return Variant();
     });
-    Method(pad::capture::kRun, "Capture", {}, VarType::Bool, [this](Invocation&) {
+    Method(pad::capture::kRunCapture, {}, VarType::Bool, [this](Invocation&) {
         if (!script_.present) return Variant::Bool(CaptureByPerson());
         return Variant::Bool(script_.Get("capture").value_or("accept") == "accept");
     });
-    Method(pad::capture::kSignature, "Signature", {}, VarType::BStr, [this](Invocation&) {
+    Method(pad::capture::kSignature, {}, VarType::BStr, [this](Invocation&) {
         if (captured_) return Variant::BStr(ClearText(ToPadUnits(captured_->strokes, captured_->areaWidth,
                                                                  captured_->areaHeight)));
         if (auto literal = script_.Get("signature")) return Variant::BStr(*literal);
         const auto strokes = ParseStrokeList(script_.Get("strokes").value_or(""));
         return Variant::BStr(ClearText(strokes.value_or(Strokes{})));
     });
-    Method(pad::capture::kReason, "Reason", {}, VarType::BStr, [this](Invocation&) {
+    Method(pad::capture::kReason, {}, VarType::BStr, [this](Invocation&) {
         if (captured_) return Variant::BStr(captured_->reason);
         return Variant::BStr(script_.Get("reason").value_or(""));
     });
     // The window asks for no further text.
-    Method(pad::capture::kFurtherText, "FurtherText", {}, VarType::BStr, [this](Invocation&) {
+    Method(pad::capture::kFurtherText, {}, VarType::BStr, [this](Invocation&) {
         if (captured_) return Variant::BStr("");
         return Variant::BStr(script_.Get("text").value_or(""));
     });

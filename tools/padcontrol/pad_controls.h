@@ -4,10 +4,11 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 
 #include "platform/com/control.h"
-#include "platform/pad_ids.h"
+#include "platform/com/pad_ids.h"
 #include "tools/padcontrol/capture_view.h"
 #include "tools/padcontrol/pad_ink.h"
 #include "tools/padcontrol/pad_script.h"
@@ -16,26 +17,30 @@
 namespace padcontrol {
 
 // A control whose members record each call as "NAME KIND ID ARGS -> RESULT".
+// Each member is declared under its id's name in `names`.
 class RecordingControl : public orvo::com::Control {
 protected:
-    explicit RecordingControl(std::string recordName) : recordName_(std::move(recordName)) {}
+    RecordingControl(std::string recordName, std::span<const orvo::pad::MemberName> names)
+        : recordName_(std::move(recordName)), names_(names) {}
 
     using Body = std::function<orvo::com::Variant(orvo::com::Invocation&)>;
-    void Method(orvo::com::DispId id, const std::string& name, std::vector<orvo::com::VarType> params,
-                orvo::com::VarType result, Body body, bool byRef = false);
+    void Method(orvo::com::DispId id, std::vector<orvo::com::VarType> params, orvo::com::VarType result, Body body,
+                bool byRef = false);
     // A property whose put runs `onPut` and whose get answers `onGet`.
     // A secret property (a key) is recorded by its length only.
-    void Property(orvo::com::DispId id, const std::string& name, orvo::com::VarType type,
-                  std::function<orvo::com::Variant()> onGet, std::function<void(const orvo::com::Variant&)> onPut,
-                  bool secret = false);
+    void Property(orvo::com::DispId id, orvo::com::VarType type, std::function<orvo::com::Variant()> onGet,
+                  std::function<void(const orvo::com::Variant&)> onPut, bool secret = false);
     // A property kept in a plain field of this control.
-    void StoredProperty(orvo::com::DispId id, const std::string& name, orvo::com::VarType type);
+    void StoredProperty(orvo::com::DispId id, orvo::com::VarType type);
 
     PadScript script_;
     std::map<orvo::com::DispId, orvo::com::Variant> stored_;
 
 private:
+    std::string NameOf(orvo::com::DispId id) const;
+
     std::string recordName_;
+    std::span<const orvo::pad::MemberName> names_;
 };
 
 // Without a script the pad shows its surface (from `makeSurface`) and

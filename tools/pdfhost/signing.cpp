@@ -15,7 +15,7 @@
 
 #include "platform/com/class_registration.h"
 #include "platform/files.h"
-#include "platform/pad_ids.h"
+#include "platform/com/pad_ids.h"
 #include "platform/pdfviewer/params.h"
 #include "platform/text.h"
 #include "tools/pdfhost/file_digest.h"

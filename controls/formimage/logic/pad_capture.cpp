@@ -117,7 +117,7 @@ void PadCapture::AddHotSpots() {
 void PadCapture::QuilletInitControl() {
     Trace("QuilletInitControl");
     const PadLayout& l = layout_;
-    Skip([&] { pad_.CallShorts(padid::kPadSetting149, {1}); });
+    Skip([&] { pad_.CallShorts(padid::kSetPadOption, {1}); });
     Skip([&] { pad_.PutLong(padid::kImageWidth, pad_.width / kTwipsPerPixel); });
     Skip([&] { pad_.PutLong(padid::kImageHeight, pad_.height / kTwipsPerPixel); });
     Skip([&] { pad_.PutShort(padid::kSigCompressionMode, l.SPCOMPRESSION_MODE); });
@@ -272,7 +272,7 @@ void PadCapture::QuilletRunSetup() {
 void PadCapture::PadEvent(orvo::com::DispId id) {
     // The pad calls in; no failure goes back into it.
     try {
-        if (id == padid::kEventNotify) PadNotify();
+        if (id == padid::kEventPadNotify) PadNotify();
         if (id == padid::kEventPenDown) PenDown();
     } catch (const ControlError&) {
     }

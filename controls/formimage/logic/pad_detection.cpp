@@ -30,11 +30,11 @@ void PadDetection::Reset() {
     tabletDetected_ = false;
     // A control whose pad is not installed still starts.
     Skip([&] { pad_.Call(padid::kReset); });
-    Skip([&] { pad_.CallShorts(padid::kLogging, {1}); });
+    Skip([&] { pad_.CallShorts(padid::kSetLogging, {1}); });
 }
 
 void PadDetection::QuietPadLogging() {
-    Skip([&] { pad_.CallShorts(padid::kLogging, {1}); });
+    Skip([&] { pad_.CallShorts(padid::kSetLogging, {1}); });
 }
 
 void PadDetection::QuilletSetWexmoorModel() {
@@ -140,7 +140,7 @@ void PadDetection::QuilletInit() {
         Trace("  >>QuilletInit - aborting - already initialized!");
         return;
     }
-    if (!owner_.Logging()) pad_.CallShorts(padid::kLogging, {1});
+    if (!owner_.Logging()) pad_.CallShorts(padid::kSetLogging, {1});
     tabletDetected_ = false;
     Trace("  >>QuilletInit - m_bWexmoorTabletDetected was defaulted = False");
     padIniPath_ = kDriverIni;
@@ -178,11 +178,11 @@ void PadDetection::QuilletInit() {
     }
     QuilletLoadDefaults();
     const bool lcd = padModel_.find("LCD") != std::string::npos;
-    Skip([&] { pad_.PutShort(padid::kDisplay60, lcd ? 2 : 0); });
-    Skip([&] { pad_.PutShort(padid::kDisplay50, lcd ? 6 : 2); });
+    Skip([&] { pad_.PutShort(padid::kDisplayWindow, lcd ? 2 : 0); });
+    Skip([&] { pad_.PutShort(padid::kDisplayTarget, lcd ? 6 : 2); });
     pad_.width = owner_.SizeTwips().first;
     pad_.height = owner_.SizeTwips().second;
-    Skip([&] { pad_.PutBool(padid::kPadSetting54, false); });
+    Skip([&] { pad_.PutBool(padid::kPadSetting, false); });
     Skip([&] { pad_.CallShorts(padid::kCapture, {3}); });
     Skip([&] {
         pad_.Call(padid::kPenWidthSize,

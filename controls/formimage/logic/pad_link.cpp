@@ -1,7 +1,6 @@
 #include "controls/formimage/logic/pad_link.h"
 
 #include "platform/com/control.h"
-#include "platform/com/object_loader.h"
 
 namespace plenvo {
 
@@ -26,8 +25,8 @@ private:
 
 void PadLink::Create(EventHandler onEvent) {
     Release();
-    if (orvo::com::CreateObject(orvo::pad::kPadClassId, &object_) != orvo::com::kOk) object_.reset();
-    if (auto* control = dynamic_cast<orvo::com::Control*>(object_.get())) {
+    pad_ = orvo::com::DispatchClient::Create(orvo::pad::kPadClassId);
+    if (auto* control = dynamic_cast<orvo::com::Control*>(pad_.Object().get())) {
         sink_ = std::make_shared<PadSink>(std::move(onEvent));
         control->Events().Advise(sink_, &cookie_);
     }
@@ -36,23 +35,21 @@ void PadLink::Create(EventHandler onEvent) {
 void PadLink::Release() {
     if (sink_) {
         static_cast<PadSink*>(sink_.get())->Detach();
-        if (auto* control = dynamic_cast<orvo::com::Control*>(object_.get())) control->Events().Unadvise(cookie_);
+        if (auto* control = dynamic_cast<orvo::com::Control*>(pad_.Object().get())) {
+            control->Events().Unadvise(cookie_);
+        }
     }
     sink_.reset();
-    object_.reset();
+    pad_.Reset();
 }
 
 Variant PadLink::Invoke(DispId id, unsigned kind, std::vector<Variant> args) {
-    if (!object_) Raise(kErrObjectRequired);
-    Variant result;
-    orvo::com::ExceptionInfo error;
-    const orvo::com::HResult hr = object_->Invoke(id, kind, args, &result, &error);
-    if (hr != orvo::com::kOk) {
-        const std::string text = error.description.empty() ? "pad call " + std::to_string(id) + " failed"
-                                                           : error.description;
-        Raise(static_cast<int32_t>(hr & 0xFFFF), text);
+    if (!pad_.Exists()) Raise(kErrObjectRequired);
+    orvo::com::CallResult result = pad_.Invoke(id, kind, std::move(args));
+    if (!result.ok()) {
+        Raise(static_cast<int32_t>(result.hr & 0xFFFF), result.Text("pad call " + std::to_string(id) + " failed"));
     }
-    return result;
+    return std::move(result.value);
 }
 
 void PadLink::PutShort(DispId id, int value) {

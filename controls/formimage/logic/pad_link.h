@@ -12,8 +12,8 @@
 
 #include "controls/formimage/logic/control_error.h"
 #include "platform/com/connection_point.h"
-#include "platform/com/dispatch.h"
-#include "platform/pad_ids.h"
+#include "platform/com/dispatch_client.h"
+#include "platform/com/pad_ids.h"
 
 namespace plenvo {
 
@@ -29,7 +29,7 @@ public:
     void Create(EventHandler onEvent);
     // The pad's events stop; the object is released.
     void Release();
-    bool Exists() const { return object_ != nullptr; }
+    bool Exists() const { return pad_.Exists(); }
 
     void PutShort(orvo::com::DispId id, int value);
     void PutLong(orvo::com::DispId id, int32_t value);
@@ -43,7 +43,7 @@ public:
     orvo::com::Variant CallShorts(orvo::com::DispId id, std::initializer_list<int> args);
 
     // The object itself (tests and the window reach the stand-in through it).
-    const std::shared_ptr<orvo::com::DispatchObject>& Object() const { return object_; }
+    const std::shared_ptr<orvo::com::DispatchObject>& Object() const { return pad_.Object(); }
 
     // Extender geometry the container keeps for the child control (its
     // visibility is the capture's PadShown).
@@ -52,7 +52,7 @@ public:
 private:
     orvo::com::Variant Invoke(orvo::com::DispId id, unsigned kind, std::vector<orvo::com::Variant> args);
 
-    std::shared_ptr<orvo::com::DispatchObject> object_;
+    orvo::com::DispatchClient pad_;
     std::shared_ptr<orvo::com::EventSink> sink_;
     uint32_t cookie_ = 0;
 };

@@ -10,7 +10,7 @@
 
 #include "controls/signing/logic/nimbrex_status.h"
 #include "controls/signing/logic/word_generation.h"
-#include "platform/com/dispatch.h"
+#include "platform/com/dispatch_client.h"
 
 namespace nimbrex {
 
@@ -60,7 +60,7 @@ public:
     // Tests and containers hand in their own way of creating the object.
     void SetCreator(Creator create) { create_ = std::move(create); }
 
-    bool HasApplication() const { return static_cast<bool>(app_); }
+    bool HasApplication() const { return app_.Exists(); }
 
     // The calls of an edit; each answers whether the call raised.
     AutomationError ChangeFileOpenDirectory(const std::string& folder);
@@ -72,13 +72,13 @@ public:
     AutomationError Run(const std::string& macro, const std::string& argument);
 
 private:
-    AutomationError Call(orvo::com::DispatchObject* object, orvo::com::DispId id, unsigned kind,
+    AutomationError Call(const orvo::com::DispatchClient& object, orvo::com::DispId id, unsigned kind,
                          std::vector<orvo::com::Variant> args, orvo::com::Variant* result = nullptr) const;
 
     StatusReport* status_;
     Creator create_;
-    std::shared_ptr<orvo::com::DispatchObject> app_;
-    std::shared_ptr<orvo::com::DispatchObject> docs_;
+    orvo::com::DispatchClient app_;
+    orvo::com::DispatchClient docs_;
     WordGeneration generation_ = WordGeneration::None;
 };
 

@@ -14,7 +14,7 @@
 #include "pdfplugin/sources/DSHandler/pdf_text.h"
 #include "pdfplugin/sources/DSHandler/signing_profile.h"
 #include "pdfplugin/sources/plugin_state.h"
-#include "platform/pad_ids.h"
+#include "platform/com/pad_ids.h"
 #include "platform/text.h"
 
 namespace penvoss {

@@ -211,12 +211,12 @@ TEST(PadIcons, FirstEventBlinksTheIconsOfTheState) {
         k.state(*control);
         SignatureEngine& engine = control->Signature();
         const plenvo::PadCapture& area = engine.Capture();
-        engine.PadEvent(padid::kEventNotify);
+        engine.PadEvent(padid::kEventPadNotify);
         EXPECT_EQ(area.PadIcon().visible, k.icon) << k.name;
         EXPECT_EQ(area.AcceptIcon().visible, k.accept) << k.name;
         EXPECT_EQ(area.CancelIcon().visible, k.cancel) << k.name;
         // The next event hides them all (a disabled control ignores both).
-        engine.PadEvent(padid::kEventNotify);
+        engine.PadEvent(padid::kEventPadNotify);
         EXPECT_FALSE(area.PadIcon().visible || area.AcceptIcon().visible || area.CancelIcon().visible) << k.name;
         pad.Stop();
     }
