@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "pdfhost_runner.h"
+#include "platform/com/pad_ids.h"
 #include "platform/com/variant.h"
 #include "platform/files.h"
-#include "platform/com/pad_ids.h"
 #include "platform/private_profile.h"
 #include "support/test_env.h"
 #include "tools/pdfhost/sample_pdf.h"

@@ -14,8 +14,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "platform/com/class_registration.h"
-#include "platform/files.h"
 #include "platform/com/pad_ids.h"
+#include "platform/files.h"
 #include "platform/pdfviewer/params.h"
 #include "platform/text.h"
 #include "tools/pdfhost/file_digest.h"
