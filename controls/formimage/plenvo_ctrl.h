@@ -83,8 +83,8 @@ public:
     const PageCanvas& Canvas() const { return canvas_; }
     const MarkerSettings& Settings() const { return settings_; }
     const TraceLog& Trace() const { return trace_; }
-    // The pad, the ink surface and the signature picture.
-    SignatureEngine& Signature() { return *area_; }
+    // The pad, the ink surface and the signature picture, as they stand.
+    const SignatureEngine& Signature() const { return *area_; }
     bool PictureVisible() const override { return pictureVisible_; }
     int32_t WidthTwips() const;
     int32_t HeightTwips() const;
@@ -102,6 +102,8 @@ public:
     void SetReadStarter(ReadStarter starter) { startRead_ = std::move(starter); }
 
 private:
+    friend struct test::SignatureAccess;
+
     // MarkerHost
     void MarkerChanged() override { FireEvent(kEventMarkerChange, {}); }
     void Repaint() override { InvalidateControl(); }

@@ -27,14 +27,8 @@ std::string OwnVersion() {
 }  // namespace
 
 void PlenvoCtrl::Init() {
-    // The pad starts from a reset, tracing off.
-    area_->InitPadReset();
-    trace_.enabled = false;
     // The registry switches tracing on; its text is not a path.
-    if (!registry_.Read("LogFile").empty())
-        trace_.enabled = true;
-    else
-        area_->InitPadLogging();
+    trace_.enabled = !registry_.Read("LogFile").empty();
     // Faults from here on are caught and traced.
     InstallExceptionFilter();
     // The working folder (the temp folder without its last separator), the log
@@ -49,12 +43,10 @@ void PlenvoCtrl::Init() {
     installPath_ = registry_.Read("Path");
     if (installPath_.empty()) installPath_ = registry_.Read("Path", true);
     if (installPath_.empty()) installPath_ = kDefaultInstallPath;
-    // The pad model the user chose.
-    const std::string model = registry_.Read("WexmoorModel");
-    if (!model.empty()) area_->UseModelSetting(model);
-    // The control's and the signature area's own state.
+    // The control's own state, and the signature area's: the pad starts
+    // from a reset, quiet unless tracing, with the pad model the user chose.
     disabled_ = false;
-    area_->InitSignatureState();
+    area_->Init(trace_.enabled, registry_.Read("WexmoorModel"));
     version_ = OwnVersion();
     // The marker settings as a new control has them, no line under way; the
     // canvas's current image, markers included, becomes the clean copy.
@@ -97,10 +89,10 @@ void PlenvoCtrl::ChooseMenuEntry(const MenuEntry& entry) {
             area_->SetPenWidth(entry.index);
             break;
         case MenuCommand::SelectDevice:
-            area_->SelectPadModel();
+            QuilletSetWexmoorModel(*this);
             break;
         case MenuCommand::RunSetup:
-            area_->RunPadSetup();
+            QuilletRunSetup(*this);
             break;
         case MenuCommand::ClearSignature:
             area_->ClearSignature();

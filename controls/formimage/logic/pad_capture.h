@@ -1,7 +1,7 @@
-// Capture with the pad: the LCD layout written to the pad, the three icons
-// (start, accept, cancel) with their states and blinking, the touch
-// buttons, the pen and icon events, LCD refresh, shutdown and the pad's
-// setup program.
+// What capture with the pad shows: the LCD layout written to the pad, the
+// three icons (start, accept, cancel) with their places, tool tips and
+// blinking, whether the pad's own surface is shown, and where the focus
+// went. The signature's owner drives the pad and sets these.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,6 @@ class MemberTableBuilder;
 }
 
 namespace plenvo {
-
-class SignatureTexts;
 
 // A picture box of the form: shown or not, where, and its tool tip.
 struct IconBox {
@@ -38,68 +36,46 @@ constexpr int32_t kLcdBackgroundHandle = 30000;
 
 class PadCapture {
 public:
-    PadCapture(SignatureOwner& owner, PadDetection& detection);
-    void SetTexts(SignatureTexts* texts) { texts_ = texts; }
+    PadCapture();
     // The twelve SP properties, as the page reads and writes them.
     void AddLayoutFields(orvo::com::MemberTableBuilder& members);
     void SetLayout(const PadLayout& layout) { layout_ = layout; }
     const PadLayout& Layout() const { return layout_; }
-
-    void QuilletInitControl();
-    void QuilletResetControl();
-    bool QuilletCaptureSignature();
-    void QuilletRefreshLCD();
-    void QuilletUnload();
-    void QuilletRunSetup();
-
-    // Events of the pad and of the icons.
-    void PadEvent(orvo::com::DispId id);
-    void PenDown();
-    void PadNotify();
-    void IconMouseDown(int button);
-    void IconDblClick();
-    void AcceptIconClick();
-    void CancelIconClick();
-    // True once after a right-button press asked for the signature menu.
-    bool TakeMenuRequest();
 
     // The icons as SetInkSize places them: the pad area's right edge and top.
     void PlaceIcons(int32_t right, int32_t top);
     // The three icons; the last call's answer is IconsShown.
     void ShowAll(bool visible);
     bool IconsShown() const { return iconsShown_; }
+    // The icons alone, IconsShown left as it is.
+    void ShowIcons(bool start, bool accept, bool cancel);
+    void ShowStartIcon(bool visible) { icon_.visible = visible; }
+    void ShowAcceptAndCancel(bool visible) { icon2_.visible = icon3_.visible = visible; }
+    void ShowCancelIcon() { icon3_.visible = true; }
+    void SetStartTip(const std::string& tip) { icon_.toolTip = tip; }
     // The pad's own surface (Quillet1) in the signature area.
     void ShowPad(bool visible) { padShown_ = visible; }
     bool PadShown() const { return padShown_; }
-    void ShowStartIcon(bool visible) { icon_.visible = visible; }
-    void SetStartTip(const std::string& tip) { icon_.toolTip = tip; }
+    // The pad's first event alternates the icons: the new phase, true when shown.
+    bool Blink() { return iconBlink_ = !iconBlink_; }
+    void StopBlinking() { iconBlink_ = false; }
+    void SetFocus(FocusTarget target) { focus_ = target; }
 
     const IconBox& PadIcon() const { return icon_; }
     const IconBox& AcceptIcon() const { return icon2_; }
     const IconBox& CancelIcon() const { return icon3_; }
     FocusTarget Focus() const { return focus_; }
-    void RequestMenu() { menuRequested_ = true; }
-    // The pad is capturing (TabletState 1); false when it cannot say.
-    bool Capturing();
 
 private:
-    void Trace(const std::string& line) { owner_.Trace(line); }
-    std::string PropertyLine(const std::string& prefix, bool full);
-    void AddHotSpots();
-    bool AskClear();
-    void WaitOneSecond();
-
-    SignatureOwner& owner_;
-    PadDetection& detection_;
-    PadLink& pad_;
-    SignatureTexts* texts_ = nullptr;
     IconBox icon_, icon2_, icon3_;
     PadLayout layout_;
     FocusTarget focus_ = FocusTarget::None;
     bool padShown_ = false;
     bool iconsShown_ = false;
     bool iconBlink_ = false;
-    bool menuRequested_ = false;
 };
+
+// The pad's setup program: the page is asked to close, the program started.
+void QuilletRunSetup(SignatureOwner& owner);
 
 }  // namespace plenvo

@@ -26,26 +26,26 @@ IniFile& PadDetection::DriverIni() {
     return *padIni_;
 }
 
-void PadDetection::Reset() {
+void PadDetection::Reset(PadLink& pad) {
     tabletDetected_ = false;
     // A control whose pad is not installed still starts.
-    Skip([&] { pad_.Call(padid::kReset); });
-    Skip([&] { pad_.CallShorts(padid::kSetLogging, {1}); });
+    Skip([&] { pad.Call(padid::kReset); });
+    Skip([&] { pad.CallShorts(padid::kSetLogging, {1}); });
 }
 
-void PadDetection::QuietPadLogging() {
-    Skip([&] { pad_.CallShorts(padid::kSetLogging, {1}); });
+void PadDetection::QuietPadLogging(PadLink& pad) {
+    Skip([&] { pad.CallShorts(padid::kSetLogging, {1}); });
 }
 
-void PadDetection::QuilletSetWexmoorModel() {
-    const std::string stored = owner_.ReadModelSetting();
-    std::optional<std::string> model = owner_.PadModelDialog(stored);
+void QuilletSetWexmoorModel(SignatureOwner& owner) {
+    const std::string stored = owner.ReadModelSetting();
+    std::optional<std::string> model = owner.PadModelDialog(stored);
     if (!model) return;
-    owner_.WriteModelSetting(*model);
-    owner_.Ask("Accept", kPadModelAccepted, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Information);
+    owner.WriteModelSetting(*model);
+    owner.Ask("Accept", kPadModelAccepted, orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Information);
 }
 
-bool PadDetection::QuilletGetTabletConnected() {
+bool PadDetection::QuilletGetTabletConnected(PadLink& pad) {
     if (tabletDetected_) {
         Trace("QuilletGetTabletConnected - returning TRUE because previous connection found");
         return true;
@@ -61,21 +61,21 @@ bool PadDetection::QuilletGetTabletConnected() {
     }
     bool found = false;
     Skip([&] {
-        pad_.PutShort(padid::kTabletState, 1);
-        found = pad_.GetBool(padid::kTabletConnectQuery);
-        pad_.PutShort(padid::kTabletState, 0);
+        pad.PutShort(padid::kTabletState, 1);
+        found = pad.GetBool(padid::kTabletConnectQuery);
+        pad.PutShort(padid::kTabletState, 0);
     });
     if (!found) {
         Trace("  >>QuilletGetTabletConnected - TabletConnectQuery returned FALSE - trying alternate method");
         Skip([&] {
-            pad_.PutBool(padid::kTabletComTest, true);
-            pad_.PutShort(padid::kTabletState, 1);
-            if (pad_.GetShort(padid::kTabletState) == 1) {
+            pad.PutBool(padid::kTabletComTest, true);
+            pad.PutShort(padid::kTabletState, 1);
+            if (pad.GetShort(padid::kTabletState) == 1) {
                 found = true;
                 Trace("  >>QuilletGetTabletConnected - TabletComTest returned TRUE - tablet connected!");
             }
-            pad_.PutBool(padid::kTabletComTest, false);
-            pad_.PutShort(padid::kTabletState, 0);
+            pad.PutBool(padid::kTabletComTest, false);
+            pad.PutShort(padid::kTabletState, 0);
         });
     }
     tabletDetected_ = found;
@@ -87,7 +87,7 @@ bool PadDetection::QuilletGetTabletConnected() {
     return found;
 }
 
-std::string PadDetection::QuilletGetTabletModel() {
+std::string PadDetection::QuilletGetTabletModel(PadLink& pad) {
     const std::string& setting = modelSetting_;
     if (!setting.empty()) {
         if (orvo::text::EqualsNoCase(setting, "NONE")) {
@@ -103,14 +103,14 @@ std::string PadDetection::QuilletGetTabletModel() {
               detectedModel_);
         return detectedModel_;
     }
-    if (!QuilletGetTabletConnected()) return "";
+    if (!QuilletGetTabletConnected(pad)) return "";
     Trace("  >>QuilletGetTabletModel set tabletstate = 1");
-    pad_.PutShort(padid::kTabletState, 1);
-    Trace("  >>QuilletGetTabletModel get tabletstate = " + std::to_string(pad_.GetShort(padid::kTabletState)));
-    const auto number = static_cast<int16_t>(pad_.GetLong(padid::kModelNumber));
+    pad.PutShort(padid::kTabletState, 1);
+    Trace("  >>QuilletGetTabletModel get tabletstate = " + std::to_string(pad.GetShort(padid::kTabletState)));
+    const auto number = static_cast<int16_t>(pad.GetLong(padid::kModelNumber));
     Trace("  >>QuilletGetTabletModel set tabletstate = 0");
-    pad_.PutShort(padid::kTabletState, 0);
-    Trace("  >>QuilletGetTabletModel get tabletstate = " + std::to_string(pad_.GetShort(padid::kTabletState)));
+    pad.PutShort(padid::kTabletState, 0);
+    Trace("  >>QuilletGetTabletModel get tabletstate = " + std::to_string(pad.GetShort(padid::kTabletState)));
     std::string name;
     if (number == 8) {
         name = kModel4x3;
@@ -134,23 +134,22 @@ void PadDetection::QuilletChangeDeviceInINI(const std::string& device) {
     if (!padIniPath_.empty()) ini.SetValue(&value);
 }
 
-void PadDetection::QuilletInit() {
+std::optional<PadLayout> PadDetection::QuilletInit(PadLink& pad, std::pair<int32_t, int32_t> sizeTwips) {
     Trace("QuilletInit");
     if (padStarted_) {
         Trace("  >>QuilletInit - aborting - already initialized!");
-        return;
+        return std::nullopt;
     }
-    if (!owner_.Logging()) pad_.CallShorts(padid::kSetLogging, {1});
+    if (!owner_.Logging()) pad.CallShorts(padid::kSetLogging, {1});
     tabletDetected_ = false;
     Trace("  >>QuilletInit - m_bWexmoorTabletDetected was defaulted = False");
     padIniPath_ = kDriverIni;
-    if (hooks_.starting) hooks_.starting();
     std::string iniModel;
     Skip([&] { iniModel = DriverIni().Value(); });
     Trace("  >>QuilletInit - calling QuilletGetTabletConnected");
-    if (QuilletGetTabletConnected()) {
+    if (QuilletGetTabletConnected(pad)) {
         Trace("  >>QuilletInit - Tablet Connected!");
-        Skip([&] { padModel_ = QuilletGetTabletModel(); });
+        Skip([&] { padModel_ = QuilletGetTabletModel(pad); });
         if (!iniModel.empty() && padModel_ == "unknown") {
             padModel_ = iniModel;
             modelSetting_ = iniModel;
@@ -159,16 +158,16 @@ void PadDetection::QuilletInit() {
         if (padModel_ != iniModel && modelSetting_.empty()) {
             QuilletChangeDeviceInINI(padModel_);
             Trace("  >>QuilletInit - WRONG MODEL! - Model = " + padModel_);
-            Skip([&] { pad_.Call(padid::kReset); });
+            Skip([&] { pad.Call(padid::kReset); });
             Skip([&] {
                 Trace("  >>QuilletInit set tabletstate = 1");
-                pad_.PutShort(padid::kTabletState, 1);
-                Trace("  >>QuilletInit get tabletstate = " + std::to_string(pad_.GetShort(padid::kTabletState)));
+                pad.PutShort(padid::kTabletState, 1);
+                Trace("  >>QuilletInit get tabletstate = " + std::to_string(pad.GetShort(padid::kTabletState)));
             });
             Skip([&] {
                 Trace("  >>QuilletInit set tabletstate = 0");
-                pad_.PutShort(padid::kTabletState, 0);
-                Trace("  >>QuilletInit get tabletstate = " + std::to_string(pad_.GetShort(padid::kTabletState)));
+                pad.PutShort(padid::kTabletState, 0);
+                Trace("  >>QuilletInit get tabletstate = " + std::to_string(pad.GetShort(padid::kTabletState)));
             });
         }
     }
@@ -176,49 +175,45 @@ void PadDetection::QuilletInit() {
         padModel_ = kDefaultModel;
         Trace("  >>QuilletInit - no model name set - using " + padModel_);
     }
-    QuilletLoadDefaults();
+    const PadLayout layout = QuilletLoadDefaults(pad);
     const bool lcd = padModel_.find("LCD") != std::string::npos;
-    Skip([&] { pad_.PutShort(padid::kDisplayWindow, lcd ? 2 : 0); });
-    Skip([&] { pad_.PutShort(padid::kDisplayTarget, lcd ? 6 : 2); });
-    pad_.width = owner_.SizeTwips().first;
-    pad_.height = owner_.SizeTwips().second;
-    Skip([&] { pad_.PutBool(padid::kPadSetting, false); });
-    Skip([&] { pad_.CallShorts(padid::kCapture, {3}); });
+    Skip([&] { pad.PutShort(padid::kDisplayWindow, lcd ? 2 : 0); });
+    Skip([&] { pad.PutShort(padid::kDisplayTarget, lcd ? 6 : 2); });
+    pad.width = sizeTwips.first;
+    pad.height = sizeTwips.second;
+    Skip([&] { pad.PutBool(padid::kPadSetting, false); });
+    Skip([&] { pad.CallShorts(padid::kCapture, {3}); });
     Skip([&] {
-        pad_.Call(padid::kPenWidthSize,
+        pad.Call(padid::kPenWidthSize,
                   {orvo::com::Variant::I2(1), orvo::com::Variant::I4(630), orvo::com::Variant::I4(540)});
     });
     Skip([&] {
-        pad_.Call(padid::kPenWidthFactor,
+        pad.Call(padid::kPenWidthFactor,
                   {orvo::com::Variant::R8(100.0), orvo::com::Variant::R8(0.03), orvo::com::Variant::R8(0.0)});
     });
     padStarted_ = true;
-    if (hooks_.started) hooks_.started();
+    return layout;
 }
 
-void PadDetection::QuilletLoadDefaults() {
+PadLayout PadDetection::QuilletLoadDefaults(PadLink& pad) {
     Trace("QuilletLoadDefaults");
-    if (!QuilletGetTabletConnected()) {
+    if (!QuilletGetTabletConnected(pad)) {
         padModel_ = kDefaultModel;
         Trace("  >>QuilletLoadDefaults NO Tablet Connected (Loading 1x5 Defaults) - Model = " + padModel_);
-        QuilletLoadR582Defaults();
-        return;
+        return QuilletLoadR582Defaults();
     }
     Trace("  >>QuilletLoadDefaults Tablet Connected - Model = " + padModel_);
-    if (padModel_ == kModel4x3)
-        QuilletLoad4x3Defaults();
-    else
-        QuilletLoadR582Defaults();
+    return padModel_ == kModel4x3 ? QuilletLoad4x3Defaults() : QuilletLoadR582Defaults();
 }
 
-void PadDetection::QuilletLoad4x3Defaults() {
+PadLayout PadDetection::QuilletLoad4x3Defaults() {
     Trace("QuilletLoad4x3Defaults");
-    if (hooks_.layout) hooks_.layout(PadLayout{50, 10, 58, 240, 128, 80, 30, 135, 5, 1, 1, 20});
+    return PadLayout{50, 10, 58, 240, 128, 80, 30, 135, 5, 1, 1, 20};
 }
 
-void PadDetection::QuilletLoadR582Defaults() {
+PadLayout PadDetection::QuilletLoadR582Defaults() {
     Trace("QuilletLoadR582Defaults");
-    if (hooks_.layout) hooks_.layout(PadLayout{1, 10, 64, 240, 64, 80, 30, 135, 5, 1, 0, 20});
+    return PadLayout{1, 10, 64, 240, 64, 80, 30, 135, 5, 1, 0, 20};
 }
 
 }  // namespace plenvo

@@ -1,11 +1,12 @@
-// The pad link and the pad's detection: whether a pad is attached, its
-// model, the driver's ini file, the pad's start (`QuilletInit`) and the
-// LCD layout defaults per model.
+// The pad's detection: whether a pad is attached, its model, the driver's
+// ini file, the pad's start (`QuilletInit`) and the LCD layout defaults per
+// model. It asks the pad its owner links to, handed in with each call.
 #pragma once
 
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "controls/formimage/logic/ini_file.h"
 #include "controls/formimage/logic/pad_link.h"
@@ -20,40 +21,28 @@ struct PadLayout {
             SPCOMPRESSION_MODE = 0, SPWRITE_LCDIMAGE = 0, SPJUSTIFYMODE = 0;
 };
 
-// What the pad's start tells the rest of the engine.
-struct PadStartHooks {
-    std::function<void()> starting;                // QuilletInit begins: no signature is present
-    std::function<void(const PadLayout&)> layout;  // the model's LCD layout defaults
-    std::function<void()> started;                 // the pad runs: the capture sets it up
-};
-
 class PadDetection {
 public:
     explicit PadDetection(SignatureOwner& owner) : owner_(owner) {}
 
-    // Quillet1 is made with the control; `onEvent` hears its events.
-    void CreatePad(PadLink::EventHandler onEvent) { pad_.Create(std::move(onEvent)); }
-    void ReleasePad() { pad_.Release(); }
-    PadLink& Pad() { return pad_; }
-    const PadLink& Pad() const { return pad_; }
-    void SetHooks(PadStartHooks hooks) { hooks_ = std::move(hooks); }
     // The "WexmoorModel" setting: "NONE" disables the pad, a model name
     // stands for a connected pad of that model.
     void UseModelSetting(const std::string& setting) { modelSetting_ = setting; }
 
     // Init's part: no pad detected yet, the pad reset, its tracing.
-    void Reset();
-    void QuietPadLogging();
+    void Reset(PadLink& pad);
+    void QuietPadLogging(PadLink& pad);
 
-    bool QuilletGetTabletConnected();
-    std::string QuilletGetTabletModel();
-    void QuilletInit();
-    void QuilletLoadDefaults();
-    void QuilletLoad4x3Defaults();
-    void QuilletLoadR582Defaults();
+    bool QuilletGetTabletConnected(PadLink& pad);
+    std::string QuilletGetTabletModel(PadLink& pad);
+    // The pad's start, the pad sized to `sizeTwips`: the LCD layout of its
+    // model, or nothing when it had already started.
+    std::optional<PadLayout> QuilletInit(PadLink& pad, std::pair<int32_t, int32_t> sizeTwips);
+    // The layout defaults of the model in use.
+    PadLayout QuilletLoadDefaults(PadLink& pad);
+    PadLayout QuilletLoad4x3Defaults();
+    PadLayout QuilletLoadR582Defaults();
     void QuilletChangeDeviceInINI(const std::string& device);
-    // The pad selection dialog, and the setting it writes.
-    void QuilletSetWexmoorModel();
 
     bool PadStarted() const { return padStarted_; }
     void PadStopped() { padStarted_ = false; }
@@ -63,8 +52,6 @@ private:
     IniFile& DriverIni();
 
     SignatureOwner& owner_;
-    PadLink pad_;
-    PadStartHooks hooks_;
     std::string modelSetting_;
     bool padStarted_ = false;
     bool tabletDetected_ = false;
@@ -73,5 +60,8 @@ private:
     std::string padIniPath_;
     std::unique_ptr<IniFile> padIni_;
 };
+
+// The pad selection dialog, and the setting it writes.
+void QuilletSetWexmoorModel(SignatureOwner& owner);
 
 }  // namespace plenvo

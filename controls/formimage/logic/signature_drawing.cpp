@@ -95,7 +95,7 @@ int IconAt(const PadCapture& capture, int32_t x, int32_t y) {
 
 void DrawSignatureArea(com::Canvas& canvas, const SignatureEngine& engine) {
     if (engine.Capture().PadShown()) {
-        const PadLink& pad = engine.Detection().Pad();
+        const PadLink& pad = engine.Pad();
         DrawPad(canvas, pad, PixelRect(pad.left, pad.top, pad.width, pad.height));
     }
     if (engine.Texts().Visible()) {

@@ -1,9 +1,10 @@
-// The control's signature area as one engine of four pieces, each keeping
-// its own state: the pad link and detection (the model setting), the
-// capture (the LCD layout, the icons, the pad's surface), the ink area (the
-// strokes, their text, the pen) and the signature texts (the picture, the
-// surface shown, the image quality). The control asks the engine for
-// operations and sees the pieces only to read them.
+// The control's signature area: one owner of the signature's state (which
+// surface asks for it, whether a pad signature is present) that drives its
+// four pieces through their flows: requested (SetImage 999), capturing on
+// the pad or the ink surface, saved (a picture or ink text) and cleared.
+// The pieces keep their own data and know nothing of each other: the pad's
+// detection, what capture shows (layout, icons), the ink area and the saved
+// picture. The owner holds the pad link and hands it to a piece's call.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "controls/formimage/logic/ink_area.h"
 #include "controls/formimage/logic/pad_capture.h"
 #include "controls/formimage/logic/pad_detection.h"
+#include "controls/formimage/logic/pad_link.h"
 #include "controls/formimage/logic/signature_owner.h"
 #include "controls/formimage/logic/signature_texts.h"
 
@@ -22,6 +24,10 @@ class MemberTableBuilder;
 }
 
 namespace plenvo {
+
+namespace test {
+struct SignatureAccess;
+}
 
 class SignatureEngine {
 public:
@@ -36,11 +42,10 @@ public:
     // pen fields and the methods behind them.
     void AddMembers(orvo::com::MemberTableBuilder& members);
 
-    // The pieces of the control's Init, its terminate event and SetImage.
-    void InitPadReset() { detection_.Reset(); }
-    void InitPadLogging() { detection_.QuietPadLogging(); }
-    void UseModelSetting(const std::string& setting) { detection_.UseModelSetting(setting); }
-    void InitSignatureState();
+    // The control's Init: the pad reset (its tracing quiet unless
+    // `tracing`), the "WexmoorModel" setting, the area as a new one.
+    void Init(bool tracing, const std::string& modelSetting);
+    // The terminate event: a started pad is stopped.
     void Terminate();
     // SetImage: 999 asks for a signature, on the pad (998) when one is
     // connected, else on the ink surface. Answers the image now shown.
@@ -49,50 +54,73 @@ public:
     void SetEnabled(bool enabled);
 
     // What the menus and the page ask for.
-    void SetPenWidth(int width) { ink_.SetPenWidth(width); }
-    void ClearSignature() { texts_.ClearSignature(); }
-    void SetSignature(const std::string& data) { texts_.SetSignature(data); }
-    void QuilletLoadBase64(const std::string& text) { texts_.QuilletLoadBase64(text); }  // raises
-    void QuilletSetAnnotation(const std::string& action, const std::string& name, const std::string& date,
-                              const std::string& id) {
-        texts_.QuilletSetAnnotation(action, name, date, id);
-    }
-    void SelectPadModel() { detection_.QuilletSetWexmoorModel(); }
-    void RunPadSetup() { capture_.QuilletRunSetup(); }
+    void SetPenWidth(int width);
+    void SetSignature(const std::string& data);
+    void ClearSignature();
 
     // An event of the pad.
-    void PadEvent(orvo::com::DispId id) { capture_.PadEvent(id); }
-    // Input on the pad icons (raises what the pad refuses) and on picSignature.
-    void IconMouseDown(int button) { capture_.IconMouseDown(button); }
-    void IconDblClick() { capture_.IconDblClick(); }
-    void AcceptIconClick() { capture_.AcceptIconClick(); }
-    void CancelIconClick() { capture_.CancelIconClick(); }
-    bool TakeMenuRequest() { return capture_.TakeMenuRequest(); }
-    void SignatureDblClick() { texts_.SignatureDblClick(); }
-    // Input on the ink surface, in its pixels.
-    void InkMouseDown(int button, int x, int y) { ink_.Surface().MouseDown(button, x, y); }
-    void InkMouseMove(int x, int y) { ink_.Surface().MouseMove(x, y); }
-    void InkMouseUp(int button, int x, int y) { ink_.Surface().MouseUp(button, x, y); }
-    void InkDoubleClick() { ink_.Surface().DoubleClick(); }
-    void InkMouseEnter() { ink_.Surface().MouseEnter(); }
-    void InkMouseLeave() { ink_.Surface().MouseLeave(); }
-    // The ink surface's place on the control (twips), as its container's
-    // Left and Top put it.
-    void PlaceInk(int32_t left, int32_t top) { ink_.Place(left, top); }
-    // A whole stroke (pixels), as the mouse would draw it.
-    void InkStroke(const std::vector<std::pair<int, int>>& points) { ink_.Surface().DrawStroke(points); }
+    void PadEvent(orvo::com::DispId id);
+    // Input on the pad icons (raises what the pad refuses).
+    void IconMouseDown(int button);
+    void IconDblClick();
+    void AcceptIconClick();
+    void CancelIconClick();
+    // The double-click on the saved picture.
+    void SignatureDblClick();
+    // Input on the ink surface, and a whole stroke (pixels) as the mouse
+    // would draw it.
+    void InkInput(const InkMouse& input);
+    void InkStroke(const std::vector<std::pair<int, int>>& points);
+    // True once after a right-button press asked for the signature menu.
+    bool TakeMenuRequest();
 
-    int32_t CurrentImage() const { return texts_.CurrentImage(); }
+    // The surface the control shows (CurrentImage): 999 the signature on
+    // the ink surface, 998 on the pad, others the page.
+    int32_t CurrentImage() const { return currentImage_; }
+    // A pad signature is shown and not yet cleared.
+    bool SignaturePresent() const { return signaturePresent_; }
+
+    const PadLink& Pad() const { return pad_; }
     const PadDetection& Detection() const { return detection_; }
     const PadCapture& Capture() const { return capture_; }
     const InkArea& Ink() const { return ink_; }
     const SignatureTexts& Texts() const { return texts_; }
 
 private:
+    friend struct test::SignatureAccess;
+
+    void Trace(const std::string& line) { owner_.Trace(line); }
+    void BindInkEvents();
+    void CreateStrokeString();
+    void SetInkSize(int32_t x, int32_t y);
+    bool Connected() { return detection_.QuilletGetTabletConnected(pad_); }
+
+    // The pad's start, its set-up and capture.
+    void QuilletInit();
+    void QuilletInitControl();
+    void QuilletResetControl();
+    bool QuilletCaptureSignature();
+    void QuilletRefreshLCD();
+    void QuilletUnload();
+    void PenDown();
+    void PadNotify();
+    std::string PropertyLine(const std::string& prefix, bool full);
+    void AddHotSpots();
+    bool AskClear();
+    void WaitOneSecond();
+
+    // The signature's texts.
+    void QuilletSave();  // raises ControlError
+
+    SignatureOwner& owner_;
+    PadLink pad_;
     PadDetection detection_;
     PadCapture capture_;
     InkArea ink_;
     SignatureTexts texts_;
+    int32_t currentImage_ = 0;
+    bool signaturePresent_ = false;
+    bool menuRequested_ = false;
 };
 
 }  // namespace plenvo

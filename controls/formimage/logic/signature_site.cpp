@@ -59,9 +59,9 @@ SignatureSite::Answer SignatureSite::Ink(const MouseEvent& event) {
     if (inside != inkHover_ && !ink.Drawing()) {
         inkHover_ = inside;
         if (inside)
-            engine_.InkMouseEnter();
+            engine_.InkInput({InkMouse::Kind::Enter});
         else
-            engine_.InkMouseLeave();
+            engine_.InkInput({InkMouse::Kind::Leave});
         answer.repaint = true;
     }
     if (!inside && !ink.Drawing()) return answer;
@@ -71,21 +71,21 @@ SignatureSite::Answer SignatureSite::Ink(const MouseEvent& event) {
     switch (event.kind) {
         case MouseEvent::Kind::Down:
             if (button == 0) return answer;
-            engine_.InkMouseDown(button, x, y);
+            engine_.InkInput({InkMouse::Kind::Down, button, x, y});
             if (button == 2) {
                 engine_.TakeMenuRequest();
                 answer.menu = true;
             }
             break;
         case MouseEvent::Kind::Move:
-            engine_.InkMouseMove(x, y);
+            engine_.InkInput({InkMouse::Kind::Move, 0, x, y});
             break;
         case MouseEvent::Kind::Up:
             if (button == 0) return answer;
-            engine_.InkMouseUp(button, x, y);
+            engine_.InkInput({InkMouse::Kind::Up, button, x, y});
             break;
         case MouseEvent::Kind::DoubleClick:
-            engine_.InkDoubleClick();
+            engine_.InkInput({InkMouse::Kind::DoubleClick});
             break;
         default:
             return answer;

@@ -1,5 +1,5 @@
-// The signature text in its three forms: the pad picture saved as JPEG in
-// Base64, the legacy pad text, and ink; showing each again, and clearing.
+// The saved signature picture: the pad's picture and its annotation made
+// into a bounded JPEG text in Base64, and shown again from one.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,11 +19,7 @@ namespace plenvo {
 
 namespace {
 
-constexpr char kPadPicturePrefix[] = "Base64Signature:";
-constexpr char kLegacyPrefix[] = "WEXMOOR";
 constexpr size_t kMaxSignatureText = 8000;
-
-const char* Word(bool value) { return value ? "True" : "False"; }
 
 std::string Local(const std::string& path) { return orvo::paths::MapWindowsPath(path); }
 
@@ -38,14 +34,7 @@ void MakePrivate(const std::string& path) {
     }
 }
 
-bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
-
-const char kClearQuestion[] = "Are you sure you wish to clear the signature?";
-
 }  // namespace
-
-SignatureTexts::SignatureTexts(SignatureOwner& owner, PadDetection& detection, PadCapture& capture, InkArea& ink)
-    : owner_(owner), detection_(detection), capture_(capture), ink_(ink), pad_(detection.Pad()) {}
 
 void SignatureTexts::Reset() {
     shown_ = false;
@@ -64,23 +53,7 @@ void SignatureTexts::QuilletSetAnnotation(const std::string& action, const std::
     annotationId_ = id;
 }
 
-void SignatureTexts::SaveTempImage(const std::string& path) {
-    Skip([&] { pad_.Call(padid::kWriteImageFile, {orvo::com::Variant::BStr(path)}); });
-}
-
-void SignatureTexts::SignatureDblClick() {
-    if (owner_.ControlDisabled()) return;
-    if (owner_.Ask("CLEAR", kClearQuestion, orvo::msgbox::Buttons::YesNo, orvo::msgbox::Icon::None) ==
-        orvo::msgbox::Answer::Yes) {
-        ClearSignature();
-    }
-}
-
-void SignatureTexts::QuilletSave() {
-    Trace("QuilletSave");
-    Trace("  >>QuilletSave set tabletstate = 0");
-    pad_.PutShort(padid::kTabletState, 0);
-    Trace("  >>QuilletSave get tabletstate = " + std::to_string(pad_.GetShort(padid::kTabletState)));
+std::string SignatureTexts::SavePadPicture(PadLink& pad) {
     picSignature_.SetPicture(Picture(1, 1));
     // Created empty and private: the pad writes its picture into it.
     const std::string temp = TempFile(true, std::nullopt, std::nullopt);
@@ -91,11 +64,11 @@ void SignatureTexts::QuilletSave() {
         std::string path;
         ~Remove() { std::remove(Local(path).c_str()); }
     } removeTemp{temp};
-    pad_.Call(padid::kWriteImageFile, {orvo::com::Variant::BStr(temp)});
+    pad.Call(padid::kWriteImageFile, {orvo::com::Variant::BStr(temp)});
     try {
         const std::string debugBmp = owner_.DebugImagePrefix() + ".bmp";
         MakePrivate(debugBmp);
-        pad_.Call(padid::kWriteImageFile, {orvo::com::Variant::BStr(debugBmp)});
+        pad.Call(padid::kWriteImageFile, {orvo::com::Variant::BStr(debugBmp)});
         Trace("  >>QuilletSave - Saved Debug BMP Image = " + debugBmp);
     } catch (const ControlError&) {
     }
@@ -150,13 +123,7 @@ void SignatureTexts::QuilletSave() {
     std::remove(Local(temp).c_str());
 
     shown_ = true;
-    ink_.SetStrokeString(kPadPicturePrefix + text);
-    signaturePresent_ = true;
-    Trace("  >>QuilletSave - RaiseEvent onsignaturechange");
-    owner_.RaiseSignatureChange();
-    Trace("  >>QuilletSave - Data = " + std::to_string(ink_.StrokeString().size()) + " bytes at " + imageQuality_ +
-          " quality");
-    Trace("  >>QuilletSave - Data:  " + ink_.StrokeString());
+    return text;
 }
 
 void SignatureTexts::QuilletLoadBase64(const std::string& text) {
@@ -174,125 +141,9 @@ void SignatureTexts::QuilletLoadBase64(const std::string& text) {
     shown_ = true;
 }
 
-void SignatureTexts::SetSignature(const std::string& data) {
-    Trace("SetSignature - Data: " + data);
-    std::string mode;
-    try {
-        mode = std::to_string(pad_.GetShort(padid::kEncryptionMode));
-    } catch (const ControlError&) {
-    }
-    Trace("Quillet1.EncryptionMode: " + mode);
-    int errorNumber = 0;
-    std::string errorText;
-    bool failed = IsBlank(data);
-    if (failed) {
-        Trace("  >>SetSignature - blank signature!");
-    } else {
-        try {
-            if (data.rfind(kLegacyPrefix, 0) == 0) {
-                Trace("  >>SetSignature WEXMOOR - unsupported text of an old signature device, number of chars in "
-                      "strData " +
-                      std::to_string(data.size()));
-                // Positions L + 2 to L + 15, counted from 1; the last ":" wins.
-                const size_t l = sizeof(kLegacyPrefix) - 1;
-                std::string sig;
-                for (size_t position = l + 2; position <= l + 15 && position <= data.size(); ++position) {
-                    if (data[position - 1] == ':') {
-                        sig = data.substr(position);
-                        Trace("OrigWexmoorString " + std::to_string(position) + " " + sig);
-                    }
-                }
-                pad_.PutShort(padid::kSigCompressionMode, 1);
-                pad_.PutShort(padid::kJustifyMode, 5);
-                pad_.PutString(padid::kSignatureText, sig);
-                QuilletSave();
-            } else if (data.rfind(kPadPicturePrefix, 0) == 0) {
-                Trace("  >>SetSignature WEXMOOR - Base64");
-                currentImage_ = kImageSignatureOnPad;
-                ink_.Show(false);
-                detection_.QuilletLoadDefaults();
-                detection_.QuilletInit();
-                signaturePresent_ = true;
-                capture_.ShowPad(true);
-                QuilletLoadBase64(data);
-            } else {
-                Trace("  >>SetSignature NOT WEXMOOR");
-                ink_.Show(true);
-                capture_.ShowPad(false);
-                capture_.ShowStartIcon(false);
-                ink_.Surface().collecting = false;
-                ink_.SetEnabled(false);
-                ink_.Surface().ink.DeleteStrokes();
-                for (int tries = 0;;) {
-                    Trace("  >>SetSignature Retry=" + std::to_string(tries));
-                    currentImage_ = kImageSignatureRequested;
-                    ++tries;
-                    if (tries > 10 || ink_.Surface().ink.Load(data)) break;
-                }
-                ink_.SetEnabled(true);
-                ink_.Surface().collecting = true;
-            }
-        } catch (const ControlError& error) {
-            failed = true;
-            errorNumber = error.number;
-            errorText = error.description;
-        }
-    }
-    if (failed) {
-        currentImage_ = detection_.QuilletGetTabletConnected() ? kImageSignatureOnPad : kImageSignatureRequested;
-        Trace("  >>SetSignature Error! iCurrentImage=" + std::to_string(currentImage_));
-        Trace("  >>SetSignature Error: " + std::to_string(errorNumber) + " " + errorText);
-        ClearSignature();
-        return;
-    }
-    auto item = [](bool visible, int32_t width, int32_t height) {
-        return std::string(Word(visible)) + " " + std::to_string(width) + " " + std::to_string(height);
-    };
-    Trace("  >>SetSignature Quillet:" + item(capture_.PadShown(), pad_.width, pad_.height) +
-          " Ink: " + item(ink_.Visible(), ink_.Surface().width, ink_.Surface().height) +
-          " Pic: " + item(owner_.PictureVisible(), owner_.SizeTwips().first, owner_.SizeTwips().second));
-}
-
-void SignatureTexts::ClearSignature() {
-    Trace("ClearSignature");
-    ink_.SetStrokeString({});
+void SignatureTexts::ClearPicture() {
     picSignature_.SetPicture(Picture(1, 1));
     shown_ = false;
-    auto padTest = [this](const std::string& suffix) {
-        if (detection_.QuilletGetTabletConnected()) {
-            Trace("  >>ClearSignature - Signature Area type - detected connected Wexmoor device" + suffix);
-            currentImage_ = kImageSignatureOnPad;
-            ink_.Show(false);
-            capture_.ShowPad(true);
-        } else {
-            Trace("  >>ClearSignature - Signature Area type - did not detect connected Wexmoor device" + suffix);
-            capture_.ShowPad(false);
-            currentImage_ = kImageSignatureRequested;
-            ink_.Show(true);
-        }
-    };
-    if (currentImage_ == kImageSignatureRequested || currentImage_ == kImageSignatureOnPad) {
-        ink_.SetEnabled(false);
-        ink_.Surface().ink.DeleteStrokes();
-        ink_.SetEnabled(true);
-        padTest("");
-    } else {
-        Trace("  >>ClearSignature - Signature Area type - using Pen Tablet mode");
-        currentImage_ = kImageSignatureRequested;
-        ink_.Show(true);
-        capture_.ShowPad(false);
-    }
-    if (currentImage_ == kImageSignatureOnPad) {
-        capture_.SetStartTip("Wexmoor Digital Signature: Click here to sign using the signature pad...");
-        try {
-            capture_.QuilletResetControl();
-        } catch (const ControlError&) {
-        }
-        padTest(" (2)");
-        signaturePresent_ = false;
-    }
-    Trace("  >>ClearSignature - RaiseEvent onsignaturechange");
-    owner_.RaiseSignatureChange();
 }
 
 }  // namespace plenvo

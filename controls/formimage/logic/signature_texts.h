@@ -1,15 +1,13 @@
-// The signature text in its three forms: the pad picture saved as JPEG in
-// Base64, the legacy pad text, and ink; showing each again (picSignature),
-// clearing, and the annotation printed around a saved pad signature.
+// The saved signature picture (picSignature): the pad's picture with the
+// annotation printed around it, made into a JPEG text in Base64 of
+// bounded size, and shown again from such a text.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "controls/formimage/logic/ink_area.h"
 #include "controls/formimage/logic/page_canvas.h"
-#include "controls/formimage/logic/pad_capture.h"
-#include "controls/formimage/logic/pad_detection.h"
+#include "controls/formimage/logic/pad_link.h"
 #include "controls/formimage/logic/signature_owner.h"
 
 namespace plenvo {
@@ -24,27 +22,20 @@ public:
         }
     };
 
-    SignatureTexts(SignatureOwner& owner, PadDetection& detection, PadCapture& capture, InkArea& ink);
+    explicit SignatureTexts(SignatureOwner& owner) : owner_(owner) {}
 
-    void QuilletSave();  // raises ControlError
-    void QuilletLoadBase64(const std::string& text);  // raises ControlError
-    void SetSignature(const std::string& data);
-    void ClearSignature();
+    // QuilletSave's picture: the pad's picture with the annotation, shown,
+    // and its JPEG text in Base64 (raises ControlError).
+    std::string SavePadPicture(PadLink& pad);
+    // A saved picture text shown again (raises ControlError).
+    void QuilletLoadBase64(const std::string& text);
+    // No picture shown.
+    void ClearPicture();
     void QuilletSetAnnotation(const std::string& action, const std::string& name, const std::string& date,
                               const std::string& id);
-    void SaveTempImage(const std::string& path);
-    // The double-click on picSignature.
-    void SignatureDblClick();
     // Init's part: no annotation, no picture shown, no image quality.
     void Reset();
 
-    // The surface the control shows (CurrentImage): 999 the signature on
-    // the ink surface, 998 on the pad, others the page.
-    int32_t CurrentImage() const { return currentImage_; }
-    void SetCurrentImage(int32_t image) { currentImage_ = image; }
-    // A pad signature is shown and not yet cleared.
-    bool SignaturePresent() const { return signaturePresent_; }
-    void ForgetPadSignature() { signaturePresent_ = false; }
     // picSignature is shown.
     bool Visible() const { return shown_; }
     // GetImageQuality's answer.
@@ -58,16 +49,10 @@ private:
     void Trace(const std::string& line) { owner_.Trace(line); }
 
     SignatureOwner& owner_;
-    PadDetection& detection_;
-    PadCapture& capture_;
-    InkArea& ink_;
-    PadLink& pad_;
     PageCanvas picSignature_;
     Box box_;
     std::string annotationAction_, annotationName_, annotationDate_, annotationId_;
     std::string imageQuality_;
-    int32_t currentImage_ = 0;
-    bool signaturePresent_ = false;
     bool shown_ = false;
 };
 

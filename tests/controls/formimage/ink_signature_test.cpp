@@ -13,6 +13,7 @@
 #include "platform/prompts.h"
 #include "platform/registry.h"
 #include "support/test_env.h"
+#include "signature_access.h"
 
 namespace plenvo {
 namespace {
@@ -79,10 +80,10 @@ TEST(InkData, SaveAndLoadKeepTheStrokesAndRefuseMalformedText) {
 TEST_F(InkSignature, StrokesBecomeTheTextAndANewControlRestoresThem) {
     auto c = Start("connected = 0\n");
     c->SetImage(999);
-    SignatureEngine& area = c->Signature();
+    SignatureEngine& area = test::Drive(*c);
     const InkSurface& ink = area.Ink().Surface();
     pad.events.clear();
-    area.InkMouseEnter();
+    area.InkInput({InkMouse::Kind::Enter});
     EXPECT_EQ(ink.backColour, 0xC0C0C0u);
     area.InkStroke({{10, 10}, {50, 30}, {90, 12}});
     area.InkStroke({{20, 40}, {60, 45}});
@@ -90,12 +91,12 @@ TEST_F(InkSignature, StrokesBecomeTheTextAndANewControlRestoresThem) {
     EXPECT_EQ(pad.events, std::vector<orvo::com::DispId>(4, kEventSignatureChange));
     const std::string text = Stroke(*c);
     ASSERT_FALSE(text.empty());
-    area.InkMouseLeave();
+    area.InkInput({InkMouse::Kind::Leave});
     EXPECT_EQ(ink.backColour, 0xFFFFFFu);
     EXPECT_EQ(pad.events.size(), 5u);
 
     auto fresh = pad.MakeControl();
-    fresh->Signature().SetSignature(text);
+    test::Drive(*fresh).SetSignature(text);
     EXPECT_EQ(fresh->Signature().Ink().Surface().ink.Strokes(), ink.ink.Strokes());
     EXPECT_EQ(Current(*fresh), 999);
     EXPECT_EQ(Stroke(*fresh), "");  // SetSignature leaves it
@@ -124,13 +125,13 @@ TEST_F(InkSignature, CreateStrokeStringOnlyFromTheInkSurface) {
 TEST_F(InkSignature, EmptySurfaceMouseUpAndLeave) {
     auto c = Start("connected = 0\n");
     c->SetImage(999);
-    SignatureEngine& area = c->Signature();
+    SignatureEngine& area = test::Drive(*c);
     pad.events.clear();
-    area.InkMouseLeave();
+    area.InkInput({InkMouse::Kind::Leave});
     EXPECT_TRUE(pad.events.empty());
-    area.InkMouseDown(2, 5, 5);
+    area.InkInput({InkMouse::Kind::Down, 2, 5, 5});
     EXPECT_TRUE(area.TakeMenuRequest());
-    area.InkMouseUp(2, 5, 5);
+    area.InkInput({InkMouse::Kind::Up, 2, 5, 5});
     EXPECT_EQ(Stroke(*c), InkData().Save());
     EXPECT_EQ(pad.events, std::vector<orvo::com::DispId>{kEventSignatureChange});
 }
@@ -138,13 +139,13 @@ TEST_F(InkSignature, EmptySurfaceMouseUpAndLeave) {
 TEST_F(InkSignature, DoubleClickAsksOnceAndNoKeepsTheStrokes) {
     auto c = Start("connected = 0\n");
     c->SetImage(999);
-    SignatureEngine& area = c->Signature();
+    SignatureEngine& area = test::Drive(*c);
     const InkSurface& ink = area.Ink().Surface();
     area.InkStroke({{10, 10}, {40, 40}});
     pad.host.answers.push_back(orvo::msgbox::Answer::No);
-    area.InkDoubleClick();
-    area.InkMouseUp(1, 40, 40);
-    area.InkMouseUp(1, 40, 40);
+    area.InkInput({InkMouse::Kind::DoubleClick});
+    area.InkInput({InkMouse::Kind::Up, 1, 40, 40});
+    area.InkInput({InkMouse::Kind::Up, 1, 40, 40});
     ASSERT_EQ(pad.host.boxes.size(), 1u);
     EXPECT_EQ(pad.host.boxes[0].caption, "CLEAR");
     EXPECT_EQ(pad.host.boxes[0].text, "Are you sure you wish to clear the signature?");
@@ -154,7 +155,7 @@ TEST_F(InkSignature, DoubleClickAsksOnceAndNoKeepsTheStrokes) {
 
 TEST_F(InkSignature, RefusedTextIsTriedTenTimesAndLeavesAnEmptyEnabledSurface) {
     auto c = Start("connected = 0\n");
-    c->Signature().SetSignature("not an ink text");
+    test::Drive(*c).SetSignature("not an ink text");
     const auto trace = PadFixture::TraceLines(*c);
     EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
                             [](const std::string& l) { return l.rfind("  >>SetSignature Retry=", 0) == 0; }),
@@ -182,7 +183,7 @@ TEST_F(InkSignature, TextFormsByTheirBeginning) {
     };
     for (const PrefixCase& pc : cases) {
         auto c = Start("connected = 0\n");
-        c->Signature().SetSignature(pc.text);
+        test::Drive(*c).SetSignature(pc.text);
         std::string missing;
         EXPECT_TRUE(InOrder(PadFixture::TraceLines(*c), {"SetSignature - Data: " + pc.text, pc.branchTrace}, &missing))
             << pc.name << "\n" << Joined(PadFixture::TraceLines(*c));
@@ -204,7 +205,7 @@ TEST_F(InkSignature, LegacyColonWindow) {
     for (const Case& k : cases) {
         auto c = Start("connected = 1\nmodel = 8\n");
         pad.Forget();
-        c->Signature().SetSignature(k.text);
+        test::Drive(*c).SetSignature(k.text);
         std::string missing;
         EXPECT_TRUE(InOrder(pad.Calls(), {"pad put 49 BSTR \"" + k.handed + "\""}, &missing))
             << k.name << "\n" << Joined(pad.Calls());
@@ -317,10 +318,10 @@ TEST_F(InkSignature, InkSizesInTwips) {
                                       nullptr, &error);
         EXPECT_EQ(hr == orvo::com::kOk, k.fits) << k.x;
         if (!k.fits) continue;
-        SignatureEngine& area = c->Signature();
+        SignatureEngine& area = test::Drive(*c);
         EXPECT_EQ(area.Ink().Surface().width, k.x * 15);
         EXPECT_EQ(area.Ink().Surface().height, k.y * 15);
-        EXPECT_EQ(area.Detection().Pad().width, k.x * 15);
+        EXPECT_EQ(area.Pad().width, k.x * 15);
         EXPECT_EQ(site.Bounds().Width(), k.x);
         EXPECT_EQ(site.Bounds().Height(), k.y);
         EXPECT_EQ(area.Ink().InkSize(), std::make_pair(static_cast<int16_t>(k.x), static_cast<int16_t>(k.y)));
@@ -328,7 +329,7 @@ TEST_F(InkSignature, InkSizesInTwips) {
     // 300 x 100: start and cancel icons in the top right corner, accept
     // two pixels left of them.
     c->CallMethod("SetInkSize", {orvo::com::Variant::I4(300), orvo::com::Variant::I4(100)});
-    SignatureEngine& area = c->Signature();
+    SignatureEngine& area = test::Drive(*c);
     EXPECT_EQ(area.Capture().PadIcon().left, 4500 - 240);
     EXPECT_EQ(area.Capture().CancelIcon().left, 4500 - 240);
     EXPECT_EQ(area.Capture().AcceptIcon().left, 4500 - 480 - 30);

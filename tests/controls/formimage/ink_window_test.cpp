@@ -26,6 +26,7 @@
 #include "support/test_env.h"
 #include "support/wx_toolkit.h"
 #include "support/x_windows.h"
+#include "signature_access.h"
 
 namespace plenvo {
 namespace {
@@ -158,7 +159,7 @@ TEST_F(SignatureOnScreen, SignatureDrawnWithTheMouseBecomesTheStrokeText) {
 
     // A new control restores the same strokes from the text.
     auto fresh = pad.MakeControl();
-    fresh->Signature().SetSignature(text.bstr());
+    test::Drive(*fresh).SetSignature(text.bstr());
     EXPECT_EQ(fresh->Signature().Ink().Surface().ink.Strokes(), control->Signature().Ink().Surface().ink.Strokes());
 }
 
@@ -251,7 +252,7 @@ TEST_F(SignatureOnScreen, PersonSignsOnThePadWindowAndTouchesAccept) {
     auto control = pad.MakeControl();
     control->SetImage(999);
     ASSERT_TRUE(control->Signature().Capture().PadShown());
-    control->Signature().IconMouseDown(1);
+    test::Drive(*control).IconMouseDown(1);
     ASSERT_TRUE(control->Signature().Capture().AcceptIcon().visible);
     PumpEvents();
 

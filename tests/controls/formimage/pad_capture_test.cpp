@@ -12,6 +12,7 @@
 #include "pad_support.h"
 #include "platform/base64.h"
 #include "support/test_env.h"
+#include "signature_access.h"
 
 namespace plenvo {
 namespace {
@@ -42,7 +43,7 @@ protected:
         control = pad.MakeControl();
         control->SetImage(999);
         control->CallMethod("SetInkSize", {orvo::com::Variant::I4(width), orvo::com::Variant::I4(height)});
-        control->Signature().IconMouseDown(1);
+        test::Drive(*control).IconMouseDown(1);
         ASSERT_TRUE(control->Signature().Capture().AcceptIcon().visible);
         pad.events.clear();
     }
@@ -65,14 +66,15 @@ TEST_F(PadCapture, AcceptHotSpotSavesAJpegTextThatAFreshControlShows) {
     // An old debug picture readable by all is narrowed too.
     orvo::test::WriteFile(debugFolder + "/plenvox.jpg", "old");
     ::chmod((debugFolder + "/plenvox.jpg").c_str(), 0644);
-    control->Signature().QuilletSetAnnotation("Signed", "A. Person", "1/2/2026", "ID 7");
+    control->CallMethod("QuilletSetAnnotation", {orvo::com::Variant::BStr("Signed"), orvo::com::Variant::BStr("A. Person"),
+                                                 orvo::com::Variant::BStr("1/2/2026"), orvo::com::Variant::BStr("ID 7")});
     pad.loop.Advance(7000);
     const std::string text = Stroke();
     ASSERT_EQ(text.rfind(kPrefix, 0), 0u) << text.substr(0, 40);
     EXPECT_LT(text.size() - 16, 8000u);
     EXPECT_EQ(Quality(), "100");
     EXPECT_EQ(pad.events, std::vector<orvo::com::DispId>{kEventSignatureChange});
-    EXPECT_TRUE(control->Signature().Texts().SignaturePresent());
+    EXPECT_TRUE(control->Signature().SignaturePresent());
     EXPECT_FALSE(control->Signature().Capture().AcceptIcon().visible);
 
     // The debug copies hold the signature: readable by their user only.
@@ -105,7 +107,7 @@ TEST_F(PadCapture, AcceptHotSpotSavesAJpegTextThatAFreshControlShows) {
 
     // A fresh control shows the same picture and leaves StrokeString alone.
     auto fresh = pad.MakeControl();
-    fresh->Signature().SetSignature(text);
+    test::Drive(*fresh).SetSignature(text);
     orvo::com::Variant value;
     fresh->GetProperty("CurrentImage", &value);
     EXPECT_EQ(value.i4(), 998);
@@ -127,9 +129,9 @@ TEST_F(PadCapture, AcceptIconSavesAndCancelHotSpotGoesBackToIdle) {
     EXPECT_TRUE(InOrder(PadFixture::TraceLines(*control), {"Quillet1_PenDown", "QuilletResetControl"}, &missing));
 
     // Again, ended on the accept icon.
-    control->Signature().IconMouseDown(1);
+    test::Drive(*control).IconMouseDown(1);
     try {
-        control->Signature().AcceptIconClick();
+        test::Drive(*control).AcceptIconClick();
     } catch (const ControlError& error) {
         ADD_FAILURE() << error.description << "\n" << Joined(pad.Calls());
     }
@@ -149,7 +151,7 @@ TEST_F(PadCapture, PadThatNeverCapturesIsTriedTenTimesASecondApart) {
     control = pad.MakeControl();
     control->SetImage(999);
     const int64_t before = pad.loop.NowMs();
-    control->Signature().IconMouseDown(1);
+    test::Drive(*control).IconMouseDown(1);
     EXPECT_EQ(pad.loop.NowMs() - before, 10000);
     const auto trace = PadFixture::TraceLines(*control);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "  >>QuilletCaptureSignature set tabletstate = 1 (retry)"), 10);
@@ -165,7 +167,7 @@ TEST_F(PadCapture, LegacyTextIsLoadedIntoThePadAndSavedAsAPicture) {
     // A clear pad text of one stroke behind "WEXMOOR", two characters and ":".
     const std::string padText = "5153010100020064006400E803C800";
     pad.Forget();
-    control->Signature().SetSignature("WEXMOORxy:" + padText);
+    test::Drive(*control).SetSignature("WEXMOORxy:" + padText);
     EXPECT_EQ(Stroke().rfind(kPrefix, 0), 0u);
     std::string missing;
     EXPECT_TRUE(InOrder(pad.Calls(), {"pad put 17 I2 1", "pad put 32 I2 5", "pad put 49 BSTR \"" + padText},
@@ -191,12 +193,12 @@ TEST(PadIcons, FirstEventBlinksTheIconsOfTheState) {
     };
     const Case cases[] = {
         {"idle pad", "connected = 1\nmodel = 8\n", "", [](PlenvoCtrl&) {}, true, false, false},
-        {"capturing", "connected = 1\nmodel = 8\n", "", [](PlenvoCtrl& c) { c.Signature().IconMouseDown(1); }, false,
+        {"capturing", "connected = 1\nmodel = 8\n", "", [](PlenvoCtrl& c) { test::Drive(c).IconMouseDown(1); }, false,
          true, true},
         {"signature present", "connected = 1\nmodel = 8\n", "",
          [](PlenvoCtrl& c) {
-             c.Signature().IconMouseDown(1);
-             c.Signature().AcceptIconClick();
+             test::Drive(c).IconMouseDown(1);
+             test::Drive(c).AcceptIconClick();
          },
          false, false, true},
         {"no pad", "connected = 0\n", "", [](PlenvoCtrl&) {}, false, false, true},
@@ -209,7 +211,7 @@ TEST(PadIcons, FirstEventBlinksTheIconsOfTheState) {
         auto control = pad.MakeControl();
         control->SetImage(999);
         k.state(*control);
-        SignatureEngine& engine = control->Signature();
+        SignatureEngine& engine = test::Drive(*control);
         const plenvo::PadCapture& area = engine.Capture();
         engine.PadEvent(padid::kEventPadNotify);
         EXPECT_EQ(area.PadIcon().visible, k.icon) << k.name;
@@ -230,7 +232,7 @@ TEST(PadIcons, DisabledPadStartsNoCaptureFromTheIcon) {
     control->SetImage(999);
     EXPECT_TRUE(control->Signature().Ink().Visible());
     pad.Forget();
-    control->Signature().IconMouseDown(1);
+    test::Drive(*control).IconMouseDown(1);
     EXPECT_FALSE(control->Signature().Capture().AcceptIcon().visible);
     std::string missing;
     EXPECT_FALSE(test::InOrder(pad.Calls(), {"pad put 28 I2 1"}, &missing));

@@ -15,6 +15,7 @@
 #include "platform/com/connection_point.h"
 #include "platform/msgbox.h"
 #include "support/test_env.h"
+#include "signature_access.h"
 
 namespace plenvo {
 namespace {
@@ -227,7 +228,7 @@ TEST(SiteInkTest, MouseStrokesDrawOnTheInkSurface) {
         control->CallMethod("SetImage", {Variant::I4(999)});
         control->CallMethod("SetInkSize", {Variant::I4(200), Variant::I4(100)});
         ASSERT_TRUE(control->Signature().Ink().Visible());
-        control->Signature().PlaceInk(c.inkLeftPixels * kTwipsPerPixel, 0);
+        test::SignatureAccess::Ink(*control).Place(c.inkLeftPixels * kTwipsPerPixel, 0);
         if (c.disabled) control->CallMethod("Disable", {});
         std::vector<orvo::com::DispId> events;
         uint32_t cookie = 0;
@@ -282,7 +283,7 @@ TEST_F(SiteTest, PaintsTheSavedSignaturePicture) {
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     control->CallMethod("SetImage", {Variant::I4(999)});
     control->CallMethod("SetInkSize", {Variant::I4(200), Variant::I4(100)});
-    control->Signature().QuilletLoadBase64("Base64Signature:" + orvo::base64::Encode(bytes));
+    test::SignatureAccess::Texts(*control).QuilletLoadBase64("Base64Signature:" + orvo::base64::Encode(bytes));
     ASSERT_TRUE(control->Signature().Texts().Visible());
     orvo::com::RecordingCanvas canvas;
     site.Paint(canvas);
