@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "controls/formimage/logic/ink_surface.h"
 #include "controls/formimage/logic/signature_owner.h"
