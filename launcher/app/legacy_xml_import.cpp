@@ -70,6 +70,24 @@ bool NestsTooDeep(const std::string& text) {
     return false;
 }
 
+// Parses the text whose nesting was measured, not the file again: a file
+// that changed in between would escape the measure. Line ends become LF as
+// the library's own file reader makes them.
+bool ParseChecked(const std::string& text, TiXmlDocument* document) {
+    std::string normal;
+    normal.reserve(text.size());
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            normal += text[i];
+            continue;
+        }
+        normal += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    document->Parse(normal.c_str());
+    return !document->Error();
+}
+
 bool ValueIs(const TiXmlElement* element, const char* text) {
     const char* value = element->Attribute("value");
     return value && std::string(value) == text;
@@ -118,7 +136,7 @@ LegacyConfig::LegacyConfig(const std::string& path) : path_(path) {
 bool LegacyConfig::Read() {
     std::string text;
     TiXmlDocument document;
-    if (!orvo::paths::ReadFile(path_, &text) || NestsTooDeep(text) || !document.LoadFile(path_.c_str())) {
+    if (!orvo::paths::ReadFile(path_, &text) || NestsTooDeep(text) || !ParseChecked(text, &document)) {
         orvo::msgbox::Show("Error", "Invalid config file", orvo::msgbox::Buttons::Ok, orvo::msgbox::Icon::Error);
         return false;
     }

@@ -2,8 +2,15 @@
 // legacy "kelvor_system.ini" start-up mode.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/cipher.h"
 #include "launcher/app/connection_files.h"
@@ -167,11 +174,14 @@ TEST_F(LegacyImportTest, BrokenFileGivesOneErrorAndOnlyTheParameters) {
               std::string::npos);
 }
 
-TEST_F(LegacyImportTest, NestingIsMeasuredBeforeParsing) {
+// Nesting is measured before parsing; line ends come to the values as LF,
+// whichever the file was saved with.
+TEST_F(LegacyImportTest, TextsMeasuredAndParsed) {
     struct Case {
         const char* name;
         std::string text;
         size_t sessions;
+        const char* first = nullptr;  // the first session's name
     };
     std::string deep = "<config><sessions><s name=\"A\"/>";
     for (int i = 0; i < 200000; ++i) deep += "<x>";
@@ -189,7 +199,11 @@ TEST_F(LegacyImportTest, NestingIsMeasuredBeforeParsing) {
         {"markup-like text in values, comments and CDATA",
          "<?xml version=\"1.0\"?><!-- <a><b><c> --><config><sessions>"
          "<s name=\"a>b\" prog='<x>'/><s name=\"c\"><![CDATA[<y><z>]]></s></sessions></config>",
-         2},
+         2, "a>b"},
+        {"CR LF", "<config>\r\n<sessions><s name=\"two\r\nlines\"/></sessions>\r\n</config>\r\n", 1, "two\nlines"},
+        {"lone CR", "<config>\r<sessions><s name=\"two\rlines\"/></sessions>\r</config>\r", 1, "two\nlines"},
+        {"byte-order mark", "\xEF\xBB\xBF<config><sessions><s name=\"two\nlines\"/></sessions></config>", 1,
+         "two\nlines"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +213,49 @@ TEST_F(LegacyImportTest, NestingIsMeasuredBeforeParsing) {
         LegacyConfig legacy(path);
         EXPECT_EQ(legacy.GetSessions().size(), c.sessions);
         EXPECT_EQ(Messages().size(), c.sessions ? 0u : 1u);
+        if (c.first && !legacy.GetSessions().empty()) {
+            EXPECT_EQ(legacy.GetSessions()[0].name, c.first);
+        }
     }
+}
+
+// The file is read once and that text is parsed: a pipe hands the checked
+// configuration to its first reader and another one to every later open, so
+// a second read by name would import "Swapped" or nothing.
+TEST_F(LegacyImportTest, TheTextMeasuredIsTheTextParsed) {
+    const std::string path = orvo::test::MakeTempFolder("legacy") + "/orvo.cfg";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const std::string checked = "<config><sessions><s name=\"Checked\"/></sessions></config>";
+    const std::string swapped = "<config><sessions><s name=\"Swapped\"/></sessions></config>";
+    // A reader that closes early must not end the test with SIGPIPE.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+    std::atomic<bool> imported{false};
+    std::thread writer([&] {
+        const auto give = [](int fd, const std::string& text) {
+            if (write(fd, text.data(), text.size()) < 0) {
+                // the reader has gone: nothing to give
+            }
+            close(fd);
+        };
+        give(open(path.c_str(), O_WRONLY | O_CLOEXEC), checked);  // waits for the first reader
+        while (!imported) {
+            const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // only while one reads
+            if (fd >= 0) {
+                give(fd, swapped);
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    });
+    LegacyConfig legacy(path);
+    imported = true;
+    writer.join();
+    sigaction(SIGPIPE, &before, nullptr);
+    ASSERT_EQ(legacy.GetSessions().size(), 1u);
+    EXPECT_EQ(legacy.GetSessions()[0].name, "Checked");
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(LegacyImportTest, MinimalFileAndUndecryptablePassword) {
