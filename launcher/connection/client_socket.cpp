@@ -633,14 +633,11 @@ void ClientSocket::Sender::Entry() {
         // after another would each wait for the host's delayed
         // acknowledgement of the one before (40 ms a connection).
         frames.clear();
-        int32_t last = 0;
         for (; message; message = frames.size() < kWriteBatchBytes ? socket->TakeQueued(0) : HeldMessage()) {
             if (socket->encrypt_) message->EncryptPayload();
             AppendFrame(*message, &frames);
-            last = message->GetCode();
         }
         WriteAll(frames.data(), frames.size());
-        socket->lastWritten_ = last;
     }
 }
 

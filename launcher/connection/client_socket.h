@@ -107,9 +107,6 @@ public:
     static std::string IdentityLine(const std::string& clientId, const std::string& version);
 
 private:
-    friend class Receiver;
-    friend class Sender;
-
     ClientSocket(uint32_t targetId, const std::string& user, const std::string& password, const std::string& host,
                  const std::string& portText, const Message& request, const std::string& name,
                  const std::vector<std::string>& environment, const std::vector<int32_t>& awaitedCodes,
@@ -181,7 +178,6 @@ private:
     std::atomic<bool> reading_{false};
     std::atomic<int> receivedCount_{0};
     std::atomic<int> lastReceived_{0};
-    std::atomic<int> lastWritten_{0};
     std::atomic<bool> endMarkSeen_{false};
     std::atomic<int> failStage_{0};
 };

@@ -1,6 +1,7 @@
 // Which build of the plug-in this is. The same sources make the current
 // build and three older ones; each subsystem keeps the differences in one
-// table indexed by this value.
+// table indexed by this value: 0 the current build, then the older ones
+// in the order pdfplugin/CMakeLists.txt names them.
 #pragma once
 
 #ifndef PENVOSS_BUILD
@@ -9,7 +10,6 @@
 
 namespace penvoss {
 
-enum class Build { Current = 0, B2007_06 = 1, B2007_04 = 2, B2004_11 = 3 };
 constexpr int kBuildIndex = PENVOSS_BUILD;
 constexpr int kBuildCount = 4;
 static_assert(kBuildIndex >= 0 && kBuildIndex < kBuildCount, "unknown build");
