@@ -399,7 +399,9 @@ void DataDirectoryManager::PurgeDataFiles() {
     LogInfo("  BV4 data files purge over " + std::to_string(bv4PurgeDays_) + " day(s)");
     LogInfo("  ZI5 data files purge over " + std::to_string(zi5PurgeDays_) + " day(s)");
     LogInfo("  other files purge over 1 day");
-    std::string shownTotal = std::to_string(examined);
+    // Every examined file counts: a total one short could name more old
+    // files than there were files.
+    const std::string shownTotal = std::to_string(examined);
     if (attempted == 0)
         LogInfo("Nothing to purge among the " + shownTotal + " file(s)...");
     else

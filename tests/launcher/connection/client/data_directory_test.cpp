@@ -242,6 +242,33 @@ TEST_F(DataDirectory, DataFilesArePurgedByTheirAges) {
     EXPECT_TRUE(Logged("Attempted to purge 4 old file(s) of 7 total file(s)"));
 }
 
+// The summary's total is every examined file: a count one short would read
+// "2 old file(s) of 1 total" when all of them were old.
+TEST_F(DataDirectory, PurgeSummaryCountsEveryExaminedFile) {
+    struct File {
+        const char* path;
+        double days;
+    };
+    struct Case {
+        std::vector<File> files;
+        const char* summary;
+    } cases[] = {
+        {{{"data_5/old.dat", 30}, {"data_5/older.dat", 40}}, "Attempted to purge 2 old file(s) of 2 total file(s)"},
+        {{{"data_5/old.dat", 30}, {"data_5/recent.dat", 2}}, "Attempted to purge 1 old file(s) of 2 total file(s)"},
+        {{{"data_5/recent.dat", 2}}, "Nothing to purge among the 1 file(s)..."},
+        {{{"data_5/settings.ini", 30}}, "Nothing to purge among the 0 file(s)..."},
+    };
+    SetPurgeDays(&options, 7, 7);
+    for (const Case& c : cases) {
+        fs::remove_all(data);
+        for (const File& f : c.files) Touch(f.path, f.days);
+        Logger::Get().OpenLogFile(logPath);  // empties it
+        DataDirectoryManager manager(&options, 0);
+        manager.PurgeDataFiles();
+        EXPECT_TRUE(Logged(c.summary)) << c.summary << "\n" << orvo::test::ReadFile(logPath);
+    }
+}
+
 TEST_F(DataDirectory, DataFilePurgeDisabledWithoutPeriods) {
     Touch("data_5/old.dat", 300);
     DataDirectoryManager manager(&options, 0);  // no host settings: both periods 0
