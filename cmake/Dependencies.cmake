@@ -36,7 +36,6 @@ target_link_libraries(orvo_wx INTERFACE ${wxWidgets_LIBRARIES})
 
 add_library(orvo_rapidjson INTERFACE)
 target_include_directories(orvo_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIR})
-# Iterative parsing keeps a hostile nesting depth off the stack.
 target_compile_definitions(orvo_rapidjson INTERFACE RAPIDJSON_HAS_STDSTRING=1)
 
 add_library(orvo_hpdf INTERFACE)

@@ -48,6 +48,7 @@ bool ExponentsInReach(const std::string& text) {
     rapidjson::MemoryStream bytes(text.data(), text.size());
     rapidjson::Reader reader;
     ExponentCheck check;
+    // Iterative here too: a hostile nesting depth costs heap, never the stack.
     return !reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(bytes, check).IsError();
 }
 

@@ -17,7 +17,6 @@
 #include <map>
 #include <sstream>
 
-#include "scanner/server/in_place_ui.h"
 #include "tools/ibdcontainer/xembed_socket.h"
 
 namespace ibdcontainer {
@@ -27,6 +26,10 @@ namespace {
 constexpr int kToolStripHeight = 30;
 const wxRect kObject(40, 30, 400, 300);  // where the object sits in the body at first
 constexpr int kIdActivate = wxID_HIGHEST + 1;
+// The command a container sends a document server to end in-place editing:
+// a fixed number every such server knows, on no menu or key. The container
+// keeps its own copy, as a container built apart from the server would.
+constexpr int kIdCancelEditServer = 0xE851;
 
 void Pump(int ms) {
     const wxLongLong end = wxGetLocalTimeMillis() + ms;
@@ -206,7 +209,7 @@ public:
 private:
     void CancelInPlace() {
         std::string error;
-        if (container_.DoCommand(imbrel::kIdCancelEditServer, &error)) AfterServerCommand();
+        if (container_.DoCommand(kIdCancelEditServer, &error)) AfterServerCommand();
     }
 
     // A command may have ended the activation (the document's UI deactivation).
