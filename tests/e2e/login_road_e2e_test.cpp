@@ -412,12 +412,23 @@ TEST_F(EndToEnd, ASessionNamedOnTheCommandLineRemembersTheSiteItLoggedInTo) {
     EXPECT_EQ(ConnectionFiles::Instance().GetDefaultConnection(), kSession);
 }
 
-TEST_F(EndToEnd, CreatedSessionIsSelectedAndAsksForThePassword) {
-    ASSERT_TRUE(StartHost(""));
-    StartKelvor({"--createsession", "Fresh|" + host.Address() + "|ann|y|1"});
+// A session the command line creates is selected with the focus in User:
+// the user types the password and presses Enter. A new user may give the
+// host with its port, as the command line takes it: the login goes there.
+struct CreatedSession {
+    const char* name;
+    const char* title;
+    const char* port;  // written after the host's address
+};
 
-    // The new session is selected with the focus in User: the user types the
-    // password and presses Enter.
+void PrintTo(const CreatedSession& c, std::ostream* out) { *out << c.name; }
+
+class CreatedSessionLogin : public EndToEnd, public ::testing::WithParamInterface<CreatedSession> {};
+
+TEST_P(CreatedSessionLogin, IsSelectedAndAsksForThePassword) {
+    const CreatedSession& row = GetParam();
+    ASSERT_TRUE(StartHost(""));
+    StartKelvor({"--createsession", std::string(row.title) + "|" + host.Address() + row.port + "|ann|y|1"});
     xdo::PressKeys(window, {"Tab"});
     xdo::Type(window, "typed-pw");
     PressConnect();
@@ -427,28 +438,17 @@ TEST_F(EndToEnd, CreatedSessionIsSelectedAndAsksForThePassword) {
     EXPECT_EQ(status, 0);
     const auto records = ClientRecords();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(Member(records[0]["token"], "session_name"), "Fresh");
+    EXPECT_EQ(Member(records[0]["token"], "session_name"), row.title);
     EXPECT_EQ(Member(records[0]["token"], "pass"), "typed-pw");
-    EXPECT_EQ(Saved("Fresh").at("uname"), kSiteName);
-    EXPECT_EQ(ConnectionFiles::Instance().GetDefaultConnection(), "Fresh");
-}
-
-// A new user gives the host with its port in the form, as the command line
-// takes it: the login goes there.
-TEST_F(EndToEnd, AHostWithItsPortInTheFormLogsIn) {
-    ASSERT_TRUE(StartHost(""));
-    StartKelvor({"--createsession", "Ported|" + host.Address() + ":4000|ann|y|1"});
-    xdo::PressKeys(window, {"Tab"});
-    xdo::Type(window, "typed-pw");
-    PressConnect();
-
-    int status = -1;
-    ASSERT_TRUE(kelvor.WaitForExit(kWaitMs, &status)) << orvo::test::ReadFile(log);
-    EXPECT_EQ(status, 0);
-    const auto records = ClientRecords();
-    ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(Member(records[0]["token"], "host"), host.Address()) << "the default port is not repeated";
+    EXPECT_EQ(Saved(row.title).at("uname"), kSiteName);
+    EXPECT_EQ(ConnectionFiles::Instance().GetDefaultConnection(), row.title);
 }
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, CreatedSessionLogin,
+                         ::testing::Values(CreatedSession{"HostAlone", "Fresh", ""},
+                                           CreatedSession{"HostWithItsPort", "Ported", ":4000"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A port where nothing listens ends with a message that names the address
 // tried and the system's reason, and the form stays usable.

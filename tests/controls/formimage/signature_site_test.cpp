@@ -36,6 +36,9 @@ struct Flow {
     std::vector<std::string> lines;  // printed in this order (each a line's beginning)
     std::vector<std::string> absent;
     std::vector<std::string> boxes;  // message boxes, in this order
+    // Echoed marks after which no start icon is drawn up to the next
+    // "advance 500": the icon blinks only on the pad's events.
+    std::vector<std::string> iconHiddenAfter;
 };
 
 void PrintTo(const Flow& flow, std::ostream* out) { *out << flow.name; }
@@ -73,12 +76,14 @@ const Flow kFlows[] = {
       "advance 1500", "draw polyline 14,49 89,16 164,74 284,33", "click 274 8", "event onsignaturechange",
       "call GetImageQuality = BSTR \"100\"", "draw bitmap 0 0 300 100 300x100 "},
      {},
-     {}},
+     {},
+     {"before-first-event", "after-second-event"}},
     {"CancelIconEndsTheCaptureWithoutASignature", "connected = 1\nmodel = 8\nevents = 100 notify\n",
      {"advance 200", "click 292 8", "click 292 8", "get StrokeString", "call GetImageQuality", "draw 300 100"},
      "",
      {"click 292 8", "click 292 8", "get StrokeString = BSTR \"\"", "call GetImageQuality = BSTR \"\""},
      {"event onsignaturechange", kAcceptIcon, kStartIcon},
+     {},
      {}},
     {"PadIconMenuSelectsTheDevice", "connected = 1\nmodel = 8\nevents = 100 notify\n",
      {"advance 200", "menu Wexmoor/Select Device", "answer optEnable=1", "click 292 8 right"},
@@ -86,13 +91,15 @@ const Flow kFlows[] = {
      {"site menu 292 8 Pen Width{Small [x]|Medium|Large}|-|Wexmoor{Select Device|Run Setup}|-|Clear Signature|",
       "site menu choice "},
      {"site menu choice 0"},
-     {"Accept\tChanges Accepted."}},
+     {"Accept\tChanges Accepted."},
+     {}},
     {"PadIconMenuRunsTheSetup", "connected = 1\nmodel = 8\nevents = 100 notify\n",
      {"advance 200", "menu Wexmoor/Run Setup", "click 292 8 right"},
      "",
      {"site menu 292 8 ", "event onrequestclose"},
      {"site menu choice 0"},
-     {"Plenvo\tPlease close Velmora before completing this installation."}},
+     {"Plenvo\tPlease close Velmora before completing this installation."},
+     {}},
     {"DoubleClickOnTheSavedPictureClearsIt",
      "connected = 1\nmodel = 8\nevents = 100 notify; 1000 stroke 100,300 600,100\n",
      {"advance 200", "click 292 8", "advance 1000", "click 274 8", "click 100 50 double", "get StrokeString"},
@@ -100,7 +107,8 @@ const Flow kFlows[] = {
      {"click 274 8", "event onsignaturechange", "click 100 50", "event onsignaturechange",
       "get StrokeString = BSTR \"\""},
      {},
-     {"CLEAR\tAre you sure you wish to clear the signature?"}},
+     {"CLEAR\tAre you sure you wish to clear the signature?"},
+     {}},
 };
 
 TEST_P(SignatureSite, Flow) {
@@ -121,15 +129,12 @@ TEST_P(SignatureSite, Flow) {
         ++at;
     }
     for (const std::string& unwanted : flow.absent) EXPECT_EQ(run.output.find(unwanted), std::string::npos) << unwanted;
-    // The first blink comes only from the pad's event.
-    if (std::string(flow.name).rfind("Blinking", 0) == 0) {
-        for (const char* quiet : {"before-first-event", "after-second-event"}) {
-            const auto from = run.output.find(quiet);
-            ASSERT_NE(from, std::string::npos);
-            EXPECT_EQ(run.output.substr(from, run.output.find("advance 500", from) - from).find(kStartIcon),
-                      std::string::npos)
-                << quiet;
-        }
+    for (const std::string& quiet : flow.iconHiddenAfter) {
+        const auto from = run.output.find(quiet);
+        ASSERT_NE(from, std::string::npos) << quiet;
+        EXPECT_EQ(run.output.substr(from, run.output.find("advance 500", from) - from).find(kStartIcon),
+                  std::string::npos)
+            << quiet;
     }
     const std::string boxes = orvo::test::ReadFile(folder + "/boxes.txt");
     size_t from = 0;
