@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/com/object_loader.h"
+
 namespace orvo::com {
 
 ClassFactory::~ClassFactory() = default;
@@ -32,6 +34,9 @@ HResult InstallHostServices(const HostServices* services, uint32_t containerLaye
     if (services->prompts) prompt::ForwardAllTo(services->prompts);
     if (services->loop) InstallContainerLoop(services->loop);
     if (services->propertyFrame) UseContainerFrame(services->propertyFrame);
+    // A control that hosts another hands it the same services: its copy of
+    // the layer has none of its own.
+    SetHostServices(*services);
     return kOk;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "controls/formimage/logic/picture_io.h"
 #include "support/comhost_script.h"
@@ -42,7 +44,12 @@ constexpr uint32_t kStartBlue = 0x0000A0;
 constexpr uint32_t kAcceptGreen = 0x008C00;
 constexpr uint32_t kCancelRed = 0xC80000;
 
-TEST(PlenvoSignatureWindow, PadSignatureThroughTheIcons) {
+// The controls registered in the same run, or once by an earlier one (a
+// registration lasts until it is removed).
+class PadSignatureThroughTheIcons : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PadSignatureThroughTheIcons, StartInkAccept) {
+    const bool registeredEarlier = GetParam();
     orvo::test::ResetTestEnvironment();
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display: run under xvfb-run";
     const std::string folder = orvo::test::MakeTempFolder("padwindow");
@@ -51,6 +58,12 @@ TEST(PlenvoSignatureWindow, PadSignatureThroughTheIcons) {
                           "events = 3000 stroke 100,300 600,100 1100,450 1900,200\n");
     setenv("ORVO_PAD_SCRIPT", (folder + "/pad.txt").c_str(), 1);
     setenv("TMP", folder.c_str(), 1);
+    std::vector<std::string> registration = {"register " + kModule, "register " + kPadModule};
+    if (registeredEarlier) {
+        const orvo::test::ComhostRun earlier = orvo::test::RunComhostScript(registration);
+        ASSERT_EQ(earlier.status, 0) << earlier.output;
+        registration.clear();
+    }
     orvo::test::ComhostSession comhost;
     unsetenv("ORVO_PAD_SCRIPT");
     unsetenv("TMP");
@@ -72,9 +85,8 @@ TEST(PlenvoSignatureWindow, PadSignatureThroughTheIcons) {
         const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
         return r == g && g == b && r > 100 && r < 200;
     };
+    comhost.Run(registration);
     comhost.Run({
-        "register " + kModule,
-        "register " + kPadModule,
         "create OrvoPlenvo.Plenvo",
         "place 20 20 300 100",
         "call SetImage 999",
@@ -117,6 +129,11 @@ TEST(PlenvoSignatureWindow, PadSignatureThroughTheIcons) {
     for (const std::string& line : run.lines) padText |= line.rfind("get StrokeString = BSTR \"Base64Signature:", 0) == 0;
     EXPECT_TRUE(padText) << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Registered, PadSignatureThroughTheIcons, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ByAnEarlierRun" : "InThisRun");
+                         });
 
 TEST(PlenvoSignatureWindow, InkSignatureFromARealDrag) {
     orvo::test::ResetTestEnvironment();
