@@ -44,4 +44,31 @@ target_link_libraries(orvo_hpdf INTERFACE ${HPDF_LIBRARY})
 
 # Printing: libcups has no pkg-config file on Debian, CMake's own module finds it.
 find_package(Cups REQUIRED)
+
+# The libraries a program opens itself when a feature first needs them
+# (SANE, libcups, libgsf) are opened by the name the loader knows them by,
+# read here from the very file the build found, so the program opens the
+# version it was compiled against. Sets ${out} to that name, e.g.
+# "libsane.so.1"; `name` is the library's link name ("sane" for libsane).
+function(orvo_library_soname out name)
+  set(file "")
+  foreach(candidate ${ARGN})
+    get_filename_component(base ${candidate} NAME)
+    if(base MATCHES "^lib${name}\\.so")
+      set(file ${candidate})
+      break()
+    endif()
+  endforeach()
+  if(NOT file)
+    message(FATAL_ERROR "lib${name}: no shared library among ${ARGN}")
+  endif()
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${file} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+  if(failed OR NOT dynamic MATCHES "SONAME +([^ \n]+)")
+    message(FATAL_ERROR "lib${name}: no SONAME in ${file}")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+orvo_library_soname(ORVO_SANE_SONAME sane ${SANE_LINK_LIBRARIES})
+orvo_library_soname(ORVO_CUPS_SONAME cups ${CUPS_LIBRARIES})
+orvo_library_soname(ORVO_GSF_SONAME gsf-1 ${GSF_LINK_LIBRARIES})
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)

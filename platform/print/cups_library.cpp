@@ -23,6 +23,6 @@ bool BindCups(void* so, CupsLibrary* cups) {
 
 }  // namespace
 
-const CupsLibrary* Cups() { return library::TableOnce<CupsLibrary>("libcups.so.2", BindCups); }
+const CupsLibrary* Cups() { return library::TableOnce<CupsLibrary>(ORVO_CUPS_SONAME, BindCups); }
 
 }  // namespace orvo::print

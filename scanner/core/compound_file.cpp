@@ -74,7 +74,7 @@ private:
 std::shared_ptr<const StoredBytes> OpenCompoundStream(int fd, const std::string& name, std::string* error) {
     if (!Gsf()) {
         close(fd);
-        SetError(error, "the compound-file library (libgsf) cannot be loaded");
+        SetError(error, std::string("the compound-file library (") + GsfName() + ") cannot be loaded");
         return nullptr;
     }
     FILE* file = fdopen(fd, "rb");

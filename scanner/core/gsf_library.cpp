@@ -25,6 +25,8 @@ bool BindGsf(void* so, GsfLibrary* gsf) {
 
 }  // namespace
 
-const GsfLibrary* Gsf() { return orvo::library::TableOnce<GsfLibrary>("libgsf-1.so.114", BindGsf); }
+const GsfLibrary* Gsf() { return orvo::library::TableOnce<GsfLibrary>(ORVO_GSF_SONAME, BindGsf); }
+
+const char* GsfName() { return ORVO_GSF_SONAME; }
 
 }  // namespace imbrel

@@ -28,4 +28,7 @@ struct GsfLibrary {
 // written.
 const GsfLibrary* Gsf();
 
+// The library's name as the loader knows it, for messages.
+const char* GsfName();
+
 }  // namespace imbrel

@@ -18,6 +18,6 @@ bool BindSane(void* so, SaneLibrary* sane) {
 
 }  // namespace
 
-const SaneLibrary* Sane() { return orvo::library::TableOnce<SaneLibrary>("libsane.so.1", BindSane); }
+const SaneLibrary* Sane() { return orvo::library::TableOnce<SaneLibrary>(ORVO_SANE_SONAME, BindSane); }
 
 }  // namespace imbrel
