@@ -148,16 +148,12 @@ bool DecodeImage(const std::string& bytes, PageImage* out, std::string* error) {
         EnsureLeptonicaQuiet();
         Pix* pix = nullptr;
         std::string why;
-        const JpegDecode result = DecodeJpegPix(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                                kMaxDecodedPixels, &pix, &why);
-        if (result == JpegDecode::Done) {
-            *out = PageImage(pix);
-            return true;
-        }
-        if (result == JpegDecode::Failed) {
+        if (!DecodeJpegPix(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kMaxDecodedPixels, &pix, &why)) {
             SetError(error, why);
             return false;
         }
+        *out = PageImage(pix);
+        return true;
     }
     ImageHeader header;
     if (!ReadImageHeader(bytes, &header, error)) return false;

@@ -2,14 +2,11 @@
 
 #include <leptonica/allheaders.h>
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <algorithm>
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
-#include <jpeglib.h>
+#include "platform/jpeg/jpeg.h"
 
 namespace imbrel {
 namespace {
@@ -18,236 +15,122 @@ namespace {
 // in big-endian word order: in memory, on a little-endian machine, a
 // colour pixel is A, B, G, R and the gray bytes of a word are reversed.
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr J_COLOR_SPACE kPixelLayout = JCS_EXT_XBGR;
+constexpr orvo::jpeg::Layout kPixelLayout = orvo::jpeg::Layout::Xbgr;
 constexpr bool kSwapGrayWords = true;
 #else
-constexpr J_COLOR_SPACE kPixelLayout = JCS_EXT_RGBX;
+constexpr orvo::jpeg::Layout kPixelLayout = orvo::jpeg::Layout::Rgbx;
 constexpr bool kSwapGrayWords = false;
 #endif
-
-// libjpeg reports a fatal error by calling error_exit, which must not
-// return: it jumps back to the call. The functions that set the jump hold
-// nothing with a destructor between it and the libjpeg calls.
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-};
-
-void JumpOnError(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
-
-// Warnings (a truncated file, say) are not printed; the image decodes as
-// far as it goes, as Leptonica's reader does.
-void Silent(j_common_ptr) {}
-
-void InitErrors(ErrorManager* errors) {
-    jpeg_std_error(&errors->pub);
-    errors->pub.error_exit = JumpOnError;
-    errors->pub.output_message = Silent;
-}
 
 void SwapGrayWords(l_uint32* row, int wpl) {
     for (int i = 0; i < wpl; ++i) row[i] = __builtin_bswap32(row[i]);
 }
 
-// The output string grows by doubling; at the end it is cut to what was
-// written, so the bytes are never copied out of a separate buffer.
-struct StringDestination {
-    jpeg_destination_mgr pub;
-    std::string* out;
+// CMYK rows (as the file holds them) into RGB words in place, as
+// Leptonica's reader converts them: files with the APP14 marker store the
+// inks inverted; in others only black is taken as stored.
+void CmykToRgb(Pix* pix, bool adobe) {
+    const int w = pixGetWidth(pix);
+    const int h = pixGetHeight(pix);
+    const int wpl = pixGetWpl(pix);
+    l_uint32* pixels = pixGetData(pix);
+    for (int y = 0; y < h; ++y) {
+        l_uint32* row = pixels + static_cast<size_t>(y) * wpl;
+        const auto* cmyk = reinterpret_cast<const uint8_t*>(row);
+        for (int x = 0; x < w; ++x, cmyk += 4) {
+            const l_int32 k = cmyk[3];
+            auto ink = [&](uint8_t stored) { return (adobe ? stored : 255 - stored) * k / 255; };
+            const l_int32 r = ink(cmyk[0]), g = ink(cmyk[1]), b = ink(cmyk[2]);
+            composeRGBPixel(r, g, b, row + x);
+        }
+    }
+}
+
+// Rows of an 8-bit page in byte order (a copy with its words swapped where
+// the machine needs it) or of a 32-bit page in place.
+class PixRows final : public orvo::jpeg::RowSource {
+public:
+    explicit PixRows(Pix* pix)
+        : pixels_(pixGetData(pix)), wpl_(pixGetWpl(pix)), gray_(pixGetDepth(pix) == 8 && kSwapGrayWords) {
+        if (gray_) row_.resize(static_cast<size_t>(wpl_));
+    }
+    const unsigned char* Row(int y) override {
+        const l_uint32* line = pixels_ + static_cast<size_t>(y) * wpl_;
+        if (!gray_) return reinterpret_cast<const unsigned char*>(line);
+        std::memcpy(row_.data(), line, row_.size() * sizeof(l_uint32));
+        SwapGrayWords(row_.data(), wpl_);
+        return reinterpret_cast<const unsigned char*>(row_.data());
+    }
+
+private:
+    const l_uint32* pixels_;
+    int wpl_;
+    bool gray_;
+    std::vector<l_uint32> row_;
 };
-
-void StartString(j_compress_ptr cinfo) {
-    auto* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
-    dest->pub.next_output_byte = reinterpret_cast<JOCTET*>(dest->out->data());
-    dest->pub.free_in_buffer = dest->out->size();
-}
-
-boolean GrowString(j_compress_ptr cinfo) {
-    auto* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
-    const size_t used = dest->out->size();
-    dest->out->resize(used * 2);
-    dest->pub.next_output_byte = reinterpret_cast<JOCTET*>(dest->out->data()) + used;
-    dest->pub.free_in_buffer = used;
-    return TRUE;
-}
-
-void EndString(j_compress_ptr cinfo) {
-    auto* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
-    dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
-}
 
 }  // namespace
 
-JpegDecode DecodeJpegPix(const uint8_t* data, size_t size, long long maxPixels, Pix** pix, std::string* error) {
+bool DecodeJpegPix(const uint8_t* data, size_t size, long long maxPixels, Pix** pix, std::string* error) {
     *pix = nullptr;
-    jpeg_decompress_struct cinfo;
-    ErrorManager errors;
-    Pix* volatile result = nullptr;
-    cinfo.err = &errors.pub;
-    InitErrors(&errors);
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        Pix* made = result;
-        if (made) pixDestroy(&made);
-        *error = "image data could not be decoded";
-        return JpegDecode::Failed;
+    orvo::jpeg::Reader reader(std::string_view(reinterpret_cast<const char*>(data), size),
+                              {.maxPixels = maxPixels, .keepComment = true});
+    if (!reader.ReadHeader()) {
+        *error = reader.Error();
+        return false;
     }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    jpeg_save_markers(&cinfo, JPEG_COM, 0xFFFF);
-    jpeg_read_header(&cinfo, TRUE);
-    int depth;
-    if (cinfo.out_color_space == JCS_GRAYSCALE && cinfo.num_components == 1) {
-        depth = 8;
-    } else if (cinfo.out_color_space == JCS_RGB && cinfo.num_components == 3) {
-        depth = 32;
-        cinfo.out_color_space = kPixelLayout;
-    } else {
-        jpeg_destroy_decompress(&cinfo);
-        return JpegDecode::Other;
-    }
-    const int w = static_cast<int>(cinfo.image_width);
-    const int h = static_cast<int>(cinfo.image_height);
-    if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > maxPixels) {
-        jpeg_destroy_decompress(&cinfo);
-        *error = w <= 0 || h <= 0 ? "unreadable image header" : "image too large";
-        return JpegDecode::Failed;
-    }
+    const orvo::jpeg::Header& header = reader.header();
+    const bool gray = header.colour == orvo::jpeg::Colour::Gray;
+    const bool cmyk = header.colour == orvo::jpeg::Colour::Cmyk;
     // Every row is written below, so the page is not cleared first.
-    result = pixCreateNoInit(w, h, depth);
-    if (!result) {
-        jpeg_destroy_decompress(&cinfo);
+    Pix* image = pixCreateNoInit(header.width, header.height, gray ? 8 : 32);
+    if (!image) {
         *error = "no memory for the image";
-        return JpegDecode::Failed;
+        return false;
     }
-    Pix* image = result;
-    if (depth == 32) pixSetSpp(image, 3);
+    if (!gray) pixSetSpp(image, 3);
     pixSetInputFormat(image, IFF_JFIF_JPEG);
-    l_uint32* pixels = pixGetData(image);
     const int wpl = pixGetWpl(image);
-    jpeg_start_decompress(&cinfo);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        constexpr int kRowsAtOnce = 16;
-        JSAMPROW rows[kRowsAtOnce];
-        const int first = static_cast<int>(cinfo.output_scanline);
-        const int n = std::min(kRowsAtOnce, h - first);
-        for (int i = 0; i < n; ++i) rows[i] = reinterpret_cast<JSAMPROW>(pixels + static_cast<size_t>(first + i) * wpl);
-        if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n)) == 0) {
-            std::longjmp(errors.jump, 1);
-        }
+    const orvo::jpeg::Layout layout = gray ? orvo::jpeg::Layout::Gray : cmyk ? orvo::jpeg::Layout::Cmyk : kPixelLayout;
+    if (!reader.Read(layout, reinterpret_cast<unsigned char*>(pixGetData(image)), static_cast<std::ptrdiff_t>(wpl) * 4)) {
+        pixDestroy(&image);
+        *error = reader.Error();
+        return false;
     }
-    if (depth == 8) {
+    if (gray) {
         // The bytes past the width are the row's padding, cleared as a
         // fresh Leptonica page has it.
         const size_t rowBytes = static_cast<size_t>(wpl) * 4;
-        for (int y = 0; y < h; ++y) {
+        l_uint32* pixels = pixGetData(image);
+        for (int y = 0; y < header.height; ++y) {
             l_uint32* row = pixels + static_cast<size_t>(y) * wpl;
-            std::memset(reinterpret_cast<uint8_t*>(row) + w, 0, rowBytes - static_cast<size_t>(w));
+            std::memset(reinterpret_cast<uint8_t*>(row) + header.width, 0, rowBytes - static_cast<size_t>(header.width));
             if (kSwapGrayWords) SwapGrayWords(row, wpl);
         }
     }
+    if (cmyk) CmykToRgb(image, header.adobe);
     // The resolution and the first comment, as Leptonica's reader keeps them.
-    if (cinfo.density_unit == 1) {
-        pixSetResolution(image, cinfo.X_density, cinfo.Y_density);
-    } else if (cinfo.density_unit == 2) {
-        pixSetResolution(image, static_cast<l_int32>(cinfo.X_density * 2.54f + 0.5f),
-                         static_cast<l_int32>(cinfo.Y_density * 2.54f + 0.5f));
+    if (header.densityUnit == 1) {
+        pixSetResolution(image, header.xDensity, header.yDensity);
+    } else if (header.densityUnit == 2) {
+        pixSetResolution(image, static_cast<l_int32>(header.xDensity * 2.54f + 0.5f),
+                         static_cast<l_int32>(header.yDensity * 2.54f + 0.5f));
     }
-    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
-        if (m->marker != JPEG_COM || m->data_length == 0) continue;
-        std::string text(reinterpret_cast<const char*>(m->data), m->data_length);
-        pixSetText(image, text.c_str());
-        break;
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    if (!header.comment.empty()) pixSetText(image, header.comment.c_str());
     *pix = image;
-    return JpegDecode::Done;
+    return true;
 }
 
 bool EncodeJpegPix(Pix* pix, int quality, std::string* out) {
     out->clear();
     const int depth = pix ? pixGetDepth(pix) : 0;
     if ((depth != 8 && depth != 32) || pixGetColormap(pix)) return false;
-    const int w = pixGetWidth(pix);
-    const int h = pixGetHeight(pix);
-    const int wpl = pixGetWpl(pix);
-    const l_uint32* pixels = pixGetData(pix);
-    // A first guess of the size: a bit per sample. Growing past it
-    // doubles the string.
-    out->resize(std::max<size_t>(size_t{1} << 16, static_cast<size_t>(w) * h * (depth == 8 ? 1 : 3) / 8));
-
-    jpeg_compress_struct cinfo;
-    ErrorManager errors;
-    StringDestination dest;
-    uint8_t* volatile grayRow = nullptr;
-    cinfo.err = &errors.pub;
-    InitErrors(&errors);
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        std::free(grayRow);
-        out->clear();
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    dest.pub.init_destination = StartString;
-    dest.pub.empty_output_buffer = GrowString;
-    dest.pub.term_destination = EndString;
-    dest.out = out;
-    cinfo.dest = &dest.pub;
-    cinfo.image_width = static_cast<JDIMENSION>(w);
-    cinfo.image_height = static_cast<JDIMENSION>(h);
-    if (depth == 8) {
-        cinfo.input_components = 1;
-        cinfo.in_color_space = JCS_GRAYSCALE;
-    } else {
-        cinfo.input_components = 4;
-        cinfo.in_color_space = kPixelLayout;
-    }
-    jpeg_set_defaults(&cinfo);
-    cinfo.optimize_coding = FALSE;
-    const l_int32 xres = pixGetXRes(pix);
-    const l_int32 yres = pixGetYRes(pix);
-    if (xres != 0 && yres != 0) {
-        cinfo.density_unit = 1;
-        cinfo.X_density = static_cast<UINT16>(xres);
-        cinfo.Y_density = static_cast<UINT16>(yres);
-    }
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    if (const char* text = pixGetText(pix)) {
-        // The most a comment can hold, less room for a name space.
-        const size_t length = std::min<size_t>(std::strlen(text), 65433);
-        jpeg_write_marker(&cinfo, JPEG_COM, reinterpret_cast<const JOCTET*>(text), static_cast<unsigned>(length));
-    }
-    if (depth == 32) {
-        while (cinfo.next_scanline < cinfo.image_height) {
-            constexpr int kRowsAtOnce = 16;
-            JSAMPROW rows[kRowsAtOnce];
-            const int first = static_cast<int>(cinfo.next_scanline);
-            const int n = std::min(kRowsAtOnce, h - first);
-            for (int i = 0; i < n; ++i)
-                rows[i] = reinterpret_cast<JSAMPROW>(const_cast<l_uint32*>(pixels + static_cast<size_t>(first + i) * wpl));
-            jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
-        }
-    } else {
-        grayRow = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(wpl) * 4));
-        if (!grayRow) std::longjmp(errors.jump, 1);
-        uint8_t* row = grayRow;
-        for (int y = 0; y < h; ++y) {
-            const l_uint32* line = pixels + static_cast<size_t>(y) * wpl;
-            std::memcpy(row, line, static_cast<size_t>(wpl) * 4);
-            if (kSwapGrayWords) SwapGrayWords(reinterpret_cast<l_uint32*>(row), wpl);
-            JSAMPROW rows[1] = {row};
-            jpeg_write_scanlines(&cinfo, rows, 1);
-        }
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::free(grayRow);
-    return true;
+    PixRows rows(pix);
+    const orvo::jpeg::Picture picture{pixGetWidth(pix), pixGetHeight(pix),
+                                      depth == 8 ? orvo::jpeg::Layout::Gray : kPixelLayout, &rows};
+    return orvo::jpeg::Encode(picture, {.quality = quality, .xDpi = pixGetXRes(pix), .yDpi = pixGetYRes(pix),
+                                        .comment = pixGetText(pix)},
+                              out);
 }
 
 }  // namespace imbrel

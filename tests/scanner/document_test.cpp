@@ -24,6 +24,7 @@
 #include "scanner/core/server_item.h"
 #include "scanner/image/image_codec.h"
 #include "scanner/image/image_ops.h"
+#include "support/jpeg_samples.h"
 #include "support/test_env.h"
 
 namespace imbrel {
@@ -648,6 +649,24 @@ TEST_F(Document, ASaveThatCannotWriteAPageFailsByNameAndKeepsTheFile) {
         ASSERT_TRUE(reopened.OnOpenDocument(path));
         EXPECT_EQ(reopened.pages.size(), 4u);
     }
+}
+
+// A progressive JPEG page whose last scan comes again and again (each
+// repeat would cost the work of the whole page) is refused when it is
+// shown, saying why; the document keeps its bytes and its other pages.
+TEST_F(Document, APageRepeatingAScanIsRefusedAndKept) {
+    const std::string image = orvo::test::RepeatedScanJpeg(64, 48, 150);
+    ASSERT_FALSE(image.empty());
+    const std::string small("P5\n1 1\n255\n\x10", 12);
+    const std::string stream = "Scans\n2\n" + Record(0, 0, 2, 100, 100, image) + Record(0, 0, 1, 100, 100, small);
+    CImbrelDoc doc;
+    ASSERT_TRUE(doc.LoadStream(stream));
+    ASSERT_EQ(doc.pages.size(), 2u);
+    std::string why;
+    EXPECT_EQ(doc.pages[0]->content.Image(&why), nullptr);
+    EXPECT_NE(why.find("progressive JPEG of more than 100 scans"), std::string::npos) << why;
+    EXPECT_NE(doc.pages[1]->content.Image(), nullptr);
+    EXPECT_NE(doc.StoreStream().find(image), std::string::npos);
 }
 
 TEST_F(Document, SavesKeepTheModeOfWhatTheyReplaceAndNewFilesFollowTheUmask) {

@@ -10,6 +10,8 @@
 #include "scanner/image/image_codec.h"
 #include "scanner/image/image_ops.h"
 #include "scanner/image/page_image.h"
+#include "support/jpeg_samples.h"
+#include "support/test_env.h"
 
 namespace imbrel {
 namespace {
@@ -168,22 +170,69 @@ TEST(ImageCodec, ReadsHandMadeBinaryPnm) {
 }
 
 TEST(ImageCodec, RefusesWhatItCannotOrShouldNotDecode) {
-    struct Case { const char* name; std::string bytes; };
+    orvo::test::ResetTestEnvironment();
+    struct Case { const char* name; std::string bytes; const char* error; };
     const Case cases[] = {
-        {"unknown", "GIF89a"},
-        {"empty", ""},
-        {"truncated png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16)},
-        {"giant pnm", "P5\n100000 100000\n255\n\x01"},
-        {"pnm without pixels", "P5\n4 4\n255\n"},
-        {"jpeg without a frame", std::string("\xFF\xD8\xFF\xD9", 4)},
-        {"giant jpeg", GiantJpeg()},
+        {"unknown", "GIF89a", "not a JPEG"},
+        {"empty", "", "not a JPEG"},
+        {"truncated png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16), "header"},
+        {"giant pnm", "P5\n100000 100000\n255\n\x01", "too large"},
+        {"pnm without pixels", "P5\n4 4\n255\n", "header"},
+        {"jpeg without a frame", std::string("\xFF\xD8\xFF\xD9", 4), "could not be decoded"},
+        {"giant jpeg", GiantJpeg(), "too large"},
+        // Each repeat would cost the work of the whole page.
+        {"progressive jpeg repeating a scan", orvo::test::RepeatedScanJpeg(64, 48, 150), "more than 100 scans"},
     };
     for (const auto& c : cases) {
         PageImage image = PageImage::Create(2, 2, 8);
         std::string error;
         EXPECT_FALSE(DecodeImage(c.bytes, &image, &error)) << c.name;
         EXPECT_TRUE(image.IsEmpty()) << c.name;
-        EXPECT_FALSE(error.empty()) << c.name;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+// Colour JPEGs in the file's other colour spaces decode as Leptonica's own
+// reader decodes them: progressive, CMYK with the APP14 marker (inks stored
+// inverted) and CMYK without it.
+TEST(ImageCodec, JpegsOfOtherKindsDecodeAsLeptonicaDecodesThem) {
+    orvo::test::ResetTestEnvironment();
+    const std::string folder = orvo::test::MakeTempFolder("jpeg");
+    auto made = [&](const std::vector<std::string>& options) {
+        std::vector<std::string> argv = {"convert", "-size", "29x17", "plasma:fractal"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(folder + "/made.jpg");
+        EXPECT_EQ(orvo::test::RunProgram(argv), 0);
+        return orvo::test::ReadFile(folder + "/made.jpg");
+    };
+    // The APP14 segment: FF EE, a length that counts itself, "Adobe".
+    auto withoutApp14 = [](std::string jpeg) {
+        const size_t at = jpeg.find("\xFF\xEE");
+        if (at == std::string::npos) return std::string();
+        const size_t length = static_cast<uint8_t>(jpeg[at + 2]) << 8 | static_cast<uint8_t>(jpeg[at + 3]);
+        return jpeg.erase(at, 2 + length);
+    };
+    const std::string cmyk = made({"-colorspace", "CMYK"});
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        {"progressive", made({"-interlace", "JPEG"})},
+        {"cmyk with APP14", cmyk},
+        {"cmyk without APP14", withoutApp14(cmyk)},
+        {"gray", made({"-colorspace", "Gray"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        PageImage decoded;
+        std::string error;
+        ASSERT_TRUE(DecodeImage(c.bytes, &decoded, &error)) << error;
+        Pix* reference = pixReadMem(reinterpret_cast<const l_uint8*>(c.bytes.data()), c.bytes.size());
+        ASSERT_NE(reference, nullptr);
+        l_int32 same = 0;
+        pixEqual(decoded.Raw(), reference, &same);
+        EXPECT_TRUE(same);
+        EXPECT_EQ(decoded.BitsPerPixel(), pixGetDepth(reference) == 32 ? 24 : pixGetDepth(reference));
+        pixDestroy(&reference);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "support/jpeg_samples.h"
 #include "support/screen_wait.h"
 
 namespace {
@@ -290,6 +291,18 @@ TEST(IbdTool, MakesAndDumpsDocumentsInBothForms) {
                            "\npage 3: type=0 size=0 colour=2 scale=100 resolution=200 image=40x20:24\n");
     }
     EXPECT_NE(orvo::test::RunProgram({tool, "make", orvo::paths::Join(folder, "x.ibd"), "9x9:16"}), 0);
+
+    // A page whose image cannot be read is refused with the reason, and no
+    // document is made.
+    const std::string repeated = orvo::paths::Join(folder, "repeated.jpg");
+    orvo::test::WriteFile(repeated, orvo::test::RepeatedScanJpeg(64, 48, 150));
+    const std::string refused = orvo::paths::Join(folder, "refused.ibd");
+    std::string said;
+    EXPECT_NE(orvo::test::RunProgram({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", tool, "make", refused, "@" + repeated},
+                                     &said),
+              0);
+    EXPECT_NE(said.find(repeated + ": progressive JPEG of more than 100 scans"), std::string::npos) << said;
+    EXPECT_FALSE(orvo::test::FileExists(refused));
 
     // A title is whatever the file holds: its control bytes never reach the terminal.
     const std::string hostile = orvo::paths::Join(folder, "t.ibd");
