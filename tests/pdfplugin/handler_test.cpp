@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"null_atom", "", "", "call 92 null",
                    "atom \"VezEdoz Signature Invalid\" stream none box 0 0 0 0"},
         AnswerCase{"null_atom_2004_logo", "2004-11", "", "call 92 null",
-                   "atom \"VezEdoz Signature Invalid\" stream \"% DSLogo\" length 97 balanced ends-Q box 0 0 99 99"},
+                   "atom \"VezEdoz Signature Invalid\" stream \"% DSLogo\" length 191 balanced ends-Q box 0 0 99 99"},
         AnswerCase{"valid_atom_2004_no_mark", "2004-11", "", "call 92 VezEdoz_Signature_Valid",
                    "atom \"VezEdoz Signature Invalid\" stream none box 0 0 0 0"}),
     CaseName);

@@ -77,12 +77,15 @@ inline constexpr char kInvalidMark[] =
     "B\n"
     "Q";
 
+// The viewer's logo: a plain light-red disc, a shape of its own with no
+// letter in it.
 inline constexpr char kLogoMark[] =
     "% DSLogo\n"
     "q\n"
     "0 J 0 j 4 M []0 d\n"
     "1 0.75 0.75 rg\n"
-    "10 10 m 50 89 l 89 10 l 70 10 l 50 50 l 30 10 l h\n"
+    "89.5 49.5 m 89.5 71.59 71.59 89.5 49.5 89.5 c 27.41 89.5 9.5 71.59 9.5 49.5 c\n"
+    "9.5 27.41 27.41 9.5 49.5 9.5 c 71.59 9.5 89.5 27.41 89.5 49.5 c h\n"
     "f\n"
     "Q";
 
