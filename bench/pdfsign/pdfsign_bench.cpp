@@ -3,8 +3,8 @@
 // against whole process (start, loading and work alike):
 //   sign      copy the file, digest it, write the update
 //             against  cp IN OUT followed by sha1sum IN (the same-work floor);
-//             beside it, labelled and held to no goal, the same with the copy
-//             made durable (sync OUT), as signing syncs its output
+//             beside it, labelled, the same with the copy made durable
+//             (sync OUT), as signing syncs its output
 //   validate  digest the signed bytes and ask the handler
 //             against  pdfsig FILE (which digests them too); sha1sum FILE beside it
 // Each process is measured by its CPU time (user and system, from the
@@ -12,10 +12,9 @@
 // theirs, ours, ...); a round's ratio compares the pair it ran. The report
 // gives per size the medians with the spread (lowest-highest), the rounds'
 // ratios, and beside them, labelled, pdfhost's own figure for its work after
-// it was loaded (PDFHOST_TIMES), which no goal is held against.
-// Goals, on the CPU ratios: validate <= 1.5 x pdfsig, sign <= 1.3 x the floor
-// at 20 MB and above (at 1 MB both sides are mostly process start), the
-// signing process's peak memory below the file's size + 64 MB.
+// it was loaded (PDFHOST_TIMES), and the signing process's peak memory.
+// pdfhost is a test tool: the figures are information, no goal is held
+// against them.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +40,7 @@ constexpr char kUsage[] =
     "Signs and validates sample PDFs of each size (MB) through pdfhost and the pad stand-in, against\n"
     "cp + sha1sum (signing) and pdfsig (validating), whole process against whole process.\n"
     "DIR (default /tmp) must exist; the work files go into a folder made in it and removed after.\n"
-    "Exit status 0 every goal met, 1 some goal missed, 2 the benchmark could not run.\n";
+    "Prints what it measured. Exit status 0 when it ran, 2 when it could not.\n";
 
 std::string Bin() { return ORVO_BIN_DIR; }
 std::string Lib() { return ORVO_LIB_DIR; }
@@ -125,22 +124,12 @@ std::string RatioText(const std::vector<double>& ours, const std::vector<double>
     return orvo::bench::Text(Ratio(ours, theirs), "%.3f");
 }
 
-// Prints one comparison; true when its goal (0: none) is met on the CPU ratio.
-bool PrintRow(const char* what, const Series& ours, const char* peer, const Series& theirs, double goal) {
+// Prints one comparison.
+void PrintRow(const char* what, const Series& ours, const char* peer, const Series& theirs) {
     std::printf("  %-9s pdfhost  cpu %s, wall %s\n", what, Figures(ours.cpu).c_str(), Figures(ours.wall).c_str());
     std::printf("  %-9s %-8s cpu %s, wall %s\n", "", peer, Figures(theirs.cpu).c_str(), Figures(theirs.wall).c_str());
-    const bool failed = ours.failed || theirs.failed;
-    const bool met = !failed && (goal <= 0 || Ratio(ours.cpu, theirs.cpu).median <= goal);
-    std::printf("  %-9s ratio to %s: cpu %s, wall %s", "", peer, RatioText(ours.cpu, theirs.cpu).c_str(),
-                RatioText(ours.wall, theirs.wall).c_str());
-    if (failed) {
-        std::printf("; FAILED RUNS\n");
-    } else if (goal > 0) {
-        std::printf("; goal cpu <= %.1f: %s\n", goal, met ? "met" : "missed");
-    } else {
-        std::printf("\n");
-    }
-    return met;
+    std::printf("  %-9s ratio to %s: cpu %s, wall %s%s\n", "", peer, RatioText(ours.cpu, theirs.cpu).c_str(),
+                RatioText(ours.wall, theirs.wall).c_str(), ours.failed || theirs.failed ? "; FAILED RUNS" : "");
 }
 
 bool ParseSizes(const std::string& text, std::vector<size_t>* sizes) {
@@ -211,7 +200,6 @@ int main(int argc, char** argv) {
     const std::string said = root + "/said.txt";
     std::printf("pdfsign_bench: %d rounds, load %s; medians with the lowest-highest in brackets\n", rounds,
                 orvo::bench::LoadAverage().c_str());
-    bool allMet = true;
     for (size_t megabytes : sizes) {
         const std::string in = root + "/in.pdf";
         size_t size = 0;
@@ -238,25 +226,19 @@ int main(int argc, char** argv) {
             sha1sum.Add(Timed({"sha1sum", signedPdf}));
         }
         const double fileMb = static_cast<double>(size) / (1 << 20);
-        const double peakMb = static_cast<double>(sign.peakKb) / 1024;
         std::printf("PDF of %.1f MB\n", fileMb);
-        const bool signJudged = megabytes >= 20;
-        const bool signMet = PrintRow("sign", sign, "cp+sha1", floor, signJudged ? 1.3 : 0);
-        std::printf("  %-9s in process (pdfhost's work after loading, no goal): wall %s, ratio to cp+sha1 wall %s\n",
-                    "", Figures(sign.work).c_str(), RatioText(sign.work, floor.wall).c_str());
-        std::printf("  %-9s the floor with its copy synced as pdfhost syncs its output (no goal):\n", "");
-        PrintRow("", sign, "cp+sync+sha1", durable, 0);
-        const bool validateMet = PrintRow("validate", validate, "pdfsig", pdfsig, 1.5);
-        PrintRow("", validate, "sha1sum", sha1sum, 0);
-        std::printf("  %-9s in process (pdfhost's work after loading, no goal): wall %s, ratio to sha1sum wall %s\n",
-                    "", Figures(validate.work).c_str(), RatioText(validate.work, sha1sum.wall).c_str());
-        const bool memoryMet = peakMb < fileMb + 64;
-        std::printf("  sign peak memory %.1f MB; goal < file + 64 MB = %.1f MB: %s\n", peakMb, fileMb + 64,
-                    memoryMet ? "met" : "missed");
-        allMet = allMet && signMet && validateMet && memoryMet;
+        PrintRow("sign", sign, "cp+sha1", floor);
+        std::printf("  %-9s in process (pdfhost's work after loading): wall %s, ratio to cp+sha1 wall %s\n", "",
+                    Figures(sign.work).c_str(), RatioText(sign.work, floor.wall).c_str());
+        std::printf("  %-9s the floor with its copy synced as pdfhost syncs its output:\n", "");
+        PrintRow("", sign, "cp+sync+sha1", durable);
+        PrintRow("validate", validate, "pdfsig", pdfsig);
+        PrintRow("", validate, "sha1sum", sha1sum);
+        std::printf("  %-9s in process (pdfhost's work after loading): wall %s, ratio to sha1sum wall %s\n", "",
+                    Figures(validate.work).c_str(), RatioText(validate.work, sha1sum.wall).c_str());
+        std::printf("  sign peak memory %.1f MB\n", static_cast<double>(sign.peakKb) / 1024);
         std::remove(in.c_str());
         std::remove(signedPdf.c_str());
     }
-    std::printf("%s\n", allMet ? "every goal met" : "some goal missed");
-    return finish(allMet ? 0 : 1);
+    return finish(0);
 }

@@ -1,5 +1,5 @@
 // The signing benchmark's own words: its help runs nothing, a folder that
-// is not there is said, and its exit status agrees with its verdict.
+// is not there is said, and a run ends 0 with what it measured and no goal.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,13 +32,16 @@ TEST(PdfsignBench, MissingFolderIsSaid) {
     EXPECT_NE(out.find("pdfsign_bench: cannot make a work folder in " + missing), std::string::npos) << out;
 }
 
-TEST(PdfsignBench, ExitStatusAgreesWithTheVerdict) {
+// pdfhost is a test tool: its figures are information, never a verdict.
+TEST(PdfsignBench, RunEndsZeroWithWhatItMeasured) {
     std::string out;
-    const int status = RunBench("--sizes 1 --rounds 1 --folder " + orvo::test::MakeTempFolder("bench"), &out);
-    const bool met = out.find("\nevery goal met\n") != std::string::npos;
-    const bool missed = out.find("\nsome goal missed\n") != std::string::npos;
-    ASSERT_NE(met, missed) << out;
-    EXPECT_EQ(status, met ? 0 : 1) << out;
+    EXPECT_EQ(RunBench("--sizes 1 --rounds 1 --folder " + orvo::test::MakeTempFolder("bench"), &out), 0) << out;
+    for (const char* said : {"PDF of 1.0 MB\n", "  sign      pdfhost  cpu ", "  validate  pdfhost  cpu ",
+                             "  sign peak memory "}) {
+        EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
+    }
+    EXPECT_EQ(out.find("FAILED RUNS"), std::string::npos) << out;
+    EXPECT_EQ(out.find("goal"), std::string::npos) << out;
 }
 
 }  // namespace
