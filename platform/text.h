@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 // Two upper-case hex digits a byte.
 std::string Hex(std::string_view bytes);
+// The bytes of pairs of hex digits of either case; nothing on an odd
+// length or a character that is no hex digit.
+std::optional<std::string> Unhex(std::string_view text);
 
 // printf into a string; "" when the format cannot be formed.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,6 +1,7 @@
 // PDF files as pdfhost's validation reads them: the file's structure and
-// cross-reference table (qpdf), the signature fields, their byte ranges and
-// values, handed to the signature plug-in the way the viewer does.
+// cross-reference table (qpdf), the signature fields, their byte ranges,
+// dictionaries and values, handed to the signature plug-in the way the viewer
+// does, and the revisions appended after them.
 #include <unistd.h>
 
 #include <cstdint>

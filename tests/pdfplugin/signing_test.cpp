@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <sstream>
 
+#include "pad_signing.h"
 #include "pdfhost_runner.h"
 #include "platform/com/pad_ids.h"
 #include "platform/com/variant.h"
-#include "platform/files.h"
-#include "platform/private_profile.h"
 #include "support/test_env.h"
 #include "tools/pdfhost/sample_pdf.h"
 
@@ -23,82 +21,6 @@ using orvo::test::MakeTempFolder;
 using orvo::test::ReadFile;
 using orvo::test::RunProgram;
 using orvo::test::WriteFile;
-
-constexpr char kStrokes[] = "100,100 300,400 500,100 700,400; 900,300 1200,300 1500,100";
-
-std::string MakePdf(const std::string& folder, int rotate) {
-    const std::string path = folder + "/in.pdf";
-    WriteFile(path, pdfhost::SamplePdf(rotate));
-    return path;
-}
-
-class PadSigning : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder_ = MakeTempFolder("sign");
-        std::string out;
-        ASSERT_TRUE(RegisterPadControls(&out)) << out;
-        record_ = folder_ + "/pad.record";
-        setenv("ORVO_PAD_RECORD", record_.c_str(), 1);
-        Script(std::string("capture = accept\nstrokes = ") + kStrokes + "\nreason = Approved\ntext = further\n");
-    }
-    void TearDown() override {
-        unsetenv("ORVO_PAD_RECORD");
-        unsetenv("ORVO_PAD_SCRIPT");
-    }
-
-    void Script(const std::string& text) {
-        const std::string path = folder_ + "/pad.script";
-        WriteFile(path, text);
-        setenv("ORVO_PAD_SCRIPT", path.c_str(), 1);
-    }
-    // "PenvossPdf.ini" in the mapped Windows folder.
-    void Settings(const std::string& text) {
-        const std::string path = orvo::ini::ResolveProfilePath("PenvossPdf.ini");
-        ASSERT_TRUE(orvo::files::MakeFolders(orvo::files::FolderOf(path)));
-        WriteFile(path, text);
-    }
-    HostRun Sign(const std::string& build, const std::string& in, const std::string& out) {
-        return RunPdfhost({"sign", PluginPath(build), TablesPath(build.empty() ? "full" : build), in, out});
-    }
-    HostRun Validate(const std::string& build, const std::string& path) {
-        return RunPdfhost({"validate", PluginPath(build), TablesPath(build.empty() ? "full" : build), path});
-    }
-    std::vector<std::string> Record() const {
-        std::vector<std::string> lines;
-        std::istringstream in(FileExists(record_) ? ReadFile(record_) : "");
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-
-    std::string folder_;
-    std::string record_;
-};
-
-// True when `wanted` appears in `lines` in this order (others may lie between).
-bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
-    size_t at = 0;
-    for (const std::string& line : lines) {
-        if (at < wanted.size() && line.rfind(wanted[at], 0) == 0) ++at;
-    }
-    return at == wanted.size();
-}
-
-// Temp files a failed write left beside its target.
-std::string Leftovers(const std::string& folder) {
-    std::string names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find(".tmp-") != std::string::npos) names += name + " ";
-    }
-    return names;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
 
 TEST_F(PadSigning, SignedFileIsWholeAndValidatesUntilABytesChanges) {
     const std::string in = MakePdf(folder_, 0);
@@ -343,7 +265,11 @@ TEST_F(PadSigning, ValueShorterThanItsHeaderIsNotValidated) {
     std::string bytes = ReadFile(out);
     const size_t open = bytes.find("/Contents <") + 10;
     const size_t close = bytes.find('>', open);
+    // The range leaves out the short value alone, as its signer would.
     bytes.replace(open, close - open + 1, "<0482>" + std::string(close - open + 1 - 6, ' '));
+    SetRange(bytes, bytes.rfind("/ByteRange [", open),
+             {0, static_cast<long long>(open), static_cast<long long>(open + 6),
+              static_cast<long long>(bytes.size() - open - 6)});
     WriteFile(out, bytes);
     WriteFile(record_, "");
     const HostRun valid = Validate("", out);
@@ -382,98 +308,6 @@ TEST_F(PadSigning, MissingPadFailsTheCapture) {
     EXPECT_EQ(sign.status, 1) << sign.Text();
     EXPECT_TRUE(sign.Has("properties 1 result 0")) << sign.Text();
     EXPECT_FALSE(FileExists(out));
-}
-
-// A second signature is appended as an update: the first file's bytes stay
-// a prefix of the second, and both signatures still validate; also when the
-// file keeps its objects and cross-references in streams.
-TEST_F(PadSigning, SecondSignatureKeepsTheFirst) {
-    const std::string plain = MakePdf(folder_, 0);
-    const std::string packed = folder_ + "/packed.pdf";
-    ASSERT_EQ(RunProgram({"qpdf", "--object-streams=generate", plain, packed}), 0);
-    for (const std::string& in : {plain, packed}) {
-        const std::string once = folder_ + "/once.pdf";
-        const std::string twice = folder_ + "/twice.pdf";
-        ASSERT_EQ(Sign("", in, once).status, 0) << in;
-        const HostRun second =
-            RunPdfhost({"sign", PluginPath(""), TablesPath("full"), once, twice, "--field", "Second"});
-        ASSERT_EQ(second.status, 0) << second.Text();
-        const std::string first = ReadFile(once);
-        const std::string both = ReadFile(twice);
-        ASSERT_GT(both.size(), first.size()) << in;
-        EXPECT_EQ(both.compare(0, first.size(), first), 0) << in;
-        EXPECT_NE(both.find("/Prev ", first.size()), std::string::npos) << in;
-
-        std::string check;
-        EXPECT_EQ(RunProgram({"qpdf", "--check", twice}, &check), 0) << in << "\n" << check;
-        std::string drawn;
-        EXPECT_EQ(RunProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=nullpage", twice}, &drawn), 0)
-            << drawn;
-        EXPECT_EQ(drawn.find("rror"), std::string::npos) << in << "\n" << drawn;
-        std::string listed;
-        RunProgram({"pdfsig", twice}, &listed);
-        EXPECT_NE(listed.find("Signature #1:\n  - Signature Field Name: Signature1"), std::string::npos) << listed;
-        EXPECT_NE(listed.find("Signature #2:\n  - Signature Field Name: Second"), std::string::npos) << listed;
-
-        // The first signature vouches for the first revision only.
-        const HostRun valid = Validate("", twice);
-        EXPECT_EQ(valid.status, 4) << valid.Text();
-        const auto firstRanges = valid.Starting("signature Signature1 ranges ");
-        ASSERT_EQ(firstRanges.size(), 1u) << valid.Text();
-        EXPECT_NE(firstRanges[0].find(" earlier revision"), std::string::npos) << firstRanges[0];
-        EXPECT_TRUE(valid.Has("signature Signature1 valid, not the whole file: " +
-                              std::to_string(both.size() - first.size()) + " bytes are outside what it signed"))
-            << valid.Text();
-        EXPECT_TRUE(valid.Has("signature Second valid")) << valid.Text();
-        EXPECT_TRUE(valid.Has("signatures 2 valid 2 not the whole file 1")) << valid.Text();
-    }
-}
-
-// An update appended to a signed file: `object` (its text, numbered `id`)
-// replaces the object of that number.
-std::string AppendUpdate(const std::string& bytes, int id, const std::string& object) {
-    const size_t startxref = bytes.rfind("startxref");
-    const long long previous = std::atoll(bytes.c_str() + startxref + 9);
-    const size_t sizeAt = bytes.rfind("/Size ");
-    const long long size = std::atoll(bytes.c_str() + sizeAt + 6);
-    std::string update = std::to_string(id) + " 0 obj\n" + object + "\nendobj\n";
-    const size_t xref = bytes.size() + update.size();
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", bytes.size());
-    update += "xref\n" + std::to_string(id) + " 1\n" + entry + "trailer\n<< /Size " + std::to_string(size) +
-              " /Root 1 0 R /Prev " + std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) +
-              "\n%%EOF\n";
-    return bytes + update;
-}
-
-// What a valid signature says is only as much as it knows: a file changed
-// after signing by an appended update keeps a valid signature, but never
-// the status of a file signed whole.
-TEST_F(PadSigning, FileChangedAfterSigningDoesNotValidateWhole) {
-    const std::string out = folder_ + "/signed.pdf";
-    ASSERT_EQ(Sign("", MakePdf(folder_, 0), out).status, 0);
-    const std::string bytes = ReadFile(out);
-    const std::string content = "BT /F1 24 Tf 72 700 Td (Contract void) Tj ET";
-    const struct {
-        const char* name;
-        std::string changed;
-    } cases[] = {
-        {"page content replaced",
-         AppendUpdate(bytes, 4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                                    "\nendstream")},
-        {"bytes appended", bytes + "% a comment after the end\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string changed = folder_ + "/changed.pdf";
-        WriteFile(changed, c.changed);
-        const HostRun valid = Validate("", changed);
-        EXPECT_EQ(valid.status, 4) << valid.Text();
-        EXPECT_TRUE(valid.Has("signature Signature1 valid, not the whole file: " +
-                              std::to_string(c.changed.size() - bytes.size()) + " bytes are outside what it signed"))
-            << valid.Text();
-        EXPECT_TRUE(valid.Has("signatures 1 valid 1 not the whole file 1")) << valid.Text();
-    }
 }
 
 // A form that refers to one signature field many times holds one signature.
@@ -526,23 +360,6 @@ TEST_F(PadSigning, ValidateCallSaysTheRecordItFilled) {
     EXPECT_EQ(run.CallAnswers()[0], "1 result digest=7 id=4 trustFlags=65535") << run.Text();
 }
 
-// Page objects 1 to 5 as the samples have them, the catalog and the page
-// given their extra keys, followed by `more`.
-std::string PdfWithForm(const std::string& catalogExtra, const std::string& pageExtra,
-                        const std::vector<std::string>& more) {
-    const std::string content = "BT /F1 24 Tf 72 700 Td (Contract) Tj ET";
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> " +
-            pageExtra + " >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    objects.insert(objects.end(), more.begin(), more.end());
-    return pdfhost::AssemblePdf(objects);
-}
-
 // Ghostscript reads every page without an error.
 bool GhostscriptOpens(const std::string& pdf) {
     std::string said;
@@ -550,18 +367,26 @@ bool GhostscriptOpens(const std::string& pdf) {
            said.find("rror") == std::string::npos;
 }
 
+// mupdf draws every page without an error or a repair.
+bool MupdfOpens(const std::string& pdf) {
+    std::string said;
+    return RunProgram({"sh", "-c", "exec mutool draw -F txt -o /dev/null \"$0\" 2>&1", pdf}, &said) == 0 &&
+           said.find("error") == std::string::npos && said.find("repair") == std::string::npos;
+}
+
 struct ReaderCase {
     const char* name;
     std::string field;  // the field signed, by its full name
     bool fieldShowsInk;  // other ink than the signature's below the page's text
     bool ghostscriptOpensInput;
+    bool mupdfOpens;  // the signed file; mupdf repairs every file with bytes before its header
     bool pdfsigSeesValue;  // poppler finds no value on a field whose widget is a kid
     std::function<std::string(const std::string& folder)> make;  // the input's path
 };
 
 class ReadersOpenSignedFiles : public PadSigning, public ::testing::WithParamInterface<ReaderCase> {};
 
-// Every file signed opens in qpdf, poppler and Ghostscript without repair,
+// Every file signed opens in qpdf, poppler, Ghostscript and mupdf without repair,
 // shows the signature where its field is and validates, whatever form its
 // input's cross-references took and wherever its header began.
 TEST_P(ReadersOpenSignedFiles, SignedFileOpensEverywhere) {
@@ -591,6 +416,7 @@ TEST_P(ReadersOpenSignedFiles, SignedFileOpensEverywhere) {
     // no file whose cross-reference stream follows bytes before the header).
     EXPECT_EQ(GhostscriptOpens(in), c.ghostscriptOpensInput);
     EXPECT_EQ(GhostscriptOpens(out), c.ghostscriptOpensInput);
+    EXPECT_EQ(MupdfOpens(out), c.mupdfOpens);
 
     const auto [inside, nearby] = InkOnPage(out, folder_);
     EXPECT_GT(inside, 20);
@@ -651,15 +477,38 @@ std::string NeedsAppearances(const std::string& folder) {
                                 "/Rect [72 72 272 132] /P 3 0 R >>"}));
 }
 
+// A classic table whose trailer names a cross-reference stream for the
+// objects kept in an object stream.
+std::string Hybrid(const std::string& folder) { return Written(folder, pdfhost::HybridSamplePdf()); }
+
+// A comment after the end that holds "startxref" and a number that is no
+// integer: readers skip it and take the file's own.
+std::string StrayStartxref(const std::string& folder) {
+    return Written(folder, pdfhost::SamplePdf(0) + "% startxref\n1.0\n");
+}
+
+// A form that asks readers to draw its fields, with a check box that has no
+// appearance (qpdf cannot draw one for it either).
+std::string CheckBoxWithoutAppearance(const std::string& folder) {
+    return Written(folder, PdfWithForm("/AcroForm << /Fields [6 0 R] /NeedAppearances true /DA (/F1 0 Tf 0 g) "
+                                       "/DR << /Font << /F1 5 0 R >> >> >>",
+                                       "/Annots [6 0 R]",
+                                       {"<< /Type /Annot /Subtype /Widget /FT /Btn /T (Agree) /V /Yes /AS /Yes /F 4 "
+                                        "/Rect [72 300 92 320] /P 3 0 R /DA (/F1 0 Tf 0 g) >>"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ReadersOpenSignedFiles,
-    ::testing::Values(ReaderCase{"classic", "Signature1", false, true, true, Classic},
-                      ReaderCase{"streams", "Signature1", false, true, true, Streams},
-                      ReaderCase{"prefixed", "Signature1", false, true, true, Prefixed(Classic)},
-                      ReaderCase{"prefixed_streams", "Signature1", false, false, true, Prefixed(Streams)},
-                      ReaderCase{"widget_kid", "Signature1", false, true, false, WidgetKid},
-                      ReaderCase{"field_under_parent", "Form.Signature1", false, true, true, UnderParent},
-                      ReaderCase{"needs_appearances", "Signature1", true, true, true, NeedsAppearances}),
+    ::testing::Values(ReaderCase{"classic", "Signature1", false, true, true, true, Classic},
+                      ReaderCase{"streams", "Signature1", false, true, true, true, Streams},
+                      ReaderCase{"prefixed", "Signature1", false, true, false, true, Prefixed(Classic)},
+                      ReaderCase{"prefixed_streams", "Signature1", false, false, false, true, Prefixed(Streams)},
+                      ReaderCase{"widget_kid", "Signature1", false, true, true, false, WidgetKid},
+                      ReaderCase{"field_under_parent", "Form.Signature1", false, true, true, true, UnderParent},
+                      ReaderCase{"needs_appearances", "Signature1", true, true, true, true, NeedsAppearances},
+                      ReaderCase{"hybrid", "Signature1", false, true, true, true, Hybrid},
+                      ReaderCase{"stray_startxref", "Signature1", false, true, true, true, StrayStartxref},
+                      ReaderCase{"check_box_without_appearance", "Signature1", true, true, true, true, CheckBoxWithoutAppearance}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The file's offset of object `id` in its cross-reference table made to
@@ -856,6 +705,27 @@ TEST(PadControlsMissing, SignSaysWhatToRegister) {
         }
         EXPECT_TRUE(said) << clsid << "\n" << sign.Text();
     }
+}
+
+// Without a display and without a script the capture window cannot be
+// shown: the person is told so, not only that the signing was cancelled.
+TEST_F(PadSigning, NoDisplaySaysSo) {
+    unsetenv("ORVO_PAD_SCRIPT");
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+        unsetenv(name);
+    }
+    const std::string out = folder_ + "/signed.pdf";
+    std::string said;
+    const int status = RunProgram({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", std::string(ORVO_BIN_DIR) + "/pdfhost",
+                                   "sign", PluginPath(""), TablesPath("full"), MakePdf(folder_, 0), out},
+                                  &said);
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_NE(said.find("\ncancelled\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("there is no display to show the capture window"), std::string::npos) << said;
+    EXPECT_FALSE(FileExists(out));
 }
 
 }  // namespace

@@ -44,25 +44,6 @@ std::string Check(const std::string& plain, const std::string& key) {
 
 }  // namespace
 
-std::optional<std::string> Unhex(const std::string& text) {
-    if (text.size() % 2) return std::nullopt;
-    auto digit = [](char ch) -> int {
-        if (ch >= '0' && ch <= '9') return ch - '0';
-        if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-        if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-        return -1;
-    };
-    std::string bytes;
-    bytes.reserve(text.size() / 2);
-    for (size_t i = 0; i < text.size(); i += 2) {
-        const int high = digit(text[i]);
-        const int low = digit(text[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<char>(high << 4 | low));
-    }
-    return bytes;
-}
-
 std::string StrokeBytes(const Strokes& strokes) {
     std::string bytes = "QS\x01";
     Put16(&bytes, static_cast<int>(strokes.size()));

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace padcontrol {
 
 struct Point {
@@ -26,8 +28,7 @@ using Strokes = std::vector<Stroke>;
 constexpr int kPadWidth = 2000;
 constexpr int kPadHeight = 600;
 
-// Uppercase or lowercase pairs; nothing on an odd length or a bad digit.
-std::optional<std::string> Unhex(const std::string& text);
+using orvo::text::Unhex;
 
 std::string StrokeBytes(const Strokes& strokes);
 std::optional<Strokes> ParseStrokeBytes(const std::string& bytes);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/display.h"
 #include "tools/padcontrol/capture_window.h"
 #include "tools/padcontrol/window_module.h"
 
@@ -42,6 +43,13 @@ const WindowModule& Windows() {
 }  // namespace
 
 std::unique_ptr<CaptureView> MakeCaptureWindow() {
+    // The host's person sees why the capture ends at once, not a bare cancel.
+    if (!orvo::display::Named()) {
+        std::fprintf(stderr,
+                     "padcontrol: there is no display to show the capture window (neither DISPLAY nor "
+                     "WAYLAND_DISPLAY is set); ORVO_PAD_SCRIPT answers the capture without one\n");
+        return nullptr;
+    }
     const WindowModule& windows = Windows();
     return std::unique_ptr<CaptureView>(windows.makeCapture ? windows.makeCapture() : nullptr);
 }

@@ -10,7 +10,7 @@ constexpr int kDeepestField = 64;
 
 struct Walk {
     std::set<QPDFObjGen> seen;
-    std::vector<SignatureField> found;
+    std::vector<FormField> found;
 
     // False when the object was met before: a field counts once.
     bool FirstTime(QPDFObjectHandle object) {
@@ -44,20 +44,27 @@ struct Walk {
             for (QPDFObjectHandle& kid : fields) Visit(kid, name, named, type, depth + 1);
             return;
         }
-        if (type != "/Sig") return;
-        found.push_back({node, widget.isDictionary() ? widget : node, name, named});
+        found.push_back({node, widget.isDictionary() ? widget : node, name, named, type});
     }
 };
 
 }  // namespace
 
-std::vector<SignatureField> SignatureFields(QPDF& pdf) {
+std::vector<FormField> FormFields(QPDF& pdf) {
     Walk walk;
     QPDFObjectHandle fields = pdf.getRoot().getKey("/AcroForm").getKey("/Fields");
     for (int i = 0; fields.isArray() && i < fields.getArrayNItems(); ++i) {
         walk.Visit(fields.getArrayItem(i), "", false, "", 0);
     }
     return std::move(walk.found);
+}
+
+std::vector<FormField> SignatureFields(QPDF& pdf) {
+    std::vector<FormField> found;
+    for (FormField& field : FormFields(pdf)) {
+        if (field.type == "/Sig") found.push_back(std::move(field));
+    }
+    return found;
 }
 
 }  // namespace pdfhost

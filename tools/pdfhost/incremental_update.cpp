@@ -5,32 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <set>
+#include <string>
+
+#include "tools/pdfhost/file_source.h"
 
 namespace pdfhost {
 
-std::optional<int64_t> FindStartXref(const std::string& tail) {
-    const size_t at = tail.rfind("startxref");
-    if (at == std::string::npos) return std::nullopt;
-    size_t i = at + 9;
-    while (i < tail.size() && std::isspace(static_cast<unsigned char>(tail[i]))) ++i;
-    int64_t offset = 0;
-    size_t digits = 0;
-    for (; i < tail.size() && std::isdigit(static_cast<unsigned char>(tail[i])); ++i, ++digits) {
-        if (digits == 18) return std::nullopt;  // no file is that long
-        offset = offset * 10 + (tail[i] - '0');
-    }
-    if (digits == 0) return std::nullopt;
-    return offset;
-}
-
 namespace {
-
-std::string BytesAt(int fd, int64_t offset, int64_t count) {
-    std::string bytes(static_cast<size_t>(std::max<int64_t>(count, 0)), '\0');
-    const ssize_t n = pread(fd, bytes.data(), bytes.size(), offset);
-    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return bytes;
-}
 
 // "N G obj" at the start of `text`, after blanks: an object, which is what a
 // cross-reference stream is; a table starts "xref".
@@ -62,10 +44,9 @@ std::unique_ptr<IncrementalUpdate> IncrementalUpdate::Begin(QPDF& pdf, int fd, i
     Origin origin;
     // qpdf, like other readers, takes a file's offsets from its header when
     // bytes come before it; the update's offsets count from there too.
-    const size_t header = BytesAt(fd, 0, 1024).find("%PDF-");
-    origin.header = header == std::string::npos ? 0 : static_cast<int64_t>(header);
-    const std::string tail = BytesAt(fd, std::max<int64_t>(0, fileSize - 1024), std::min<int64_t>(fileSize, 1024));
-    const auto previous = FindStartXref(tail);
+    origin.header = HeaderOffset(fd);
+    const std::string tail = BytesAt(fd, std::max<int64_t>(0, fileSize - 1), std::min<int64_t>(fileSize, 1));
+    const auto previous = FindStartXref(fd, fileSize);
     if (!previous || *previous >= fileSize - origin.header) {
         *why = "the file's end names no cross-reference section";
         return nullptr;
@@ -96,6 +77,12 @@ bool IncrementalUpdate::StillSound(std::string* why) const {
         break;
     }
     return false;
+}
+
+std::vector<std::string> IncrementalUpdate::TakeNotes() {
+    std::vector<std::string> notes;
+    for (const QPDFExc& warning : pdf_.getWarnings()) notes.push_back(warning.what());
+    return notes;
 }
 
 void IncrementalUpdate::Changed(QPDFObjectHandle object) {
@@ -153,16 +140,32 @@ std::string IncrementalUpdate::ObjectText(QPDFObjectHandle object) {
     return text + "\nendobj\n";
 }
 
-QPDFObjectHandle IncrementalUpdate::TrailerKeys(int size) const {
+QPDFObjectHandle IncrementalUpdate::TrailerKeys(int size, int64_t xrefStream) const {
+    // The previous trailer's entries carry over, as an update's trailer
+    // should; those that describe the previous section itself do not.
+    static const std::set<std::string> kSectionKeys = {"/Prev", "/Size", "/XRefStm", "/Type", "/W", "/Index",
+                                                       "/Length", "/Filter", "/DecodeParms", "/F", "/FFilter",
+                                                       "/FDecodeParms", "/DL"};
     QPDFObjectHandle trailer = pdf_.getTrailer();
     QPDFObjectHandle next = QPDFObjectHandle::newDictionary();
-    next.replaceKey("/Size", QPDFObjectHandle::newInteger(size));
-    for (const char* key : {"/Root", "/Info", "/ID"}) {
-        if (trailer.hasKey(key)) next.replaceKey(key, trailer.getKey(key));
+    for (const std::string& key : trailer.getKeys()) {
+        if (!kSectionKeys.count(key)) next.replaceKey(key, trailer.getKey(key));
     }
+    next.replaceKey("/Size", QPDFObjectHandle::newInteger(size));
     next.replaceKey("/Prev", QPDFObjectHandle::newInteger(origin_.previous));
+    if (xrefStream >= 0) next.replaceKey("/XRefStm", QPDFObjectHandle::newInteger(xrefStream));
     return next;
 }
+
+namespace {
+
+// One row of a cross-reference stream: type 1 (offset, generation) or
+// type 2 (object stream, index).
+struct StreamRow {
+    int type;
+    int64_t second;
+    int64_t third;
+};
 
 // Runs of consecutive object numbers: first number and count.
 template <class Entries>
@@ -178,8 +181,49 @@ std::vector<std::pair<int, int>> Runs(const Entries& entries) {
     return runs;
 }
 
+int BytesFor(int64_t largest) {
+    int bytes = 1;
+    while (bytes < 8 && (largest >> (8 * bytes)) != 0) ++bytes;
+    return bytes;
+}
+
+// A cross-reference stream object numbered `id`, uncompressed, mapping
+// `rows`; `dict` holds its other entries.
+std::string XRefStream(int id, const std::map<int, StreamRow>& rows, QPDFObjectHandle dict) {
+    int64_t largestSecond = 0;
+    int64_t largestThird = 0;
+    for (const auto& [number, row] : rows) {
+        largestSecond = std::max(largestSecond, row.second);
+        largestThird = std::max(largestThird, row.third);
+    }
+    const int widths[3] = {1, std::max(4, BytesFor(largestSecond)), std::max(2, BytesFor(largestThird))};
+    std::string data;
+    for (const auto& [number, row] : rows) {
+        const int64_t fields[3] = {row.type, row.second, row.third};
+        for (int field = 0; field < 3; ++field) {
+            for (int shift = 8 * (widths[field] - 1); shift >= 0; shift -= 8) {
+                data.push_back(static_cast<char>((fields[field] >> shift) & 0xFF));
+            }
+        }
+    }
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XRef"));
+    QPDFObjectHandle index = QPDFObjectHandle::newArray();
+    for (const auto& [first, count] : Runs(rows)) {
+        index.appendItem(QPDFObjectHandle::newInteger(first));
+        index.appendItem(QPDFObjectHandle::newInteger(count));
+    }
+    dict.replaceKey("/Index", index);
+    QPDFObjectHandle widthArray = QPDFObjectHandle::newArray();
+    for (int width : widths) widthArray.appendItem(QPDFObjectHandle::newInteger(width));
+    dict.replaceKey("/W", widthArray);
+    dict.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(data.size())));
+    return std::to_string(id) + " 0 obj\n" + dict.unparse() + "\nstream\n" + data + "\nendstream\nendobj\n";
+}
+
+}  // namespace
+
 void IncrementalUpdate::WriteTable(const std::map<int, std::pair<int, int64_t>>& entries, int size,
-                                   std::string* out) const {
+                                   int64_t xrefStream, std::string* out) const {
     *out += "xref\n";
     auto it = entries.begin();
     for (const auto& [first, count] : Runs(entries)) {
@@ -191,39 +235,7 @@ void IncrementalUpdate::WriteTable(const std::map<int, std::pair<int, int64_t>>&
             *out += line;
         }
     }
-    *out += "trailer\n" + TrailerKeys(size).unparse() + "\n";
-}
-
-// A cross-reference stream of its own number (`size`, the next free one)
-// at `at`, uncompressed: type 1, the offset, the generation.
-void IncrementalUpdate::WriteStream(std::map<int, std::pair<int, int64_t>> entries, int size, int64_t at,
-                                    std::string* out) const {
-    const int id = size;
-    entries[id] = {0, at};
-    int offsetBytes = 4;
-    while (offsetBytes < 8 && (at >> (8 * offsetBytes)) != 0) ++offsetBytes;
-    std::string data;
-    for (const auto& [number, entry] : entries) {
-        data.push_back(1);
-        for (int shift = 8 * (offsetBytes - 1); shift >= 0; shift -= 8) {
-            data.push_back(static_cast<char>((entry.second >> shift) & 0xFF));
-        }
-        data.push_back(static_cast<char>((entry.first >> 8) & 0xFF));
-        data.push_back(static_cast<char>(entry.first & 0xFF));
-    }
-    QPDFObjectHandle dict = TrailerKeys(size + 1);
-    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XRef"));
-    QPDFObjectHandle index = QPDFObjectHandle::newArray();
-    for (const auto& [first, count] : Runs(entries)) {
-        index.appendItem(QPDFObjectHandle::newInteger(first));
-        index.appendItem(QPDFObjectHandle::newInteger(count));
-    }
-    dict.replaceKey("/Index", index);
-    QPDFObjectHandle widths = QPDFObjectHandle::newArray();
-    for (int width : {1, offsetBytes, 2}) widths.appendItem(QPDFObjectHandle::newInteger(width));
-    dict.replaceKey("/W", widths);
-    dict.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(data.size())));
-    *out += std::to_string(id) + " 0 obj\n" + dict.unparse() + "\nstream\n" + data + "\nendstream\nendobj\n";
+    *out += "trailer\n" + TrailerKeys(size, xrefStream).unparse() + "\n";
 }
 
 UpdateSection IncrementalUpdate::Write() {
@@ -237,23 +249,51 @@ UpdateSection IncrementalUpdate::Write() {
     if (!origin_.endsWithNewline) out += "\n";
     // Offsets as the file's readers count them: from its header.
     const int64_t base = fileSize_ - origin_.header;
+    auto here = [&] { return base + static_cast<int64_t>(out.size()); };
     std::map<int, std::pair<int, int64_t>> entries;  // id -> generation, offset
     int size = 0;
     for (QPDFObjectHandle& object : order) {
         section.objectAt[object.getObjGen()] = out.size();
-        entries[object.getObjectID()] = {object.getGeneration(), base + static_cast<int64_t>(out.size())};
+        entries[object.getObjectID()] = {object.getGeneration(), here()};
         size = std::max(size, object.getObjectID() + 1);
         out += ObjectText(object);
     }
     QPDFObjectHandle trailer = pdf_.getTrailer();
     if (trailer.getKey("/Size").isInteger()) size = std::max<int>(size, static_cast<int>(trailer.getKey("/Size").getIntValue()));
 
-    const int64_t xrefAt = base + static_cast<int64_t>(out.size());
     if (origin_.previousIsStream) {
-        WriteStream(entries, size, xrefAt, &out);
-    } else {
-        WriteTable(entries, size, &out);
+        // A stream of its own number, the next free one, mapping itself too.
+        const int id = size;
+        const int64_t at = here();
+        std::map<int, StreamRow> rows;
+        for (const auto& [number, entry] : entries) rows[number] = {1, entry.second, entry.first};
+        rows[id] = {1, at, 0};
+        out += XRefStream(id, rows, TrailerKeys(size + 1, -1));
+        out += "startxref\n" + std::to_string(at) + "\n%%EOF\n";
+        return section;
     }
+    // A table cannot map objects kept in object streams. A file that keeps
+    // some there (its table's trailer names a stream for them) gets a
+    // stream beside the update's table mapping those the update leaves as
+    // they are: readers that look only at the last trailer's stream find
+    // them there, and no object is mapped twice in one section.
+    std::map<int, StreamRow> hidden;
+    for (const auto& [objGen, entry] : pdf_.getXRefTable()) {
+        if (entry.getType() == 2 && !entries.count(objGen.getObj())) {
+            hidden[objGen.getObj()] = {2, entry.getObjStreamNumber(), entry.getObjStreamIndex()};
+        }
+    }
+    int64_t hiddenAt = -1;
+    if (!hidden.empty()) {
+        const int id = size++;
+        hiddenAt = here();
+        entries[id] = {0, hiddenAt};
+        QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+        dict.replaceKey("/Size", QPDFObjectHandle::newInteger(size));
+        out += XRefStream(id, hidden, dict);
+    }
+    const int64_t xrefAt = here();
+    WriteTable(entries, size, hiddenAt, &out);
     out += "startxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
     return section;
 }

@@ -18,10 +18,6 @@
 
 namespace pdfhost {
 
-// The offset after the last "startxref" in the end of a file; nothing when
-// the end holds none or no number follows it.
-std::optional<int64_t> FindStartXref(const std::string& tail);
-
 // The section written, from the original file's end.
 struct UpdateSection {
     std::string bytes;
@@ -43,8 +39,10 @@ public:
     // Keys written at the end of an object's dictionary, as they stand.
     void AppendKeys(QPDFObjGen object, std::string keys) { appended_[object] = std::move(keys); }
 
-    // False, with the reason, when qpdf found damage while the change was made.
-    bool StillSound(std::string* why) const;
+    // What qpdf said while the change was made (a check box it could not
+    // draw, ...): the file was read whole before, so these are no damage;
+    // the written update is read back before it counts.
+    std::vector<std::string> TakeNotes();
     // The update, its cross-references in the form the file's last section
     // has: a table, or a cross-reference stream (which readers of such a
     // file may need: a table cannot point back to a stream for all of them).
@@ -58,11 +56,15 @@ private:
         bool endsWithNewline = true;
     };
     IncrementalUpdate(QPDF& pdf, int64_t fileSize, const Origin& origin);
+    // False, with the reason, when reading the file met damage.
+    bool StillSound(std::string* why) const;
     std::string ObjectText(QPDFObjectHandle object);
     void FindNew(QPDFObjectHandle object, std::set<QPDFObjGen>* queued, std::vector<QPDFObjectHandle>* order);
-    void WriteTable(const std::map<int, std::pair<int, int64_t>>& entries, int size, std::string* out) const;
-    void WriteStream(std::map<int, std::pair<int, int64_t>> entries, int size, int64_t at, std::string* out) const;
-    QPDFObjectHandle TrailerKeys(int size) const;
+    void WriteTable(const std::map<int, std::pair<int, int64_t>>& entries, int size, int64_t xrefStream,
+                    std::string* out) const;
+    // The update's trailer entries; with `xrefStream` >= 0 naming a stream
+    // of the update that maps objects kept in object streams.
+    QPDFObjectHandle TrailerKeys(int size, int64_t xrefStream) const;
 
     QPDF& pdf_;
     int64_t fileSize_;

@@ -36,10 +36,11 @@ constexpr char kHelp[] =
     "          unsigned one, else added on page N (default 1) at L B R T (default 72 72 272 132).\n"
     "          A field that already holds a signature is refused.\n"
     "          Exit status 0 signed, 1 cancelled, 2 failure; OUT is written only when signed.\n"
-    "validate  validates every signature of FILE with PLUGIN's handler.\n"
-    "          Exit status 0 every signature valid and covering the whole file, 1 at least one\n"
-    "          not valid, 2 FILE or the handler unusable, 3 no signature in FILE, 4 every signature\n"
-    "          valid but at least one does not cover the whole file (changed after signing).\n"
+    "validate  validates every signature of FILE with PLUGIN's handler, and reads what each\n"
+    "          update after a signature changes. Exit status 0 every signature valid and only\n"
+    "          later signatures after any of them, 1 at least one not valid, 2 FILE or the handler\n"
+    "          unusable, 3 no signature in FILE, 4 every signature valid but FILE changed after\n"
+    "          one of them by more than a later signature.\n"
     "\n"
     "The pad and capture controls must be registered first (comhost: register padcontrol.so);\n"
     "ORVO_PAD_SCRIPT scripts them. PDFHOST_MALLOC_LIMIT=N makes the viewer refuse memory\n"
@@ -77,6 +78,8 @@ int WithPlugin(const std::string& plugin, const std::string& tables, Work&& work
     pdfhost::Sha1().Finish();
     const auto start = std::chrono::steady_clock::now();
     const int status = work();
+    // qpdf's own objects go first at exit: no document may outlive them.
+    viewer.SetDocument(nullptr);
     if (const char* times = std::getenv("PDFHOST_TIMES"); times && *times) {
         char said[64];
         std::snprintf(said, sizeof said, "time %.6f s",
@@ -97,13 +100,17 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.size() == 2 && args[0] == "run") {
-        if (args[1] == "-") return pdfhost::RunScript(std::cin);
-        std::ifstream in(args[1]);
-        if (!in) {
-            std::cerr << "pdfhost: cannot read " << args[1] << "\n";
-            return 2;
+        std::ifstream file;
+        if (args[1] != "-") {
+            file.open(args[1]);
+            if (!file) {
+                std::cerr << "pdfhost: cannot read " << args[1] << "\n";
+                return 2;
+            }
         }
-        return pdfhost::RunScript(in);
+        const int status = pdfhost::RunScript(args[1] == "-" ? std::cin : file);
+        pdfhost::Viewer::Instance().SetDocument(nullptr);  // before qpdf's own objects go at exit
+        return status;
     }
     if (args.size() >= 5 && args[0] == "sign") {
         pdfhost::SignOptions options;

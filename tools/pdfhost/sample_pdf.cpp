@@ -43,6 +43,43 @@ std::string AssemblePdf(const std::vector<std::string>& objects) {
     return pdf;
 }
 
+std::string HybridSamplePdf() {
+    const std::vector<std::string> objects = PageObjects(0, "", " /Resources << /Font << /F1 5 0 R >> >>");
+    // Every object but the content stream goes into object stream 6.
+    const int packed[] = {1, 2, 3, 5};
+    std::string index;
+    std::string body;
+    for (int number : packed) {
+        index += std::to_string(number) + " " + std::to_string(body.size()) + " ";
+        body += objects[number - 1] + "\n";
+    }
+    std::string pdf = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<std::pair<int, size_t>> offsets;  // what the table maps
+    auto add = [&](int number, const std::string& text) {
+        offsets.push_back({number, pdf.size()});
+        pdf += std::to_string(number) + " 0 obj\n" + text + "\nendobj\n";
+    };
+    add(4, objects[3]);
+    add(6, "<< /Type /ObjStm /N 4 /First " + std::to_string(index.size()) + " /Length " +
+               std::to_string(index.size() + body.size()) + " >>\nstream\n" + index + body + "\nendstream");
+    // Type 2, 4 bytes of object stream number, 2 of index, for 1, 2, 3 and 5.
+    std::string rows;
+    for (int i = 0; i < 4; ++i) rows += std::string("\x02\x00\x00\x00\x06\x00", 6) + static_cast<char>(i);
+    const size_t stream = pdf.size();
+    add(7, "<< /Type /XRef /Size 8 /Index [1 3 5 1] /W [1 4 2] /Length " + std::to_string(rows.size()) +
+               " >>\nstream\n" + rows + "\nendstream");
+    const size_t table = pdf.size();
+    pdf += "xref\n0 1\n0000000000 65535 f \n";
+    for (const auto& [number, offset] : offsets) {
+        char line[40];
+        std::snprintf(line, sizeof line, "%d 1\n%010zu 00000 n \n", number, offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size 8 /Root 1 0 R /XRefStm " + std::to_string(stream) + " >>\nstartxref\n" +
+           std::to_string(table) + "\n%%EOF\n";
+    return pdf;
+}
+
 std::string SamplePdf(int rotate, size_t bulk) {
     std::string filler;
     if (bulk) {

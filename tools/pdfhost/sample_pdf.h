@@ -19,4 +19,9 @@ std::string SamplePdfWithField(const std::string& nameBytes, const std::string& 
 // A PDF of these objects' texts, numbered from 1; the first is the catalog.
 std::string AssemblePdf(const std::vector<std::string>& objects);
 
+// The unturned page with hybrid cross-references: all but its content lie
+// in an object stream, which only a cross-reference stream maps, named by
+// the /XRefStm of the classic table's trailer; the table maps the rest.
+std::string HybridSamplePdf();
+
 }  // namespace pdfhost

@@ -19,6 +19,7 @@
 #include "platform/pdfviewer/params.h"
 #include "platform/text.h"
 #include "tools/pdfhost/file_digest.h"
+#include "tools/pdfhost/file_source.h"
 #include "tools/pdfhost/form_fields.h"
 #include "tools/pdfhost/handler_slots.h"
 #include "tools/pdfhost/incremental_update.h"
@@ -58,8 +59,8 @@ const PvCabinetRec::Entry* CabinetEntry(PvCabinet cabinet, const std::string& ke
 }
 
 // The unsigned field of that full name, if the form has one.
-std::optional<SignatureField> FindSignatureField(QPDF& pdf, const std::string& name) {
-    for (SignatureField& field : SignatureFields(pdf)) {
+std::optional<FormField> FindSignatureField(QPDF& pdf, const std::string& name) {
+    for (FormField& field : SignatureFields(pdf)) {
         if (field.named && field.name == name) return field;
     }
     return std::nullopt;
@@ -114,7 +115,7 @@ std::optional<QPDFObjectHandle::Rectangle> FieldBox(QPDFObjectHandle widget) {
 // The field to sign: the named signature field, or a new one on the page.
 // Every object it changes is told to the update. Nothing, with the reason,
 // when the named field cannot take a signature.
-std::optional<SignatureField> PrepareField(Document& doc, const SignOptions& options, IncrementalUpdate& update,
+std::optional<FormField> PrepareField(Document& doc, const SignOptions& options, IncrementalUpdate& update,
                                            std::string* why) {
     Viewer& viewer = Viewer::Instance();
     QPDF& pdf = doc.Pdf();
@@ -170,7 +171,7 @@ std::optional<SignatureField> PrepareField(Document& doc, const SignOptions& opt
     fields.appendItem(field);
     update.Changed(Holder(fields, formOwner));
     viewer.Say("field " + options.field + " added");
-    return SignatureField{field, field, options.field, !options.unnamed};
+    return FormField{field, field, options.field, !options.unnamed, "/Sig"};
 }
 
 // The appearance: the handwritten signature over the whole field.
@@ -259,10 +260,7 @@ int SignOpenedFile(const std::string& in, const std::string& out, const SignOpti
         viewer.Say("sign: " + error);
         return 2;
     }
-    if (!update->StillSound(&error)) {
-        viewer.Say("sign: " + in + " cannot take a signature: " + error);
-        return 2;
-    }
+    for (const std::string& note : update->TakeNotes()) viewer.Say("sign: note: " + note);
     QPDFObjectHandle field = prepared->field;
     QPDFObjectHandle widget = prepared->widget;
     const QPDFObjectHandle::Rectangle box = *FieldBox(widget);
@@ -347,12 +345,9 @@ int SignOpenedFile(const std::string& in, const std::string& out, const SignOpti
     const std::string rangeKeys = std::string("/ByteRange [0 ") + kRangePlace + " " + kRangePlace + " " +
                                   kRangePlace + "] /Contents ";
     update->AppendKeys(signature.getObjGen(), rangeKeys + "<" + std::string(reserved * 2, '0') + ">");
-    if (!update->StillSound(&error)) {
-        viewer.Say("sign: " + in + " cannot take a signature: " + error);
-        return 2;
-    }
 
     UpdateSection section = update->Write();
+    for (const std::string& note : update->TakeNotes()) viewer.Say("sign: note: " + note);
     std::string& bytes = section.bytes;
     const size_t keysAt = bytes.find(rangeKeys, section.objectAt[signature.getObjGen()]);
     if (keysAt == std::string::npos) {
@@ -411,7 +406,17 @@ int SignOpenedFile(const std::string& in, const std::string& out, const SignOpti
     const std::string hex = orvo::text::Hex(value);
     bytes.replace(contentsAt + 1, hex.size(), hex);
 
-    if (!orvo::files::WriteAll(written.fd(), bytes) || !written.Commit()) {
+    if (!orvo::files::WriteAll(written.fd(), bytes)) {
+        viewer.Say("sign: cannot write " + out);
+        return 2;
+    }
+    // Read back as a reader will: a file that would need repair is never
+    // called signed, and never replaces the output.
+    if (!ReadWhole(written.fd(), inSize + static_cast<int64_t>(bytes.size()), out, &error)) {
+        viewer.Say("sign: the signed file would need repair, so nothing is written: " + error);
+        return 2;
+    }
+    if (!written.Commit()) {
         viewer.Say("sign: cannot write " + out);
         return 2;
     }

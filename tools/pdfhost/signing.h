@@ -21,13 +21,17 @@ int SignFile(const std::string& in, const std::string& out, const SignOptions& o
 
 // ValidateFile's exit statuses.
 enum ValidateStatus {
-    kValidateAllValid = 0,  // every signature of the file validates and covers the whole file
-    kValidateNotValid = 1,  // at least one does not (changed bytes, a lying byte range, a foreign value)
+    // Every signature of the file validates, and nothing but later
+    // signatures was appended after any of them.
+    kValidateAllValid = 0,
+    // At least one does not (changed bytes, a lying byte range or
+    // dictionary, a foreign value).
+    kValidateNotValid = 1,
     kValidateFailed = 2,    // the file cannot be read, or there is no handler
     kValidateUnsigned = 3,  // the file holds no signature
-    // Every signature validates, but some covers only part of the file (the
-    // file was changed after it was signed, if only by a later signature).
-    kValidateNotWholeFile = 4,
+    // Every signature validates, but after one of them the file was changed
+    // by more than a later signature.
+    kValidateChangedAfterSigning = 4,
 };
 // Says each signature's outcome and returns a ValidateStatus.
 int ValidateFile(const std::string& path);

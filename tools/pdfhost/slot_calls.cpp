@@ -71,12 +71,9 @@ int32_t IntField(const std::map<std::string, std::string>& fields, const std::st
 }
 
 std::string Unhex(const std::string& text) {
-    if (text.size() % 2) throw std::invalid_argument("odd hexadecimal " + text);
-    std::string bytes;
-    for (size_t i = 0; i < text.size(); i += 2) {
-        bytes.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
+    const std::optional<std::string> bytes = orvo::text::Unhex(text);
+    if (!bytes) throw std::invalid_argument("no hexadecimal bytes: " + text);
+    return *bytes;
 }
 
 // The 20 bytes of a digest= field.
@@ -104,7 +101,7 @@ std::string CallProperties(PvSignaturePropertiesProc proc, PvEngine engine,
     PvCosObj field = orvo::pdfviewer::kNullCos;
     if (const std::string name = Field(*fields, "field", ""); !name.empty()) {
         if (!doc) throw std::invalid_argument("field= needs an open document");
-        for (const SignatureField& found : SignatureFields(doc->Pdf())) {
+        for (const FormField& found : SignatureFields(doc->Pdf())) {
             if (found.named && found.name == name) field = doc->Hand(found.field);
         }
         if (orvo::pdfviewer::IsNullCos(field)) throw std::invalid_argument("no field " + name);

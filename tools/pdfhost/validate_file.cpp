@@ -7,9 +7,12 @@
 #include "platform/pdfviewer/params.h"
 #include "tools/pdfhost/byte_range.h"
 #include "tools/pdfhost/file_digest.h"
+#include "tools/pdfhost/file_source.h"
 #include "tools/pdfhost/form_fields.h"
 #include "tools/pdfhost/handler_slots.h"
+#include "tools/pdfhost/later_revisions.h"
 #include "tools/pdfhost/say_format.h"
+#include "tools/pdfhost/signature_place.h"
 #include "tools/pdfhost/signing.h"
 #include "tools/pdfhost/viewer.h"
 
@@ -21,33 +24,30 @@ namespace {
 constexpr int kValidTexts[] = {8, 9};
 constexpr int kOtherTexts[] = {10};
 
-std::string BytesAt(int fd, int64_t offset, size_t count) {
-    std::string bytes(count, '\0');
-    const ssize_t n = pread(fd, bytes.data(), count, offset);
-    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return bytes;
-}
-
-// What part of the file a byte range covers: all of it, a revision that
-// ended where the range ends (a later update was appended), or some part.
+// What part of the file a byte range that starts at its first byte covers:
+// all of it, a revision that ended where the range ends (updates were
+// appended after it), or part of a revision.
 std::string Coverage(int fd, const ByteRange& range, int64_t fileSize) {
-    if (range.start1 != 0) return "partial";
     if (range.End() == fileSize) return "whole file";
     const int64_t from = std::max<int64_t>(0, range.End() - 8);
-    std::string end = BytesAt(fd, from, static_cast<size_t>(range.End() - from));
+    std::string end = BytesAt(fd, from, range.End() - from);
     while (!end.empty() && (end.back() == '\n' || end.back() == '\r')) end.pop_back();
     return end.size() >= 5 && end.compare(end.size() - 5, 5, "%%EOF") == 0 ? "earlier revision" : "partial";
 }
 
 // The stored value without the reserve after it: its own header tells its length.
-std::string StoredValue(QPDFObjectHandle signature) {
-    QPDFObjectHandle contents = signature.getKey("/Contents");
-    std::string value = contents.isString() ? contents.getStringValue() : std::string();
+std::string StoredValue(std::string value) {
     if (value.size() >= 4 && static_cast<uint8_t>(value[0]) == 0x04 && static_cast<uint8_t>(value[1]) == 0x82) {
         const size_t declared = 4 + (static_cast<uint8_t>(value[2]) << 8 | static_cast<uint8_t>(value[3]));
         value.resize(std::min(value.size(), declared));
     }
     return value;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : "; ") + item;
+    return text;
 }
 
 int ValidateOpenedFile(const std::string& path);
@@ -97,8 +97,8 @@ int ValidateOpenedFile(const std::string& path) {
     }
     int found = 0;
     int valid = 0;
-    int notWhole = 0;
-    for (SignatureField& field : SignatureFields(doc.Pdf())) {
+    int changed = 0;
+    for (FormField& field : SignatureFields(doc.Pdf())) {
         QPDFObjectHandle signature = field.field.getKey("/V");
         if (!signature.isDictionary()) continue;
         ++found;
@@ -108,12 +108,14 @@ int ValidateOpenedFile(const std::string& path) {
             viewer.Say("signature " + name + " not valid: " + error);
             continue;
         }
-        const bool valueBetween = range->GapStart() < range->start2 && BytesAt(fd, range->GapStart(), 1) == "<" &&
-                                  BytesAt(fd, range->start2 - 1, 1) == ">";
-        const std::string coverage = Coverage(fd, *range, size);
+        const SignaturePlace place = ReadSignaturePlace(doc.Pdf(), signature, fd, size, *range);
+        if (!place.sound) {
+            viewer.Say("signature " + name + " not valid: " + place.why);
+            continue;
+        }
         viewer.Say("signature " + name + " ranges " + std::to_string(range->length1) + " " +
-                   std::to_string(range->start2) + " " + std::to_string(range->length2) + " " + coverage +
-                   (valueBetween ? "" : ", the gap holds no value"));
+                   std::to_string(range->start2) + " " + std::to_string(range->length2) + " " +
+                   Coverage(fd, *range, size));
         Sha1 sha1;
         if (!AddFileBytes(fd, range->start1, range->length1, &sha1) ||
             !AddFileBytes(fd, range->start2, range->length2, &sha1)) {
@@ -121,7 +123,7 @@ int ValidateOpenedFile(const std::string& path) {
             continue;
         }
         const std::string digest = sha1.Finish();
-        const std::string value = StoredValue(signature);
+        const std::string value = StoredValue(place.value);
         PvCabinet result = viewer.NewCabinet();
         PvValidateParams params{sizeof(PvValidateParams), kPvSigMethodPkcs1, kPvDigestSha1,
                                 reinterpret_cast<const uint8_t*>(digest.data()),
@@ -166,21 +168,23 @@ int ValidateOpenedFile(const std::string& path) {
             continue;
         }
         ++valid;
-        // Valid says only that the covered bytes are unchanged: whatever
-        // lies outside them (an update appended later) is not vouched for.
-        if (coverage == "whole file") {
-            viewer.Say("signature " + name + " valid");
+        // Valid says only that the signed bytes are unchanged: what was
+        // appended after them is judged revision by revision.
+        const LaterRevisions later = ReadLaterRevisions(fd, size, range->End());
+        if (!later.changes.empty()) {
+            ++changed;
+            viewer.Say("signature " + name + " valid, changed after signing: " + Joined(later.changes));
+        } else if (later.count > 0) {
+            viewer.Say("signature " + name + " valid, later revisions add signatures only");
         } else {
-            ++notWhole;
-            viewer.Say("signature " + name + " valid, not the whole file: " +
-                       std::to_string(size - range->End() + range->start1) + " bytes are outside what it signed");
+            viewer.Say("signature " + name + " valid");
         }
     }
     viewer.Say("signatures " + std::to_string(found) + " valid " + std::to_string(valid) +
-               (notWhole ? " not the whole file " + std::to_string(notWhole) : ""));
+               (changed ? " changed after signing " + std::to_string(changed) : ""));
     if (found == 0) return kValidateUnsigned;
     if (valid != found) return kValidateNotValid;
-    return notWhole ? kValidateNotWholeFile : kValidateAllValid;
+    return changed ? kValidateChangedAfterSigning : kValidateAllValid;
 }
 
 }  // namespace
