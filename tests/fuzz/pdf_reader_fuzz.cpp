@@ -1,7 +1,8 @@
 // PDF files as pdfhost's validation reads them: the file's structure and
 // cross-reference table (qpdf), the signature fields, their byte ranges,
 // dictionaries and values, handed to the signature plug-in the way the viewer
-// does, and the revisions appended after them.
+// does, and the revisions appended after a signature the pad stand-in finds
+// valid.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "platform/com/object_loader.h"
 #include "platform/files.h"
 #include "tools/pdfhost/plugin_session.h"
 #include "tools/pdfhost/signing.h"
@@ -24,6 +26,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     auto tables = pdfhost::ReadTableSet(ORVO_FUZZ_PDF_TABLES, &error);
     if (!tables) std::abort();
     pdfhost::Viewer::Instance().Offer(std::move(*tables));
+    // The pad stand-in validates the seeds' signatures, so what follows them is read too.
+    if (orvo::com::RegisterServerModule(ORVO_FUZZ_PAD_CONTROLS) != orvo::com::kOk) std::abort();
     static pdfhost::PluginSession session;
     if (!session.Load(ORVO_FUZZ_PDF_PLUGIN, {}) || !session.Init()) std::abort();
     return 0;
