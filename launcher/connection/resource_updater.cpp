@@ -5,12 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "launcher/app/connection.h"
 #include "launcher/app/event_target_handler.h"
@@ -27,7 +24,6 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
-#include "platform/process.h"
 #include "platform/text.h"
 
 namespace {
@@ -39,65 +35,24 @@ std::string AfterLastSlash(const std::string& name) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-
-
-// About half a minute of a host that does not answer at the default delay.
-constexpr int kMaxFailedConnects = 30;
 constexpr unsigned kInstallThreads = 4;
 
 const char* const kRetryTail =
     ".\nYou may need to close this application if already open and try again.\n\n"
     "Press OK to retry, or CANCEL to skip update of this file.";
 
-const std::vector<int32_t> kAwaitedCodes = {msgcode::kFetched, msgcode::kNotFound, msgcode::kRefused58,
-                                            msgcode::kRefused57, msgcode::kRefused52};
-
 }  // namespace
-
-// The event target of one fetch connection: forwards its three events to
-// the updater together with which fetch they belong to.
-class ResourceUpdater::FetchTarget : public EventTarget {
-public:
-    FetchTarget(ResourceUpdater* owner, size_t index) : owner_(owner), index_(index) {
-        id_ = EventTargetHandler::Register(this);
-    }
-    ~FetchTarget() { Retire(); }
-
-    void OnEvent(Event& event) override {
-        switch (event.kind) {
-        case EVT_CLIENT_SOCKET_MESSAGE:
-            owner_->OnFetchMessage(this, event);
-            break;
-        case EVT_CLIENT_SOCKET_CONNECT_FAILED:
-            owner_->OnFetchConnectFailed(this);
-            break;
-        case EVT_CLIENT_SOCKET_CLOSED:
-            owner_->OnFetchClosed(this, event.code);
-            break;
-        default:
-            break;
-        }
-    }
-
-    // Its connection's later events are dropped.
-    void Retire() {
-        if (registered_) EventTargetHandler::Unregister(id_);
-        registered_ = false;
-    }
-    bool IsRetired() const { return !registered_; }
-    uint32_t GetId() const { return id_; }
-    size_t GetIndex() const { return index_; }
-
-private:
-    ResourceUpdater* owner_;
-    size_t index_;
-    uint32_t id_ = 0;
-    bool registered_ = true;
-};
 
 ResourceUpdater::ResourceUpdater(uint32_t targetId, Manifest* manifest, RunnerOptions* options,
                                  const std::string& session)
-    : target_(targetId), manifest_(manifest), options_(options), session_(session) {
+    : target_(targetId),
+      manifest_(manifest),
+      options_(options),
+      session_(session),
+      pool_(this, kMaxConnections),
+      programs_(
+          manifest, [this](bool toLogger, const std::string& text) { Trace(toLogger, text); },
+          [this](const std::string& what) { RecordFailure(what); }) {
     tracePath_ = orvo::paths::MapWindowsPath(kTraceFile);
     if (orvo::files::Exists(tracePath_, true)) {
         unlink(tracePath_.c_str());
@@ -111,7 +66,6 @@ ResourceUpdater::ResourceUpdater(uint32_t targetId, Manifest* manifest, RunnerOp
 ResourceUpdater::~ResourceUpdater() {
     EventTargetHandler::Unregister(id_);
     installers_.reset();  // writes under way finish; their results find no target
-    targets_.clear();
     if (traceFile_) std::fclose(traceFile_);
 }
 
@@ -170,11 +124,9 @@ void ResourceUpdater::Update(const std::string& host, const std::string& user, c
     user_ = user;
     password_ = password;
     const int port = options_ ? options_->GetPort() : 0;
-    portText_ = std::to_string(port > 0 ? port : kDefaultPort);
-
-    // Targets of finished batches: nothing of theirs is on the call stack here.
-    targets_.erase(std::remove_if(targets_.begin(), targets_.end(), [](const auto& t) { return t->IsRetired(); }),
-                   targets_.end());
+    pool_.SetLogin({host_, user_, password_, std::to_string(port > 0 ? port : kDefaultPort), session_});
+    // Connections of finished batches: nothing of theirs is on the call stack here.
+    pool_.FreeRetired();
 
     if (!serverConfigReceived_) {
         Trace(true, "Requesting Server Config...");
@@ -220,7 +172,7 @@ void ResourceUpdater::RunReusedThenFetch() {
     while (!reusedToRun_.empty()) {
         const auto [entry, path] = reusedToRun_.front();
         reusedToRun_.pop_front();
-        if (RunIfMarked(*entry, path, [this] { RunReusedThenFetch(); })) return;
+        if (programs_.RunIfMarked(*entry, path, [this] { RunReusedThenFetch(); })) return;
     }
     {
         std::lock_guard<std::mutex> guard(listLock_);
@@ -410,52 +362,28 @@ void ResourceUpdater::Finish() {
 // ---------------------------------------------------------------- fetching
 
 void ResourceUpdater::FetchAll() {
-    for (auto& target : targets_) target->Retire();
-    openNow_ = 0;
-    ++batch_;
     handOutQueue_.clear();
+    std::vector<std::string> names;
     {
         std::lock_guard<std::mutex> guard(listLock_);
         const std::vector<ManifestEntry*> entries = fetchList_.InOrder();
         requests_.assign(entries.size(), Request());
-        for (size_t i = 0; i < entries.size(); ++i) requests_[i].entry = entries[i];
+        names.reserve(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            requests_[i].entry = entries[i];
+            names.push_back(entries[i]->name);
+        }
     }
-    window_ = FetchWindow(maxConnections_);
-    window_.Reset(requests_.size());
-    StartMore();
+    pool_.Start(std::move(names));
 }
 
-void ResourceUpdater::StartMore() {
-    for (size_t index = window_.NextToStart(); index != FetchWindow::kNone; index = window_.NextToStart()) {
-        OpenConnection(index);
-    }
+std::string ResourceUpdater::OnOpening(size_t index, size_t count) {
+    const ManifestEntry& entry = *requests_[index].entry;
+    Trace(false, Format("REQUESTING: %s, %zu of %zu", entry.name.c_str(), index, count));
+    return SpoolBeside(entry);
 }
 
-void ResourceUpdater::OpenConnection(size_t index) {
-    Request& request = requests_[index];
-    const std::string& name = request.entry->name;
-    Trace(false, Format("REQUESTING: %s, %zu of %zu", name.c_str(), index, requests_.size()));
-    ConnectionLimits limits = ConnectionLimits::Defaults();
-    limits.frames.maxPayloadBytes = kMaxHeldPayload;
-    limits.frames.streamBeside = SpoolBeside(*request.entry);
-    if (!limits.frames.streamBeside.empty()) limits.frames.streamCode = msgcode::kFetched;
-    Message message(0, msgcode::kFetch, std::string(), std::string(), name);
-    message.SetSessionString(session_);
-    targets_.push_back(std::make_unique<FetchTarget>(this, index));
-    request.target = targets_.back().get();
-    ++opened_;
-    mostOpen_ = std::max(mostOpen_, ++openNow_);
-    // The connection is its threads' own; its events name the target.
-    ClientSocket::Open(request.target->GetId(), user_, password_, host_, portText_, message, name, {}, kAwaitedCodes,
-                       limits);
-}
-
-void ResourceUpdater::OnFetchMessage(FetchTarget* target, Event& event) {
-    const std::unique_ptr<Message> message = event.TakePayload<Message>();
-    if (message && !target->IsRetired()) HandleReply(target->GetIndex(), *message);
-}
-
-void ResourceUpdater::HandleReply(size_t index, const Message& message) {
+void ResourceUpdater::OnReply(size_t index, const Message& message) {
     Request& request = requests_[index];
     if (request.outcome != Outcome::kPending || request.installing) return;
     switch (message.GetCode()) {
@@ -505,22 +433,63 @@ void ResourceUpdater::HandleReply(size_t index, const Message& message) {
     job->programPath = manifest_ ? manifest_->GetProgramPath() : std::string();
     job->spool = spool;
     const uint32_t id = id_;
-    const uint64_t batch = batch_;
+    const uint64_t batch = pool_.Batch();
     installers_->Submit([this, job, id, batch, index]() {
         auto result = std::make_shared<InstallResult>(InstallPayload(std::move(*job)));
         // Runs only while the updater is registered, so `this` is alive then.
         EventTargetHandler::PostCall(id, [this, index, batch, result] { OnInstallDone(index, batch, *result); });
     });
-    return;
+}
+
+bool ResourceUpdater::OnConnectFailed(size_t index, bool lastTry) {
+    Request& request = requests_[index];
+    if (request.outcome != Outcome::kPending) {
+        pool_.Finish(index);
+        return false;
+    }
+    // A host that stays unreachable ends the file's fetch with the same
+    // message instead of keeping the road busy for ever.
+    if (lastTry || !IsInFetchList(request.entry)) {
+        orvo::msgbox::Message(Format("ERROR: Failed to connect to fetch the file %s due to a network interuption  - "
+                                     "a restart will be necessary.",
+                                     request.entry->name.c_str()));
+        request.outcome = Outcome::kRejected;
+        request.text = lastTry ? "the host could not be reached" : "no longer wanted";
+        pool_.Finish(index);
+        return false;
+    }
+    return true;
+}
+
+bool ResourceUpdater::OnRetryDue(size_t index) {
+    Request& request = requests_[index];
+    if (request.outcome != Outcome::kPending) return false;
+    if (IsInFetchList(request.entry)) return true;
+    request.outcome = Outcome::kRejected;
+    request.text = "no longer wanted";
+    pool_.Finish(index);
+    return false;
+}
+
+void ResourceUpdater::OnClosed(size_t index, int reason) {
+    Request& request = requests_[index];
+    request.closed = true;
+    if (request.installing) return;  // finished when its writes are done
+    if (request.outcome == Outcome::kPending) {
+        // The host ended the connection before a whole answer: nothing was written.
+        request.outcome = Outcome::kDropped;
+        request.text = ClientSocket::CloseReasonText(reason);
+    }
+    pool_.Finish(index);
 }
 
 void ResourceUpdater::OnInstallDone(size_t index, uint64_t batch, InstallResult& result) {
-    if (batch != batch_ || index >= requests_.size()) return;
+    if (batch != pool_.Batch() || index >= requests_.size()) return;
     Request& request = requests_[index];
     if (!request.installing) return;
     request.installing = false;
     ApplyInstallResult(request, result);
-    if (request.closed) FinishRequest(index);
+    if (request.closed) pool_.Finish(index);
 }
 
 void ResourceUpdater::ApplyInstallResult(Request& request, InstallResult& result) {
@@ -552,122 +521,6 @@ void ResourceUpdater::ApplyInstallResult(Request& request, InstallResult& result
         request.written.push_back(path);
         entry.destinationHashes[write.index] = entry.hash;
     }
-}
-
-namespace {
-
-std::atomic<bool> g_processExiting{false};
-
-bool ProcessExiting() { return g_processExiting.load(); }
-
-void WatchProcessExit() {
-    static const bool registered = std::atexit([] { g_processExiting.store(true); }) == 0;
-    (void)registered;
-}
-
-}  // namespace
-
-void ResourceUpdater::WaitForProgram(int pid, std::function<void(const orvo::process::WaitResult&)> then) {
-    programRunning_ = true;
-    programThen_ = std::move(then);
-    // The waiting thread holds plain values only and posts nothing once the
-    // process has begun to exit: Exit ends kelvor, the program goes on.
-    WatchProcessExit();
-    const uint32_t id = id_;
-    const long serial = ++programSerial_;
-    std::thread([this, id, pid, serial]() {
-        const orvo::process::WaitResult ended = orvo::process::Wait(pid, -1);
-        if (ProcessExiting()) return;
-        EventTargetHandler::PostCall(id, [this, serial, ended] { OnProgramEnded(serial, ended); });
-    }).detach();
-}
-
-void ResourceUpdater::OnProgramEnded(long serial, const orvo::process::WaitResult& ended) {
-    if (!programRunning_ || serial != programSerial_) return;
-    programRunning_ = false;
-    auto then = std::move(programThen_);
-    programThen_ = nullptr;
-    if (then) then(ended);
-}
-
-void ResourceUpdater::OnFetchConnectFailed(FetchTarget* target) {
-    const size_t index = target->GetIndex();
-    Request& request = requests_[index];
-    RetireTarget(target);  // its closed event follows and is of no interest
-    --openNow_;
-    if (request.outcome != Outcome::kPending) {
-        FinishRequest(index);
-        return;
-    }
-    // A host that stays unreachable ends the file's fetch with the same
-    // message instead of keeping the road busy for ever.
-    const bool givenUp = ++request.failedConnects >= kMaxFailedConnects;
-    if (givenUp || !IsInFetchList(request.entry)) {
-        orvo::msgbox::Message(Format("ERROR: Failed to connect to fetch the file %s due to a network interuption  - "
-                                     "a restart will be necessary.",
-                                     request.entry->name.c_str()));
-        request.outcome = Outcome::kRejected;
-        request.text = givenUp ? "the host could not be reached" : "no longer wanted";
-        FinishRequest(index);
-        return;
-    }
-    // Opened again, keeping its place in the pool, but not in a tight loop
-    // against a host that is down.
-    request.retrying = true;
-    const uint32_t id = id_;
-    const int delay = reconnectDelayMs_;
-    const uint64_t batch = batch_;
-    auto due = [this, index, batch] { OnReconnectDue(index, batch); };
-    if (delay <= 0) {
-        EventTargetHandler::PostCall(id, due);
-        return;
-    }
-    // The waiting thread holds plain values only and posts nothing once the
-    // process has begun to exit.
-    WatchProcessExit();
-    std::thread([id, delay, due]() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        if (!ProcessExiting()) EventTargetHandler::PostCall(id, due);
-    }).detach();
-}
-
-void ResourceUpdater::OnReconnectDue(size_t index, uint64_t batch) {
-    if (batch != batch_ || index >= requests_.size()) return;
-    Request& request = requests_[index];
-    if (!request.retrying || request.outcome != Outcome::kPending) return;
-    request.retrying = false;
-    if (IsInFetchList(request.entry)) {
-        OpenConnection(index);
-        return;
-    }
-    request.outcome = Outcome::kRejected;
-    request.text = "no longer wanted";
-    FinishRequest(index);
-}
-
-void ResourceUpdater::OnFetchClosed(FetchTarget* target, int reason) {
-    const size_t index = target->GetIndex();
-    Request& request = requests_[index];
-    RetireTarget(target);
-    --openNow_;
-    request.closed = true;
-    if (request.installing) return;  // finished when its writes are done
-    if (request.outcome == Outcome::kPending) {
-        // The host ended the connection before a whole answer: nothing was written.
-        request.outcome = Outcome::kDropped;
-        request.text = ClientSocket::CloseReasonText(reason);
-    }
-    FinishRequest(index);
-}
-
-void ResourceUpdater::FinishRequest(size_t index) {
-    window_.Finish(index);
-    HandOutFinished();
-    StartMore();
-}
-
-void ResourceUpdater::RetireTarget(FetchTarget* target) {
-    if (target) target->Retire();
 }
 
 void ResourceUpdater::ReceiveConfig(Request& request, const SpoolPtr& spool) {
@@ -731,24 +584,24 @@ bool ResourceUpdater::RetryWrite(const std::string& path, const std::string& sou
     return true;
 }
 
-void ResourceUpdater::HandOutFinished() {
-    for (size_t index : window_.TakeFinishedInOrder()) handOutQueue_.push_back(index);
+void ResourceUpdater::HandOut(const std::vector<size_t>& indexes) {
+    handOutQueue_.insert(handOutQueue_.end(), indexes.begin(), indexes.end());
     ContinueHandOut();
 }
 
 void ResourceUpdater::ContinueHandOut() {
     // A started program holds up what follows it in manifest order; the
     // GUI goes on meanwhile, and its end picks up here.
-    while (!programRunning_ && !handOutQueue_.empty()) {
+    while (!programs_.Running() && !handOutQueue_.empty()) {
         const size_t index = handOutQueue_.front();
         handOutQueue_.pop_front();
-        HandOut(requests_[index]);
+        HandOutOne(requests_[index]);
     }
-    if (programRunning_) return;
-    if (window_.AllHandedOut() && GetFetchListSize() == 0) CompleteBatch();
+    if (programs_.Running()) return;
+    if (pool_.AllHandedOut() && GetFetchListSize() == 0) CompleteBatch();
 }
 
-void ResourceUpdater::HandOut(Request& request) {
+void ResourceUpdater::HandOutOne(Request& request) {
     ManifestEntry& entry = *request.entry;
     if (!IsInFetchList(&entry)) return;  // the list was emptied meanwhile
     const bool config = &entry == &serverConfigEntry_;
@@ -764,10 +617,10 @@ void ResourceUpdater::HandOut(Request& request) {
             if (!config && !request.written.empty() && !entry.destinations.empty() &&
                 request.written.front() == entry.destinations.front() && !request.ran) {
                 request.ran = true;
-                const uint64_t batch = batch_;
+                const uint64_t batch = pool_.Batch();
                 Request* const held = &request;
-                if (RunIfMarked(entry, request.written.front(), [this, held, batch] {
-                        if (batch == batch_) HandOut(*held);
+                if (programs_.RunIfMarked(entry, request.written.front(), [this, held, batch] {
+                        if (batch == pool_.Batch()) HandOutOne(*held);
                         ContinueHandOut();
                     })) {
                     return;  // handed out when the program has ended
@@ -821,119 +674,7 @@ void ResourceUpdater::CompleteBatch() {
         Report(kServerConfig, arrived ? serverConfigEntry_.destinations.front() : std::string());
         return;
     }
-    unpackQueue_.assign(archives_.begin(), archives_.end());
-    archives_.clear();
-    UnpackNext();
-}
-
-void ResourceUpdater::UnpackNext() {
-    while (!unpackQueue_.empty()) {
-        const std::string archive = unpackQueue_.front();
-        unpackQueue_.pop_front();
-        if (StartUnpack(archive, [this, archive](const orvo::process::WaitResult& ended) {
-                if (!UnpackSucceeded(archive, ended)) RecordFailure(Format("%s: not unpacked", archive.c_str()));
-                UnpackNext();
-            })) {
-            return;  // goes on when the tool has ended
-        }
-        RecordFailure(Format("%s: not unpacked", archive.c_str()));
-    }
-    Finish();
-}
-
-// ---------------------------------------------------------------- installing
-
-const ManifestEntry* ResourceUpdater::EntryAt(const std::string& destination) const {
-    if (!manifest_) return nullptr;
-    for (size_t i = 0; i < manifest_->GetCount(); ++i) {
-        const ManifestEntry* entry = manifest_->GetEntry(i);
-        if (entry->remove) continue;
-        if (std::find(entry->destinations.begin(), entry->destinations.end(), destination) !=
-            entry->destinations.end()) {
-            return entry;
-        }
-    }
-    return nullptr;
-}
-
-bool ResourceUpdater::RunIfMarked(const ManifestEntry& entry, const std::string& path,
-                                  std::function<void()> then) {
-    if (entry.run.empty()) return false;
-    const std::string digest = wxMD5::DigestOfFile(path);
-    if (digest.empty() || !wxMD5::SameDigest(digest, entry.hash)) {
-        Trace(true, Format("ERROR: %s does not match the manifest; not run", path.c_str()));
-        RecordFailure(Format("%s: not run (MD5 differs)", entry.name.c_str()));
-        return false;
-    }
-    orvo::process::StartOptions start;
-    start.argv = {path};
-    if (entry.run != "true") start.argv.push_back(entry.run);
-    const orvo::process::StartResult started = orvo::process::Start(start);
-    if (!started.ok()) {
-        Trace(true, Format("ERROR: could not run %s: %s", path.c_str(), started.error.c_str()));
-        RecordFailure(Format("%s: could not be run", entry.name.c_str()));
-        return false;
-    }
-    WaitForProgram(started.pid, [then = std::move(then)](const orvo::process::WaitResult&) { then(); });
-    return true;
-}
-
-bool ResourceUpdater::StartUnpack(const std::string& archive,
-                                  std::function<void(const orvo::process::WaitResult&)> then) {
-    if (!orvo::files::Exists(archive, true)) {
-        orvo::msgbox::Message(Format("ERROR: Missing compressed file: %s\n", archive.c_str()));
-        return false;
-    }
-    const std::string folder = orvo::files::FolderOf(archive);
-    const std::string tool = folder + "/" + kUnpackTool;
-    const char* const missingTool =
-        "ERROR: Missing decompress utility - the software may not run correctly. Please close this application "
-        "and reconnect.";
-    if (!orvo::files::Exists(tool, true)) {
-        orvo::msgbox::Message(missingTool);
-        return false;
-    }
-    // The tool came from the host too: it runs only as the manifest lists it.
-    const ManifestEntry* toolEntry = EntryAt(tool);
-    const std::string toolDigest = wxMD5::DigestOfFile(tool);
-    if (!toolEntry || toolEntry->hash.empty() || !wxMD5::SameDigest(toolDigest, toolEntry->hash)) {
-        Trace(true, Format("ERROR: %s does not match the manifest; not run", tool.c_str()));
-        orvo::msgbox::Message(missingTool);
-        return false;
-    }
-    const std::string unpacked = CachePlanner::UnpackedPath(archive);
-    if (HasUnsafeComponent(unpacked)) return false;
-    struct stat st {};
-    if (stat(unpacked.c_str(), &st) == 0) chmod(unpacked.c_str(), (st.st_mode & 07777) | S_IWUSR);
-    Trace(true, "Decompressing...");
-    orvo::process::StartOptions start;
-    start.argv = {tool, "x", archive};
-    start.workingDirectory = folder;
-    const orvo::process::StartResult started = orvo::process::Start(start);
-    if (!started.ok()) {
-        Trace(true, Format("ERROR: could not run %s: %s", tool.c_str(), started.error.c_str()));
-        return false;
-    }
-    WaitForProgram(started.pid, std::move(then));
-    return true;
-}
-
-bool ResourceUpdater::UnpackSucceeded(const std::string& archive, const orvo::process::WaitResult& ended) {
-    if (ended.status != orvo::process::WaitStatus::Exited || ended.exitCode != 0) {
-        Trace(true, Format("ERROR: unpacking %s failed (exit %d)", archive.c_str(), ended.exitCode));
-        return false;
-    }
-    const std::string unpacked = CachePlanner::UnpackedPath(archive);
-    const ManifestEntry* archiveEntry = EntryAt(archive);
-    if (archiveEntry && !archiveEntry->internalHash.empty()) {
-        const std::string digest = wxMD5::DigestOfFile(unpacked);
-        if (digest.empty() || !wxMD5::SameDigest(digest, archiveEntry->internalHash)) {
-            Trace(true, Format("ERROR: %s does not match the manifest after unpacking", unpacked.c_str()));
-            return false;
-        }
-    } else if (!orvo::files::Exists(unpacked, true)) {
-        Trace(true, Format("ERROR: unpacking %s gave no %s", archive.c_str(), unpacked.c_str()));
-        return false;
-    }
-    return true;
+    std::vector<std::string> archives;
+    archives.swap(archives_);
+    programs_.UnpackAll(std::move(archives), [this] { Finish(); });
 }

@@ -31,11 +31,10 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "launcher/app/events.h"
@@ -43,9 +42,9 @@
 #include "launcher/connection/fetch_list.h"
 #include "launcher/connection/manifest.h"
 #include "launcher/connection/payload_spool.h"
-#include "launcher/connection/update_fetch_window.h"
+#include "launcher/connection/update_fetch_pool.h"
 #include "launcher/connection/update_file_writer.h"
-#include "platform/process.h"
+#include "launcher/connection/update_programs.h"
 
 class Connection;
 class Message;
@@ -53,7 +52,10 @@ class RunnerOptions;
 class WorkerPool;
 struct InstallResult;
 
-class ResourceUpdater : private EventTarget {
+// The phases of an update: what to fetch, what a reply means for the
+// cache, and in which order the results are reported. Its fetch
+// connections are a FetchPool's, the programs it starts UpdatePrograms'.
+class ResourceUpdater : private EventTarget, private FetchPool::Owner {
 public:
     // Deletes an existing trace file and then traces into it; registers with
     // EventTargetHandler. Manifest and options are not owned.
@@ -81,13 +83,13 @@ public:
     uint32_t GetId() const { return id_; }
     bool IsServerConfigReceived() const { return serverConfigReceived_; }
     size_t GetFetchListSize() const;
-    int GetOpenedCount() const { return opened_; }
+    int GetOpenedCount() const { return pool_.GetOpenedCount(); }
     // The most fetch connections that were open at one time.
-    int GetMostOpenAtOnce() const { return mostOpen_; }
+    int GetMostOpenAtOnce() const { return pool_.GetMostOpenAtOnce(); }
 
     // Tuning for tests and benchmarks.
-    void SetMaxConnections(size_t count) { maxConnections_ = count == 0 ? 1 : count; }
-    void SetReconnectDelayMs(int milliseconds) { reconnectDelayMs_ = milliseconds; }
+    void SetMaxConnections(size_t count) { pool_.SetLimit(count); }
+    void SetReconnectDelayMs(int milliseconds) { pool_.SetReconnectDelayMs(milliseconds); }
 
     static constexpr int kSelfUpdate = 1;
     static constexpr int kDone = 2;
@@ -98,23 +100,15 @@ public:
 
     static constexpr const char* kServerConfigName = "/usr1/conf/bvrunner.conf";
     static constexpr const char* kTraceFile = "c:\\temp\\runner_resource_updater.log";
-    static constexpr const char* kUnpackTool = "7zdec.exe";
     static constexpr size_t kMaxConnections = 16;
-    // Replies other than a file's (refusals, "not found", ignored codes)
-    // are held in memory up to this size; a file goes to disk as it comes.
-    static constexpr int32_t kMaxHeldPayload = 64 * 1024;
     static constexpr int kDefaultPort = 4000;
 
 private:
-    class FetchTarget;
-
     enum class Outcome { kPending, kInstalled, kNotFound, kDropped, kRefused, kRejected };
 
+    // One file of the batch being fetched.
     struct Request {
         ManifestEntry* entry = nullptr;
-        FetchTarget* target = nullptr;  // of the connection fetching it now
-        bool retrying = false;
-        int failedConnects = 0;   // in a row, for this file
         bool installing = false;  // its payload is being checked and written
         bool ran = false;         // its run-marked file has been started
         bool closed = false;      // its connection has ended
@@ -131,48 +125,34 @@ private:
     void Verify();
     void ReuseOtherCaches();
     std::string NewestOtherCache(const std::string& binFolder, const std::string& ownCache);
+    void RunSecondPhase();
+    void RunReusedThenFetch();
     void Finish();
 
-    // Fetching.
+    // Fetching: the pool's owner.
     void FetchAll();
-    void StartMore();
-    void OpenConnection(size_t index);
-    void OnFetchMessage(FetchTarget* target, Event& event);
-    void OnFetchConnectFailed(FetchTarget* target);
-    void OnFetchClosed(FetchTarget* target, int reason);
+    std::string OnOpening(size_t index, size_t count) override;
+    void OnReply(size_t index, const Message& message) override;
+    void OnClosed(size_t index, int reason) override;
+    bool OnConnectFailed(size_t index, bool lastTry) override;
+    bool OnRetryDue(size_t index) override;
+    void HandOut(const std::vector<size_t>& indexes) override;
     // Its workers' continuations arrive as queued calls; it receives no event.
     void OnEvent(Event&) override {}
-    void OnReconnectDue(size_t index, uint64_t batch);
-    void OnInstallDone(size_t index, uint64_t batch, InstallResult& result);
-    void HandleReply(size_t index, const Message& message);
-    void ReceiveConfig(Request& request, const SpoolPtr& spool);
-    void ApplyInstallResult(Request& request, InstallResult& result);
-    void FinishRequest(size_t index);
-    void HandOutFinished();
-    void HandOut(Request& request);
-    void CompleteBatch();
-    void RunSecondPhase();
-    void RetireTarget(FetchTarget* target);
 
-    // Installing.
+    // What a reply means.
+    void ReceiveConfig(Request& request, const SpoolPtr& spool);
+    void OnInstallDone(size_t index, uint64_t batch, InstallResult& result);
+    void ApplyInstallResult(Request& request, InstallResult& result);
     // Asks the user to retry a failed write until it succeeds or is skipped;
     // each retry copies `source` (a whole copy of the file) again.
     bool RetryWrite(const std::string& path, const std::string& source, int64_t length, WriteResult failed);
     // Where a file's payload is written as it arrives: beside the first
     // destination it may go to ("" keeps small replies in memory).
     std::string SpoolBeside(const ManifestEntry& entry) const;
-    // Run-marked files and the unpacking tool run while the GUI goes on:
-    // each returns true when it started a program, and `then` follows on
-    // the GUI thread once it has ended (the wait has no time limit).
-    bool RunIfMarked(const ManifestEntry& entry, const std::string& path, std::function<void()> then);
-    bool StartUnpack(const std::string& archive, std::function<void(const orvo::process::WaitResult&)> then);
-    bool UnpackSucceeded(const std::string& archive, const orvo::process::WaitResult& ended);
-    void UnpackNext();
-    void WaitForProgram(int pid, std::function<void(const orvo::process::WaitResult&)> then);
-    void OnProgramEnded(long serial, const orvo::process::WaitResult& ended);
     void ContinueHandOut();
-    void RunReusedThenFetch();
-    const ManifestEntry* EntryAt(const std::string& destination) const;
+    void HandOutOne(Request& request);
+    void CompleteBatch();
     void RecordFailure(const std::string& what);
 
     bool IsInFetchList(const ManifestEntry* entry) const;
@@ -187,15 +167,11 @@ private:
     std::string host_;
     std::string user_;
     std::string password_;
-    std::string portText_;
 
     std::string tracePath_;
     bool tracing_ = false;
     FILE* traceFile_ = nullptr;
 
-    int opened_ = 0;
-    int openNow_ = 0;
-    int mostOpen_ = 0;
     bool serverConfigReceived_ = false;
     bool skipSelfUpdate_ = false;
     bool selfFetch_ = false;  // this batch fetches the new kelvor alone
@@ -210,21 +186,10 @@ private:
     FetchList fetchList_;
 
     bool configPhase_ = false;
-    std::vector<Request> requests_;
-    FetchWindow window_;
-    // One event target per connection, so every event names its fetch. A
-    // target is unregistered once its connection no longer matters and
-    // freed outside any of its own handlers.
-    std::vector<std::unique_ptr<FetchTarget>> targets_;
+    std::vector<Request> requests_;  // of the pool's batch, by its index
+    FetchPool pool_;
+    UpdatePrograms programs_;
     std::unique_ptr<WorkerPool> installers_;
-    size_t maxConnections_ = kMaxConnections;
-    int reconnectDelayMs_ = 1000;
-    uint64_t batch_ = 0;  // tells reconnect timers of an old batch apart
-    // One started program at a time holds up what follows it.
-    bool programRunning_ = false;
-    long programSerial_ = 0;
-    std::function<void(const orvo::process::WaitResult&)> programThen_;
     std::deque<size_t> handOutQueue_;
-    std::deque<std::string> unpackQueue_;
     std::deque<std::pair<ManifestEntry*, std::string>> reusedToRun_;
 };
