@@ -18,7 +18,7 @@
 
 #include "controls/formimage/plenvo_ctrl.h"
 #include "bench/support/samples.h"
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "support/ssh_server.h"
 #include "support/test_env.h"
 

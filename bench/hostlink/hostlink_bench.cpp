@@ -26,9 +26,9 @@
 #include "launcher/app/events.h"
 #include "launcher/connection/client_socket.h"
 #include "launcher/connection/update_hashing.h"
-#include "platform/crypto.h"
-#include "platform/temp_files.h"
-#include "platform/text.h"
+#include "platform/helpers/crypto.h"
+#include "platform/winapi/temp_files.h"
+#include "platform/helpers/text.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <random>
 
 #include "bench/support/samples.h"
-#include "platform/files.h"
-#include "platform/temp_files.h"
+#include "platform/helpers/files.h"
+#include "platform/winapi/temp_files.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/image/image_codec.h"
 

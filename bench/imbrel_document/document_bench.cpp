@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/imbrel_common/bench_support.h"
-#include "platform/files.h"
+#include "platform/helpers/files.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/core/scan_command.h"

@@ -32,8 +32,8 @@
 
 #include "bench/imbrel_common/bench_support.h"
 #include "bench/support/samples.h"
-#include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/helpers/files.h"
+#include "platform/helpers/paths.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/image/image_codec.h"
 #include "scanner/runs/document_pages.h"

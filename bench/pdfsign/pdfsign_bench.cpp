@@ -30,7 +30,7 @@
 
 #include "bench/support/child.h"
 #include "bench/support/samples.h"
-#include "platform/files.h"
+#include "platform/helpers/files.h"
 #include "tools/pdfhost/sample_pdf.h"
 
 namespace {

@@ -44,10 +44,10 @@
 #include "bench/update/update_run.h"
 #include "launcher/connection/md5.h"
 #include "launcher/connection/update_hashing.h"
-#include "platform/paths.h"
-#include "platform/reused_threads.h"
-#include "platform/temp_files.h"
-#include "platform/text.h"
+#include "platform/helpers/paths.h"
+#include "platform/helpers/reused_threads.h"
+#include "platform/winapi/temp_files.h"
+#include "platform/helpers/text.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "launcher/connection/manifest.h"
 #include "launcher/connection/manifest_fetcher.h"
 #include "launcher/connection/resource_updater.h"
-#include "platform/crypto.h"
-#include "platform/files.h"
+#include "platform/helpers/crypto.h"
+#include "platform/helpers/files.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "controls/formimage/plenvo_questions.h"
 #include "platform/com/control.h"
 #include "platform/com/type_library.h"
-#include "platform/msgbox.h"
+#include "platform/winapi/msgbox.h"
 
 namespace orvo::com {
 class DataPath;

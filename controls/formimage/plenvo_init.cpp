@@ -4,7 +4,7 @@
 #include "controls/formimage/plenvo_fault.h"
 #include "platform/com/file_version.h"
 #include "platform/com/server_module.h"
-#include "platform/prompts.h"
+#include "platform/winapi/prompts.h"
 
 // The control file's version: the Version property shows major, minor and
 // revision.

@@ -4,8 +4,8 @@
 #include <map>
 
 #include "controls/formimage/logic/pad_model_form.h"
-#include "platform/msgbox.h"
-#include "platform/prompts.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/winapi/prompts.h"
 
 namespace plenvo {
 

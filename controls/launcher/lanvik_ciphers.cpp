@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "controls/launcher/lanvik_secrets.h"
-#include "platform/cipher.h"
-#include "platform/base64.h"
-#include "platform/crypto.h"
+#include "platform/shared/cipher.h"
+#include "platform/helpers/base64.h"
+#include "platform/helpers/crypto.h"
 
 namespace lanvik {
 

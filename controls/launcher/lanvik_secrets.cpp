@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 
 namespace lanvik {
 

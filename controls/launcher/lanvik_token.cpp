@@ -7,9 +7,9 @@
 #include <ctime>
 
 #include "controls/launcher/lanvik_ciphers.h"
-#include "platform/identity.h"
-#include "platform/paths.h"
-#include "platform/token_file.h"
+#include "platform/winapi/identity.h"
+#include "platform/helpers/paths.h"
+#include "platform/shared/token_file.h"
 
 namespace lanvik {
 

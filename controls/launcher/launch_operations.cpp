@@ -4,10 +4,10 @@
 
 #include "controls/launcher/lanvik_token.h"
 #include "platform/com/file_version.h"
-#include "platform/msgbox.h"
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/process.h"
+#include "platform/winapi/registry.h"
 
 namespace lanvik {
 

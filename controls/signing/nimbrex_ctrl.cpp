@@ -9,8 +9,8 @@
 #include "controls/signing/logic/signing_questions.h"
 #include "controls/signing/logic/transfer_password.h"
 #include "controls/signing/ui/container_timers.h"
-#include "platform/msgbox.h"
-#include "platform/text.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/text.h"
 
 namespace nimbrex {
 

@@ -7,8 +7,8 @@
 #include "launcher/app/connection_files.h"
 #include "launcher/app/launch_token.h"
 #include "launcher/app/runner_options.h"
-#include "platform/msgbox.h"
-#include "platform/paths.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/paths.h"
 
 const char kPasswordMask[] = "********";
 

@@ -13,10 +13,10 @@
 #include "launcher/app/legacy_xml_import.h"
 #include "launcher/app/runner_options.h"
 #include "launcher/app/server_settings.h"
-#include "platform/debug_output.h"
-#include "platform/files.h"
-#include "platform/msgbox.h"
-#include "platform/paths.h"
+#include "platform/winapi/debug_output.h"
+#include "platform/helpers/files.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/paths.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/cipher.h"
+#include "platform/shared/cipher.h"
 #include "launcher/app/connection_store.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include <vector>
 #include <strings.h>
 
-#include "platform/cipher.h"
-#include "platform/files.h"
-#include "platform/identity.h"
-#include "platform/paths.h"
-#include "platform/token_file.h"
+#include "platform/shared/cipher.h"
+#include "platform/helpers/files.h"
+#include "platform/winapi/identity.h"
+#include "platform/helpers/paths.h"
+#include "platform/shared/token_file.h"
 
 namespace {
 

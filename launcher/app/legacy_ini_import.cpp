@@ -9,10 +9,10 @@
 #include <cstdlib>
 
 #include "launcher/app/launch_token.h"
-#include "platform/environment.h"
-#include "platform/identity.h"
-#include "platform/paths.h"
-#include "platform/text.h"
+#include "platform/helpers/environment.h"
+#include "platform/winapi/identity.h"
+#include "platform/helpers/paths.h"
+#include "platform/helpers/text.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 
-#include "platform/cipher.h"
+#include "platform/shared/cipher.h"
 #include "launcher/app/connection_store.h"
-#include "platform/msgbox.h"
-#include "platform/paths.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/paths.h"
 
 namespace {
 

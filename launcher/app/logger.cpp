@@ -14,7 +14,7 @@
 
 #include "launcher/app/event_target_handler.h"
 #include "launcher/app/events.h"
-#include "platform/debug_output.h"
+#include "platform/winapi/debug_output.h"
 
 namespace {
 

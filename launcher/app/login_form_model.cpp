@@ -11,9 +11,9 @@
 #include "launcher/app/logger.h"
 #include "launcher/app/runner_options.h"
 #include "launcher/app/supported_applications.h"
-#include "platform/debug_output.h"
-#include "platform/msgbox.h"
-#include "platform/paths.h"
+#include "platform/winapi/debug_output.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/paths.h"
 
 const char LoginFormModel::kLegacyApplication[] = "Solvane";
 const char LoginFormModel::kDefaultApplication[] = "Solvane UX";

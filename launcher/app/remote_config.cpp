@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 using orvo::text::EqualsNoCase;
 

@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "launcher/app/runner_options.h"
-#include "platform/files.h"
-#include "platform/paths.h"
-#include "platform/process.h"
+#include "platform/helpers/files.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/process.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "launcher/app/logger.h"
 #include "launcher/app/runner_options.h"
 #include "launcher/app/self_replace.h"
-#include "platform/msgbox.h"
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/process.h"
+#include "platform/winapi/registry.h"
 
 const char kRunnerRegistryKey[] = "Software\\Orvo\\Runner\\";
 const char kRunnerRegistryPathValue[] = "Path";

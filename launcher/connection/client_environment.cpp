@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "platform/net.h"
+#include "platform/winapi/net.h"
 
 namespace client_environment {
 

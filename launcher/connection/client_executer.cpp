@@ -9,12 +9,12 @@
 #include "launcher/app/supported_applications.h"
 #include "launcher/connection/time_zones.h"
 #include "launcher/connection/windows_time_zone.h"
-#include "platform/debug_output.h"
-#include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/msgbox.h"
-#include "platform/paths.h"
-#include "platform/process.h"
+#include "platform/winapi/debug_output.h"
+#include "platform/helpers/environment.h"
+#include "platform/helpers/files.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/process.h"
 
 namespace {
 

@@ -26,11 +26,11 @@
 #include "launcher/app/event_target_handler.h"
 #include "launcher/app/events.h"
 #include "launcher/connection/client_environment.h"
-#include "platform/crypto.h"
-#include "platform/debug_output.h"
-#include "platform/environment.h"
-#include "platform/identity.h"
-#include "platform/reused_threads.h"
+#include "platform/helpers/crypto.h"
+#include "platform/winapi/debug_output.h"
+#include "platform/helpers/environment.h"
+#include "platform/winapi/identity.h"
+#include "platform/helpers/reused_threads.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "launcher/app/logger.h"
 #include "launcher/app/runner_options.h"
 #include "launcher/connection/data_directory_operation.h"
-#include "platform/efs.h"
-#include "platform/files.h"
-#include "platform/msgbox.h"
-#include "platform/paths.h"
-#include "platform/text.h"
+#include "platform/winapi/efs.h"
+#include "platform/helpers/files.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/paths.h"
+#include "platform/helpers/text.h"
 
 namespace {
 

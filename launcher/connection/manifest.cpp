@@ -6,8 +6,8 @@
 
 #include "launcher/connection/md5.h"
 #include "launcher/connection/update_hashing.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/registry.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "launcher/connection/client_socket.h"
 #include "launcher/connection/message.h"
 #include "launcher/connection/update_hashing.h"
-#include "platform/debug_output.h"
-#include "platform/paths.h"
+#include "platform/winapi/debug_output.h"
+#include "platform/helpers/paths.h"
 
 namespace {
 

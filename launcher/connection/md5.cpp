@@ -13,7 +13,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 namespace {
 

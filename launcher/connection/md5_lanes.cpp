@@ -20,7 +20,7 @@
 #include <new>
 
 #include "launcher/connection/md5.h"
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 namespace md5_lanes {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/cipher.h"
+#include "platform/shared/cipher.h"
 
 namespace {
 

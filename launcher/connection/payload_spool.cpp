@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "launcher/connection/update_file_writer.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/helpers/files.h"
+#include "platform/helpers/text.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "launcher/app/event_target_handler.h"
 #include "launcher/app/events.h"
 #include "launcher/app/runner_options.h"
-#include "platform/debug_output.h"
-#include "platform/efs.h"
-#include "platform/files.h"
-#include "platform/registry.h"
-#include "platform/temp_files.h"
+#include "platform/winapi/debug_output.h"
+#include "platform/winapi/efs.h"
+#include "platform/helpers/files.h"
+#include "platform/winapi/registry.h"
+#include "platform/winapi/temp_files.h"
 
 namespace {
 

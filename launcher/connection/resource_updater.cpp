@@ -20,11 +20,11 @@
 #include "launcher/connection/update_destinations.h"
 #include "launcher/connection/update_file_writer.h"
 #include "launcher/connection/update_install.h"
-#include "platform/debug_output.h"
-#include "platform/files.h"
-#include "platform/msgbox.h"
-#include "platform/paths.h"
-#include "platform/text.h"
+#include "platform/winapi/debug_output.h"
+#include "platform/helpers/files.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/paths.h"
+#include "platform/helpers/text.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "launcher/connection/manifest.h"
 #include "launcher/connection/update_file_writer.h"
-#include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/helpers/files.h"
+#include "platform/helpers/paths.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/paths.h"
-#include "platform/process.h"
+#include "platform/helpers/files.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/process.h"
 
 namespace {
 

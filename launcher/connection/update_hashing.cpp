@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/reused_threads.h"
+#include "platform/helpers/reused_threads.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "launcher/connection/update_install.h"
 
 #include "launcher/connection/md5.h"
-#include "platform/files.h"
+#include "platform/helpers/files.h"
 
 InstallResult InstallPayload(InstallJob job) {
     InstallResult result;

@@ -11,9 +11,9 @@
 #include "launcher/connection/manifest.h"
 #include "launcher/connection/md5.h"
 #include "launcher/connection/update_destinations.h"
-#include "platform/files.h"
-#include "platform/msgbox.h"
-#include "platform/text.h"
+#include "platform/helpers/files.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/text.h"
 
 using orvo::text::Format;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "launcher/app/events.h"
-#include "platform/process.h"
+#include "platform/winapi/process.h"
 
 class Manifest;
 struct ManifestEntry;

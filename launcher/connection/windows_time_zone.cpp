@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "launcher/connection/time_zones.h"
-#include "platform/environment.h"
+#include "platform/helpers/environment.h"
 
 namespace {
 

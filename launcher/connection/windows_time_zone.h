@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/time_zone.h"
+#include "platform/winapi/time_zone.h"
 
 // The name as the program sees it; "" when there is none.
 std::string WindowsTimeZoneName();

@@ -20,11 +20,11 @@
 #include "launcher/connection/pc_requirements_check.h"
 #include "launcher/connection/resource_updater.h"
 #include "launcher/road/road_workers.h"
-#include "platform/debug_output.h"
-#include "platform/files.h"
-#include "platform/msgbox.h"
-#include "platform/net.h"
-#include "platform/paths.h"
+#include "platform/winapi/debug_output.h"
+#include "platform/helpers/files.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/winapi/net.h"
+#include "platform/helpers/paths.h"
 
 const char LoginRoad::kFailedToConnect[] = "Failed to connect.";
 

@@ -9,8 +9,8 @@
 #include "launcher/app/startup.h"
 #include "launcher/ui/main_app.h"
 #include "platform/com/file_version.h"
-#include "platform/crypto.h"
-#include "platform/display.h"
+#include "platform/helpers/crypto.h"
+#include "platform/winapi/display.h"
 
 // The launcher control starts this program only when its file version is 2 or later.
 ORVO_FILE_VERSION(3, 2002, 2056, 0)

@@ -15,7 +15,7 @@
 #include "launcher/ui/control_ids.h"
 #include "launcher/ui/login_road_view.h"
 #include "launcher/ui/main_app.h"
-#include "platform/msgbox.h"
+#include "platform/winapi/msgbox.h"
 #include "platform/ui/wx_text.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "launcher/app/startup.h"
 #include "launcher/ui/main_frame.h"
 #include "launcher/connection/pc_requirements_check.h"
-#include "platform/crypto.h"
-#include "platform/debug_output.h"
+#include "platform/helpers/crypto.h"
+#include "platform/winapi/debug_output.h"
 #include "platform/ui/wx_presenter.h"
 
 MainApp::MainApp() : options_(std::make_unique<RunnerOptions>()) {}

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/com/type_library.h"
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 
 namespace orvo::com {
 

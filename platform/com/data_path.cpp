@@ -6,9 +6,9 @@
 #include <cctype>
 #include <cstdint>
 
-#include "platform/files.h"
-#include "platform/paths.h"
-#include "platform/text.h"
+#include "platform/helpers/files.h"
+#include "platform/helpers/paths.h"
+#include "platform/helpers/text.h"
 
 namespace orvo::com {
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 namespace orvo::com {
 

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "platform/com/dispatch_wire.h"
-#include "platform/process.h"
+#include "platform/winapi/process.h"
 
 namespace orvo::com {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 
 namespace orvo::com {

@@ -9,8 +9,8 @@
 #include "platform/com/class_registration.h"
 #include "platform/com/local_server.h"
 #include "platform/com/type_library.h"
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/winapi/process.h"
+#include "platform/winapi/registry.h"
 
 namespace orvo::com {
 

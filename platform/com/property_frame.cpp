@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "platform/com/object_loader.h"
-#include "platform/prompts.h"
-#include "platform/text.h"
+#include "platform/winapi/prompts.h"
+#include "platform/helpers/text.h"
 
 namespace orvo::com {
 

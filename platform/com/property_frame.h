@@ -5,7 +5,7 @@
 // run every page's data exchange.
 //
 // How the frame is shown is the container's: a window (platform/com/wx/
-// wx_property_frame.h) or, by default, a prompt (platform/prompts.h) that a
+// wx_property_frame.h) or, by default, a prompt (platform/winapi/prompts.h) that a
 // script answers with OK, Cancel or Apply, that is recorded, and that counts
 // as cancelled when nobody answers.
 #pragma once

@@ -19,8 +19,8 @@
 #include "platform/com/property_frame.h"
 #include "platform/com/type_library.h"
 #include "platform/com/container_loop.h"
-#include "platform/msgbox.h"
-#include "platform/prompts.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/winapi/prompts.h"
 
 namespace orvo::com {
 

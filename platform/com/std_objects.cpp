@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/files.h"
+#include "platform/helpers/files.h"
 
 namespace orvo::com {
 

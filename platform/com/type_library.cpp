@@ -8,10 +8,10 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/crypto.h"
-#include "platform/files.h"
-#include "platform/registry.h"
-#include "platform/text.h"
+#include "platform/helpers/crypto.h"
+#include "platform/helpers/files.h"
+#include "platform/winapi/registry.h"
+#include "platform/helpers/text.h"
 
 namespace orvo::com {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 namespace orvo::com {
 

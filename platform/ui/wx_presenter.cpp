@@ -10,8 +10,8 @@
 #include <future>
 #include <memory>
 
-#include "platform/debug_output.h"
-#include "platform/msgbox.h"
+#include "platform/winapi/debug_output.h"
+#include "platform/winapi/msgbox.h"
 #include "platform/ui/wx_text.h"
 
 namespace orvo::msgbox {

@@ -1,4 +1,4 @@
-// The wx side of the prompt seam (platform/prompts.h): an input box, a
+// The wx side of the prompt seam (platform/winapi/prompts.h): an input box, a
 // single-choice list, the colour dialog, and a form of labelled text
 // fields, each modal; or the toolkit form a deliverable supplied for the
 // request's named dialog.
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/prompts.h"
+#include "platform/winapi/prompts.h"
 
 namespace orvo::prompt {
 

@@ -3,8 +3,8 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "platform/msgbox.h"
-#include "platform/registry.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/winapi/registry.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/profile.h"
 #include "scanner/core/registration.h"

@@ -1,6 +1,6 @@
 #include "scanner/core/gsf_library.h"
 
-#include "platform/loaded_library.h"
+#include "platform/helpers/loaded_library.h"
 
 namespace imbrel {
 

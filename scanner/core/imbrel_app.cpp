@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 
 namespace imbrel {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 namespace imbrel {
 

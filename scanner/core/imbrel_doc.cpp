@@ -13,12 +13,12 @@
 #include <thread>
 #include <utility>
 
-#include "platform/files.h"
-#include "platform/msgbox.h"
-#include "platform/ordered_work.h"
-#include "platform/reused_threads.h"
-#include "platform/paths.h"
-#include "platform/temp_files.h"
+#include "platform/helpers/files.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/ordered_work.h"
+#include "platform/helpers/reused_threads.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/temp_files.h"
 #include "scanner/core/compound_file.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/profile.h"

@@ -1,4 +1,4 @@
-#include "platform/msgbox.h"
+#include "platform/winapi/msgbox.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"
 

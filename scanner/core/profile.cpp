@@ -1,6 +1,6 @@
 #include "scanner/core/profile.h"
 
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 
 namespace imbrel {
 

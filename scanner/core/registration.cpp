@@ -1,6 +1,6 @@
 #include "scanner/core/registration.h"
 
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 #include "scanner/core/imbrel_app.h"
 
 namespace imbrel {

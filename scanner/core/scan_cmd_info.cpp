@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/debug_output.h"
-#include "platform/text.h"
+#include "platform/winapi/debug_output.h"
+#include "platform/helpers/text.h"
 #include "scanner/core/imbrel_app.h"
 
 namespace imbrel {

@@ -1,6 +1,6 @@
 #include "scanner/core/scan_command.h"
 
-#include "platform/msgbox.h"
+#include "platform/winapi/msgbox.h"
 #include "scanner/core/imbrel_app.h"
 
 namespace imbrel {

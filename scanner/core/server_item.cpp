@@ -1,6 +1,6 @@
 #include "scanner/core/server_item.h"
 
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "scanner/core/compound_file.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/temp_files.h"
+#include "platform/winapi/temp_files.h"
 
 
 namespace imbrel {

@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "platform/efs.h"
-#include "platform/environment.h"
-#include "platform/paths.h"
+#include "platform/winapi/efs.h"
+#include "platform/helpers/environment.h"
+#include "platform/helpers/paths.h"
 #include "scanner/core/imbrel_app.h"
 
 namespace imbrel {

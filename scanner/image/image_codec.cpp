@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/paths.h"
-#include "platform/text.h"
+#include "platform/helpers/paths.h"
+#include "platform/helpers/text.h"
 #include "scanner/image/jpeg_codec.h"
 #include "scanner/image/leptonica_setup.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/jpeg/jpeg.h"
+#include "platform/shared/jpeg/jpeg.h"
 
 namespace imbrel {
 namespace {

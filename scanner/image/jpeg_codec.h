@@ -1,4 +1,4 @@
-// JPEG pages between the platform's bounded codec (platform/jpeg) and
+// JPEG pages between the platform's bounded codec (platform/shared/jpeg) and
 // Leptonica's pixel rows: decoding writes into a page allocated without
 // clearing it, encoding reads the rows in place and writes into the output
 // string without a second copy. The results are those of Leptonica's own

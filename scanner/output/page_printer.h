@@ -1,7 +1,7 @@
 // Pages on paper: the printing branch of the view's drawing, for one job.
 #pragma once
 
-#include "platform/print/print_job.h"
+#include "platform/winapi/print/print_job.h"
 #include "scanner/output/page_source.h"
 
 namespace imbrel {

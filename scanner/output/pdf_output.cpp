@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/ordered_work.h"
+#include "platform/helpers/files.h"
+#include "platform/helpers/ordered_work.h"
 #include "scanner/output/temp_files.h"
 
 namespace imbrel {

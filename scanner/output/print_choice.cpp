@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/print/print_job.h"
+#include "platform/winapi/print/print_job.h"
 #include "scanner/output/page_printer.h"
 
 namespace imbrel {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/print/printers.h"
+#include "platform/winapi/print/printers.h"
 #include "scanner/output/page_source.h"
 
 namespace imbrel {

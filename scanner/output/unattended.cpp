@@ -1,8 +1,8 @@
 #include "scanner/output/unattended.h"
 
-#include "platform/msgbox.h"
-#include "platform/paths.h"
-#include "platform/print/print_job.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/print/print_job.h"
 #include "scanner/output/page_printer.h"
 #include "scanner/output/pdf_output.h"
 

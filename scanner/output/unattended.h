@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/print/printers.h"
+#include "platform/winapi/print/printers.h"
 #include "scanner/output/page_source.h"
 
 namespace imbrel {

@@ -1,8 +1,8 @@
 #include "scanner/output/view_pdf.h"
 
-#include "platform/msgbox.h"
-#include "platform/shell_open.h"
-#include "platform/temp_files.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/winapi/shell_open.h"
+#include "platform/winapi/temp_files.h"
 #include "scanner/output/pdf_output.h"
 #include "scanner/output/temp_files.h"
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/files.h"
-#include "platform/reused_threads.h"
+#include "platform/helpers/files.h"
+#include "platform/helpers/reused_threads.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/image/image_codec.h"
 #include "scanner/image/image_ops.h"

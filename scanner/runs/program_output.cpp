@@ -1,7 +1,7 @@
 #include "scanner/runs/program_output.h"
 
-#include "platform/display.h"
-#include "platform/print/printers.h"
+#include "platform/winapi/display.h"
+#include "platform/winapi/print/printers.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/runs/document_pages.h"
 #include "scanner/core/profile.h"

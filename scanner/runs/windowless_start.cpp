@@ -1,6 +1,6 @@
 #include "scanner/runs/windowless_start.h"
 
-#include "platform/msgbox.h"
+#include "platform/winapi/msgbox.h"
 #include "scanner/core/app_startup.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"

@@ -1,6 +1,6 @@
 #include "scanner/scan/sane_library.h"
 
-#include "platform/loaded_library.h"
+#include "platform/helpers/loaded_library.h"
 
 namespace imbrel {
 

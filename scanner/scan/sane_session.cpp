@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/image/image_codec.h"
 #include "scanner/scan/sane_library.h"

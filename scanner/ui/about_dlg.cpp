@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/prompts.h"
+#include "platform/winapi/prompts.h"
 #include "scanner/ui/toolbar_icons.h"
 
 namespace imbrel {

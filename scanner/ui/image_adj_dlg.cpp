@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "platform/msgbox.h"
+#include "platform/winapi/msgbox.h"
 #include "scanner/core/image_adj_model.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/core/profile.h"

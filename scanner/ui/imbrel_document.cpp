@@ -5,8 +5,8 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
-#include "platform/msgbox.h"
-#include "platform/prompts.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/winapi/prompts.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/scan_command.h"
 #include "scanner/scan/sane_session.h"

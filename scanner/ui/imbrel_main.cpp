@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "scanner/core/app_startup.h"
 #include "scanner/runs/windowless_start.h"
 #include "scanner/server/document_server.h"

@@ -3,7 +3,7 @@
 #include <wx/docview.h>
 #include <wx/image.h>
 
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "platform/ui/wx_presenter.h"
 #include "platform/ui/wx_prompts.h"
 #include "scanner/core/app_startup.h"

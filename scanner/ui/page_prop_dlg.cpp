@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "platform/msgbox.h"
+#include "platform/winapi/msgbox.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/scanned_bitmap.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/print/printers.h"
+#include "platform/winapi/print/printers.h"
 #include "scanner/output/print_choice.h"
 
 namespace imbrel {

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "platform/msgbox.h"
-#include "platform/print/printers.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/winapi/print/printers.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/runs/document_pages.h"
 #include "scanner/output/print_choice.h"

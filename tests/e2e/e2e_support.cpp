@@ -11,9 +11,9 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/process.h"
-#include "platform/registry.h"
-#include "platform/text.h"
+#include "platform/winapi/process.h"
+#include "platform/winapi/registry.h"
+#include "platform/helpers/text.h"
 #include "support/test_env.h"
 
 extern char** environ;

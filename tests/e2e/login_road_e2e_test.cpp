@@ -13,8 +13,8 @@
 #include "e2e_support.h"
 #include "launcher/app/connection_files.h"
 #include "launcher/app/connection_store.h"
-#include "platform/crypto.h"
-#include "platform/process.h"
+#include "platform/helpers/crypto.h"
+#include "platform/winapi/process.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

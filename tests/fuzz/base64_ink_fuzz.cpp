@@ -6,7 +6,7 @@
 
 #include "controls/formimage/logic/b64_class.h"
 #include "controls/formimage/logic/ink_surface.h"
-#include "platform/base64.h"
+#include "platform/helpers/base64.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "controls/signing/logic/ftp_transfer.h"
 #include "fuzz_support.h"
-#include "platform/files.h"
+#include "platform/helpers/files.h"
 #include "support/scripted_ftp_server.h"
 
 namespace {

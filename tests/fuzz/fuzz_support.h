@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/crypto.h"
+#include "platform/helpers/crypto.h"
 
 namespace fuzz_support {
 

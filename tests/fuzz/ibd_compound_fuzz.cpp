@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/files.h"
+#include "platform/helpers/files.h"
 #include "scanner/core/compound_file.h"
 #include "scanner/core/imbrel_doc.h"
 

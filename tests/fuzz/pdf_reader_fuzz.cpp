@@ -12,7 +12,7 @@
 
 #include "fuzz_support.h"
 #include "platform/com/object_loader.h"
-#include "platform/files.h"
+#include "platform/helpers/files.h"
 #include "tools/pdfhost/plugin_session.h"
 #include "tools/pdfhost/signing.h"
 #include "tools/pdfhost/table_set.h"

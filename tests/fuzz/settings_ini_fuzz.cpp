@@ -7,8 +7,8 @@
 
 #include "controls/signing/logic/work_folders.h"
 #include "fuzz_support.h"
-#include "platform/files.h"
-#include "platform/private_profile.h"
+#include "platform/helpers/files.h"
+#include "platform/winapi/private_profile.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "pdfhost_runner.h"
 #include "platform/com/variant.h"
-#include "platform/process.h"
+#include "platform/winapi/process.h"
 #include "support/test_env.h"
 #include "tools/padcontrol/pad_ink.h"
 #include "tools/pdfhost/sample_pdf.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pdfplugin/sources/DSHandler/pad_key.h"
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 
 namespace penvoss {
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "platform/files.h"
-#include "platform/private_profile.h"
+#include "platform/helpers/files.h"
+#include "platform/winapi/private_profile.h"
 #include "support/test_env.h"
 #include "tools/pdfhost/sample_pdf.h"
 

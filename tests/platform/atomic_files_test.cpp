@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/helpers/files.h"
 #include "support/test_env.h"
 
 namespace {

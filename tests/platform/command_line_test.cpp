@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/process.h"
+#include "platform/winapi/process.h"
 
 namespace {
 

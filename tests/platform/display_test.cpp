@@ -1,5 +1,5 @@
 // The display as the platform answers it for every program.
-#include "platform/display.h"
+#include "platform/winapi/display.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/environment.h"
-#include "platform/paths.h"
+#include "platform/helpers/environment.h"
+#include "platform/helpers/paths.h"
 #include "support/test_env.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/fault_filter.h"
+#include "platform/winapi/fault_filter.h"
 
 namespace {
 

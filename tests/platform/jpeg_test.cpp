@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/jpeg/jpeg.h"
+#include "platform/shared/jpeg/jpeg.h"
 #include "support/jpeg_samples.h"
 #include "support/test_env.h"
 

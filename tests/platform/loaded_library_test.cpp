@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/loaded_library.h"
+#include "platform/helpers/loaded_library.h"
 
 namespace {
 

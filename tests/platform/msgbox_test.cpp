@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/msgbox.h"
+#include "platform/winapi/msgbox.h"
 #include "support/test_env.h"
 
 namespace {

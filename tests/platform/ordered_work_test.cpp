@@ -1,4 +1,4 @@
-#include "platform/ordered_work.h"
+#include "platform/helpers/ordered_work.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 
 extern char** environ;

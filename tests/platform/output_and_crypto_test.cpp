@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/crypto.h"
-#include "platform/debug_output.h"
-#include "platform/identity.h"
+#include "platform/helpers/crypto.h"
+#include "platform/winapi/debug_output.h"
+#include "platform/winapi/identity.h"
 #include "support/test_env.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "support/test_env.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/paths.h"
-#include "platform/private_profile.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/private_profile.h"
 #include "support/test_env.h"
 
 namespace {

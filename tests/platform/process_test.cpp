@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/process.h"
+#include "platform/winapi/process.h"
 #include "support/test_env.h"
 
 namespace {

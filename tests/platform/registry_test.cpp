@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/reused_threads.h"
+#include "platform/helpers/reused_threads.h"
 
 #include <gtest/gtest.h>
 

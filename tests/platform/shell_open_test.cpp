@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/shell_open.h"
+#include "platform/winapi/shell_open.h"
 #include "support/test_env.h"
 
 namespace {

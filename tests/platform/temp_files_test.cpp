@@ -9,8 +9,8 @@
 #include <set>
 #include <thread>
 
-#include "platform/paths.h"
-#include "platform/temp_files.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/temp_files.h"
 #include "support/test_env.h"
 
 namespace {

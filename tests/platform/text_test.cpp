@@ -3,7 +3,7 @@
 #include <clocale>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 namespace {
 

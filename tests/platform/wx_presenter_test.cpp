@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/msgbox.h"
+#include "platform/winapi/msgbox.h"
 #include "platform/ui/wx_presenter.h"
 #include "support/test_env.h"
 #include "support/wx_toolkit.h"

@@ -7,7 +7,7 @@
 #include <wx/textentry.h>
 #include <wx/uiaction.h>
 
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/view_model.h"
 #include "scanner/ui/image_adj_dlg.h"

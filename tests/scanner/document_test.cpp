@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/msgbox.h"
-#include "platform/paths.h"
-#include "platform/text.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/paths.h"
+#include "platform/helpers/text.h"
 #include "scanner/core/archive.h"
 #include "scanner/core/compound_file.h"
 #include "scanner/core/imbrel_app.h"

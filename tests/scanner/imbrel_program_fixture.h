@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/process.h"
+#include "platform/winapi/registry.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/registration.h"
 #include "scanner/image/image_codec.h"

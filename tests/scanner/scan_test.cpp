@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/msgbox.h"
-#include "platform/paths.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/paths.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/core/page_prop_model.h"

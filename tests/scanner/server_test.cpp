@@ -8,8 +8,8 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/registry.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/core/registration.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/registry.h"
 #include "scanner/core/app_startup.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/profile.h"

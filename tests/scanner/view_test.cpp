@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "platform/efs.h"
-#include "platform/msgbox.h"
-#include "platform/paths.h"
+#include "platform/winapi/efs.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/paths.h"
 #include "scanner/core/imbrel_app.h"
 #include "scanner/core/imbrel_doc.h"
 #include "scanner/core/temp_folder.h"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/process.h"
+#include "platform/winapi/process.h"
 #include "test_env.h"
 
 namespace orvo::test {

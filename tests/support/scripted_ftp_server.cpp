@@ -10,7 +10,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 namespace orvo::test {
 

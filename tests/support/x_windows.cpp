@@ -1,6 +1,6 @@
 #include "support/x_windows.h"
 
-#include "platform/process.h"
+#include "platform/winapi/process.h"
 #include "support/test_env.h"
 
 namespace orvo::test {

@@ -16,7 +16,7 @@
 #include "platform/com/container_loop.h"
 #include "platform/com/object_loader.h"
 #include "platform/com/property_frame.h"
-#include "platform/prompts.h"
+#include "platform/winapi/prompts.h"
 #include "tools/comhost/script_lines.h"
 #include "tools/comhost/script_runner.h"
 #include "tools/comhost/window_mode.h"

@@ -8,16 +8,16 @@
 #include <istream>
 #include <ostream>
 
-#include "platform/environment.h"
+#include "platform/helpers/environment.h"
 #include "platform/com/class_registration.h"
 #include "platform/com/local_server.h"
 #include "platform/com/object_safety.h"
 #include "platform/com/type_library.h"
 #include "platform/com/object_loader.h"
-#include "platform/prompts.h"
-#include "platform/files.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/winapi/prompts.h"
+#include "platform/helpers/files.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/registry.h"
 
 namespace comhost {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/msgbox.h"
+#include "platform/winapi/msgbox.h"
 
 #include "tools/comhost/script_lines.h"
 #include "tools/comhost/script_runner.h"

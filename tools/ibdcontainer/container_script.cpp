@@ -7,7 +7,7 @@
 
 #include "platform/com/local_server.h"
 #include "platform/com/object_loader.h"
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 
 namespace ibdcontainer {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
-#include "platform/text.h"
+#include "platform/winapi/registry.h"
+#include "platform/helpers/text.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "platform/com/container_loop.h"
-#include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/helpers/files.h"
+#include "platform/helpers/paths.h"
 
 namespace padcontrol {
 

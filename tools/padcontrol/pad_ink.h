@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 namespace padcontrol {
 

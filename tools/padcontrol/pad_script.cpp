@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/environment.h"
-#include "platform/text.h"
+#include "platform/helpers/environment.h"
+#include "platform/helpers/text.h"
 
 namespace padcontrol {
 

@@ -4,7 +4,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include "platform/display.h"
+#include "platform/winapi/display.h"
 #include "tools/padcontrol/capture_window.h"
 
 namespace padcontrol {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/display.h"
+#include "platform/winapi/display.h"
 #include "tools/padcontrol/capture_window.h"
 #include "tools/padcontrol/window_module.h"
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/helpers/files.h"
 
 namespace pdfhost {
 namespace {

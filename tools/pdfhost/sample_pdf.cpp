@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 namespace pdfhost {
 namespace {

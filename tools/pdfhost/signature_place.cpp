@@ -5,7 +5,7 @@
 
 #include <qpdf/QPDFTokenizer.hh>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 #include "tools/pdfhost/file_source.h"
 
 namespace pdfhost {

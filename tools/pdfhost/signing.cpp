@@ -15,9 +15,9 @@
 
 #include "platform/com/class_registration.h"
 #include "platform/com/pad_ids.h"
-#include "platform/files.h"
+#include "platform/helpers/files.h"
 #include "platform/pdfviewer/params.h"
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 #include "tools/pdfhost/file_digest.h"
 #include "tools/pdfhost/file_source.h"
 #include "tools/pdfhost/form_fields.h"

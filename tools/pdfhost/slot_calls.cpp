@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "platform/pdfviewer/params.h"
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 #include "tools/pdfhost/form_fields.h"
 #include "tools/pdfhost/say_format.h"
 #include "tools/pdfhost/viewer.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/helpers/files.h"
 #include "tools/pscp/pscp_call.h"
 #include "tools/pscp/pscp_settings.h"
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <utility>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 namespace pscp {
 

@@ -32,9 +32,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "platform/crypto.h"
-#include "platform/environment.h"
-#include "platform/files.h"
+#include "platform/helpers/crypto.h"
+#include "platform/helpers/environment.h"
+#include "platform/helpers/files.h"
 #include "token_reader.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/cipher.h"
-#include "platform/identity.h"
-#include "platform/paths.h"
+#include "platform/shared/cipher.h"
+#include "platform/winapi/identity.h"
+#include "platform/helpers/paths.h"
 
 namespace sampleclient {
 

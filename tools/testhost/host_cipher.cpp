@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 namespace host_cipher {
 namespace {

@@ -22,9 +22,9 @@
 
 #include "host_cipher.h"
 #include "host_session.h"
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 #include "scenario.h"
-#include "platform/reused_threads.h"
+#include "platform/helpers/reused_threads.h"
 
 namespace {
 

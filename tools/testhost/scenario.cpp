@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 using orvo::text::Trim;
 

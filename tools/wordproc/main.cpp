@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/com/local_server.h"
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/process.h"
+#include "platform/winapi/registry.h"
 #include "tools/wordproc/word_standin.h"
 
 namespace {

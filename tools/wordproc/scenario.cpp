@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 namespace wordproc {
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/com/local_server.h"
-#include "platform/file_lock.h"
-#include "platform/files.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/winapi/file_lock.h"
+#include "platform/helpers/files.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/registry.h"
 #include "tools/wordproc/scenario.h"
 
 namespace wordproc {

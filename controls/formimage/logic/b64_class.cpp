@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #include "controls/formimage/logic/picture_io.h"
-#include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/helpers/files.h"
+#include "platform/helpers/paths.h"
 
 namespace plenvo {
 

@@ -1,10 +1,10 @@
 #include "controls/formimage/logic/host_copy.h"
 
 #include "controls/formimage/logic/control_error.h"
-#include "platform/msgbox.h"
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/prompts.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/process.h"
+#include "platform/winapi/prompts.h"
 
 namespace plenvo {
 

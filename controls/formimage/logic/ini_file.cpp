@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "controls/formimage/logic/marker_text.h"
-#include "platform/private_profile.h"
+#include "platform/winapi/private_profile.h"
 
 namespace plenvo {
 

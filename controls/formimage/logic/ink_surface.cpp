@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/base64.h"
+#include "platform/helpers/base64.h"
 
 namespace plenvo {
 

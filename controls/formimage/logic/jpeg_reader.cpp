@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "controls/formimage/logic/picture_readers.h"
-#include "platform/jpeg/jpeg.h"
+#include "platform/shared/jpeg/jpeg.h"
 
 namespace plenvo {
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/jpeg/jpeg.h"
-#include "platform/paths.h"
+#include "platform/helpers/files.h"
+#include "platform/shared/jpeg/jpeg.h"
+#include "platform/helpers/paths.h"
 
 namespace plenvo {
 

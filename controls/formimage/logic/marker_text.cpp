@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 namespace plenvo {
 

@@ -6,8 +6,8 @@
 
 #include "controls/formimage/logic/twips.h"
 #include "platform/com/member_table.h"
-#include "platform/paths.h"
-#include "platform/process.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/process.h"
 
 namespace plenvo {
 

@@ -3,7 +3,7 @@
 #include "controls/formimage/logic/pad_detection.h"
 
 #include "controls/formimage/logic/pad_model_form.h"
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 namespace plenvo {
 

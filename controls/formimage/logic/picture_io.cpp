@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "controls/formimage/logic/picture_readers.h"
-#include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/helpers/files.h"
+#include "platform/helpers/paths.h"
 
 namespace plenvo {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/environment.h"
-#include "platform/registry.h"
+#include "platform/helpers/environment.h"
+#include "platform/winapi/registry.h"
 
 namespace plenvo {
 

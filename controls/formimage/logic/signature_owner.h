@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/msgbox.h"
+#include "platform/winapi/msgbox.h"
 
 namespace plenvo {
 

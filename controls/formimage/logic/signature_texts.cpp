@@ -13,7 +13,7 @@
 #include "controls/formimage/logic/jpeg_writer.h"
 #include "controls/formimage/logic/picture_io.h"
 #include "controls/formimage/logic/temp_services.h"
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 
 namespace plenvo {
 

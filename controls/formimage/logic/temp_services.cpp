@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/paths.h"
-#include "platform/temp_files.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/temp_files.h"
 
 namespace plenvo {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 
 namespace plenvo {
 

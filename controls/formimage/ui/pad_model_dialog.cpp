@@ -11,7 +11,7 @@
 #include <map>
 
 #include "controls/formimage/logic/pad_model_form.h"
-#include "platform/msgbox.h"
+#include "platform/winapi/msgbox.h"
 #include "platform/ui/wx_text.h"
 
 namespace plenvo {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/prompts.h"
+#include "platform/winapi/prompts.h"
 
 namespace plenvo {
 

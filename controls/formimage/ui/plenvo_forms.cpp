@@ -6,7 +6,7 @@
 #include "controls/formimage/plenvo_questions.h"
 #include "controls/formimage/ui/log_viewer.h"
 #include "controls/formimage/ui/pad_model_dialog.h"
-#include "platform/prompts.h"
+#include "platform/winapi/prompts.h"
 #include "platform/ui/wx_text.h"
 
 namespace plenvo {

@@ -7,10 +7,10 @@
 #include "controls/signing/logic/folder_paths.h"
 #include "controls/signing/logic/side_files.h"
 #include "controls/signing/logic/signing_questions.h"
-#include "platform/file_lock.h"
-#include "platform/files.h"
-#include "platform/msgbox.h"
-#include "platform/text.h"
+#include "platform/winapi/file_lock.h"
+#include "platform/helpers/files.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/text.h"
 
 namespace nimbrex {
 

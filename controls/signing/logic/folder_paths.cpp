@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/helpers/files.h"
+#include "platform/helpers/paths.h"
 
 namespace nimbrex {
 

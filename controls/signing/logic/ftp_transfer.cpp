@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/files.h"
+#include "platform/helpers/files.h"
 
 namespace nimbrex {
 

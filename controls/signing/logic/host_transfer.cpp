@@ -1,8 +1,8 @@
 #include "controls/signing/logic/host_transfer.h"
 
 #include "controls/signing/logic/folder_paths.h"
-#include "platform/process.h"
-#include "platform/text.h"
+#include "platform/winapi/process.h"
+#include "platform/helpers/text.h"
 
 namespace nimbrex {
 

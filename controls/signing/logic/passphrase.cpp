@@ -1,6 +1,6 @@
 #include "controls/signing/logic/passphrase.h"
 
-#include "platform/base64.h"
+#include "platform/helpers/base64.h"
 
 namespace nimbrex {
 

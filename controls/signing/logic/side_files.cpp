@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 namespace nimbrex {
 

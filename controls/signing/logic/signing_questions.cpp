@@ -2,8 +2,8 @@
 
 #include "controls/signing/logic/dialog_texts.h"
 #include "controls/signing/logic/passphrase.h"
-#include "platform/msgbox.h"
-#include "platform/text.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/helpers/text.h"
 
 namespace nimbrex {
 

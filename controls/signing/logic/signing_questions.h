@@ -1,5 +1,5 @@
 // The control's questions to the user, through the prompt seam
-// (platform/prompts.h): each is a named dialog whose toolkit form ui/
+// (platform/winapi/prompts.h): each is a named dialog whose toolkit form ui/
 // supplies; scripts answer them as they answer the generic prompts:
 //   PassphraseDlg       input  the passphrase
 //   ChgPassphraseDlg    form   "passphrase=...\nconfirmation=..."; a refused
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/prompts.h"
+#include "platform/winapi/prompts.h"
 
 namespace nimbrex {
 

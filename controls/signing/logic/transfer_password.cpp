@@ -1,6 +1,6 @@
 #include "controls/signing/logic/transfer_password.h"
 
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 
 namespace nimbrex {
 

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/files.h"
-#include "platform/private_profile.h"
-#include "platform/registry.h"
-#include "platform/temp_files.h"
-#include "platform/text.h"
+#include "platform/helpers/files.h"
+#include "platform/winapi/private_profile.h"
+#include "platform/winapi/registry.h"
+#include "platform/winapi/temp_files.h"
+#include "platform/helpers/text.h"
 
 namespace nimbrex {
 

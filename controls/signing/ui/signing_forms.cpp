@@ -14,7 +14,7 @@
 #include <string>
 
 #include "controls/signing/logic/dialog_texts.h"
-#include "platform/prompts.h"
+#include "platform/winapi/prompts.h"
 #include "platform/ui/wx_text.h"
 
 namespace nimbrex {

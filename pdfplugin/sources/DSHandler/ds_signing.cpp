@@ -15,7 +15,7 @@
 #include "pdfplugin/sources/DSHandler/signing_profile.h"
 #include "pdfplugin/sources/plugin_state.h"
 #include "platform/com/pad_ids.h"
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 
 namespace penvoss {
 namespace {

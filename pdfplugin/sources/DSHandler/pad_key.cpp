@@ -4,8 +4,8 @@
 #include <array>
 #include <optional>
 
-#include "platform/registry.h"
-#include "platform/text.h"
+#include "platform/winapi/registry.h"
+#include "platform/helpers/text.h"
 
 namespace penvoss {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/private_profile.h"
+#include "platform/winapi/private_profile.h"
 
 namespace penvoss {
 

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "platform/print/printers.h"
+#include "platform/winapi/print/printers.h"
 #include "scanner/output/page_printer.h"
 #include "scanner/output/page_source.h"
 

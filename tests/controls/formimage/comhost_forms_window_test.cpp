@@ -13,7 +13,7 @@
 
 #include "controls/formimage/logic/pad_model_form.h"
 #include "controls/formimage/logic/picture_io.h"
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 #include "support/comhost_script.h"
 #include "support/screen_wait.h"
 #include "support/test_env.h"

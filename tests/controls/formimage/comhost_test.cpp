@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/registry.h"
 #include "support/comhost_script.h"
 #include "support/http_server.h"
 #include "support/test_env.h"

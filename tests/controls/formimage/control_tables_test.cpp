@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/fault_filter.h"
+#include "platform/winapi/fault_filter.h"
 
 namespace plenvo {
 namespace {

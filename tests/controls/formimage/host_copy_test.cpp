@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "controls/formimage/plenvo_ctrl.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/registry.h"
 #include "plenvo_test_support.h"
 #include "support/ssh_server.h"
 #include "support/test_env.h"

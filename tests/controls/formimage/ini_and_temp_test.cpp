@@ -4,7 +4,7 @@
 #include "controls/formimage/logic/host_copy.h"
 #include "controls/formimage/logic/ini_file.h"
 #include "controls/formimage/logic/temp_services.h"
-#include "platform/private_profile.h"
+#include "platform/winapi/private_profile.h"
 #include "support/test_env.h"
 
 namespace plenvo {

@@ -9,9 +9,9 @@
 #include "controls/formimage/logic/ink_surface.h"
 #include "controls/formimage/logic/pad_model_form.h"
 #include "pad_support.h"
-#include "platform/paths.h"
-#include "platform/prompts.h"
-#include "platform/registry.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/prompts.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 #include "signature_access.h"
 

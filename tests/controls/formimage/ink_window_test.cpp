@@ -20,7 +20,7 @@
 #include "controls/formimage/logic/pad_model_form.h"
 #include "pad_support.h"
 #include "platform/com/wx/wx_site.h"
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 #include "platform/ui/wx_prompts.h"
 #include "support/screen_wait.h"
 #include "support/test_env.h"

@@ -7,10 +7,10 @@
 #include <functional>
 
 #include "controls/formimage/logic/picture_io.h"
-#include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/helpers/files.h"
+#include "platform/helpers/paths.h"
 #include "pad_support.h"
-#include "platform/base64.h"
+#include "platform/helpers/base64.h"
 #include "support/test_env.h"
 #include "signature_access.h"
 

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "platform/com/object_loader.h"
-#include "platform/files.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/helpers/files.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 
 namespace plenvo::test {

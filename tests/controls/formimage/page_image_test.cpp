@@ -8,7 +8,7 @@
 #include "controls/formimage/logic/dib_section.h"
 #include "controls/formimage/logic/jpeg_writer.h"
 #include "controls/formimage/logic/picture_io.h"
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "support/test_env.h"
 
 namespace plenvo {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "controls/formimage/plenvo_questions.h"
-#include "platform/msgbox.h"
-#include "platform/prompts.h"
+#include "platform/winapi/msgbox.h"
+#include "platform/winapi/prompts.h"
 
 namespace plenvo::test {
 

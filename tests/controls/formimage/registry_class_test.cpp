@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/formimage/logic/registry_class.h"
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 
 namespace plenvo {

@@ -11,9 +11,9 @@
 #include "controls/formimage/plenvo_ctrl.h"
 #include "controls/formimage/logic/signature_engine.h"
 #include "platform/com/site.h"
-#include "platform/base64.h"
+#include "platform/helpers/base64.h"
 #include "platform/com/connection_point.h"
-#include "platform/msgbox.h"
+#include "platform/winapi/msgbox.h"
 #include "support/test_env.h"
 #include "signature_access.h"
 

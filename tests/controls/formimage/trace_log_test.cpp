@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "controls/formimage/logic/trace_log.h"
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "support/test_env.h"
 
 namespace plenvo {

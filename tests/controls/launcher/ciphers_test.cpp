@@ -4,11 +4,11 @@
 
 #include "controls/launcher/lanvik_ciphers.h"
 #include "controls/launcher/lanvik_secrets.h"
-#include "platform/cipher.h"
+#include "platform/shared/cipher.h"
 #include "lanvik_test_support.h"
-#include "platform/base64.h"
-#include "platform/crypto.h"
-#include "platform/registry.h"
+#include "platform/helpers/base64.h"
+#include "platform/helpers/crypto.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 
 namespace lanvik {

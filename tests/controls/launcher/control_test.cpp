@@ -8,7 +8,7 @@
 #include "controls/launcher/lanvik_ctrl.h"
 #include "controls/launcher/lanvik_module.h"
 #include "platform/com/type_library.h"
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 #include "support/test_env.h"
 
 namespace lanvik {

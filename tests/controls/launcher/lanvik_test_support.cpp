@@ -13,7 +13,7 @@
 #include "controls/launcher/lanvik_ciphers.h"
 #include "controls/launcher/lanvik_secrets.h"
 #include "platform/com/variant.h"
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 #include "support/test_env.h"
 
 namespace lanvik::test {

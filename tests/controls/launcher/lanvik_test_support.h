@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "controls/launcher/lanvik_events.h"
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 #include "support/test_env.h"
 
 namespace lanvik::test {

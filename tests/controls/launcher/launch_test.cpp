@@ -9,8 +9,8 @@
 #include "controls/launcher/launch_operations.h"
 #include "launcher/app/launch_token.h"
 #include "lanvik_test_support.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 
 namespace lanvik {

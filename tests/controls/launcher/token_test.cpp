@@ -5,9 +5,9 @@
 
 #include "controls/launcher/lanvik_ciphers.h"
 #include "controls/launcher/lanvik_token.h"
-#include "platform/cipher.h"
+#include "platform/shared/cipher.h"
 #include "launcher/app/launch_token.h"
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "support/test_env.h"
 
 namespace lanvik {

@@ -10,7 +10,7 @@
 #include "controls/signing/logic/transfer_password.h"
 #include "platform/com/file_version.h"
 #include "platform/com/type_library.h"
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 #include "support/comhost_script.h"
 #include "support/ftp_server.h"
 #include "support/ssh_server.h"

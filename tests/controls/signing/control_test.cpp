@@ -14,8 +14,8 @@
 #include "controls/signing/logic/transfer_password.h"
 #include "controls/signing/logic/work_folders.h"
 #include "platform/com/type_library.h"
-#include "platform/prompts.h"
-#include "platform/registry.h"
+#include "platform/winapi/prompts.h"
+#include "platform/winapi/registry.h"
 #include "signing_test_support.h"
 #include "support/test_env.h"
 

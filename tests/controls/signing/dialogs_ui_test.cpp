@@ -21,7 +21,7 @@
 #include "controls/signing/logic/dialog_texts.h"
 #include "controls/signing/logic/signing_questions.h"
 #include "controls/signing/ui/signing_forms.h"
-#include "platform/prompts.h"
+#include "platform/winapi/prompts.h"
 #include "platform/ui/wx_prompts.h"
 #include "support/test_env.h"
 #include "support/wx_toolkit.h"

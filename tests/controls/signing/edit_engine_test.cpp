@@ -11,7 +11,7 @@
 
 #include "controls/signing/nimbrex_ctrl.h"
 #include "fake_word.h"
-#include "platform/prompts.h"
+#include "platform/winapi/prompts.h"
 #include "support/test_env.h"
 
 namespace nimbrex {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "controls/signing/logic/edit_engine.h"
-#include "platform/file_lock.h"
+#include "platform/winapi/file_lock.h"
 
 namespace nimbrex::test {
 

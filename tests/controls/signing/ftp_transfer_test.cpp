@@ -8,7 +8,7 @@
 #include "controls/signing/logic/ftp_transfer.h"
 #include <sys/time.h>
 
-#include "platform/files.h"
+#include "platform/helpers/files.h"
 #include "support/ftp_server.h"
 #include "support/scripted_ftp_server.h"
 #include "support/ssh_server.h"

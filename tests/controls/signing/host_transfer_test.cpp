@@ -10,7 +10,7 @@
 
 #include "controls/signing/logic/folder_paths.h"
 #include "controls/signing/logic/host_transfer.h"
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "status_recorder.h"
 #include "support/ftp_server.h"
 #include "support/scripted_ftp_server.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "controls/signing/logic/signing_questions.h"
-#include "platform/prompts.h"
+#include "platform/winapi/prompts.h"
 
 namespace nimbrex {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 #include "support/comhost_script.h"
 #include "support/test_env.h"
 

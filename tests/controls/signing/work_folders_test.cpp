@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "controls/signing/logic/work_folders.h"
-#include "platform/files.h"
-#include "platform/registry.h"
+#include "platform/helpers/files.h"
+#include "platform/winapi/registry.h"
 #include "status_recorder.h"
 #include "signing_test_support.h"
 #include "support/test_env.h"

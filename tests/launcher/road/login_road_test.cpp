@@ -12,7 +12,7 @@
 #include "launcher/app/legacy_ini_import.h"
 #include "launcher/app/server_settings.h"
 #include "launcher/connection/manifest.h"
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "road_support.h"
 #include "support/test_env.h"
 

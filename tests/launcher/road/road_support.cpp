@@ -7,8 +7,8 @@
 #include "launcher/app/connection_files.h"
 #include "launcher/app/connection_store.h"
 #include "launcher/app/logger.h"
-#include "platform/crypto.h"
-#include "platform/msgbox.h"
+#include "platform/helpers/crypto.h"
+#include "platform/winapi/msgbox.h"
 #include "support/test_env.h"
 
 bool RecordingWorkers::Called(const std::string& call) const {

@@ -13,9 +13,9 @@
 #include "launcher/app/connection_store.h"
 #include "launcher/app/launch_token.h"
 #include "launcher/app/startup.h"
-#include "platform/crypto.h"
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/helpers/crypto.h"
+#include "platform/winapi/process.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 
 namespace {

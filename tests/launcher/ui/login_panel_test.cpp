@@ -31,7 +31,7 @@
 #include "launcher/ui/control_ids.h"
 #include "launcher/ui/login_panel.h"
 #include "launcher/ui/main_frame.h"
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "support/test_env.h"
 #include "ui_support.h"
 

@@ -11,7 +11,7 @@
 
 #include "launcher/app/connection_files.h"
 #include "launcher/ui/main_frame.h"
-#include "platform/crypto.h"
+#include "platform/helpers/crypto.h"
 #include "support/test_env.h"
 #include "support/wx_toolkit.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/com/class_registration.h"
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 #include "support/comhost_script.h"
 #include "support/test_env.h"
 

@@ -6,8 +6,8 @@
 
 #include "platform/com/local_server.h"
 #include "platform/com/object_loader.h"
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/winapi/process.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 
 namespace orvo::com {

@@ -5,7 +5,7 @@
 
 #include "platform/com/object_loader.h"
 #include "platform/com/property_frame.h"
-#include "platform/prompts.h"
+#include "platform/winapi/prompts.h"
 #include "support/test_env.h"
 
 namespace orvo::com {

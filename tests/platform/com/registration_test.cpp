@@ -7,7 +7,7 @@
 #include "platform/com/member_table.h"
 #include "platform/com/object_loader.h"
 #include "platform/com/type_library.h"
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 
 namespace orvo::com {

@@ -20,7 +20,7 @@
 #include "platform/com/control.h"
 #include "platform/com/wx/wx_canvas.h"
 #include "platform/com/wx/wx_site.h"
-#include "platform/prompts.h"
+#include "platform/winapi/prompts.h"
 #include "platform/ui/wx_prompts.h"
 #include "support/test_env.h"
 #include "support/wx_toolkit.h"

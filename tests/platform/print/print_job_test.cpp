@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/print/print_job.h"
+#include "platform/winapi/print/print_job.h"
 #include "support/pdf_tools.h"
 #include "support/print_scheduler.h"
 #include "support/test_env.h"

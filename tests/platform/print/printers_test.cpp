@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/print/printers.h"
+#include "platform/winapi/print/printers.h"
 #include "support/print_scheduler.h"
 #include "support/test_env.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "launcher/app/launch_token.h"
-#include "platform/cipher.h"
-#include "platform/crypto.h"
-#include "platform/identity.h"
-#include "platform/paths.h"
-#include "platform/text.h"
+#include "platform/shared/cipher.h"
+#include "platform/helpers/crypto.h"
+#include "platform/winapi/identity.h"
+#include "platform/helpers/paths.h"
+#include "platform/helpers/text.h"
 #include "support/test_env.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/com/object_loader.h"
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 #include "tools/wordproc/scenario.h"
 #include "tools/wordproc/word_standin.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "foundation_support.h"
-#include "platform/cipher.h"
-#include "platform/crypto.h"
-#include "platform/registry.h"
+#include "platform/shared/cipher.h"
+#include "platform/helpers/crypto.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "platform/cipher.h"
+#include "platform/shared/cipher.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation_support.h"
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 
 using foundation_test::Hex;

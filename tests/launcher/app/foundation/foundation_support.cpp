@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "platform/cipher.h"
-#include "platform/crypto.h"
-#include "platform/registry.h"
+#include "platform/shared/cipher.h"
+#include "platform/helpers/crypto.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 
 namespace foundation_test {

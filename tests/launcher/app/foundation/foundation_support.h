@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/helpers/text.h"
 #include "support/test_env.h"
 
 namespace foundation_test {

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "foundation_support.h"
-#include "platform/cipher.h"
-#include "platform/text.h"
-#include "platform/token_file.h"
+#include "platform/shared/cipher.h"
+#include "platform/helpers/text.h"
+#include "platform/shared/token_file.h"
 #include "support/test_env.h"
 
 using foundation_test::kTestIv;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cipher.h"
+#include "platform/shared/cipher.h"
 #include "launcher/app/connection_files.h"
 #include "launcher/app/connection_store.h"
 #include "launcher/app/launch_token.h"

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/cipher.h"
+#include "platform/shared/cipher.h"
 #include "launcher/app/connection_files.h"
 #include "launcher/app/connection_store.h"
 #include "launcher/app/launch_token.h"
 #include "launcher/app/remote_config.h"
 #include "launcher/app/runner_options.h"
 #include "launcher/app/server_settings.h"
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "profiles_support.h"
 #include "support/test_env.h"
 

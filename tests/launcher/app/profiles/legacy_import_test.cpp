@@ -12,13 +12,13 @@
 #include <string>
 #include <thread>
 
-#include "platform/cipher.h"
+#include "platform/shared/cipher.h"
 #include "launcher/app/connection_files.h"
 #include "launcher/app/connection_store.h"
 #include "launcher/app/launch_token.h"
 #include "launcher/app/legacy_ini_import.h"
 #include "launcher/app/legacy_xml_import.h"
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "profiles_support.h"
 #include "support/test_env.h"
 

@@ -7,8 +7,8 @@
 
 #include "launcher/app/connection_files.h"
 #include "launcher/app/launch_token.h"
-#include "platform/crypto.h"
-#include "platform/paths.h"
+#include "platform/helpers/crypto.h"
+#include "platform/helpers/paths.h"
 #include "support/test_env.h"
 
 namespace profiles_test {

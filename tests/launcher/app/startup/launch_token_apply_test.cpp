@@ -8,7 +8,7 @@
 #include "launcher/app/launch_token.h"
 #include "launcher/app/runner_options.h"
 #include "launcher/app/startup.h"
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "startup_support.h"
 #include "support/test_env.h"
 

@@ -11,7 +11,7 @@
 #include "launcher/app/login_form_model.h"
 #include "launcher/app/remote_config.h"
 #include "launcher/app/runner_options.h"
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "startup_support.h"
 #include "support/test_env.h"
 

@@ -9,9 +9,9 @@
 #include "launcher/app/logger.h"
 #include "launcher/app/runner_options.h"
 #include "launcher/app/startup.h"
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/process.h"
+#include "platform/winapi/registry.h"
 #include "startup_support.h"
 #include "support/test_env.h"
 

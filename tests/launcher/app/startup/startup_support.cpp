@@ -6,7 +6,7 @@
 #include "launcher/app/connection_files.h"
 #include "launcher/app/connection_store.h"
 #include "launcher/app/logger.h"
-#include "platform/crypto.h"
+#include "platform/helpers/crypto.h"
 #include "support/test_env.h"
 
 void StartupTest::SetUp() {

@@ -15,8 +15,8 @@
 #include "launcher/app/runner_options.h"
 #include "launcher/app/startup.h"
 #include "launcher/connection/client_executer.h"
-#include "platform/crypto.h"
-#include "platform/process.h"
+#include "platform/helpers/crypto.h"
+#include "platform/winapi/process.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 #include "launcher/app/remote_config.h"
 #include "launcher/app/runner_options.h"
 #include "launcher/connection/data_directory_manager.h"
-#include "platform/efs.h"
+#include "platform/winapi/efs.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/efs.h"
+#include "platform/winapi/efs.h"
 #include "support/test_env.h"
 
 namespace {

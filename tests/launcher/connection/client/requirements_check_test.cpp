@@ -9,7 +9,7 @@
 #include "launcher/app/remote_config.h"
 #include "launcher/app/runner_options.h"
 #include "launcher/connection/pc_requirements_check.h"
-#include "platform/registry.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "launcher/app/event_target_handler.h"
 #include "launcher/connection/client_socket.h"
 #include "launcher/connection/md5.h"
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "support/test_env.h"
 #include "link_support.h"
 

@@ -18,8 +18,8 @@
 #include "launcher/connection/client_socket.h"
 #include "launcher/connection/manifest_fetcher.h"
 #include "launcher/connection/message.h"
-#include "platform/crypto.h"
-#include "platform/registry.h"
+#include "platform/helpers/crypto.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 
 namespace link_test {

@@ -11,8 +11,8 @@
 #include "launcher/connection/manifest_fetcher.h"
 #include "launcher/connection/md5.h"
 #include "link_support.h"
-#include "platform/identity.h"
-#include "platform/paths.h"
+#include "platform/winapi/identity.h"
+#include "platform/helpers/paths.h"
 #include "support/test_env.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "launcher/connection/manifest.h"
 #include "launcher/connection/md5.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "launcher/connection/md5.h"
 #include "launcher/connection/md5_lanes.h"
 #include "launcher/connection/update_hashing.h"
-#include "platform/reused_threads.h"
-#include "platform/text.h"
+#include "platform/helpers/reused_threads.h"
+#include "platform/helpers/text.h"
 #include "support/test_env.h"
 
 namespace {

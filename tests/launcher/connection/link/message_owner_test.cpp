@@ -16,7 +16,7 @@
 #include "launcher/connection/manifest_fetcher.h"
 #include "launcher/connection/message.h"
 #include "link_support.h"
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "support/test_env.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "launcher/connection/md5.h"
 #include "launcher/connection/payload_spool.h"
 #include "launcher/connection/update_file_writer.h"
-#include "platform/paths.h"
+#include "platform/helpers/paths.h"
 #include "support/test_env.h"
 
 namespace {

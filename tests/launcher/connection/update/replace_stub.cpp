@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "launcher/app/self_replace.h"
-#include "platform/environment.h"
-#include "platform/paths.h"
-#include "platform/process.h"
+#include "platform/helpers/environment.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/process.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "launcher/connection/md5.h"
 #include "launcher/connection/payload_spool.h"
 #include "launcher/connection/resource_updater.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/helpers/paths.h"
+#include "platform/winapi/registry.h"
 #include "support/test_env.h"
 #include "update_support.h"
 

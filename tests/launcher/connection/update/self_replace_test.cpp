@@ -12,7 +12,7 @@
 
 #include "launcher/app/self_replace.h"
 #include "launcher/connection/md5.h"
-#include "platform/process.h"
+#include "platform/winapi/process.h"
 #include "tests/support/test_env.h"
 
 namespace {

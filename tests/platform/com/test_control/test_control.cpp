@@ -13,7 +13,7 @@
 #include "platform/com/member_table.h"
 #include "platform/com/property_page.h"
 #include "platform/com/server_module.h"
-#include "platform/prompts.h"
+#include "platform/winapi/prompts.h"
 
 extern const char kTestControlTypeLibrary[];
 extern const std::size_t kTestControlTypeLibrarySize;
