@@ -70,7 +70,12 @@ private:
 // The bytes of `in` into `out` (both at offset 0), in the kernel where it
 // can; plain reads and writes where the file systems do not allow that.
 bool CopyRange(int in, int out, off_t size) {
-    if (ftruncate(out, 0) != 0) return false;
+    // Emptied only when it holds bytes: ext4 takes a truncation to nothing
+    // as a file being replaced and writes all of it out when it is closed,
+    // which a fresh temporary copy must not pay for.
+    struct stat st {};
+    if (fstat(out, &st) != 0) return false;
+    if (st.st_size != 0 && ftruncate(out, 0) != 0) return false;
     off_t done = 0;
     while (done < size) {
         off_t inPos = done, outPos = done;
