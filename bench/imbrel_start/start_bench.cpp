@@ -16,9 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,19 +48,19 @@ bool WindowOfProcess(Display* display, Window window, pid_t pid) {
     return ours;
 }
 
+// The CPU time of all the process's threads so far, in nanoseconds from
+// the scheduler's own account: /proc's user and system times count in
+// clock ticks (10 ms), as coarse as a tenth of a start.
 double CpuSecondsOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');  // the name may hold blanks
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long user = 0, system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) user = std::stoull(field);
-        if (i == 15) system = std::stoull(field);
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    unsigned long long nanoseconds = 0;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long onCpu = 0;
+        if (schedstat >> onCpu) nanoseconds += onCpu;
     }
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return static_cast<double>(nanoseconds) / 1e9;
 }
 
 size_t LibrariesOf(pid_t pid) {
@@ -111,7 +109,9 @@ Run Once(Display* display, const std::vector<std::string>& argv,
 }  // namespace
 
 int main(int argc, char** argv) {
-    int samples = 15;
+    // A round's ratio spreads widely (0.8-2.5): the median of fewer rounds
+    // moves by a tenth from one run to the next.
+    int samples = 60;
     const std::string bin = ORVO_BIN_DIR;
     std::string ours = bin + "/imbrel", peer = bin + "/imbrel_start_trivial_frame";
     bool help = false;
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
                      "Times imbrel (a new document), a trivial toolkit frame, and that frame with bars of imbrel's\n"
                      "window's shape made of blank entries (\"frame + bars\"), from the process's start to its first\n"
                      "window being mapped, in turns, and prints the medians, spreads and their ratios (wall time,\n"
-                     "and the CPU time the process used until then, in clock ticks).\n"
+                     "and the CPU time all the process's threads used until then).\n"
                      "--ours and --peer put other programs in their places (another build, say); the peer is also\n"
                      "run with --bars.\n"
                      "Needs a display (xvfb-run -a).\n",

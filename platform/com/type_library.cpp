@@ -1,14 +1,12 @@
 #include "platform/com/type_library.h"
 
-#include <openssl/evp.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
 
-#include "platform/helpers/crypto.h"
+#include "platform/helpers/digest.h"
 #include "platform/helpers/files.h"
 #include "platform/winapi/registry.h"
 #include "platform/helpers/text.h"
@@ -21,17 +19,6 @@ constexpr std::string_view kHeaderLine = "ORVO-TYPELIB 1";
 constexpr const char* kDispatchMarshaler = "{00020420-0000-0000-C000-000000000046}";
 
 using reg::Hive;
-
-std::string Sha256Hex(std::string_view data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    size_t length = 0;
-    // The private context: a module lives in someone else's process and
-    // must not depend on how that process set up its own.
-    if (EVP_Q_digest(crypto::PrivateContext(), "SHA256", nullptr, data.data(), data.size(), digest, &length) != 1) {
-        return std::string();
-    }
-    return text::Lower(text::Hex({reinterpret_cast<const char*>(digest), length}));
-}
 
 struct Token {
     enum Kind { Word, Text, Open, Close, Comma } kind;
@@ -400,7 +387,9 @@ bool ParseTypeLibraryText(std::string_view text, TypeLibrary* library, std::stri
 }
 
 std::string MakeTypeLibraryResource(std::string_view text) {
-    return std::string(kHeaderLine) + "\nsha256 " + Sha256Hex(text) + "\n" + std::string(text);
+    std::string digest;
+    crypto::Sha256Hex(text, &digest, nullptr);  // empty when it cannot be made: the resource then never loads
+    return std::string(kHeaderLine) + "\nsha256 " + digest + "\n" + std::string(text);
 }
 
 HResult LoadTypeLibrary(std::string_view resource, TypeLibrary* library, std::string* error) {
@@ -415,8 +404,9 @@ HResult LoadTypeLibrary(std::string_view resource, TypeLibrary* library, std::st
     std::string_view digestLine = resource.substr(first + 1, second - first - 1);
     std::string_view body = resource.substr(second + 1);
     if (digestLine.substr(0, 7) != "sha256 ") return fail("no digest");
-    const std::string expected = Sha256Hex(body);
-    if (expected.empty() || digestLine.substr(7) != expected) return fail("digest does not match");
+    std::string expected, digestError;
+    if (!crypto::Sha256Hex(body, &expected, &digestError)) return fail(digestError);
+    if (digestLine.substr(7) != expected) return fail("digest does not match");
     std::string parseError;
     if (!ParseTypeLibraryText(body, library, &parseError)) return fail(parseError);
     return kOk;

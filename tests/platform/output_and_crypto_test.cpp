@@ -2,9 +2,12 @@
 #include <openssl/evp.h>
 
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/helpers/crypto.h"
+#include "platform/helpers/digest.h"
 #include "platform/winapi/debug_output.h"
 #include "platform/winapi/identity.h"
 #include "support/test_env.h"
@@ -54,6 +57,28 @@ TEST(Crypto, BothContextsCarryTheLegacyCiphers) {
     EXPECT_TRUE(EncryptsWithBlowfish(orvo::crypto::PrivateContext()));
     ASSERT_TRUE(orvo::crypto::LoadDefaultProviders());
     EXPECT_TRUE(EncryptsWithBlowfish(nullptr));
+}
+
+// The digest opens the library itself: the right entry point, bound once,
+// gives the standard's values from any thread.
+TEST(Crypto, DigestOpensTheLibraryWhenFirstAsked) {
+    const struct {
+        std::string text;
+        const char* hex;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {std::string(1000, 'a'), "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3"},
+    };
+    std::vector<std::thread> threads;
+    for (const auto& c : cases) {
+        threads.emplace_back([&c] {
+            std::string hex, error;
+            EXPECT_TRUE(orvo::crypto::Sha256Hex(c.text, &hex, &error)) << error;
+            EXPECT_EQ(hex, c.hex) << c.text.size();
+        });
+    }
+    for (auto& thread : threads) thread.join();
 }
 
 TEST(Identity, NamesTheUserAndTheMachine) {
