@@ -46,7 +46,7 @@ target_link_libraries(orvo_hpdf INTERFACE ${HPDF_LIBRARY})
 find_package(Cups REQUIRED)
 
 # The libraries a program opens itself when a feature first needs them
-# (SANE, libcups, libgsf) are opened by the name the loader knows them by,
+# (SANE, libcups, libgsf, OpenSSL for imbrel's type-library digest) are opened by the name the loader knows them by,
 # read here from the very file the build found, so the program opens the
 # version it was compiled against. Sets ${out} to that name, e.g.
 # "libsane.so.1"; `name` is the library's link name ("sane" for libsane).

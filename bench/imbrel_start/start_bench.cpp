@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -48,19 +49,14 @@ bool WindowOfProcess(Display* display, Window window, pid_t pid) {
     return ours;
 }
 
-// The CPU time of all the process's threads so far, in nanoseconds from
-// the scheduler's own account: /proc's user and system times count in
-// clock ticks (10 ms), as coarse as a tenth of a start.
+// The CPU time of the whole process so far, ended threads included, in
+// nanoseconds: /proc's user and system times count in clock ticks (10 ms),
+// as coarse as a tenth of a start. -1 when the clock cannot be read.
 double CpuSecondsOf(pid_t pid) {
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    unsigned long long nanoseconds = 0;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream schedstat(task.path() / "schedstat");
-        unsigned long long onCpu = 0;
-        if (schedstat >> onCpu) nanoseconds += onCpu;
-    }
-    return static_cast<double>(nanoseconds) / 1e9;
+    clockid_t clock{};
+    timespec used{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &used) != 0) return -1;
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
 size_t LibrariesOf(pid_t pid) {
@@ -170,6 +166,10 @@ int main(int argc, char** argv) {
             const Run run = Once(display, side.argv, env);
             if (run.seconds < 0) {
                 std::fprintf(stderr, "%s showed no window within 60 s\n", side.name);
+                return 1;
+            }
+            if (run.cpuSeconds < 0) {
+                std::fprintf(stderr, "the CPU clock of %s could not be read\n", side.name);
                 return 1;
             }
             side.seconds.push_back(run.seconds);

@@ -15,7 +15,6 @@
 #include "launcher/app/logger.h"
 #include "launcher/app/runner_options.h"
 #include "launcher/connection/client_socket.h"
-#include "launcher/connection/md5.h"
 #include "launcher/connection/message.h"
 #include "launcher/connection/update_destinations.h"
 #include "launcher/connection/update_file_writer.h"
@@ -306,10 +305,7 @@ void ResourceUpdater::ReuseOtherCaches() {
             if (!CheckDestination(entry, destination, manifest_->GetDirectory(), program).allowed()) continue;
             if (!CopyFileReplacing(decision.source, destination).ok()) continue;
             if (d == 0 && !entry.run.empty()) reusedToRun_.emplace_back(&entry, destination);
-            if (destination.find(".7z") != std::string::npos &&
-                std::find(archives_.begin(), archives_.end(), destination) == archives_.end()) {
-                archives_.push_back(destination);
-            }
+            NoteArchive(destination);
             if (entry.destinationHashes.size() < entry.destinations.size()) {
                 entry.destinationHashes.resize(entry.destinations.size());
             }
@@ -626,12 +622,7 @@ void ResourceUpdater::HandOutOne(Request& request) {
                     return;  // handed out when the program has ended
                 }
             }
-            for (const auto& path : request.written) {
-                if (path.find(".7z") != std::string::npos &&
-                    std::find(archives_.begin(), archives_.end(), path) == archives_.end()) {
-                    archives_.push_back(path);
-                }
-            }
+            for (const auto& path : request.written) NoteArchive(path);
             Trace(true, Format("Received: %s, %d remain...", entry.name.c_str(), remain()));
             break;
         case Outcome::kNotFound:
@@ -661,6 +652,13 @@ void ResourceUpdater::HandOutOne(Request& request) {
             return;
     }
     RemoveFromFetchList(&entry);
+}
+
+// An archive written by this update is unpacked once, after the last file.
+void ResourceUpdater::NoteArchive(const std::string& path) {
+    if (path.find(".7z") != std::string::npos && std::find(archives_.begin(), archives_.end(), path) == archives_.end()) {
+        archives_.push_back(path);
+    }
 }
 
 void ResourceUpdater::CompleteBatch() {

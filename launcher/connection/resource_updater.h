@@ -153,6 +153,7 @@ private:
     void ContinueHandOut();
     void HandOutOne(Request& request);
     void CompleteBatch();
+    void NoteArchive(const std::string& path);
     void RecordFailure(const std::string& what);
 
     bool IsInFetchList(const ManifestEntry* entry) const;

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <cstdio>
+
 #include "platform/helpers/loaded_library.h"
 #include "platform/helpers/text.h"
 
@@ -24,6 +26,7 @@ bool BindDigest(void* library, DigestTable* table) {
     }
     // SHA-256 is the default provider's, which a new context loads itself.
     table->context = table->newContext();
+    if (!table->context) std::fprintf(stderr, "%s: no library context could be made\n", ORVO_CRYPTO_SONAME);
     return table->context != nullptr;
 }
 

@@ -13,8 +13,8 @@ void* Open(const char* soname) {
 }
 
 void ReportMissingEntry(const char* soname) {
-    const char* why = ::dlerror();
-    std::fprintf(stderr, "%s lacks an entry point: %s\n", soname, why ? why : "unknown");
+    // Without the loader's error the bind failed for a reason it reported itself.
+    if (const char* why = ::dlerror()) std::fprintf(stderr, "%s lacks an entry point: %s\n", soname, why);
 }
 
 }  // namespace orvo::library

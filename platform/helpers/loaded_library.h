@@ -1,10 +1,10 @@
-// Libraries that only some runs need (scanning, printing, compound files)
-// are opened when a feature first asks for them, not at start: they and the
-// many they pull in would otherwise be loaded, and relocated, before the
-// first window. Each such library is a table of its entry points; the
-// program calls through the table and treats a null table as the feature
-// being unavailable. The library's name is the one the build found
-// (cmake/Dependencies.cmake), never typed in the source.
+// Libraries that only some runs need (scanning, printing, compound files,
+// a type library's digest) are opened when a feature first asks for them,
+// not at start: they and the many they pull in would otherwise be loaded,
+// and relocated, before the first window. Each such library is a table of
+// its entry points; the program calls through the table and treats a null
+// table as the feature being unavailable. The library's name is the one
+// the build found (cmake/Dependencies.cmake), never typed in the source.
 #pragma once
 
 #include <dlfcn.h>
@@ -17,7 +17,8 @@ namespace orvo::library {
 void* Open(const char* soname);
 
 // The line on standard error for a library that lacks an entry point the
-// program binds (the loader's last error names both).
+// program binds (the loader's last error names both); nothing when the
+// loader has no error, for a bind that failed otherwise says why itself.
 void ReportMissingEntry(const char* soname);
 
 // Sets *entry to the library's function `name`; false when it has none.

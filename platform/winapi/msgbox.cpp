@@ -87,22 +87,22 @@ std::vector<std::string> SplitList(const std::string& list) {
     return items;
 }
 
-// The next scripted answer; the list is read anew each time, and the index
-// starts over when the list itself has changed. Caller holds g_mutex.
-Answer NextScriptedAnswer(Buttons buttons) {
+// The next scripted answer, none once the list is spent; the list is read
+// anew each time, and the index starts over when the list itself has
+// changed. A listed word the box does not offer gives its default. Caller
+// holds g_mutex.
+std::optional<Answer> NextScriptedAnswer(Buttons buttons) {
     std::string list = env::Value("ORVO_MSGBOX_ANSWERS");
     if (list != g_answerList) {
         g_answerList = list;
         g_answerIndex = 0;
     }
     std::vector<std::string> items = SplitList(list);
-    Answer answer = DefaultAnswer(buttons);
-    if (g_answerIndex < items.size()) {
-        Answer listed;
-        if (ParseAnswer(items[g_answerIndex], &listed) && Offers(buttons, listed)) answer = listed;
-        ++g_answerIndex;
-    }
-    return answer;
+    if (g_answerIndex >= items.size()) return std::nullopt;
+    Answer listed;
+    const bool offered = ParseAnswer(items[g_answerIndex], &listed) && Offers(buttons, listed);
+    ++g_answerIndex;
+    return offered ? listed : DefaultAnswer(buttons);
 }
 
 // One write per line, so lines of several processes never interleave.
@@ -145,12 +145,6 @@ Answer AnswerFromWord(const std::string& word, Buttons buttons) {
 
 std::optional<Answer> TakeListedAnswer(Buttons buttons) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    const std::string list = env::Value("ORVO_MSGBOX_ANSWERS");
-    if (list != g_answerList) {
-        g_answerList = list;
-        g_answerIndex = 0;
-    }
-    if (g_answerIndex >= SplitList(list).size()) return std::nullopt;
     return NextScriptedAnswer(buttons);
 }
 
@@ -214,7 +208,7 @@ Answer ShowUnrecorded(const std::string& caption, const std::string& text, Butto
         std::string logPath = env::Value("ORVO_MSGBOX_LOG");
         if (!logPath.empty()) {
             AppendLine(logPath, line);
-            return NextScriptedAnswer(buttons);
+            return NextScriptedAnswer(buttons).value_or(DefaultAnswer(buttons));
         }
         if (!g_presenter) {
             files::WriteAll(STDERR_FILENO, line);

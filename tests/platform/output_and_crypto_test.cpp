@@ -59,9 +59,9 @@ TEST(Crypto, BothContextsCarryTheLegacyCiphers) {
     EXPECT_TRUE(EncryptsWithBlowfish(nullptr));
 }
 
-// The digest opens the library itself: the right entry point, bound once,
-// gives the standard's values from any thread.
-TEST(Crypto, DigestOpensTheLibraryWhenFirstAsked) {
+// The digest binds the library's entry points itself, once, whichever
+// thread asks first: the standard's values from any thread.
+TEST(Crypto, DigestGivesTheStandardValuesFromAnyThread) {
     const struct {
         std::string text;
         const char* hex;

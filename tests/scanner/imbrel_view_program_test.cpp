@@ -283,14 +283,15 @@ TEST_F(ImbrelView, FrameReopensWhereItWasClosed) {
     EXPECT_EQ(GeometryWhen(main, {150, 120, 700, 500}), (Geometry{150, 120, 700, 500}));
 }
 
-// What only scanning, printing and compound files need is opened when a
-// command first asks for it: a flat document opens without any of it.
+// What only scanning, printing, compound files and the automation server's
+// type-library digest need is opened when a command first asks for it: a
+// flat document opens without any of it.
 TEST_F(ImbrelView, ScanningPrintingAndCompoundFileLibrariesWaitUntilAskedFor) {
     MakeDocument({PatternPage(200, 100, 4)});  // a page: no scan at start
     ASSERT_TRUE(Start({document}));
     const std::string main = FindWindow("Page 1 of 1");
     ASSERT_FALSE(main.empty()) << Trace();
-    for (const char* library : {"libsane.so", "libcups.so", "libgsf-1.so"}) EXPECT_FALSE(Mapped(library)) << library;
+    for (const char* library : {"libsane.so", "libcups.so", "libgsf-1.so", "libcrypto.so"}) EXPECT_FALSE(Mapped(library)) << library;
     // The File menu asks SANE whether "Select source" can be offered.
     Keys(main, {"alt+f"});
     EXPECT_TRUE(orvo::test::SeenWithin([&] { return Mapped("libsane.so") ? "" : "SANE is not loaded"; }, 30000));

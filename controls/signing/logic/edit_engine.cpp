@@ -33,10 +33,11 @@ constexpr int kRestartPauseMs = 1000;
 
 // Tries to open a document before its edit is given up. The document is
 // fetched before the list is worked (the transfer blocks until the copy
-// is whole), so the tries only ride out a moment in which another program
-// still holds the file; they follow one another without a pause because
-// the engine runs on the container's thread, where a pause would freeze
-// the page, and each try after the second is reported so the page sees it.
+// is whole), so a try fails only for a file that is missing or unreadable,
+// and the next one fails the same way: the count, and the notice of each
+// try after the second, are kept because the page sees them. The tries
+// follow one another without a pause because the engine runs on the
+// container's thread, where a pause would freeze the page.
 constexpr int kDocumentOpenTries = 31;
 
 void Box(const std::string& text, orvo::msgbox::Icon icon = orvo::msgbox::Icon::None) {

@@ -86,7 +86,7 @@ bool PagePrintout::OnPrintPage(int page) {
     dc->SetClippingRegion(0, 0, sheet.printableWidth, sheet.printableHeight);
     ShownPage shown;
     if (!pages_.GetShownPage(page - 1, &shown)) return true;
-    PrintMapping mapping{screenWidth_, sheet.printableWidth};
+    const PrintMapping mapping = Mapping();
     wxImage image = PrintedImage(shown, selectionOnly_, mapping);
     if (!image.IsOk()) return true;  // nothing to draw: a blank page
     if (trace_) trace_("CImbrelView::OnDraw - creating LBitmap -- leadtools bitmap object");

@@ -296,12 +296,14 @@ TEST_F(LoginPanelTest, TabFromUserGoesToThePasswordBeforeTheFirstIdle) {
 // field still shows it afterwards, Save offers and writes it, and the next
 // Connect without a port goes to the default port again.
 TEST_F(LoginPanelTest, ATypedPortIsTheOneConnectUsesAndTheFieldKeepsIt) {
-    SilentHost defaultPort("127.0.0.95", 4000);
-    SilentHost typedPort("127.0.0.95", 4001);
+    // An address the end-to-end test hosts never take (they pick from
+    // 127.0.0.10-249, port 4000), so a parallel run cannot hold these ports.
+    SilentHost defaultPort("127.0.0.250", 4000);
+    SilentHost typedPort("127.0.0.250", 4001);
     ASSERT_TRUE(defaultPort.Listening() && typedPort.Listening()) << "the test's hosts cannot listen";
     std::map<std::string, std::string> ward = kLab;
     ward["title"] = "Ward";
-    ward["host"] = "127.0.0.95:4000";
+    ward["host"] = "127.0.0.250:4000";
     WriteSessions({ward}, "Ward");
     Open();
     LoginPanel* panel = frame_->GetLoginPanel();
@@ -320,33 +322,33 @@ TEST_F(LoginPanelTest, ATypedPortIsTheOneConnectUsesAndTheFieldKeepsIt) {
     };
     ASSERT_FALSE(save->IsThisEnabled());
 
-    TypeInto(host, "127.0.0.95:4001");
+    TypeInto(host, "127.0.0.250:4001");
     ASSERT_TRUE(PumpUntil([save] { return save->IsThisEnabled(); }));
     Click(connect);
     ASSERT_TRUE(typedPort.Reached());
     EXPECT_FALSE(defaultPort.Waiting());
     // While the login waits for the host.
-    EXPECT_EQ(host->GetValue().utf8_string(), "127.0.0.95:4001");
+    EXPECT_EQ(host->GetValue().utf8_string(), "127.0.0.250:4001");
     EXPECT_FALSE(save->IsEnabled());
     EXPECT_FALSE(connect->IsEnabled());
     typedPort.Hangup();
     ASSERT_TRUE(PumpUntil([connect] { return connect->IsEnabled(); }));
-    EXPECT_EQ(host->GetValue().utf8_string(), "127.0.0.95:4001");
+    EXPECT_EQ(host->GetValue().utf8_string(), "127.0.0.250:4001");
     EXPECT_TRUE(save->IsEnabled()) << "the field differs from the saved session";
     closePopup();
     Click(save);
-    ASSERT_TRUE(PumpUntil([this] { return Saved("Ward", "host") == "127.0.0.95:4001"; }))
+    ASSERT_TRUE(PumpUntil([this] { return Saved("Ward", "host") == "127.0.0.250:4001"; }))
         << Saved("Ward", "host");
     EXPECT_FALSE(save->IsThisEnabled());
 
     TypeInto(host, "no-such-host.invalid");
-    TypeInto(host, "127.0.0.95");
+    TypeInto(host, "127.0.0.250");
     Click(connect);
     ASSERT_TRUE(defaultPort.Reached()) << "no port typed: the default port";
     EXPECT_FALSE(typedPort.Waiting());
     defaultPort.Hangup();
     ASSERT_TRUE(PumpUntil([connect] { return connect->IsEnabled(); }));
-    EXPECT_EQ(host->GetValue().utf8_string(), "127.0.0.95");
+    EXPECT_EQ(host->GetValue().utf8_string(), "127.0.0.250");
     closePopup();
 }
 
