@@ -40,7 +40,7 @@ constexpr char kUsage[] =
     "Signs and validates sample PDFs of each size (MB) through pdfhost and the pad stand-in, against\n"
     "cp + sha1sum (signing) and pdfsig (validating), whole process against whole process.\n"
     "DIR (default /tmp) must exist; the work files go into a folder made in it and removed after.\n"
-    "Prints what it measured. Exit status 0 when it ran, 2 when it could not.\n";
+    "Prints what it measured. Exit status 0 when it ran, 2 when it could not or a measured program failed.\n";
 
 std::string Bin() { return ORVO_BIN_DIR; }
 std::string Lib() { return ORVO_LIB_DIR; }
@@ -124,12 +124,14 @@ std::string RatioText(const std::vector<double>& ours, const std::vector<double>
     return orvo::bench::Text(Ratio(ours, theirs), "%.3f");
 }
 
-// Prints one comparison.
-void PrintRow(const char* what, const Series& ours, const char* peer, const Series& theirs) {
+// Prints one comparison; true when a run of either side failed.
+bool PrintRow(const char* what, const Series& ours, const char* peer, const Series& theirs) {
+    const bool failed = ours.failed || theirs.failed;
     std::printf("  %-9s pdfhost  cpu %s, wall %s\n", what, Figures(ours.cpu).c_str(), Figures(ours.wall).c_str());
     std::printf("  %-9s %-8s cpu %s, wall %s\n", "", peer, Figures(theirs.cpu).c_str(), Figures(theirs.wall).c_str());
     std::printf("  %-9s ratio to %s: cpu %s, wall %s%s\n", "", peer, RatioText(ours.cpu, theirs.cpu).c_str(),
-                RatioText(ours.wall, theirs.wall).c_str(), ours.failed || theirs.failed ? "; FAILED RUNS" : "");
+                RatioText(ours.wall, theirs.wall).c_str(), failed ? "; FAILED RUNS" : "");
+    return failed;
 }
 
 bool ParseSizes(const std::string& text, std::vector<size_t>* sizes) {
@@ -200,6 +202,7 @@ int main(int argc, char** argv) {
     const std::string said = root + "/said.txt";
     std::printf("pdfsign_bench: %d rounds, load %s; medians with the lowest-highest in brackets\n", rounds,
                 orvo::bench::LoadAverage().c_str());
+    bool failed = false;
     for (size_t megabytes : sizes) {
         const std::string in = root + "/in.pdf";
         size_t size = 0;
@@ -227,18 +230,20 @@ int main(int argc, char** argv) {
         }
         const double fileMb = static_cast<double>(size) / (1 << 20);
         std::printf("PDF of %.1f MB\n", fileMb);
-        PrintRow("sign", sign, "cp+sha1", floor);
+        failed = PrintRow("sign", sign, "cp+sha1", floor) || failed;
         std::printf("  %-9s in process (pdfhost's work after loading): wall %s, ratio to cp+sha1 wall %s\n", "",
                     Figures(sign.work).c_str(), RatioText(sign.work, floor.wall).c_str());
         std::printf("  %-9s the floor with its copy synced as pdfhost syncs its output:\n", "");
-        PrintRow("", sign, "cp+sync+sha1", durable);
-        PrintRow("validate", validate, "pdfsig", pdfsig);
-        PrintRow("", validate, "sha1sum", sha1sum);
+        failed = PrintRow("", sign, "cp+sync+sha1", durable) || failed;
+        failed = PrintRow("validate", validate, "pdfsig", pdfsig) || failed;
+        failed = PrintRow("", validate, "sha1sum", sha1sum) || failed;
         std::printf("  %-9s in process (pdfhost's work after loading): wall %s, ratio to sha1sum wall %s\n", "",
                     Figures(validate.work).c_str(), RatioText(validate.work, sha1sum.wall).c_str());
         std::printf("  sign peak memory %.1f MB\n", static_cast<double>(sign.peakKb) / 1024);
         std::remove(in.c_str());
         std::remove(signedPdf.c_str());
     }
-    return finish(0);
+    // Figures from failed runs are no measurement: a caller must not take them as one.
+    if (failed) std::fprintf(stderr, "pdfsign_bench: runs failed; the rows marked FAILED RUNS hold no figures\n");
+    return finish(failed ? 2 : 0);
 }

@@ -1,5 +1,6 @@
 #include "pad_signing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,19 +40,28 @@ std::string PdfWithForm(const std::string& catalogExtra, const std::string& page
     return pdfhost::AssemblePdf(objects);
 }
 
-std::string AppendUpdate(const std::string& bytes, int id, const std::string& object) {
+std::string AppendUpdate(const std::string& bytes, const std::map<int, std::string>& objects) {
     const size_t startxref = bytes.rfind("startxref");
     const long long previous = std::atoll(bytes.c_str() + startxref + 9);
     const size_t sizeAt = bytes.rfind("/Size ");
-    const long long size = std::atoll(bytes.c_str() + sizeAt + 6);
-    std::string update = object.empty() ? "" : std::to_string(id) + " 0 obj\n" + object + "\nendobj\n";
+    long long size = std::atoll(bytes.c_str() + sizeAt + 6);
+    std::string update;
+    std::string table = "xref\n";
+    for (const auto& [id, object] : objects) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, object.empty() ? "0000000000 00001 f \n" : "%010zu 00000 n \n",
+                      bytes.size() + update.size());
+        table += std::to_string(id) + " 1\n" + entry;
+        if (!object.empty()) update += std::to_string(id) + " 0 obj\n" + object + "\nendobj\n";
+        size = std::max<long long>(size, id + 1);
+    }
     const size_t xref = bytes.size() + update.size();
-    char entry[32];
-    std::snprintf(entry, sizeof entry, object.empty() ? "0000000000 00001 f \n" : "%010zu 00000 n \n", bytes.size());
-    update += "xref\n" + std::to_string(id) + " 1\n" + entry + "trailer\n<< /Size " + std::to_string(size) +
-              " /Root 1 0 R /Prev " + std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) +
-              "\n%%EOF\n";
-    return bytes + update;
+    return bytes + update + table + "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R /Prev " +
+           std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+}
+
+std::string AppendUpdate(const std::string& bytes, int id, const std::string& object) {
+    return AppendUpdate(bytes, std::map<int, std::string>{{id, object}});
 }
 
 void SetRange(std::string& bytes, size_t from, const std::vector<long long>& numbers) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ std::string PdfWithForm(const std::string& catalogExtra, const std::string& page
 // (its text, numbered `id`) replaces the object of that number; an empty
 // text frees the number.
 std::string AppendUpdate(const std::string& bytes, int id, const std::string& object);
+// The same with several objects in one update, by number; numbers past the
+// file's /Size grow it.
+std::string AppendUpdate(const std::string& bytes, const std::map<int, std::string>& objects);
 
 // The numbers of the first "/ByteRange [...]" at or after `from` rewritten
 // in place: the signer pads them to a fixed width, so nothing moves.

@@ -138,11 +138,6 @@ std::string Wrapped(const std::string& bytes, const Range& range) {
     return bytes.substr(0, b) + padding + section() + page + content + copy + bytes.substr(b);
 }
 
-struct ForgeryCase {
-    const char* name;
-    const char* why;
-};
-
 // Each forgery keeps a digest the handler accepts, and each is refused for
 // what it did to the signature's place.
 TEST_F(Forgeries, AreNotValidAndSayWhy) {
@@ -265,6 +260,28 @@ std::string ContentReplaced(const std::string& bytes) {
                                       "\nendstream");
 }
 
+// A new signature field, filled, whose kid is a text field of its own with
+// a value, in one update: the form lists the signature field and, with
+// `onPage`, the page shows the kid.
+std::function<std::string(const std::string&)> TextFieldUnderNewSignatureField(bool onPage) {
+    return [onPage](const std::string& bytes) {
+        std::string catalog = LastObjectBody(bytes, 1);
+        catalog.insert(catalog.find("/Fields [") + 9, "40 0 R ");
+        std::map<int, std::string> objects = {
+            {1, catalog},
+            {40, "<< /FT /Sig /T (Third) /V << >> /Kids [41 0 R] >>"},
+            {41, "<< /Type /Annot /Subtype /Widget /T (Amount) /FT /Tx /V (1000000) /F 4 "
+                 "/Rect [300 300 500 330] /P 3 0 R /Parent 40 0 R >>"},
+        };
+        if (onPage) {
+            std::string page = LastObjectBody(bytes, 3);
+            page.insert(page.find("/Annots [") + 9, "41 0 R ");
+            objects[3] = page;
+        }
+        return AppendUpdate(bytes, objects);
+    };
+}
+
 // Whatever an update after a signature does beyond adding a signature is
 // a change: the signature stays valid for what it signed, its line names
 // what changed, and the file's status says changed after signing.
@@ -299,6 +316,10 @@ TEST_F(PadSigning, ChangeAfterSigningIsNamed) {
         {"bytes_appended", sample, [](const std::string& bytes) { return bytes + "% a comment after the end\n"; },
          false, "26 bytes after it that are no update"},
         {"signed_again_after_a_change", sample, ContentReplaced, true, "contents of page 1 (object 4): its data"},
+        {"text_field_under_a_new_signature_field", TwoEmptyFields, TextFieldUnderNewSignatureField(true), false,
+         "page 1 (object 3): /Annots; field Third.Amount (object 41) added, which holds no signature"},
+        {"text_field_under_a_new_signature_field_on_no_page", TwoEmptyFields, TextFieldUnderNewSignatureField(false),
+         false, "field Third.Amount (object 41) added, which holds no signature"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

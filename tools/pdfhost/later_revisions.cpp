@@ -90,6 +90,15 @@ public:
             for (const std::string& key : keys) said += " " + key;
             changes.push_back(said);
         }
+        // A list takes in a new signature field whole, but its kids may be
+        // fields of their own: each field this revision adds must hold a
+        // signature itself.
+        for (FormField& field : FormFields(after_)) {
+            if (!IsNewField(field) || (field.type == "/Sig" && field.field.getKey("/V").isDictionary())) continue;
+            std::string said = "field " + (field.named ? field.name : std::string("without a name"));
+            if (field.field.isIndirect()) said += " (object " + std::to_string(field.field.getObjGen().getObj()) + ")";
+            changes.push_back(said + " added, which holds no signature");
+        }
         return changes;
     }
 
@@ -127,6 +136,11 @@ private:
         for (FormField& field : FormFields(before_)) {
             const std::string name = "field " + (field.named ? field.name : std::string("without a name"));
             Learn(field.field, name);
+            if (field.field.isIndirect()) {
+                earlierFields_.insert(field.field.getObjGen());
+            } else {
+                earlierDirectFields_.insert(field.name);
+            }
             if (field.widget.getObjGen() != field.field.getObjGen()) Learn(field.widget, "widget of " + name);
             if (field.type != "/Sig" || field.field.getKey("/V").isDictionary()) continue;
             if (field.field.isIndirect()) emptySignatureFields_.insert(field.field.getObjGen());
@@ -228,6 +242,12 @@ private:
         return object.isIndirect() && !beforeTable_.count(object.getObjGen());
     }
 
+    // A terminal field the earlier revision did not have.
+    bool IsNewField(const FormField& field) const {
+        return field.field.isIndirect() ? !earlierFields_.count(field.field.getObjGen())
+                                        : !earlierDirectFields_.count(field.name);
+    }
+
     // A field this revision adds that holds a signature.
     bool IsNewSignatureField(QPDFObjectHandle item) const {
         return IsNew(item) && item.isDictionary() && IsName(item.getKey("/FT"), "/Sig") &&
@@ -237,7 +257,9 @@ private:
     // A widget this revision adds that shows a signature field.
     bool IsNewSignatureWidget(QPDFObjectHandle item) const {
         if (!IsNew(item) || !item.isDictionary() || !IsName(item.getKey("/Subtype"), "/Widget")) return false;
-        return IsName(item.getKey("/FT"), "/Sig") || IsName(item.getKey("/Parent").getKey("/FT"), "/Sig");
+        // A widget that is also a field has its own type; only one without
+        // takes its parent's.
+        return IsName(item.hasKey("/FT") ? item.getKey("/FT") : item.getKey("/Parent").getKey("/FT"), "/Sig");
     }
 
     enum class ListKind { kFields, kAnnotations };
@@ -320,6 +342,8 @@ private:
     QPDFObjGen fieldList_;
     std::set<QPDFObjGen> pages_;
     std::set<QPDFObjGen> annotLists_;
+    std::set<QPDFObjGen> earlierFields_;            // its terminal fields
+    std::set<std::string> earlierDirectFields_;     // the names of those that are no object of their own
     std::set<QPDFObjGen> emptySignatureFields_;
     std::set<QPDFObjGen> emptySignatureWidgets_;
     std::set<QPDFObjGen> dangling_;
@@ -328,14 +352,19 @@ private:
 
 }  // namespace
 
+bool EndsRevision(int fd, int64_t end) {
+    const int64_t from = std::max<int64_t>(0, end - 64);
+    std::string last = BytesAt(fd, from, end - from);
+    while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) last.pop_back();
+    return last.size() >= 5 && last.compare(last.size() - 5, 5, "%%EOF") == 0;
+}
+
 LaterRevisions ReadLaterRevisions(int fd, int64_t fileSize, int64_t signedEnd) {
     LaterRevisions later;
     if (signedEnd >= fileSize) return later;
-    std::string signedTail = BytesAt(fd, std::max<int64_t>(0, signedEnd - 64), std::min<int64_t>(signedEnd, 64));
-    while (!signedTail.empty() && IsBlank(signedTail.back())) signedTail.pop_back();
     const std::string tail = BytesAt(fd, signedEnd, fileSize - signedEnd);
     if (OnlyBlanks(tail, 0)) return later;
-    if (signedTail.size() < 5 || signedTail.compare(signedTail.size() - 5, 5, "%%EOF") != 0) {
+    if (!EndsRevision(fd, signedEnd)) {
         later.changes.push_back("the bytes it signs end inside a revision, " + std::to_string(tail.size()) +
                                 " bytes before the file's end");
         return later;

@@ -16,6 +16,10 @@ struct LaterRevisions {
     std::vector<std::string> changes;  // empty when each of them adds signatures only
 };
 
+// True when the file open as `fd` has a revision's end at byte `end`: its
+// bytes before it end with "%%EOF" and line ends only.
+bool EndsRevision(int fd, int64_t end);
+
 // The file open as `fd` (`fileSize` bytes) after the first `signedEnd`
 // bytes, which a valid signature covers.
 LaterRevisions ReadLaterRevisions(int fd, int64_t fileSize, int64_t signedEnd);

@@ -7,7 +7,6 @@
 #include "platform/pdfviewer/params.h"
 #include "tools/pdfhost/byte_range.h"
 #include "tools/pdfhost/file_digest.h"
-#include "tools/pdfhost/file_source.h"
 #include "tools/pdfhost/form_fields.h"
 #include "tools/pdfhost/handler_slots.h"
 #include "tools/pdfhost/later_revisions.h"
@@ -29,10 +28,7 @@ constexpr int kOtherTexts[] = {10};
 // appended after it), or part of a revision.
 std::string Coverage(int fd, const ByteRange& range, int64_t fileSize) {
     if (range.End() == fileSize) return "whole file";
-    const int64_t from = std::max<int64_t>(0, range.End() - 8);
-    std::string end = BytesAt(fd, from, range.End() - from);
-    while (!end.empty() && (end.back() == '\n' || end.back() == '\r')) end.pop_back();
-    return end.size() >= 5 && end.compare(end.size() - 5, 5, "%%EOF") == 0 ? "earlier revision" : "partial";
+    return EndsRevision(fd, range.End()) ? "earlier revision" : "partial";
 }
 
 // The stored value without the reserve after it: its own header tells its length.
